@@ -1,0 +1,299 @@
+#include "Audio/FxEngine.h"
+
+#include <cmath>
+
+namespace tezmo
+{
+
+FxEngine::FxEngine()
+{
+    reverb.prepare();
+    eq.prepare();
+    prepare (maxPreparedBlock);
+}
+
+FxEngine::~FxEngine() = default;
+
+void FxEngine::prepare (int expectedBlockLength)
+{
+    const int frames = juce::jmax (expectedBlockLength, maxPreparedBlock);
+    if (sideBuffer.getNumSamples() < frames)
+    {
+        sideBuffer.setSize (2, frames, false, true, false);
+        pitchBuffer.setSize (2, frames, false, true, false);
+    }
+    for (auto& slot : scopeSlots)
+    {
+        slot.left.reserve ((size_t) frames);
+        slot.right.reserve ((size_t) frames);
+    }
+}
+
+void FxEngine::clearBlockHistory()
+{
+    historyCount = 0;
+    historyStart = 0;
+}
+
+void FxEngine::setClockForTesting (std::function<double()> clockMs)
+{
+    testClock = std::move (clockMs);
+}
+
+void FxEngine::seedRandomGenerators (juce::int64 seed)
+{
+    microFreezeRandom.setSeed (seed);
+}
+
+double FxEngine::nowMs() const
+{
+    if (testClock)
+        return testClock();
+    return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks()) * 1000.0;
+}
+
+void FxEngine::callSource (const SourceHook& hook, Buffer& work, int n)
+{
+    if (! hook)
+        return;
+    sideBuffer.clear();
+    hook (sideBuffer, n);
+    addSideBuffer (work, n);
+}
+
+void FxEngine::addSideBuffer (Buffer& work, int n, float gain)
+{
+    if (sideBuffer.hasBeenCleared() || n <= 0 || std::abs (gain) < 1.0e-6f)
+        return;
+    for (int c = 0; c < 2; ++c)
+        work.addFrom (c, 0, sideBuffer, c, 0, n, gain);
+}
+
+void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const double t0 = nowMs();
+    const auto elapsed = [this, t0] { return nowMs() - t0; };
+
+    // 2. The work buffer becomes a two-channel copy of the microphone block.
+    n = juce::jmax (0, juce::jmin (n, input.getNumSamples()));
+    work.setSize (2, n, false, false, true);
+    if (input.hasBeenCleared() || input.getNumChannels() == 0)
+    {
+        work.clear();
+    }
+    else
+    {
+        work.copyFrom (0, 0, input, 0, 0, n);
+        work.copyFrom (1, 0, input, juce::jmin (1, input.getNumChannels() - 1), 0, n);
+    }
+
+    auto& p = params;
+
+    if (p.noiseGate.load() > 0.0f)
+        processNoiseGate (work, n, p.noiseGate.load());
+
+    // 4. Scratch buffers keep their memory; they only reallocate for an unusually long block.
+    sideBuffer.setSize (2, n, false, true, true);
+
+    callSource (preFxSource, work, n);
+
+    if (isSynthActive && isSynthActive() && synthSource)
+        callSource (synthSource, work, n);
+
+    applyGainDecibels (work, p.gain.load(), n);
+    eq.process (work, n, p.eqLo.load(), p.eqMid.load(), p.eqHi.load());
+
+    if (p.compRatio.load() > 1.0f)
+        processCompressor (work, n, p.compThreshold.load(), p.compRatio.load(), p.compAttack.load(), p.compRelease.load());
+
+    // 10. The pitch shifter always runs (its latency is part of the dry path).
+    pitchBuffer.setSize (2, n, false, false, true);
+    pitchShift.process (work, pitchBuffer, p.pitch.load(), n);
+    for (int c = 0; c < 2; ++c)
+        work.copyFrom (c, 0, pitchBuffer, c, 0, n);
+
+    if (p.vibratoDepth.load() > 0.0f)
+        vibrato.process (work, p.vibratoRate.load(), p.vibratoDepth.load(), n);
+
+    // 12. Budget: 80 % of the block's duration.
+    const double budget = n / sampleRate * 1000.0 * 0.8;
+
+    if (p.distortion.load() > 0.0f)
+        processDistortion (work, n, p.distortion.load());
+    if (p.bitcrush.load() > 0.0f)
+        processBitcrush (work, n, p.bitcrush.load());
+    if (p.tremoloDepth.load() > 0.0f)
+        processTremolo (work, n, p.tremoloRate.load(), p.tremoloDepth.load());
+
+    // 16. Stutter takes its place here.
+
+    if (p.ringModMix.load() > 0.0f)
+        processRingMod (work, n, p.ringModFreq.load(), p.ringModMix.load());
+
+    // 18. The repeat and glitch-buffer effects take their places here.
+
+    processMicroFreeze (work, n, p.microFreezeEnabled.load(), p.microFreezeHoldMs.load(),
+                        p.microFreezeDensity.load(), p.microFreezeMix.load());
+
+    // 20. Buffer shuffle takes its place here.
+
+    // 21. Tier 1: the modulation effects, dropped first when the block runs late.
+    if (elapsed() < 0.6 * budget)
+    {
+        if (p.chorusMix.load() > 0.0f)
+            chorus.process (work, p.chorusRate.load(), p.chorusDepth.load(), p.chorusMix.load(), n);
+        if (p.phaserMix.load() > 0.0f)
+            processPhaser (work, n, p.phaserRate.load(), p.phaserDepth.load(), p.phaserMix.load());
+        if (p.flangerMix.load() > 0.0f)
+            flanger.process (work, p.flangerRate.load(), p.flangerDepth.load(), p.flangerFeedback.load(), p.flangerMix.load(), n);
+        if (p.autoWahMix.load() > 0.0f)
+            autoWah.process (work, p.autoWahSensitivity.load(), p.autoWahRate.load(), p.autoWahDepth.load(), p.autoWahMix.load(), n);
+        if (p.telephoneMix.load() > 0.0f)
+            processTelephone (work, n, p.telephoneMix.load());
+        if (p.doublerMix.load() > 0.0f)
+            doubler.process (work, p.doublerDetuneCents.load(), p.doublerDelayMs.load(), p.doublerMix.load(), n);
+    }
+
+    // 22. Tier 2: the delay.
+    if (p.delayMix.load() > 0.0f && elapsed() < 0.75 * budget)
+        delay.process (work, p.delayTime.load(), p.delay2Time.load(), p.delayFeedback.load(), p.delayMix.load(), n);
+
+    const bool loudMic = p.loudMicBypass.load();
+    if (loudMic)
+        processLoudMicPre (work, n, p.limiterThreshold.load(), p.adaptiveHeadroom.load(),
+                           p.preLimiterGain.load(), p.postLimiterGain.load());
+
+    if (modProcessor)
+        modProcessor (work, n);
+
+    callSource (extraSource, work, n);
+
+    // 26. The experimental voice effects take their place here.
+
+    // 27. Soundboard voices, with their own level and reverb send.
+    if (postFxSource)
+    {
+        sideBuffer.clear();
+        postFxSource (sideBuffer, n);
+        const float send = p.soundboardReverbSend.load();
+        if (send > 0.0f)
+            reverb.process (sideBuffer, send * 0.5f, 0.5f, n);
+        addSideBuffer (work, n, p.soundboardLevel.load());
+    }
+
+    // 28. Captured system audio.
+    if (systemAudioSource)
+    {
+        sideBuffer.clear();
+        systemAudioSource (sideBuffer, n);
+        addSideBuffer (work, n, p.browserAudioVol.load());
+    }
+
+    applyConstantPowerPan (work, p.pan.load(), n);
+
+    if (p.autoPanDepth.load() > 0.0f)
+        processAutoPan (work, n, p.autoPanRate.load(), p.autoPanDepth.load());
+
+    // 31. Stereo placement takes its place here.
+
+    // 32. Tier 3: the main reverb.
+    if (p.reverbMix.load() > 0.0f && elapsed() < 0.85 * budget)
+        reverb.process (work, p.reverbMix.load(), p.reverbDecay.load(), n);
+
+    applyGainDecibels (work, p.masterOutGain.load(), n);
+
+    if (loudMic)
+        processLoudMicPost (work, n, p.limiterThreshold.load(), p.adaptiveHeadroom.load());
+
+    // 35. Hard clip; a non-finite sample never reaches the device.
+    float peaks[2] = { 0.0f, 0.0f };
+    if (! work.hasBeenCleared())
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* x = work.getWritePointer (c);
+            float peak = 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float s = std::isfinite (x[i]) ? juce::jlimit (-1.0f, 1.0f, x[i]) : 0.0f;
+                x[i] = s;
+                peak = juce::jmax (peak, std::abs (s));
+            }
+            peaks[c] = peak;
+        }
+    }
+    peakLeft.store (peaks[0], std::memory_order_relaxed);
+    peakRight.store (peaks[1], std::memory_order_relaxed);
+
+    publishScope (work, n);
+
+    const double blockMs = budget / 0.8;
+    const double e = elapsed();
+    cpuLoadPercent.store ((float) juce::jlimit (0.0, 100.0, e / juce::jmax (blockMs, 0.001) * 100.0));
+    recordBlockTime (e, budget);
+}
+
+void FxEngine::publishScope (const Buffer& work, int n)
+{
+    auto& slot = scopeSlots[(size_t) scopeBack];
+    if ((int) slot.left.size() < n)
+    {
+        // Only a block longer than any prepared for grows the storage.
+        slot.left.resize ((size_t) n);
+        slot.right.resize ((size_t) n);
+    }
+    if (work.hasBeenCleared())
+    {
+        std::fill (slot.left.begin(), slot.left.begin() + n, 0.0f);
+        std::fill (slot.right.begin(), slot.right.begin() + n, 0.0f);
+    }
+    else
+    {
+        std::copy (work.getReadPointer (0), work.getReadPointer (0) + n, slot.left.begin());
+        std::copy (work.getReadPointer (1), work.getReadPointer (1) + n, slot.right.begin());
+    }
+    slot.length = n;
+    scopeBack = scopeMiddle.exchange (scopeBack | scopeFresh, std::memory_order_acq_rel) & 3;
+}
+
+void FxEngine::copyScopeSnapshot (std::vector<float>& left, std::vector<float>& right)
+{
+    if ((scopeMiddle.load (std::memory_order_acquire) & scopeFresh) != 0)
+        scopeFront = scopeMiddle.exchange (scopeFront, std::memory_order_acq_rel) & 3;
+
+    const auto& slot = scopeSlots[(size_t) scopeFront];
+    left.assign (slot.left.begin(), slot.left.begin() + slot.length);
+    right.assign (slot.right.begin(), slot.right.begin() + slot.length);
+}
+
+void FxEngine::recordBlockTime (double elapsedMs, double budgetMs)
+{
+    if (historyCount < historyLength)
+    {
+        blockTimesMs[(size_t) ((historyStart + historyCount) % historyLength)] = elapsedMs;
+        ++historyCount;
+    }
+    else
+    {
+        blockTimesMs[(size_t) historyStart] = elapsedMs;
+        historyStart = (historyStart + 1) % historyLength;
+    }
+
+    if (historyCount < historyLength)
+        return;
+
+    double sum = 0.0;
+    for (int k = historyLength - 5; k < historyLength; ++k)
+        sum += blockTimesMs[(size_t) ((historyStart + k) % historyLength)];
+
+    const bool verdict = sum / 5.0 > 0.9 * budgetMs;
+    if (verdict != overloaded)
+    {
+        overloaded = verdict;
+        if (onOverloadChanged)
+            onOverloadChanged (verdict);
+    }
+}
+
+} // namespace tezmo

@@ -1,0 +1,32 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+// Every test process gets a fresh working directory and TMPDIR of its own, so tests that touch
+// files never see each other's, and the framework is initialised for timers and graphics.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    char pattern[] = "/tmp/tezmo-test-XXXXXX";
+    if (const char* dir = ::mkdtemp (pattern))
+    {
+        const juce::File root (dir);
+        const auto tmp = root.getChildFile ("tmp");
+        tmp.createDirectory();
+        ::setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+        root.getChildFile ("work").createDirectory();
+        root.getChildFile ("work").setAsCurrentWorkingDirectory();
+    }
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    if (std::getenv ("TEZMO_KEEP_TEST_DIRS") == nullptr)
+        juce::File (pattern).deleteRecursively();
+    return result;
+}
