@@ -1,0 +1,403 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "App/JsonFiles.h"
+#include "App/SaveStore.h"
+#include "Platform/TempFolder.h"
+
+using tezmo::SaveStore;
+
+namespace
+{
+    const juce::String header = SaveStore::headerLine;
+
+    // Each test gets a fresh working directory and its own private runtime folder, so staging
+    // folders of other test processes never show up.
+    class SaveStoreTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            previousDir = juce::File::getCurrentWorkingDirectory();
+            root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getNonexistentChildFile ("savestore", "", false);
+            work = root.getChildFile ("work");
+            runtime = root.getChildFile ("runtime");
+            ASSERT_TRUE (work.createDirectory().wasOk());
+            ASSERT_TRUE (runtime.createDirectory().wasOk());
+            ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+            work.setAsCurrentWorkingDirectory();
+
+            if (const char* old = std::getenv ("XDG_RUNTIME_DIR"))
+                previousRuntime = old;
+            ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            if (previousRuntime.has_value())
+                ::setenv ("XDG_RUNTIME_DIR", previousRuntime->c_str(), 1);
+            else
+                ::unsetenv ("XDG_RUNTIME_DIR");
+            previousDir.setAsCurrentWorkingDirectory();
+            root.deleteRecursively();
+        }
+
+        juce::File saveFile (int index) const { return work.getChildFile (SaveStore::fileNames[(size_t) index]); }
+        juce::File sharedStaging() const { return runtime.getChildFile (SaveStore::stagingFolderName); }
+
+        static juce::String fileText (const juce::File& f) { return f.loadFileAsString(); }
+
+        // The value a fresh store (a restart) hands the owner of the key.
+        static juce::var valueAfterRestart (const juce::String& key)
+        {
+            SaveStore store;
+            const auto staged = store.exportKey (key);
+            if (! staged.existsAsFile())
+                return {};
+            return juce::JSON::parse (staged.loadFileAsString());
+        }
+
+        static juce::var object (std::initializer_list<std::pair<const char*, juce::var>> props)
+        {
+            auto* o = new juce::DynamicObject();
+            for (const auto& [name, value] : props)
+                o->setProperty (name, value);
+            return juce::var (o);
+        }
+
+        juce::File previousDir, root, work, runtime;
+        std::optional<std::string> previousRuntime;
+    };
+
+    bool hasLoneLineFeed (const juce::String& text)
+    {
+        for (int i = 0; i < text.length(); ++i)
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+                return true;
+        return false;
+    }
+}
+
+TEST_F (SaveStoreTest, ExportChangeCommitSurvivesRestart)
+{
+    {
+        SaveStore store;
+        const auto staged = store.exportKey ("splashStyle");
+        EXPECT_FALSE (staged.exists()); // nothing saved yet: the owner uses its defaults
+        EXPECT_EQ (staged.getFileName(), "splashStyle.json");
+        EXPECT_TRUE (staged.isAChildOf (sharedStaging()));
+
+        ASSERT_TRUE (tezmo::saveJsonFile (staged, object ({ { "style", 3 } })));
+        EXPECT_TRUE (store.commitKey ("splashStyle"));
+    }
+
+    const auto restored = valueAfterRestart ("splashStyle");
+    EXPECT_EQ ((int) restored["style"], 3);
+}
+
+TEST_F (SaveStoreTest, SaveFileHasHeaderLineAndCrLfEverywhere)
+{
+    {
+        SaveStore store;
+        ASSERT_TRUE (store.storeKey ("theme", object ({ { "theme", "Ocean" } })));
+        ASSERT_TRUE (store.storeKey ("language", object ({ { "language", "English" } })));
+        // A staged file written by hand with bare line feeds is normalised on the way in.
+        store.getStagedFile ("device").replaceWithText ("{\n  \"mic\": \"A\",\r\n  \"out\": \"B\"\n}");
+        ASSERT_TRUE (store.commitKey ("device"));
+    }
+
+    const auto text = fileText (saveFile (0));
+    EXPECT_TRUE (text.startsWith (header + "\r\n{\r\n"));
+    EXPECT_FALSE (hasLoneLineFeed (text));
+    EXPECT_FALSE (text.contains ("\r\r"));
+    EXPECT_TRUE (text.endsWith ("}"));
+    EXPECT_FALSE (text.endsWith ("\n"));
+
+    // Every key the file holds is written back, in the order first set.
+    const auto parsed = SaveStore::parseSaveText (text);
+    ASSERT_NE (parsed, nullptr);
+    const auto& props = parsed->getProperties();
+    ASSERT_EQ (props.size(), 3);
+    EXPECT_EQ (props.getName (0).toString(), "theme");
+    EXPECT_EQ (props.getName (1).toString(), "language");
+    EXPECT_EQ (props.getName (2).toString(), "device");
+    EXPECT_EQ (props["device"]["out"].toString(), "B");
+}
+
+TEST_F (SaveStoreTest, EachKeyLandsInItsOwnFileOnly)
+{
+    const std::vector<std::pair<juce::String, int>> expected {
+        { "theme", 0 }, { "uiPreset", 0 }, { "language", 0 }, { "background", 0 }, { "splashStyle", 0 },
+        { "device", 0 }, { "rgb", 0 }, { "startupSound", 0 }, { "supportPopup", 0 },
+        { "recordHotkey", 1 }, { "experimental", 1 }, { "discordRpc", 1 }, { "performance", 1 },
+        { "soundboardConfig", 2 }, { "deletedRecordings", 2 },
+        { "fxPresets", 3 }, { "arpSongs", 3 },
+        // Outside the table (keys match exactly, so "Theme" is not "theme").
+        { "somethingNew", 0 }, { "Theme", 0 },
+    };
+
+    {
+        SaveStore store;
+        for (const auto& [key, index] : expected)
+            ASSERT_TRUE (store.storeKey (key, object ({ { "id", key } })));
+    }
+
+    for (int index = 0; index < SaveStore::numSaveFiles; ++index)
+    {
+        const auto parsed = SaveStore::parseSaveText (fileText (saveFile (index)));
+        ASSERT_NE (parsed, nullptr) << index;
+
+        juce::StringArray want, got;
+        for (const auto& [key, fileIndex] : expected)
+            if (fileIndex == index)
+                want.add (key);
+        for (const auto& prop : parsed->getProperties())
+        {
+            got.add (prop.name.toString());
+            EXPECT_EQ (prop.value["id"].toString(), prop.name.toString());
+        }
+        EXPECT_EQ (got, want) << SaveStore::fileNames[(size_t) index];
+    }
+}
+
+TEST_F (SaveStoreTest, ReadsSaveFilesAsDocumented)
+{
+    struct Case { const char* text; bool readsTheme; };
+    const Case cases[] = {
+        { "// first\r\n// second\r\n{\"theme\": {\"theme\": \"Ocean\"}}", true },
+        { "{\"theme\": {\"theme\": \"Ocean\"}}", true },
+        { "{\r\n// not at the start\r\n\"theme\": {\"theme\": \"Ocean\"}}", false },
+        { "// only the header, no line end", false },
+        { "[1, 2, 3]", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        saveFile (0).replaceWithText (c.text);
+        const auto theme = valueAfterRestart ("theme");
+        EXPECT_EQ (theme["theme"].toString(), c.readsTheme ? "Ocean" : "") << c.text;
+    }
+}
+
+TEST_F (SaveStoreTest, UnparsableSaveFileIsKeptAsideBeforeRewrite)
+{
+    const juce::String broken = header + "\r\n{\"fxPresets\": {\"Robot\": {\"pitch\": 4}},, oops";
+    saveFile (3).replaceWithText (broken);
+
+    {
+        SaveStore store;
+        EXPECT_FALSE (store.exportKey ("fxPresets").exists()); // read as empty: defaults
+        EXPECT_EQ (fileText (saveFile (3)), broken);           // reading alone changes nothing
+
+        ASSERT_TRUE (store.storeKey ("arpSongs", object ({ { "n", 1 } })));
+    }
+
+    const auto kept = work.getChildFile ("tezmo_content.json.unreadable");
+    EXPECT_EQ (fileText (kept), broken);
+    EXPECT_EQ ((int) valueAfterRestart ("arpSongs")["n"], 1);
+
+    // Broken again later: the first copy kept aside stays, the second gets its own name.
+    saveFile (3).replaceWithText ("garbage");
+    {
+        SaveStore store;
+        ASSERT_TRUE (store.storeKey ("arpSongs", object ({ { "n", 2 } })));
+    }
+    EXPECT_EQ (fileText (kept), broken);
+    EXPECT_EQ (fileText (work.getChildFile ("tezmo_content.json.unreadable2")), "garbage");
+
+    // A file with nothing in it has nothing to keep.
+    saveFile (2).replaceWithText (header);
+    {
+        SaveStore store;
+        ASSERT_TRUE (store.storeKey ("deletedRecordings", juce::var (juce::Array<juce::var>())));
+    }
+    EXPECT_FALSE (work.getChildFile ("tezmo_soundboard.json.unreadable").exists());
+}
+
+TEST_F (SaveStoreTest, NullValuesAndMissingStagedFiles)
+{
+    {
+        SaveStore store;
+        ASSERT_TRUE (store.storeKey ("rgb", object ({ { "mode", 2 } })));
+
+        // Committed without a staged file: stored as null.
+        store.getStagedFile ("rgb").deleteFile();
+        ASSERT_TRUE (store.commitKey ("rgb"));
+
+        // A staged file that is not JSON also stores null.
+        store.getStagedFile ("background").replaceWithText ("{ nope");
+        ASSERT_TRUE (store.commitKey ("background"));
+    }
+
+    const auto parsed = SaveStore::parseSaveText (fileText (saveFile (0)));
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_TRUE (parsed->hasProperty ("rgb"));
+    EXPECT_TRUE (parsed->getProperty ("rgb").isVoid());
+    EXPECT_TRUE (fileText (saveFile (0)).contains ("\"rgb\": null"));
+
+    // Exporting a null key deletes a staged file left from before.
+    SaveStore store;
+    store.getStagedFile ("rgb").replaceWithText ("{\"mode\": 9}");
+    EXPECT_FALSE (store.exportKey ("rgb").exists());
+    EXPECT_FALSE (store.exportKey ("background").exists());
+}
+
+TEST_F (SaveStoreTest, FailedWritesNeverReplaceTheSaveFile)
+{
+    {
+        SaveStore store;
+        ASSERT_TRUE (store.storeKey ("fxPresets", object ({ { "Robot", object ({ { "pitch", 4 } }) } })));
+    }
+    const auto good = fileText (saveFile (3));
+
+    // A file-size limit makes writes stop part-way, as a full disk would.
+    juce::String big;
+    for (int i = 0; i < 4000; ++i)
+        big << "preset data ";
+
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit previousLimit {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+
+    rlimit limit = previousLimit;
+    limit.rlim_cur = 2048;
+    const auto withSizeLimit = [&] (auto&& write)
+    {
+        EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &limit), 0);
+        const bool ok = write();
+        EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+        return ok;
+    };
+
+    bool storedBig = true, committedBig = true;
+    {
+        SaveStore store;
+        store.exportKey ("fxPresets");
+
+        // The staged write fails part-way, so nothing is committed.
+        storedBig = withSizeLimit ([&] { return store.storeKey ("fxPresets", object ({ { "Big", big } })); });
+
+        // The staged write succeeds, but the save file's write fails part-way.
+        ASSERT_TRUE (tezmo::saveJsonFile (store.getStagedFile ("fxPresets"), object ({ { "Big", big } })));
+        committedBig = withSizeLimit ([&] { return store.commitKey ("fxPresets"); });
+    }
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (storedBig);
+    EXPECT_FALSE (committedBig);
+    EXPECT_EQ (fileText (saveFile (3)), good);
+    EXPECT_EQ ((int) valueAfterRestart ("fxPresets")["Robot"]["pitch"], 4);
+
+    // No temporary file is left beside the save files.
+    EXPECT_EQ (work.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+TEST_F (SaveStoreTest, TwoStoresAliveAtOnceKeepEachOthersKeys)
+{
+    auto first = std::make_unique<SaveStore>();
+    const auto firstTheme = first->exportKey ("theme");
+
+    {
+        // A second instance starts, saves and ends while the first one runs.
+        SaveStore second;
+        EXPECT_NE (second.getStagingFolder(), first->getStagingFolder());
+        ASSERT_TRUE (second.storeKey ("language", object ({ { "language", "Deutsch" } })));
+        ASSERT_TRUE (first->storeKey ("background", object ({ { "opacity", 0.25 } })));
+        ASSERT_TRUE (second.storeKey ("device", object ({ { "mic", "USB" } })));
+    }
+
+    // The first instance's staged files were not touched by the second one's exit.
+    EXPECT_TRUE (first->getStagingFolder().isDirectory());
+    ASSERT_TRUE (tezmo::saveJsonFile (firstTheme, object ({ { "theme", "Ocean" } })));
+    ASSERT_TRUE (first->commitKey ("theme"));
+    first.reset();
+
+    EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), "Ocean");
+    EXPECT_EQ (valueAfterRestart ("language")["language"].toString(), "Deutsch");
+    EXPECT_EQ (valueAfterRestart ("device")["mic"].toString(), "USB");
+    EXPECT_DOUBLE_EQ ((double) valueAfterRestart ("background")["opacity"], 0.25);
+}
+
+TEST_F (SaveStoreTest, StagingFolderLivesAsLongAsTheStore)
+{
+    // Left behind by an instance that crashed: its process no longer exists.
+    const auto stale = sharedStaging().getChildFile ("999999999-0");
+    ASSERT_TRUE (stale.createDirectory().wasOk());
+    stale.getChildFile ("theme.json").replaceWithText ("{}");
+
+    // A live process's folder is never touched.
+    const auto live = sharedStaging().getChildFile (juce::String ((int) ::getppid()) + "-0");
+    ASSERT_TRUE (live.createDirectory().wasOk());
+
+    juce::File folder;
+    {
+        SaveStore store;
+        folder = store.getStagingFolder();
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_EQ (folder.getParentDirectory(), sharedStaging());
+        EXPECT_FALSE (stale.exists());
+        EXPECT_TRUE (live.isDirectory());
+        ASSERT_TRUE (store.storeKey ("theme", object ({ { "theme", "x" } })));
+        EXPECT_TRUE (store.getStagedFile ("theme").existsAsFile());
+    }
+    EXPECT_FALSE (folder.exists());
+    EXPECT_TRUE (live.isDirectory());
+    EXPECT_TRUE (saveFile (0).existsAsFile());
+
+    live.deleteRecursively();
+    {
+        SaveStore store;
+    }
+    EXPECT_FALSE (sharedStaging().exists()); // the last store out removes the shared folder
+}
+
+TEST (JsonFiles, CrLfConversion)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "a\nb", "a\r\nb" },
+        { "a\r\nb", "a\r\nb" },
+        { "\n\n", "\r\n\r\n" },
+        { "a\rb\n", "a\rb\r\n" },
+        { "", "" },
+        { "caf\xc3\xa9\n", "caf\xc3\xa9\r\n" },
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (tezmo::withCrLfLineEnds (juce::String::fromUTF8 (in)), juce::String::fromUTF8 (out)) << in;
+}
+
+TEST (JsonFiles, LoadJsonObjectFallsBackToAnEmptyObject)
+{
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("json", "", false);
+    ASSERT_TRUE (dir.createDirectory().wasOk());
+
+    const std::pair<const char*, int> cases[] = {
+        { "{\"a\": 1, \"b\": 2}", 2 },
+        { "[1, 2]", 0 },
+        { "{ broken", 0 },
+        { "", 0 },
+    };
+    for (const auto& [text, size] : cases)
+    {
+        const auto f = dir.getChildFile ("doc.json");
+        f.replaceWithText (text);
+        const auto v = tezmo::loadJsonObject (f);
+        ASSERT_NE (v.getDynamicObject(), nullptr) << text;
+        EXPECT_EQ (v.getDynamicObject()->getProperties().size(), size) << text;
+    }
+
+    EXPECT_NE (tezmo::loadJsonObject (dir.getChildFile ("missing.json")).getDynamicObject(), nullptr);
+    EXPECT_NE (tezmo::loadJsonObject (dir).getDynamicObject(), nullptr);
+
+    // Saving creates the missing folder and writes CR LF lines.
+    const auto nested = dir.getChildFile ("a/b/doc.json");
+    ASSERT_TRUE (tezmo::saveJsonFile (nested, tezmo::loadJsonObject (dir.getChildFile ("doc.json"))));
+    EXPECT_EQ (nested.loadFileAsString(), "{\r\n}");
+    dir.deleteRecursively();
+}
