@@ -1,0 +1,74 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <optional>
+
+#include "UI/ThemePalette.h"
+
+namespace tezmo::ui
+{
+
+// A custom cursor picture scaled for use, with its hotspot in pixels.
+struct CursorPicture
+{
+    juce::Image image;
+    juce::Point<int> hotspot;
+};
+
+// The longer side becomes cursorSize pixels (at least 8); hotspot fractions are clamped to 0..1.
+CursorPicture scaleCursorPicture (const juce::Image& source, int cursorSize, float hotspotX, float hotspotY);
+
+// The image file of a "custom" cursor: an absolute cursorImage as it is, a relative one inside
+// the folder. Empty when there is no name (or a relative name and no folder).
+juce::File resolveCursorImageFile (const ThemePalette& palette, const juce::String& folder);
+
+// The theme cursor a palette asks for; nothing for "default", unknown styles, or a custom cursor
+// whose picture is missing or unreadable. Reads the picture file on every call.
+std::optional<juce::MouseCursor> makeThemeCursor (const ThemePalette& palette, const juce::String& folder);
+
+// The program's look-and-feel: framework colours and the theme cursor from the current palette.
+class LookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    LookAndFeel();
+
+    // Pushes the current palette into the framework colour ids and rebuilds the theme cursor.
+    void applyPalette();
+
+    void setCursorImageFolder (const juce::String& folder);
+    void rebuildCursor();
+
+    const juce::String& getCursorImageFolder() const noexcept { return cursorImageFolder; }
+    const std::optional<juce::MouseCursor>& getThemeCursor() const noexcept { return themeCursor; }
+
+    // How many times a custom cursor picture was read from disk (it is kept while unchanged).
+    int getCursorImageDecodeCount() const noexcept { return cursorCache.decodeCount; }
+
+    juce::MouseCursor getMouseCursorFor (juce::Component&) override;
+
+private:
+    juce::String cursorImageFolder;
+    std::optional<juce::MouseCursor> themeCursor;
+
+    // The palette writers (the colour cycler among them) apply the palette many times a second;
+    // the decoded picture and the cursor built from it are kept until the file or the settings
+    // change.
+    struct CursorCache
+    {
+        juce::String path;
+        juce::Time modified;
+        juce::int64 size = -1;
+        juce::Image decoded;
+
+        std::optional<juce::MouseCursor> cursor;
+        int builtForSize = 0;
+        float builtForHotspotX = 0.0f, builtForHotspotY = 0.0f;
+
+        int decodeCount = 0;
+    };
+    CursorCache cursorCache;
+
+    JUCE_DECLARE_NON_COPYABLE (LookAndFeel)
+};
+
+} // namespace tezmo::ui
