@@ -1,0 +1,25 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <memory>
+
+namespace tezmo
+{
+
+/** Decoded audio shared between slots, voices and whoever else still plays it. */
+using SharedAudioBuffer = std::shared_ptr<juce::AudioBuffer<float>>;
+
+/** The rate every sound is held at; nothing adapts to the device rate. */
+constexpr double soundSampleRate = 44100.0;
+
+/** Longest sound accepted, in samples at 44100 Hz. A header claiming more is treated as a broken
+    file rather than honoured with a giant allocation. */
+constexpr juce::int64 maxDecodedSamples = (juce::int64) 44100 * 60 * 60;
+
+/** Decodes a file (any format the manager knows) into two channels at 44100 Hz: a mono file fills
+    both channels, channels past the second are dropped, other rates are converted linearly with the
+    first and last samples kept. Returns an empty pointer when the file cannot be read, holds no
+    samples, or its header gives an unusable rate or length. */
+SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatManager& formatManager);
+
+} // namespace tezmo

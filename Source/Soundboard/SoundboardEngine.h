@@ -1,0 +1,184 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "Soundboard/AudioFileLoader.h"
+
+namespace tezmo
+{
+
+/** How a slot behaves when it is triggered while sounds play. Stored as a 32-bit int. */
+enum class PlayMode : int
+{
+    Overlap = 0,    // the new voice plays on top of everything
+    Retrigger = 1,  // the slot's own voices stop first
+    StopOthers = 2  // every triggered voice stops first
+};
+
+/** A float written by one thread and read by another without a lock. Copying takes a snapshot, so
+    the type that holds it stays a plain value type. */
+class RelaxedAtomicFloat
+{
+public:
+    RelaxedAtomicFloat (float initial = 0.0f) noexcept : value (initial) {}
+    RelaxedAtomicFloat (const RelaxedAtomicFloat& other) noexcept : value (other.load()) {}
+    RelaxedAtomicFloat& operator= (const RelaxedAtomicFloat& other) noexcept { store (other.load()); return *this; }
+    RelaxedAtomicFloat& operator= (float v) noexcept { store (v); return *this; }
+
+    float load() const noexcept { return value.load (std::memory_order_relaxed); }
+    void store (float v) noexcept { value.store (v, std::memory_order_relaxed); }
+    operator float() const noexcept { return load(); }
+
+private:
+    std::atomic<float> value;
+};
+
+/** One slot of a board. Copies share the decoded audio. */
+struct SoundSlot
+{
+    SharedAudioBuffer buffer;           // empty: no sound loaded, the slot counts as empty
+    juce::String name { "Empty" };
+    juce::String path;                  // exactly as given when the slot was loaded
+    juce::String hotkey;
+    juce::uint32 colour = 0;            // ARGB
+    bool hasColour = false;
+    juce::StringArray tags;
+    float trimStart = 0.0f;             // fractions of the sound's length, stored as saved
+    float trimEnd = 1.0f;
+    PlayMode playMode = PlayMode::Overlap;
+    RelaxedAtomicFloat progress;        // percent 0..100 of the newest mixed voice, written by the mixer
+};
+
+struct BoardInfo
+{
+    juce::String name;
+    juce::String icon;                  // path of the board's picture; empty for none
+};
+
+/** One sound being played. */
+struct PlayingVoice
+{
+    SharedAudioBuffer buffer;
+    float gain = 1.0f;
+    float speed = 1.0f;
+    bool loop = false;
+    bool reverse = false;
+    bool finished = false;
+    int position = 0;                   // forward: next sample read; reversed: one past it
+    int slot = -1;                      // slot on the active board; -1 for a speech clip
+};
+
+struct NowPlaying
+{
+    int slotIndex = -1;
+    juce::String name;
+    double elapsedSeconds = 0.0;
+    double totalSeconds = 0.0;
+    bool loop = false;
+};
+
+/** The user's boards of sound slots, the decoded audio of the board in use, the voices that the
+    mixer plays and the recorder's block list.
+
+    One mutex guards liveSlots, boardSlots, activeBoard, voices, speechVoices and recordedBlocks.
+    It is held by the audio thread for a whole render, so message-thread holders keep their
+    sections short: decoding and copying audio happen outside it, and nothing takes another lock
+    or fires onChanged while holding it. The audio thread never allocates or frees audio: its
+    scratch is sized up front and the buffers of the voices it retires are freed on the message
+    thread. */
+class SoundboardEngine
+{
+public:
+    static constexpr int slotsPerBoard = 100;
+
+    SoundboardEngine();
+    ~SoundboardEngine();
+
+    SoundboardEngine (const SoundboardEngine&) = delete;
+    SoundboardEngine& operator= (const SoundboardEngine&) = delete;
+
+    std::set<juce::String> deletedRecordings;
+    std::atomic<bool> recording { false };
+    std::function<void()> onChanged;
+    std::vector<SoundSlot> liveSlots;
+    std::vector<BoardInfo> boards;
+    std::vector<std::vector<SoundSlot>> boardSlots;
+    int activeBoard = 0;
+    std::vector<PlayingVoice> voices;
+    std::vector<PlayingVoice> speechVoices;
+    std::mutex mutex;
+    juce::AudioFormatManager formatManager;
+    std::vector<juce::AudioBuffer<float>> recordedBlocks;
+    int recordTargetSlot = -1;
+
+    /** Appends a board of empty slots and returns its index; an empty name becomes "Soundboard N". */
+    int addBoard (const juce::String& name);
+
+    /** Makes sure a board exists, clamps activeBoard and copies its slots into liveSlots.
+        Construction and document loading only, before audio runs. */
+    void ensureDefaultBoard();
+
+    /** Saves the live slots, silences every voice and makes another board live. */
+    void switchBoard (int index);
+
+    /** Decodes every live slot that has a path but no audio, never holding the lock while decoding. */
+    void loadSlotBuffers();
+
+    /** Decodes the file and puts it in the slot; false (slot unchanged) when it cannot be read. */
+    bool loadSlot (int slot, const juce::String& path, bool notify);
+
+    /** Empties a live slot's sound, name and path (keeping its hotkey, colour, trims, mode and tags)
+        and returns the path it held. Voices already playing it finish normally. */
+    juce::String clearSlot (int slot);
+
+    void triggerSlot (int slot, float speed, float gain, bool loop, bool reverse);
+    bool getNowPlaying (NowPlaying& out);
+    void stopSlot (int slot);
+    void seekSlot (int slot, float fraction);
+    void stopAll();
+    void stopSpeech();
+    void addSpeechVoice (SharedAudioBuffer buffer, float gain);
+    bool isSpeaking();
+
+    /** Audio thread: clears out and adds this block of the chosen voice lists into channels 0 and 1. */
+    void render (juce::AudioBuffer<float>& out, int numSamples, bool mixTriggered, bool mixSpeech);
+
+    /** Sizes the mixer's scratch for blocks up to this length. Message thread, before audio runs;
+        longer blocks are still mixed, in pieces. */
+    void prepare (int maxBlockSize);
+
+    /** Frees the audio of voices that the mixer has retired. Runs by itself on the message thread;
+        callable directly where no message loop runs. */
+    void freeReleasedAudio();
+
+    /** The gain factor that makes up for the level lost when a sound is slowed down. */
+    static float speedBoost (float speed) noexcept;
+
+private:
+    static constexpr int releasedCapacity = 256;
+
+    juce::AudioBuffer<float> voiceBlock;                 // one voice's resampled block
+    std::vector<SharedAudioBuffer> releasedAudio;        // kept at releasedCapacity, never grown by the mixer
+    std::atomic<bool> hasReleasedAudio { false };
+
+    struct ReleaseTimer : juce::Timer
+    {
+        explicit ReleaseTimer (SoundboardEngine& e) : engine (e) {}
+        void timerCallback() override;
+        SoundboardEngine& engine;
+    };
+    ReleaseTimer releaseTimer { *this };
+
+    void removeFinished (std::vector<PlayingVoice>& list);
+    void resetIdleProgress();
+    void renderPiece (juce::AudioBuffer<float>& out, int offset, int n, bool mixTriggered, bool mixSpeech);
+    void mixVoice (PlayingVoice& voice, juce::AudioBuffer<float>& out, int offset, int n);
+};
+
+} // namespace tezmo
