@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchUtil.h"
+#include "SoundingSynth.h"
 #include "Audio/FxEngine.h"
 
 namespace
@@ -30,6 +31,7 @@ void BM_FxEngineEverythingOn (benchmark::State& state)
 {
     tezmo::FxEngine engine;
     tezmo::bench::switchEverythingOn (engine);
+    tezmo::bench::SoundingSynth synth (engine);
     runEngine (state, engine);
 }
 
