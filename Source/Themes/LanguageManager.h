@@ -1,0 +1,61 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <map>
+
+namespace tezmo
+{
+
+// Texts of the main window's translatable buttons. English is built in; further languages come
+// from "*.lang.json" files, each of which may translate any subset of the element ids. Message
+// thread only.
+class LanguageManager
+{
+public:
+    // Element id -> text.
+    using TextTable = std::map<juce::String, juce::String>;
+
+    LanguageManager();
+
+    // The element ids in the order the main window labels its buttons.
+    static const juce::StringArray& getElementIds();
+
+    // Reads every "*.lang.json" file directly in the folder. Adds languages and replaces those of
+    // the same name; never removes one. Unreadable or non-object files are skipped silently.
+    void loadUserLanguages (const juce::File& folder);
+
+    // Forgets the languages read from files, reads the folder again and keeps the current
+    // language when it still exists, else falls back to English.
+    void reloadUserLanguages (const juce::File& folder);
+
+    // "English" first, then the languages read from files, each group in name order. A file that
+    // names itself "English" is listed twice.
+    juce::StringArray getLanguageNames() const;
+
+    // Makes the named language current (built-in names win over file names of the same text).
+    // False, with nothing changed, for a name that matches no language exactly.
+    bool setLanguage (const juce::String& name);
+
+    const juce::String& getCurrentLanguageName() const noexcept   { return currentName; }
+
+    // The current language's text for the id when it has a non-empty one, else the English text,
+    // else (for an unknown id) the id itself.
+    juce::String translate (const juce::String& id) const;
+
+    // The "language" selection document: {"language": name}. Reading gives an empty name when the
+    // file is missing, unreadable, not a JSON object or lacks the key.
+    static juce::String readSelection (const juce::File& file);
+    static bool writeSelection (const juce::File& file, const juce::String& name);
+
+private:
+    TextTable english;
+    std::map<juce::String, TextTable> builtIn, loaded;
+    TextTable current;
+    juce::String currentName { "English" };
+
+    static juce::String nameFromFile (const juce::File& file);
+
+    JUCE_DECLARE_NON_COPYABLE (LanguageManager)
+};
+
+} // namespace tezmo
