@@ -1,0 +1,45 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace tezmo::ui
+{
+
+// The scrolling frame of a tab page. A slowly turned wheel (notch by notch) glides to its target;
+// quickly arriving wheel events (a spinning wheel, a touchpad) scroll at once as usual, since an
+// animation would only lag behind them.
+class SmoothViewport : public juce::Viewport,
+                       private juce::Timer
+{
+public:
+    SmoothViewport();
+    ~SmoothViewport() override;
+
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // The animated part of wheel handling, for a vertical wheel delta arriving at nowMs on the
+    // high-resolution millisecond clock. True when the event was taken for an animation; false
+    // when it is left to the framework's immediate scrolling.
+    bool animateWheel (float deltaY, double nowMs);
+
+    // One animation step (runs every 16 ms while animating).
+    void stepAnimation();
+
+    // Where the animation is heading, or -1 when idle.
+    int getTargetY() const noexcept               { return targetY; }
+    bool isAnimating() const                      { return isTimerRunning(); }
+    double getAverageIntervalMs() const noexcept  { return averageIntervalMs; }
+
+private:
+    void timerCallback() override                 { stepAnimation(); }
+    int getMaxViewY() const;
+    void stopAnimation();
+
+    int targetY = -1;
+    double lastWheelMs = 0.0;
+    double averageIntervalMs = 1000.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmoothViewport)
+};
+
+} // namespace tezmo::ui
