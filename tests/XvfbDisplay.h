@@ -1,0 +1,156 @@
+#pragma once
+
+// A private X server for tests that need a display: starts its own Xvfb on a free display
+// number, points DISPLAY at it while alive, and stops it when destroyed. Xvfb's log goes to
+// "xvfb.log" in the working directory.
+
+#include <JuceHeader.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tezmo::test
+{
+
+class XvfbDisplay
+{
+public:
+    // Blocks until the server reports that it accepts connections, or for at most timeoutMs.
+    explicit XvfbDisplay (int timeoutMs = 20000)
+    {
+        if (const char* old = std::getenv ("DISPLAY"))
+            previousDisplay = old;
+
+        // Display numbers are picked at random from 100 up, never the lowest free one: a test
+        // process without DISPLAY lets the framework connect to ":0", and a test server there
+        // that goes away would take that process down with it.
+        juce::Random random;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        for (int attempt = 0; attempt < 20 && name.empty(); ++attempt)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (now >= deadline)
+                break;
+
+            const auto number = std::to_string (100 + random.nextInt (30000));
+            if (start (":" + number, (int) (deadline - now)))
+                name = ":" + number;
+        }
+
+        if (! name.empty())
+            ::setenv ("DISPLAY", name.c_str(), 1);
+    }
+
+    ~XvfbDisplay()
+    {
+        if (previousDisplay.empty())
+            ::unsetenv ("DISPLAY");
+        else
+            ::setenv ("DISPLAY", previousDisplay.c_str(), 1);
+
+        stop();
+    }
+
+    bool isRunning() const          { return ! name.empty(); }
+    const std::string& getName() const { return name; }   // e.g. ":5"
+
+private:
+    // Starts Xvfb on the display and waits until it is ready. False when it could not start
+    // there (e.g. the display is taken); the process is then gone.
+    bool start (const std::string& display, int timeoutMs)
+    {
+        int fds[2];
+        if (::pipe2 (fds, O_CLOEXEC) != 0)
+            return false;
+
+        // Xvfb writes its display number to fd 3 once it accepts connections ("-displayfd").
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "xvfb.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        std::string displayArg = display;
+        char* argv[] = { const_cast<char*> ("Xvfb"), displayArg.data(),
+                         const_cast<char*> ("-displayfd"), const_cast<char*> ("3"),
+                         const_cast<char*> ("-screen"), const_cast<char*> ("0"), const_cast<char*> ("1280x1024x24"),
+                         const_cast<char*> ("-nolisten"), const_cast<char*> ("tcp"), nullptr };
+
+        const auto spawned = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[1]);
+
+        if (spawned != 0)
+        {
+            pid = -1;
+            ::close (fds[0]);
+            return false;
+        }
+
+        const auto ready = ! readDisplayNumber (fds[0], timeoutMs).empty();
+        ::close (fds[0]);
+
+        if (! ready)
+            stop();
+
+        return ready;
+    }
+
+    void stop()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            int status = 0;
+            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+            pid = -1;
+        }
+    }
+
+    static std::string readDisplayNumber (int fd, int timeoutMs)
+    {
+        std::string text;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        for (;;)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (now >= deadline)
+                return {};
+
+            pollfd waitFor { fd, POLLIN, 0 };
+            const auto ready = ::poll (&waitFor, 1, (int) (deadline - now));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return {};
+
+            char c = 0;
+            const auto got = ::read (fd, &c, 1);
+            if (got <= 0)
+                return {};   // the server ended before it was ready
+
+            if (c == '\n')
+                return text;
+
+            text += c;
+        }
+    }
+
+    pid_t pid = -1;
+    std::string name, previousDisplay;
+
+    JUCE_DECLARE_NON_COPYABLE (XvfbDisplay)
+};
+
+} // namespace tezmo::test
