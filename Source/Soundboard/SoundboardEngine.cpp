@@ -540,7 +540,13 @@ void SoundboardEngine::mixVoice (PlayingVoice& voice, juce::AudioBuffer<float>& 
     const SourceBlock source (*voice.buffer, voice, m);
     float* block[2] = { voiceBlock.getWritePointer (0), voiceBlock.getWritePointer (1) };
 
-    if (m == n)
+    if (m == n && ! voice.reverse && source.tail >= m)
+    {
+        // The common case: a plain read at normal speed.
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::copy (block[c], source.channel[c] + source.p, n);
+    }
+    else if (m == n)
     {
         for (int c = 0; c < 2; ++c)
             for (int j = 0; j < n; ++j)
