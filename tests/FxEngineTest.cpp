@@ -273,3 +273,35 @@ TEST (FxEngine, SteadyStateAllocatesNothing)
         engine.processBlock (input, work, 512);
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (FxEngine, LateBlocksDropTheCostlyTiersInOrder)
+{
+    // 441 frames: T = 10 ms. Tier 1 needs < 4.8 ms, the delay < 6 ms, the reverb < 6.8 ms, each
+    // judged on its own clock reading.
+    struct Case { double tier1, tier2, tier3; bool modulation, delay, reverb; };
+    const Case cases[] = {
+        { 0.0, 0.0, 0.0, true, true, true },
+        { 5.0, 5.5, 6.7, false, true, true },   // half the block gone: only the modulation tier drops
+        { 5.0, 5.5, 6.9, false, true, false },
+        { 4.7, 6.1, 6.1, true, false, true },
+        { 9.0, 9.0, 9.0, false, false, false },
+    };
+    const auto input = test::noise (2, 441, 5, 0.2f);
+    for (const auto& c : cases)
+    {
+        FxEngine engine;
+        ScriptedClock clock;
+        engine.setClockForTesting ([&clock] { return clock(); });
+        engine.params.telephoneMix = 1.0f;
+        engine.params.delayMix = 0.5f;
+        engine.params.reverbMix = 0.5f;
+        clock.readings = { 100.0, 100.0 + c.tier1, 100.0 + c.tier2, 100.0 + c.tier3, 100.0 + c.tier3 };
+
+        juce::AudioBuffer<float> work (2, 441);
+        engine.processBlock (input, work, 441);
+        EXPECT_EQ (engine.telephoneLowLeft != 0.0f, c.modulation) << c.tier1;
+        EXPECT_EQ (engine.delay.writeIndex != 0, c.delay) << c.tier2;
+        EXPECT_EQ (engine.reverb.combIndex[0] != 0, c.reverb) << c.tier3;
+        EXPECT_EQ (clock.reads, 5); // start, three tiers, end
+    }
+}
