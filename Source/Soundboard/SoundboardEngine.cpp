@@ -342,10 +342,7 @@ void SoundboardEngine::triggerSlot (int slot, float speed, float gain, bool loop
         }
         else if (mode == PlayMode::Retrigger)
         {
-            auto kept = std::stable_partition (voices.begin(), voices.end(),
-                                               [slot] (const PlayingVoice& v) { return v.slot != slot; });
-            std::move (kept, voices.end(), std::back_inserter (stopped));
-            voices.erase (kept, voices.end());
+            takeVoicesOfSlot (slot, stopped);
         }
         resetIdleProgress();
 
@@ -387,11 +384,17 @@ void SoundboardEngine::stopSlot (int slot)
 {
     std::vector<PlayingVoice> stopped;
     std::lock_guard<std::mutex> lock (mutex);
-    auto kept = std::stable_partition (voices.begin(), voices.end(),
-                                       [slot] (const PlayingVoice& v) { return v.slot != slot; });
-    std::move (kept, voices.end(), std::back_inserter (stopped));
-    voices.erase (kept, voices.end());
+    takeVoicesOfSlot (slot, stopped);
     resetIdleProgress();
+}
+
+void SoundboardEngine::takeVoicesOfSlot (int slot, std::vector<PlayingVoice>& into)
+{
+    // The others keep their order; the taken ones are freed by the caller after unlocking.
+    auto taken = std::stable_partition (voices.begin(), voices.end(),
+                                        [slot] (const PlayingVoice& v) { return v.slot != slot; });
+    std::move (taken, voices.end(), std::back_inserter (into));
+    voices.erase (taken, voices.end());
 }
 
 void SoundboardEngine::seekSlot (int slot, float fraction)

@@ -176,6 +176,7 @@ private:
     ReleaseTimer releaseTimer { *this };
 
     void removeFinished (std::vector<PlayingVoice>& list);
+    void takeVoicesOfSlot (int slot, std::vector<PlayingVoice>& into);
     void resetIdleProgress();
     void renderPiece (juce::AudioBuffer<float>& out, int offset, int n, bool mixTriggered, bool mixSpeech);
     void mixVoice (PlayingVoice& voice, juce::AudioBuffer<float>& out, int offset, int n);
