@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "PainterTestUtil.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
@@ -35,6 +36,7 @@ namespace
             ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
         }
 
+        painter_test::NoStrayDisplay noStrayDisplay;
         ThemePalette saved;
         juce::File dir;
     };

@@ -189,4 +189,349 @@ juce::MouseCursor LookAndFeel::getMouseCursorFor (juce::Component& component)
     return cursor;
 }
 
+//==============================================================================
+// Painters
+
+namespace
+{
+    // Gradients need two distinct points; an empty area has nothing to paint anyway.
+    bool hasArea (juce::Rectangle<float> r) noexcept
+    {
+        return r.getWidth() > 0.0f && r.getHeight() > 0.0f;
+    }
+
+    // The area shrunk by d on every side, its size never negative.
+    juce::Rectangle<float> inset (juce::Rectangle<float> r, float d) noexcept
+    {
+        return { r.getX() + d, r.getY() + d, juce::jmax (0.0f, r.getWidth() - 2.0f * d),
+                 juce::jmax (0.0f, r.getHeight() - 2.0f * d) };
+    }
+
+    juce::Colour argb (juce::uint32 value) noexcept { return juce::Colour (value); }
+
+    bool boolProperty (const juce::Component& c, const char* name)
+    {
+        return (bool) c.getProperties()[name];
+    }
+}
+
+juce::ColourGradient makeAngledGradient (juce::Rectangle<float> area, float angleDegrees,
+                                        juce::Colour colour1, juce::Colour colour2)
+{
+    const auto centre = area.getCentre();
+    const float halfDiagonal = std::sqrt (area.getWidth() * area.getWidth() + area.getHeight() * area.getHeight()) * 0.5f;
+    const float radians = angleDegrees * 0.017453292f;
+    const juce::Point<float> along (halfDiagonal * std::cos (radians), halfDiagonal * std::sin (radians));
+    return juce::ColourGradient (colour1, centre - along, colour2, centre + along, false);
+}
+
+int grainDotCount (float width, float height, float grainAmount)
+{
+    if (grainAmount <= 0.0f)
+        return 0;
+    const float count = height * width * 0.015f * grainAmount;
+    return count >= 4000.0f ? 4000 : juce::jmax (0, (int) count);
+}
+
+void drawStyledPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const ThemePalette& p,
+                      const UiStyle& s, float r)
+{
+    if (! hasArea (bounds))
+        return;
+
+    const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+
+    if (s.shadowStrength > 0.0f)
+    {
+        g.setColour (juce::Colours::black.withAlpha (juce::jlimit (0.0f, 0.6f, 0.18f * s.shadowStrength)));
+        g.fillRoundedRectangle ({ x - 1.0f, y + 1.0f + 2.5f * s.shadowStrength, w + 2.0f, h + 2.0f }, r);
+    }
+
+    // The area the ring and the effects cover: with glass, the part below the sheen band.
+    auto inner = bounds;
+
+    if (s.glassPanels)
+    {
+        const float glow = s.glowStrength;
+        if (glow > 0.0f)
+        {
+            g.setColour (argb (p.accentGlow).withAlpha (juce::jlimit (0.0f, 0.35f, 0.12f * glow)));
+            g.fillRoundedRectangle (bounds.expanded (3.0f * glow), r + 3.0f);
+        }
+
+        g.setColour (argb (p.panel).withAlpha (juce::jlimit (0.05f, 1.0f, s.glassOpacity)));
+        g.fillRoundedRectangle (bounds, r);
+
+        const float band = juce::jmin (h, 40.0f, 0.4f * h);
+        inner = { x, y + band, w, h - band };
+        if (band > 0.0f)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 26), x, y,
+                                                     juce::Colours::white.withAlpha ((juce::uint8) 0), x, y + band, false));
+            g.fillRoundedRectangle ({ x, y, w, band }, r);
+        }
+
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 46));
+        g.drawRoundedRectangle (inset (bounds, 0.5f), r, s.borderWidth);
+    }
+    else
+    {
+        if (s.gradientFills)
+            g.setGradientFill (juce::ColourGradient (argb (p.panel).brighter (0.02f), x, y,
+                                                     argb (p.panel).darker (0.15f), x, y + h, false));
+        else
+            g.setColour (argb (p.panel));
+        g.fillRoundedRectangle (bounds, r);
+
+        g.setColour (argb (p.stroke));
+        g.drawRoundedRectangle (inset (bounds, 0.5f), r, s.borderWidth);
+    }
+
+    if (s.outerRing)
+    {
+        g.setColour (argb (p.accent).withAlpha (juce::jlimit (0.0f, 0.55f, 0.15f * s.glowStrength + 0.2f)));
+        g.drawRoundedRectangle ({ inner.getX() - 1.5f, inner.getY() - 1.5f, juce::jmax (0.0f, inner.getWidth() + 3.0f),
+                                  juce::jmax (0.0f, inner.getHeight() + 3.0f) }, r + 1.5f, 1.5f);
+    }
+
+    if (! (s.scanlines || s.grainAmount > 0.0f || s.vignette > 0.0f) || ! hasArea (inner))
+        return;
+
+    const float ix = inner.getX(), iy = inner.getY(), iw = inner.getWidth(), ih = inner.getHeight();
+    juce::Graphics::ScopedSaveState saved (g);
+    juce::Path clip;
+    clip.addRoundedRectangle (inner, r);
+    g.reduceClipRegion (clip);
+
+    if (s.scanlines)
+    {
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 26));
+        for (float line = iy; line < iy + ih; line += 3.0f)
+            g.drawLine (ix, line, ix + iw, line, 1.0f);
+    }
+
+    if (s.grainAmount > 0.0f)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 13));
+        // Seeded from the panel's place and width, so repaints draw the same dots.
+        juce::Random random ((juce::int64) (iy * 977.0f + ix * 733.0f + iw * 131.0f));
+        for (int i = grainDotCount (iw, ih, s.grainAmount); --i >= 0;)
+        {
+            const float fy = random.nextFloat();
+            const float fx = random.nextFloat();
+            g.fillRect (juce::Rectangle<float> (ix + fx * iw, iy + fy * ih, 1.0f, 1.0f));
+        }
+    }
+
+    if (s.vignette > 0.0f)
+    {
+        const auto centre = inner.getCentre();
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, centre.x, centre.y,
+                                                 juce::Colours::black.withAlpha (juce::jlimit (0.0f, 0.85f, 0.6f * s.vignette)),
+                                                 ix, iy, true));
+        g.fillRoundedRectangle (inner, r);
+    }
+}
+
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                        bool highlighted, bool down)
+{
+    const auto& p = ThemePalette::getCurrent();
+    const auto& s = UiStyle::current;
+
+    const auto area = inset (button.getLocalBounds().toFloat(), 0.5f);
+    if (! hasArea (area))
+        return;
+
+    const float radius = s.pillShapes ? area.getHeight() * 0.5f : juce::jmin (s.cornerRadius, area.getHeight() * 0.5f);
+
+    const bool danger = boolProperty (button, "danger");
+    const bool accentKind = ! danger && (boolProperty (button, "primary") || button.getToggleState());
+    const bool fromHover = ! danger && ! accentKind && highlighted && ThemePalette::isSet (p.buttonHover);
+
+    juce::Colour top, bottom;
+    if (danger)          { top = argb (p.danger).brighter (0.15f);      bottom = argb (p.danger).darker (0.35f); }
+    else if (accentKind) { top = argb (p.accent).brighter (0.25f);      bottom = argb (p.accent).darker (0.25f); }
+    else if (fromHover)  { top = argb (p.buttonHover).brighter (0.05f); bottom = argb (p.buttonHover).darker (0.08f); }
+    else                 { top = argb (p.panelAlt).brighter (0.06f);    bottom = argb (p.panelAlt).darker (0.12f); }
+
+    if (down)
+    {
+        top = top.darker (0.2f);
+        bottom = bottom.darker (0.2f);
+    }
+    else if (highlighted && ! fromHover)
+    {
+        top = top.brighter (0.08f);
+        bottom = bottom.brighter (0.04f);
+    }
+
+    if (accentKind && p.hasAccentGradient())
+    {
+        auto partner = argb (p.accent2);
+        partner = down ? partner.darker (0.2f) : (highlighted ? partner.brighter (0.08f) : partner);
+        g.setGradientFill (makeAngledGradient (area, s.gradientAngle, top, partner));
+    }
+    else if (s.gradientFills)
+    {
+        g.setGradientFill (juce::ColourGradient (top, 0.5f, 0.5f, bottom, 0.5f, area.getHeight() + 0.5f, false));
+    }
+    else
+    {
+        g.setColour (top);
+    }
+    g.fillRoundedRectangle (area, radius);
+
+    if (danger)          g.setColour (argb (p.danger).withAlpha ((juce::uint8) 0x80));
+    else if (accentKind) g.setColour (argb (p.accent).withAlpha ((juce::uint8) 0x80));
+    else                 g.setColour (argb (p.stroke));
+    g.drawRoundedRectangle (area, radius, s.borderWidth);
+}
+
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+{
+    const auto& p = ThemePalette::getCurrent();
+    const auto& s = UiStyle::current;
+
+    const bool onAccent = boolProperty (button, "primary") || boolProperty (button, "danger") || button.getToggleState();
+    auto colour = argb (p.text);
+    if (onAccent)
+        colour = argb (p.bg);
+    else if (highlighted && ThemePalette::isSet (p.textHover))
+        colour = argb (p.textHover);
+
+    g.setColour (colour);
+    g.setFont (juce::Font (14.0f * s.fontScale, juce::Font::bold));
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+}
+
+void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
+{
+    const auto& p = ThemePalette::getCurrent();
+    const auto& s = UiStyle::current;
+
+    const float height = (float) button.getHeight();
+    const float t = juce::jmin (20.0f, height);
+    const float y0 = (height - t) * 0.5f;
+    const juce::Rectangle<float> track (0.0f, y0, 38.0f, t);
+    const bool on = button.getToggleState();
+
+    if (t > 0.0f)
+    {
+        const auto first = on ? argb (p.accent).brighter (0.2f) : argb (p.panelAlt).brighter (0.05f);
+        const auto second = on ? argb (p.accent).darker (0.2f) : argb (p.panelAlt).darker (0.1f);
+        if (s.gradientFills)
+            g.setGradientFill (juce::ColourGradient (first, 0.0f, y0, second, 0.0f, y0 + t, false));
+        else
+            g.setColour (first);
+        g.fillRoundedRectangle (track, t * 0.5f);
+
+        if (! on)
+        {
+            g.setColour (argb (p.stroke));
+            g.drawRoundedRectangle (track, t * 0.5f, s.borderWidth);
+        }
+
+        const float knob = t - 4.0f;
+        if (knob > 0.0f)
+        {
+            g.setColour (highlighted ? juce::Colours::white : juce::Colours::white.withAlpha ((juce::uint8) 235));
+            g.fillEllipse (on ? 38.0f - knob - 2.0f : 2.0f, y0 + 2.0f, knob, knob);
+        }
+    }
+
+    g.setColour (highlighted && ThemePalette::isSet (p.textHover) ? argb (p.textHover) : argb (p.text));
+    g.setFont (juce::Font (13.0f * s.fontScale));
+    g.drawFittedText (button.getButtonText(),
+                      juce::Rectangle<int> (48, 0, juce::jmax (0, button.getWidth() - 48), button.getHeight()),
+                      juce::Justification::centredLeft, 1);
+}
+
+void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const auto& p = ThemePalette::getCurrent();
+    const auto& s = UiStyle::current;
+
+    const juce::Rectangle<float> area (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0));
+    if (hasArea (area))
+    {
+        const float radius = juce::jmin (s.cornerRadius, area.getHeight() * 0.5f);
+
+        if (s.gradientFills)
+            g.setGradientFill (juce::ColourGradient (argb (p.panelAlt).brighter (0.05f), 0.5f, 0.5f,
+                                                     argb (p.panelAlt).darker (0.1f), 0.5f, area.getHeight() + 0.5f, false));
+        else
+            g.setColour (argb (p.panelAlt));
+        g.fillRoundedRectangle (area, radius);
+
+        g.setColour (box.hasKeyboardFocus (true) ? argb (p.accent) : argb (p.accent).withAlpha ((juce::uint8) 0x8c));
+        g.drawRoundedRectangle (area, radius, juce::jmax (s.borderWidth * 1.2f, 0.6f));
+    }
+
+    const float midY = (float) height * 0.5f;
+    juce::Path arrow;
+    arrow.addTriangle ((float) width - 23.0f, midY - 3.0f, (float) width - 13.0f, midY - 3.0f,
+                       (float) width - 18.0f, midY + 4.0f);
+    g.setColour (argb (p.accent));
+    g.fillPath (arrow);
+}
+
+void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    auto font = getLabelFont (label);
+    font.setHeight (font.getHeight() * UiStyle::current.fontScale);
+
+    g.setColour (label.findColour (juce::Label::textColourId));
+    g.setFont (font);
+    g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), 1,
+                      label.getMinimumHorizontalScale());
+}
+
+void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float, float, juce::Slider::SliderStyle, juce::Slider&)
+{
+    const auto& p = ThemePalette::getCurrent();
+    const auto& s = UiStyle::current;
+
+    const float left = (float) x;
+    const float cy = (float) y + (float) height * 0.5f;
+
+    g.setColour (ThemePalette::roleOr (p.sliderTrack, p.panelAlt));
+    g.fillRoundedRectangle (left, cy - 2.0f, (float) width, 4.0f, 2.0f);
+
+    const float filled = juce::jmax (sliderPos - left, 0.0f);
+    if (filled > 0.0f)
+    {
+        const juce::Rectangle<float> fill (left, cy - 2.0f, filled, 4.0f);
+        if (p.hasAccentGradient())
+            g.setGradientFill (makeAngledGradient (fill, s.gradientAngle, argb (p.accentDim), argb (p.accent2)));
+        else if (s.gradientFills)
+            g.setGradientFill (juce::ColourGradient (argb (p.accentDim), left, cy, argb (p.accent), left + filled, cy, false));
+        else
+            g.setColour (argb (p.accent));
+        g.fillRoundedRectangle (fill, 2.0f);
+    }
+
+    const auto thumb = ThemePalette::roleOr (p.sliderThumb, p.accent);
+
+    if (s.glowStrength > 0.0f)
+    {
+        const float radius = 3.0f * s.glowStrength + 7.0f;
+        g.setColour ((p.hasAccentGradient() ? argb (p.accent2) : thumb).withAlpha (juce::jlimit (0.0f, 0.6f, 0.25f * s.glowStrength)));
+        g.fillEllipse (sliderPos - radius, cy - radius, radius * 2.0f, radius * 2.0f);
+    }
+
+    const juce::Rectangle<float> knob (sliderPos - 7.0f, cy - 7.0f, 14.0f, 14.0f);
+    if (p.hasAccentGradient() || s.gradientFills)
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 230), sliderPos - 7.0f, cy - 7.0f,
+                                                 p.hasAccentGradient() ? argb (p.accent2) : thumb,
+                                                 sliderPos + 7.0f, cy + 7.0f, true));
+    else
+        g.setColour (thumb);
+    g.fillEllipse (knob);
+
+    g.setColour (argb (p.bg));
+    g.drawEllipse (knob, 1.2f);
+}
+
 } // namespace tezmo::ui

@@ -4,9 +4,23 @@
 #include <optional>
 
 #include "UI/ThemePalette.h"
+#include "UI/UiStyle.h"
 
 namespace tezmo::ui
 {
+
+// Paints a themed card (shadow, glass / gradient / flat body, outline, outer ring, scanlines,
+// grain, vignette) into the bounds. Callers pass the current palette and style.
+void drawStyledPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const ThemePalette& palette,
+                      const UiStyle& style, float cornerRadius);
+
+// A linear gradient through the rectangle's centre along the angle (degrees, 0 = left to right,
+// 90 = top to bottom), reaching half the diagonal to each side.
+juce::ColourGradient makeAngledGradient (juce::Rectangle<float> area, float angleDegrees,
+                                        juce::Colour colour1, juce::Colour colour2);
+
+// Number of grain dots a panel of this size gets (capped so large panels stay cheap).
+int grainDotCount (float width, float height, float grainAmount);
 
 // A custom cursor picture scaled for use, with its hotspot in pixels.
 struct CursorPicture
@@ -26,7 +40,9 @@ juce::File resolveCursorImageFile (const ThemePalette& palette, const juce::Stri
 // whose picture is missing or unreadable. Reads the picture file on every call.
 std::optional<juce::MouseCursor> makeThemeCursor (const ThemePalette& palette, const juce::String& folder);
 
-// The program's look-and-feel: framework colours and the theme cursor from the current palette.
+// The program's look-and-feel: buttons, toggles, combo boxes, labels and linear sliders painted
+// from the current palette and UI style (read at every paint, never cached), framework colours
+// and the theme cursor from the palette.
 class LookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -45,6 +61,17 @@ public:
     int getCursorImageDecodeCount() const noexcept { return cursorCache.decodeCount; }
 
     juce::MouseCursor getMouseCursorFor (juce::Component&) override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
 
 private:
     juce::String cursorImageFolder;
