@@ -1,0 +1,261 @@
+#include "App/MainComponent.h"
+
+#include "Audio/DeviceCallback.h"
+#include "Platform/AudioDeviceSetup.h"
+#include "UI/SplashScreen.h"
+#include "UI/ThemePalette.h"
+
+namespace
+{
+    juce::File workingFolder (const juce::String& relativePath)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
+    }
+
+    // Folder creation failures are not reported: each folder's users cope with a missing one.
+    juce::File createdFolder (const juce::String& relativePath)
+    {
+        const auto folder = workingFolder (relativePath);
+        folder.createDirectory();
+        return folder;
+    }
+}
+
+MainComponent::MainComponent (ProgressCallback splashProgressCallback)
+    : splashProgress (std::move (splashProgressCallback))
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    setWantsKeyboardFocus (true);
+    engine.clearBlockHistory();
+
+    recordingsFolder = createdFolder ("saved_recordings");
+
+    audioModsFolder = createdFolder ("mods/dll");
+    songsFolder = createdFolder ("mods/songs");
+    visualizerModsFolder = createdFolder ("mods/visualizers");
+    appModsFolder = createdFolder ("mods/appmods");
+    themesFolder = createdFolder ("mods/themes");
+    lookAndFeel.setCursorImageFolder (themesFolder.getFullPathName());
+
+    splashStyleFile = saveStore.exportKey ("splashStyle");
+    splashStyleIndex = tezmo::ui::SplashScreen::readStyleFile (splashStyleFile);
+
+    languagesFolder = createdFolder ("mods/languages");
+
+    buildSidebar();
+
+    setSize (1280, 860);
+
+    setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
+    refreshDeviceLists();
+
+    engineRunning.store (true);
+    engineButton.setButtonText ("Stop Engine");
+    engineButton.getProperties().set ("primary", false);
+    engineButton.getProperties().set ("danger", true);
+
+    // Position before the flag: the audio thread never starts the sound from a stale position.
+    if (startupSoundEnabled && startupSoundBuffer.get() != nullptr)
+    {
+        startupSoundPosition.store (0);
+        startupSoundPlaying.store (true);
+    }
+
+    grabKeyboardFocus();
+}
+
+MainComponent::~MainComponent()
+{
+    shutdownAudio();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void MainComponent::buildSidebar()
+{
+    const auto& palette = tezmo::ThemePalette::getCurrent();
+
+    for (auto* label : { &microphoneLabel, &outputLabel, &monitorLabel })
+    {
+        label->setFont (juce::Font (11.0f));
+        label->setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
+    }
+
+    for (auto* c : std::initializer_list<juce::Component*> { &microphoneCombo, &outputCombo, &monitorCombo,
+                                                             &microphoneLabel, &outputLabel, &monitorLabel,
+                                                             &refreshDevicesButton, &engineButton })
+        addAndMakeVisible (c);
+
+    engineButton.getProperties().set ("primary", true);
+
+    refreshDevicesButton.onClick = [this] { refreshDeviceLists(); };
+    engineButton.onClick = [this] { toggleEngine(); };
+    microphoneCombo.onChange = [this] { applyDeviceSelection(); };
+    outputCombo.onChange = microphoneCombo.onChange;
+
+    addAndMakeVisible (deviceStatusLabel);
+    deviceStatusLabel.setFont (juce::Font (10.5f));
+    deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
+    deviceStatusLabel.setJustificationType (juce::Justification::topLeft);
+}
+
+void MainComponent::toggleEngine()
+{
+    engineRunning.store (! engineRunning.load());
+    const bool running = engineRunning.load();
+
+    const juce::String text (running ? "Stop Engine" : "Start Engine");
+    if (engineButton.getButtonText() != text)
+        engineButton.setButtonText (text);
+    engineButton.getProperties().set ("primary", ! running);
+    engineButton.getProperties().set ("danger", running);
+    engineButton.repaint();
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    const auto& palette = tezmo::ThemePalette::getCurrent();
+    const auto bg = juce::Colour (palette.bg);
+    g.setGradientFill (juce::ColourGradient (bg.brighter (0.015f), 0.0f, 0.0f,
+                                             bg.darker (0.2f), 0.0f, (float) getHeight(), false));
+    g.fillAll();
+    g.setColour (juce::Colour (palette.stroke));
+    g.fillRect (300, 0, 1, getHeight());
+}
+
+void MainComponent::layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control)
+{
+    label.setBounds (area.removeFromTop (16));
+    control.setBounds (area.removeFromTop (34));
+    area.removeFromTop (12);
+}
+
+void MainComponent::resized()
+{
+    auto sidebar = juce::Rectangle<int> (0, 0, juce::jmin (300, getWidth()), getHeight()).reduced (20);
+
+    sidebar.removeFromTop (40 + 18 + 18 + 20); // title, tagline, edition, gap
+    layoutLabelledRow (sidebar, microphoneLabel, microphoneCombo);
+    layoutLabelledRow (sidebar, outputLabel, outputCombo);
+    layoutLabelledRow (sidebar, monitorLabel, monitorCombo);
+    sidebar.removeFromTop (24 + 12); // monitor volume, gap
+    deviceStatusLabel.setBounds (sidebar.removeFromTop (30));
+    sidebar.removeFromTop (4);
+    refreshDevicesButton.setBounds (sidebar.removeFromTop (32));
+    sidebar.removeFromTop (14);
+    engineButton.setBounds (sidebar.removeFromTop (40));
+}
+
+//==============================================================================
+void MainComponent::prepareToPlay (int expectedBlockLength, double)
+{
+    engine.clearBlockHistory();
+    engine.prepare (expectedBlockLength);
+    inputBuffer.setSize (2, expectedBlockLength);
+    workBuffer.setSize (2, expectedBlockLength);
+
+    // Called as the device starts, so the device in force is the one about to call back.
+    int inputs = 0, outputs = 0;
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+    {
+        inputs = device->getActiveInputChannels().countNumberOfSetBits();
+        outputs = device->getActiveOutputChannels().countNumberOfSetBits();
+    }
+    deviceInputChannels.store (inputs);
+    deviceOutputChannels.store (outputs);
+}
+
+void MainComponent::releaseResources()
+{
+}
+
+void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
+{
+    tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
+                                        startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
+                                        deviceInputChannels.load(), deviceOutputChannels.load() };
+    tezmo::processDeviceBlock (context, block);
+}
+
+//==============================================================================
+void MainComponent::refreshDeviceLists()
+{
+    for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
+        combo->clear (juce::sendNotificationAsync);
+
+    juce::StringArray inputNames, outputNames;
+    if (auto* type = deviceManager.getCurrentDeviceTypeObject())
+    {
+        inputNames = type->getDeviceNames (true);
+        outputNames = type->getDeviceNames (false);
+    }
+
+    for (int i = 0; i < inputNames.size(); ++i)
+        if (inputNames[i].isNotEmpty())
+            microphoneCombo.addItem (inputNames[i], i + 1);
+
+    for (int i = 0; i < outputNames.size(); ++i)
+    {
+        if (outputNames[i].isNotEmpty())
+        {
+            outputCombo.addItem (outputNames[i], i + 1);
+            monitorCombo.addItem (outputNames[i], i + 1);
+        }
+    }
+
+    const auto select = [] (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& saved,
+                            int fallbackItemIndex)
+    {
+        const int found = saved.isEmpty() ? -1 : names.indexOf (saved);
+        if (found >= 0)
+            combo.setSelectedId (found + 1, juce::sendNotificationAsync);
+        else if (combo.getNumItems() > fallbackItemIndex)
+            combo.setSelectedItemIndex (fallbackItemIndex, juce::sendNotificationAsync);
+    };
+
+    select (microphoneCombo, inputNames, savedMicName, 0);
+    select (outputCombo, outputNames, savedOutputName, 0);
+    select (monitorCombo, outputNames, savedMonitorName, 1);
+
+    applyDeviceSelection();
+}
+
+void MainComponent::applyDeviceSelection()
+{
+    auto setup = deviceManager.getAudioDeviceSetup();
+
+    if (microphoneCombo.getText().isNotEmpty())
+        setup.inputDeviceName = microphoneCombo.getText();
+    if (outputCombo.getText().isNotEmpty())
+        setup.outputDeviceName = outputCombo.getText();
+    setup.useDefaultInputChannels = true;
+    setup.useDefaultOutputChannels = true;
+
+    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+
+    const auto& palette = tezmo::ThemePalette::getCurrent();
+    if (error.isNotEmpty())
+    {
+        deviceStatusLabel.setText ("Device error: " + error, juce::dontSendNotification);
+        deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.danger));
+    }
+    else
+    {
+        deviceStatusLabel.setText ("Mic: " + setup.inputDeviceName + "\nOut: " + setup.outputDeviceName,
+                                   juce::dontSendNotification);
+        deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
+    }
+}
+
+//==============================================================================
+void MainComponent::startModScan (std::function<void()> onComplete)
+{
+    // The mod loaders are not part of the program yet: the scan finds nothing. Its completion
+    // still arrives through the message loop, as a real scan's would.
+    juce::MessageManager::callAsync ([onComplete = std::move (onComplete)]
+    {
+        if (onComplete)
+            onComplete();
+    });
+}

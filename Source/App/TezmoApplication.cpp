@@ -1,0 +1,132 @@
+#include "App/TezmoApplication.h"
+
+#include "App/MainComponent.h"
+#include "App/SaveStore.h"
+#include "UI/SplashScreen.h"
+#include "UI/ThemePalette.h"
+
+TezmoApplication::SplashWindow::SplashWindow()
+    : juce::DocumentWindow ("TEZMO", juce::Colour (0xff020814), 0, true)
+{
+    setResizable (false, false);
+}
+
+void TezmoApplication::SplashWindow::closeButtonPressed()
+{
+}
+
+TezmoApplication::MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name, juce::Colour (tezmo::ThemePalette::getCurrent().bg),
+                            juce::DocumentWindow::allButtons, false)
+{
+    // Switching the title bar of a window already on the desktop recreates it and brings it to
+    // the front, which shows it on X11: switch first, then place it on the desktop, hidden.
+    setUsingNativeTitleBar (true);
+    addToDesktop();
+}
+
+void TezmoApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+//==============================================================================
+TezmoApplication::TezmoApplication() = default;
+
+TezmoApplication::~TezmoApplication()
+{
+    mainWindow.reset();
+    splashWindow.reset();
+}
+
+const juce::String TezmoApplication::getApplicationName()
+{
+    return "TEZMO Lite (Yarix Rebuild)";
+}
+
+const juce::String TezmoApplication::getApplicationVersion()
+{
+    return "1.9.3";
+}
+
+bool TezmoApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+int TezmoApplication::readSavedSplashStyle()
+{
+    tezmo::SaveStore store;
+    return tezmo::ui::SplashScreen::readStyleFile (store.exportKey ("splashStyle"));
+}
+
+void TezmoApplication::initialise (const juce::String&)
+{
+    const int style = readSavedSplashStyle();
+
+    auto window = std::make_unique<SplashWindow>();
+
+    auto& random = juce::Random::getSystemRandom();
+    const auto greeting = tezmo::ui::SplashScreen::pickGreeting (random);
+    auto* splash = new tezmo::ui::SplashScreen (style, greeting.title, greeting.joke);
+    splash->start();
+
+    window->setContentOwned (splash, false);
+    window->centreWithSize (480, 360);
+    window->setDropShadowEnabled (true);
+    window->setVisible (true);
+
+    splashWindow = std::move (window);
+    splash->onFinished = [this] { splashFinished(); };
+
+    juce::MessageManager::callAsync ([this] { createMainWindow(); });
+}
+
+tezmo::ui::SplashScreen* TezmoApplication::getSplashScreen() const
+{
+    if (splashWindow == nullptr)
+        return nullptr;
+    return dynamic_cast<tezmo::ui::SplashScreen*> (splashWindow->getContentComponent());
+}
+
+void TezmoApplication::createMainWindow()
+{
+    // The splash may be gone by the time a callback runs (a quit during start-up, or a scan that
+    // outlives the splash): the callbacks hold a safe pointer, never a plain one.
+    juce::Component::SafePointer<tezmo::ui::SplashScreen> splash (getSplashScreen());
+
+    auto progress = [splash] (const juce::String& text, int done, int total)
+    {
+        if (auto* s = splash.getComponent())
+            s->reportProgress (text, done, total);
+    };
+
+    auto window = std::make_unique<MainWindow> (getApplicationName());
+
+    auto* content = new MainComponent (std::move (progress));
+    window->content = content;
+    window->setContentOwned (content, true);
+    window->centreWithSize (window->getWidth(), window->getHeight());
+    window->setResizable (true, false);
+
+    mainWindow = std::move (window);
+
+    content->startModScan ([splash]
+    {
+        if (auto* s = splash.getComponent())
+            s->markReady();
+    });
+}
+
+void TezmoApplication::splashFinished()
+{
+    if (mainWindow != nullptr)
+        mainWindow->setVisible (true);
+    splashWindow.reset();
+}
+
+void TezmoApplication::shutdown()
+{
+    mainWindow.reset();
+    splashWindow.reset();
+}

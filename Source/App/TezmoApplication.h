@@ -1,0 +1,56 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+class MainComponent;
+
+namespace tezmo::ui
+{
+class SplashScreen;
+}
+
+/** The application object: shows the splash at once, builds the main window behind it, shows the
+    main window once start-up is done, and takes everything down at quit. */
+class TezmoApplication : public juce::JUCEApplication
+{
+public:
+    /** The splash can't be closed by the user: a close request is ignored. */
+    class SplashWindow : public juce::DocumentWindow
+    {
+    public:
+        SplashWindow();
+        void closeButtonPressed() override;
+    };
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+        void closeButtonPressed() override;
+
+        MainComponent* content = nullptr;
+    };
+
+    TezmoApplication();
+    ~TezmoApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+
+    /** Builds the main window, hidden, while the splash is on screen, and starts the mod scan. */
+    void createMainWindow();
+
+    /** The splash style saved under "splashStyle", read through a short-lived save store. */
+    static int readSavedSplashStyle();
+
+private:
+    std::unique_ptr<SplashWindow> splashWindow;
+    std::unique_ptr<MainWindow> mainWindow;
+
+    void splashFinished();
+    tezmo::ui::SplashScreen* getSplashScreen() const;
+};

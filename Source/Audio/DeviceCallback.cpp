@@ -1,0 +1,90 @@
+#include "Audio/DeviceCallback.h"
+
+namespace tezmo
+{
+
+void copyMicrophoneInput (const juce::AudioBuffer<float>& device, int start, int n, int activeInputs,
+                          juce::AudioBuffer<float>& input)
+{
+    if (n <= 0)
+        return;
+
+    const int inputs = juce::jmin (activeInputs, device.getNumChannels());
+    if (inputs <= 0 || device.hasBeenCleared())
+    {
+        input.clear (0, n);
+        return;
+    }
+
+    input.copyFrom (0, 0, device, 0, start, n);
+    input.copyFrom (1, 0, device, juce::jmin (1, inputs - 1), start, n);
+}
+
+void writeDeviceOutputs (const juce::AudioBuffer<float>& work, int n, juce::AudioBuffer<float>& device,
+                         int start, int activeOutputs)
+{
+    if (n <= 0 || activeOutputs <= 0)
+        return;
+
+    for (int i = 0; i < device.getNumChannels(); ++i)
+    {
+        if (work.hasBeenCleared())
+            device.clear (i, start, n);
+        else
+            device.copyFrom (i, start, work, juce::jmin (i, 1), 0, n);
+    }
+}
+
+void mixStartupSound (const juce::AudioBuffer<float>& sound, std::atomic<int>& position,
+                      std::atomic<bool>& playing, juce::AudioBuffer<float>& device, int start, int n)
+{
+    const int length = sound.getNumSamples();
+    const int from = position.load();
+    const int k = juce::jmin (length - from, n);
+
+    if (k > 0 && sound.getNumChannels() > 0)
+        for (int i = 0; i < device.getNumChannels(); ++i)
+            device.addFrom (i, start, sound, juce::jmin (i, 1, sound.getNumChannels() - 1), from, k, startupSoundLevel);
+
+    if (from + n < length)
+        position.store (from + n);
+    else
+        playing.store (false);
+
+    for (int i = 0; i < device.getNumChannels(); ++i)
+        juce::FloatVectorOperations::clip (device.getWritePointer (i, start), device.getReadPointer (i, start),
+                                           -1.0f, 1.0f, n);
+}
+
+void processDeviceBlock (DeviceBlockContext& c, const juce::AudioSourceChannelInfo& block)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    auto& device = *block.buffer;
+    const int start = block.startSample;
+    const int n = juce::jmax (0, block.numSamples);
+
+    // Both buffers keep their memory; prepareToPlay sized them for the device's block length.
+    if (c.inputBuffer.getNumChannels() != 2 || c.inputBuffer.getNumSamples() != n)
+        c.inputBuffer.setSize (2, n, false, false, true);
+    copyMicrophoneInput (device, start, n, c.activeInputChannels, c.inputBuffer);
+
+    if (c.workBuffer.getNumChannels() != 2 || c.workBuffer.getNumSamples() != n)
+        c.workBuffer.setSize (2, n, false, false, true);
+
+    c.engine.processBlock (c.inputBuffer, c.workBuffer, n);
+
+    if (! c.engineRunning.load())
+        c.workBuffer.clear();
+
+    writeDeviceOutputs (c.workBuffer, n, device, start, c.activeOutputChannels);
+
+    if (c.startupSoundPlaying.load() && c.activeOutputChannels > 0)
+    {
+        const auto sound = c.startupSoundBuffer.read();
+        if (sound.get() != nullptr)
+            mixStartupSound (*sound.get(), c.startupSoundPosition, c.startupSoundPlaying, device, start, n);
+    }
+}
+
+} // namespace tezmo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+
+#include "Audio/AudioThreadShared.h"
+#include "Audio/FxEngine.h"
+
+namespace tezmo
+{
+
+/** What one audio device block reads and writes; the main component owns every part of it. */
+struct DeviceBlockContext
+{
+    using Buffer = juce::AudioBuffer<float>;
+
+    FxEngine& engine;
+    Buffer& inputBuffer;
+    Buffer& workBuffer;
+    const std::atomic<bool>& engineRunning;
+    AudioThreadShared<Buffer>& startupSoundBuffer;
+    std::atomic<int>& startupSoundPosition;
+    std::atomic<bool>& startupSoundPlaying;
+
+    /** The device's active channels. The framework hands the callback as many channels as the
+        larger side and zero-fills missing inputs, so the buffer alone can't tell a mono
+        microphone from a stereo one. */
+    int activeInputChannels = 0;
+    int activeOutputChannels = 0;
+};
+
+/** Level at which the startup sound is mixed into the device outputs. */
+constexpr float startupSoundLevel = 0.7f;
+
+/** Audio thread: one device block, from the microphone through the engine to every output
+    channel, with the startup sound mixed into the outputs only. */
+void processDeviceBlock (DeviceBlockContext& context, const juce::AudioSourceChannelInfo& block);
+
+/** The microphone as a two-channel block of n frames. One active input feeds both channels; a
+    device without inputs, or a block flagged silent, gives silence. */
+void copyMicrophoneInput (const juce::AudioBuffer<float>& device, int start, int n, int activeInputs,
+                          juce::AudioBuffer<float>& input);
+
+/** Every device channel takes the work block's channel min(i, 1). A device without outputs gets
+    nothing written. */
+void writeDeviceOutputs (const juce::AudioBuffer<float>& work, int n, juce::AudioBuffer<float>& device,
+                         int start, int activeOutputs);
+
+/** Adds the next n frames of the startup sound to every device channel, advances its position or
+    ends it, and clamps the device channels to -1..1. */
+void mixStartupSound (const juce::AudioBuffer<float>& sound, std::atomic<int>& position,
+                      std::atomic<bool>& playing, juce::AudioBuffer<float>& device, int start, int n);
+
+} // namespace tezmo

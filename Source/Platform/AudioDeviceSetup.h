@@ -1,0 +1,24 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <memory>
+
+namespace tezmo::platform
+{
+
+/** Every stage of the voice path runs at this rate; devices are asked for it when opened. */
+constexpr double deviceSampleRate = 44100.0;
+
+/** The device type to open by default. The framework prefers ALSA whenever it has devices, but a
+    desktop that runs a JACK server (or a JACK-compatible sound server such as PipeWire's) routes
+    audio between programs through it, and opening ALSA there would fight the server for the
+    card. So JACK wins when a server answers; otherwise the first type with devices. Empty when no
+    type has a device. Scans the device types. */
+juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager);
+
+/** The start-up set-up handed to juce::AudioAppComponent::setAudioChannels: the chosen type's
+    default input and output, asked for 44100 Hz. Null when no type has a device, which leaves
+    the choice to the framework. */
+std::unique_ptr<juce::XmlElement> createDefaultDeviceSetup (juce::AudioDeviceManager& manager);
+
+} // namespace tezmo::platform
