@@ -19,6 +19,7 @@ namespace
     struct Harness
     {
         tezmo::FxEngine engine;
+        tezmo::SoundboardEngine soundboard;
         Buffer inputBuffer, workBuffer;
         std::atomic<bool> engineRunning { true };
         tezmo::AudioThreadShared<Buffer> startupSoundBuffer;
@@ -29,7 +30,7 @@ namespace
         {
             tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
                                                 startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
-                                                activeInputs, activeOutputs };
+                                                &soundboard, activeInputs, activeOutputs };
             const juce::AudioSourceChannelInfo block (&device, start, n < 0 ? device.getNumSamples() - start : n);
             tezmo::processDeviceBlock (context, block);
         }
@@ -157,6 +158,35 @@ TEST (AudioCallback, OutputsRepeatTheProcessedChannelsAndFallSilentWhenStopped)
     EXPECT_GT (h.engine.peakLeft.load(), 0.05f);
     for (int ch = 0; ch < 4; ++ch)
         EXPECT_EQ (device.getMagnitude (ch, start, n), 0.0f) << ch;
+}
+
+TEST (AudioCallback, RecorderTakesTheDryMicrophoneWhileRecordingEvenWhenStopped)
+{
+    constexpr int n = 300;
+    Harness h;
+    h.engine.params.gain = 12.0f; // the processed voice differs from the dry one
+    h.engineRunning = false;
+
+    std::vector<Buffer> mics;
+    for (int block = 0; block < 4; ++block)
+    {
+        h.soundboard.recording = block > 0; // the first block comes before the recording
+        auto device = tezmo::test::noise (2, n, 100 + block, 0.2f);
+        device.clear (1, 0, n); // a mono microphone
+        mics.push_back (tezmo::test::copyOf (device));
+        h.run (device, 1, 2);
+    }
+
+    std::lock_guard<std::mutex> lock (h.soundboard.mutex);
+    ASSERT_EQ (h.soundboard.recordedBlocks.size(), 3u);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const auto& recorded = h.soundboard.recordedBlocks[k];
+        ASSERT_EQ (recorded.getNumChannels(), 2);
+        ASSERT_EQ (recorded.getNumSamples(), n);
+        EXPECT_TRUE (channelsEqual (recorded, 0, mics[k + 1], 0, 0, n)) << k;
+        EXPECT_TRUE (channelsEqual (recorded, 1, mics[k + 1], 0, 0, n)) << k;
+    }
 }
 
 TEST (AudioCallback, StartupSoundPlaysOnceAtSeventyPercentOverItsBlocks)

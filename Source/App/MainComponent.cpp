@@ -1,6 +1,7 @@
 #include "App/MainComponent.h"
 
 #include "Audio/DeviceCallback.h"
+#include "Audio/GainPanEq.h"
 #include "Platform/AudioDeviceSetup.h"
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
@@ -30,17 +31,43 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     recordingsFolder = createdFolder ("saved_recordings");
 
+    // Every hook is in place before the device opens and is never replaced afterwards.
+    engine.postFxSource = [this] (juce::AudioBuffer<float>& block, int n)
+    {
+        soundboard.render (block, n, true, false);
+    };
+    engine.preFxSource = [this] (juce::AudioBuffer<float>& block, int n)
+    {
+        soundboard.render (block, n, false, true);
+        tezmo::applyConstantPowerPan (block, ttsEngine.pan.load(), n);
+    };
+    tezmo::installSynthHooks (engine, synthEngine, synthSettings);
+
     audioModsFolder = createdFolder ("mods/dll");
+
+    arpSongsFilePath = saveStore.exportKey ("arpSongs").getFullPathName();
     songsFolder = createdFolder ("mods/songs");
+    songManager = std::make_unique<tezmo::SongManager> (synthEngine, juce::File (arpSongsFilePath), songsFolder);
+
     visualizerModsFolder = createdFolder ("mods/visualizers");
     appModsFolder = createdFolder ("mods/appmods");
+
     themesFolder = createdFolder ("mods/themes");
     lookAndFeel.setCursorImageFolder (themesFolder.getFullPathName());
+
+    uiPresetFile = saveStore.exportKey ("uiPreset");
+    const auto uiPreset = tezmo::UiPresetManager::readSelection (uiPresetFile);
+    uiPresetManager.applyPreset (uiPreset.isNotEmpty() ? uiPreset : "Default");
 
     splashStyleFile = saveStore.exportKey ("splashStyle");
     splashStyleIndex = tezmo::ui::SplashScreen::readStyleFile (splashStyleFile);
 
     languagesFolder = createdFolder ("mods/languages");
+    languageManager.loadUserLanguages (languagesFolder);
+
+    languageFile = saveStore.exportKey ("language");
+    const auto language = tezmo::LanguageManager::readSelection (languageFile);
+    languageManager.setLanguage (language.isNotEmpty() ? language : "English");
 
     buildSidebar();
 
@@ -152,6 +179,7 @@ void MainComponent::prepareToPlay (int expectedBlockLength, double)
 {
     engine.clearBlockHistory();
     engine.prepare (expectedBlockLength);
+    soundboard.prepare (expectedBlockLength);
     inputBuffer.setSize (2, expectedBlockLength);
     workBuffer.setSize (2, expectedBlockLength);
 
@@ -174,7 +202,7 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block
 {
     tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
                                         startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
-                                        deviceInputChannels.load(), deviceOutputChannels.load() };
+                                        &soundboard, deviceInputChannels.load(), deviceOutputChannels.load() };
     tezmo::processDeviceBlock (context, block);
 }
 

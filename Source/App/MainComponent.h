@@ -7,6 +7,13 @@
 #include "App/SaveStore.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Soundboard/SoundboardEngine.h"
+#include "Speech/TtsEngine.h"
+#include "Synth/SongLibrary.h"
+#include "Synth/SynthEngine.h"
+#include "Synth/SynthSettings.h"
+#include "Themes/LanguageManager.h"
+#include "Themes/UiPresetManager.h"
 #include "UI/LookAndFeel.h"
 
 /** The content of the main window and the owner of nearly everything in the program: the
@@ -49,11 +56,19 @@ private:
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
 
     tezmo::FxEngine engine;
+    tezmo::SoundboardEngine soundboard;
+    tezmo::TtsEngine ttsEngine { soundboard };
+    tezmo::SynthEngine synthEngine;
+    tezmo::SynthSettings synthSettings;
 
     tezmo::SaveStore saveStore;
 
-    juce::File recordingsFolder, audioModsFolder, themesFolder, splashStyleFile, languagesFolder, songsFolder;
+    juce::File recordingsFolder, audioModsFolder, themesFolder, uiPresetFile, splashStyleFile;
     int splashStyleIndex = 0;
+    juce::File languagesFolder, languageFile;
+    juce::String arpSongsFilePath;
+    juce::File songsFolder;
+    std::unique_ptr<tezmo::SongManager> songManager;
 
     juce::String savedMicName, savedOutputName, savedMonitorName;
 
@@ -67,6 +82,8 @@ private:
     std::atomic<bool> monitorEnabled { true };
 
     tezmo::ui::LookAndFeel lookAndFeel;
+    tezmo::UiPresetManager uiPresetManager;
+    tezmo::LanguageManager languageManager;
 
     ProgressCallback splashProgress;
 

@@ -19,9 +19,11 @@ TezmoApplication::MainWindow::MainWindow (const juce::String& name)
     : juce::DocumentWindow (name, juce::Colour (tezmo::ThemePalette::getCurrent().bg),
                             juce::DocumentWindow::allButtons, false)
 {
-    // Switching the title bar of a window already on the desktop recreates it and brings it to
-    // the front, which shows it on X11: switch first, then place it on the desktop, hidden.
+    // Changing the title bar or the resizability of a window already on the desktop recreates it
+    // and brings it to the front, which shows it on X11 long before the splash has finished: set
+    // both first, then place it on the desktop, hidden.
     setUsingNativeTitleBar (true);
+    setResizable (true, false);
     addToDesktop();
 }
 
@@ -107,7 +109,6 @@ void TezmoApplication::createMainWindow()
     window->content = content;
     window->setContentOwned (content, true);
     window->centreWithSize (window->getWidth(), window->getHeight());
-    window->setResizable (true, false);
 
     mainWindow = std::move (window);
 

@@ -5,6 +5,7 @@
 
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Soundboard/SoundboardEngine.h"
 
 namespace tezmo
 {
@@ -22,6 +23,9 @@ struct DeviceBlockContext
     std::atomic<int>& startupSoundPosition;
     std::atomic<bool>& startupSoundPlaying;
 
+    /** Takes the dry microphone while it records; may be null. */
+    SoundboardEngine* recorder = nullptr;
+
     /** The device's active channels. The framework hands the callback as many channels as the
         larger side and zero-fills missing inputs, so the buffer alone can't tell a mono
         microphone from a stereo one. */
@@ -32,8 +36,8 @@ struct DeviceBlockContext
 /** Level at which the startup sound is mixed into the device outputs. */
 constexpr float startupSoundLevel = 0.7f;
 
-/** Audio thread: one device block, from the microphone through the engine to every output
-    channel, with the startup sound mixed into the outputs only. */
+/** Audio thread: one device block, from the microphone (and a dry copy of it to the recorder)
+    through the engine to every output channel, with the startup sound mixed into the outputs only. */
 void processDeviceBlock (DeviceBlockContext& context, const juce::AudioSourceChannelInfo& block);
 
 /** The microphone as a two-channel block of n frames. One active input feeds both channels; a

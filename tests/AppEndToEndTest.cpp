@@ -1,0 +1,239 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "E2EFixture.h"
+#include "XvfbDisplay.h"
+
+using namespace tezmo::test::e2e;
+
+namespace
+{
+    const std::string mainTitle = "TEZMO Lite (Yarix Rebuild)";
+    const std::string splashTitle = "TEZMO";
+
+    // The engine switch's place in the sidebar: x 20..280, y 418..458 of the window's content.
+    constexpr int engineButtonX = 150, engineButtonY = 438;
+
+    /** One run of the program in an empty working folder of its own, with its own temp folder. */
+    struct AppRun
+    {
+        juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile ("e2e");
+        juce::File workingFolder = root.getChildFile ("work");
+        juce::File tempFolder = root.getChildFile ("tmp");
+        juce::File log = root.getChildFile ("tezmo.log");
+        ChildProcess process;
+
+        AppRun()
+        {
+            root.deleteRecursively();
+            workingFolder.createDirectory();
+            tempFolder.createDirectory();
+        }
+
+        bool start (const std::string& display, const std::string& jackServer)
+        {
+            ChildProcess::Options options;
+            options.args = { TEZMO_APP_PATH };
+            options.workingFolder = workingFolder;
+            options.logFile = log;
+            options.environment["DISPLAY"] = display;
+            options.environment["TMPDIR"] = tempFolder.getFullPathName().toStdString();
+            options.environment["XDG_RUNTIME_DIR"] = std::nullopt; // staging goes under TMPDIR
+            options.environment["JACK_DEFAULT_SERVER"] = jackServer;
+            return process.start (options);
+        }
+
+        juce::String logText() const { return log.loadFileAsString(); }
+
+        juce::Array<juce::File> stagingFiles() const
+        {
+            juce::Array<juce::File> found;
+            for (const auto& f : tempFolder.findChildFiles (juce::File::findFilesAndDirectories, true))
+                if (f.getFullPathName().contains ("TEZMO_staging"))
+                    found.add (f);
+            return found;
+        }
+
+        /** Name, bytes and modification time of every save file in the working folder. */
+        std::map<juce::String, std::pair<juce::MemoryBlock, juce::int64>> saveFiles() const
+        {
+            std::map<juce::String, std::pair<juce::MemoryBlock, juce::int64>> files;
+            for (const auto& f : workingFolder.findChildFiles (juce::File::findFiles, false, "tezmo_*.json"))
+            {
+                juce::MemoryBlock bytes;
+                f.loadFileAsData (bytes);
+                files[f.getFileName()] = { bytes, f.getLastModificationTime().toMilliseconds() };
+            }
+            return files;
+        }
+    };
+
+    /** Follows the windows until the main window is up, noting whether a splash came first; asks
+        the splash to close once seen, which it must ignore. */
+    struct StartUpWatch
+    {
+        XSession& x;
+        bool sawSplash = false, splashUpWhenMainShown = false, askedSplashToClose = false;
+        std::optional<XSession::WindowInfo> main;
+
+        bool operator()()
+        {
+            const auto splash = x.findWindow (splashTitle);
+            if (splash && splash->width == 480 && splash->height == 360)
+            {
+                sawSplash = true;
+                if (! askedSplashToClose)
+                {
+                    x.requestClose (splash->id);
+                    askedSplashToClose = true;
+                }
+            }
+            main = x.findWindow (mainTitle);
+            if (main)
+                splashUpWhenMainShown = sawSplash;
+            return main.has_value();
+        }
+    };
+}
+
+/** A private X display and a watch on it, for one run of the program. */
+class AppEndToEnd : public ::testing::Test
+{
+protected:
+    MachineWideTurn turn;
+    tezmo::test::XvfbDisplay xvfb;
+    XSession x { xvfb.getName() };
+    AppRun app;
+    StartUpWatch watch { x };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (xvfb.isRunning());
+        ASSERT_TRUE (x.isOpen());
+    }
+
+    /** Starts the program with the given JACK server and waits for its main window. */
+    void startAndWaitForMainWindow (const std::string& jackServer)
+    {
+        ASSERT_TRUE (app.start (xvfb.getName(), jackServer));
+        ASSERT_TRUE (x.waitUntil (std::ref (watch), 60000, app.process.getExitEventFd())) << app.logText();
+    }
+
+    void closeMainWindowAndExpectCleanExit()
+    {
+        x.requestClose (watch.main->id);
+        std::optional<int> exitCode;
+        for (int waited = 0; waited < 30000 && ! exitCode; waited += 250)
+        {
+            exitCode = app.process.waitForExit (250);
+            if (! exitCode)
+                x.nudge (watch.main->id);
+        }
+        ASSERT_TRUE (exitCode.has_value()) << "still running after its window was closed";
+        EXPECT_EQ (*exitCode, 0) << app.logText();
+    }
+};
+
+TEST_F (AppEndToEnd, ShowsTheSplashThenTheMainWindowAndQuitsCleanly)
+{
+    // A JACK server name nobody runs: the program must start without any audio server.
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow ("tezmo-e2e-absent-" + std::to_string (::getpid())));
+
+    EXPECT_TRUE (watch.splashUpWhenMainShown) << "the main window came up without a splash before it";
+    EXPECT_EQ (watch.main->width, 1280);
+    EXPECT_EQ (watch.main->height, 860);
+    ASSERT_TRUE (x.waitUntil ([&] { return ! x.findWindow (splashTitle, false); }, 10000)) << "the splash stays";
+    EXPECT_TRUE (app.process.isRunning()) << "a close request on the splash must be ignored";
+
+    for (const auto* folder : { "saved_recordings", "mods/dll", "mods/songs", "mods/visualizers",
+                                "mods/appmods", "mods/themes", "mods/languages" })
+        EXPECT_TRUE (app.workingFolder.getChildFile (folder).isDirectory()) << folder;
+
+    EXPECT_FALSE (app.stagingFiles().isEmpty()) << "settings are staged while the program runs";
+    const auto savedBeforeQuit = app.saveFiles();
+
+    ASSERT_NO_FATAL_FAILURE (closeMainWindowAndExpectCleanExit());
+
+    EXPECT_EQ (app.saveFiles(), savedBeforeQuit) << "nothing is saved at exit";
+    EXPECT_TRUE (app.stagingFiles().isEmpty()) << app.stagingFiles()[0].getFullPathName();
+    EXPECT_FALSE (app.logText().contains ("Leaked objects")) << app.logText();
+}
+
+TEST_F (AppEndToEnd, PlaysTheProcessedVoiceThroughJackAndSilenceWhileStopped)
+{
+    JackServer jack (app.root.getChildFile ("jackd.log"));
+    auto* client = jack.openClient ("e2e");
+    ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    JackLoop loop (client, 0.3f); // peaks well below the default compressor threshold
+    ASSERT_TRUE (loop.isActive());
+
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
+    const int exited = app.process.getExitEventFd();
+
+    // A JACK server is running, so the program opened JACK (not ALSA) and connected itself to
+    // the server's own ports.
+    std::string in[2], out[2];
+    ASSERT_TRUE (loop.waitForGraph ([&]
+    {
+        out[0] = loop.findPort ("^tezmo[^:]*:out_1$", JackPortIsOutput);
+        return ! out[0].empty() && loop.areConnected (out[0], "system:playback_1");
+    }, 20000, exited)) << app.logText();
+    const auto client_ = out[0].substr (0, out[0].find (':'));
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        in[ch] = client_ + ":in_" + std::to_string (ch + 1);
+        out[ch] = client_ + ":out_" + std::to_string (ch + 1);
+        ASSERT_TRUE (loop.connect (loop.portName (ch, true), in[ch])) << in[ch];
+        ASSERT_TRUE (loop.connect (out[ch], loop.portName (ch, false))) << out[ch];
+    }
+
+    constexpr size_t second = 44100, window = 16384;
+    constexpr int maxDelay = 8192;
+
+    // The voice: each output channel is its own input channel, delayed by the chain's latency
+    // (plus any period the server adds for the loop through this client) and at unity gain.
+    // A window spoiled by a late cycle on a busy machine is skipped: one clean match per channel
+    // at the same delay is what is asked.
+    const auto expectVoice = [&] (size_t from, const char* when)
+    {
+        std::optional<DelayMatch> found[2];
+        for (size_t start = from; ! (found[0] && found[1]); start += window)
+        {
+            ASSERT_TRUE (loop.waitForFrames (start + window, 20000, exited)) << when << app.logText();
+            x.nudge (watch.main->id);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto m = matchDelayedSignal (loop, ch, start, window, maxDelay);
+                if (! found[ch] && m.residual < 0.01)
+                    found[ch] = m;
+            }
+            ASSERT_LT (start, from + 20 * second) << when << ": no window matched the fed signal";
+        }
+        EXPECT_EQ (found[0]->delay, found[1]->delay) << when;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (found[ch]->gain, 1.0, 0.02) << when << " channel " << ch;
+    };
+
+    const size_t connectedAt = loop.framesRecorded();
+    ASSERT_NO_FATAL_FAILURE (expectVoice (connectedAt + second / 2, "running"));
+
+    // Stop the engine with a click on its button: a full second of digital silence follows.
+    x.click (*watch.main, engineButtonX, engineButtonY);
+    const size_t clickedAt = loop.framesRecorded();
+    size_t silentSince = clickedAt, checked = clickedAt;
+    while (checked < silentSince + second)
+    {
+        ASSERT_LT (checked, clickedAt + 20 * second) << "no silence after the engine was stopped";
+        ASSERT_TRUE (loop.waitForFrames (checked + second / 4, 20000, exited)) << app.logText();
+        x.nudge (watch.main->id);
+        for (const size_t end = loop.framesRecorded(); checked < end; ++checked)
+            if (loop.recording (0)[checked] != 0.0f || loop.recording (1)[checked] != 0.0f)
+                silentSince = checked + 1;
+    }
+
+    // Started again, the voice comes back.
+    x.click (*watch.main, engineButtonX, engineButtonY);
+    ASSERT_NO_FATAL_FAILURE (expectVoice (loop.framesRecorded() + second / 2, "restarted"));
+
+    closeMainWindowAndExpectCleanExit();
+}

@@ -1,0 +1,648 @@
+#pragma once
+
+// Pieces for end-to-end runs of the real program: a child process with its own working folder and
+// environment, a private JACK server with the dummy driver, a JACK client that feeds and records
+// audio, and an X11 session that watches top-level windows, closes them the way a window manager
+// would and clicks through XTEST. Everything is stopped when its object goes away.
+
+#include <JuceHeader.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace tezmo::test::e2e
+{
+
+inline juce::uint32 nowMs() { return juce::Time::getMillisecondCounter(); }
+
+inline int remainingMs (juce::uint32 deadline)
+{
+    const auto now = nowMs();
+    return now >= deadline ? 0 : (int) (deadline - now);
+}
+
+/** Waits until one of the descriptors is readable, for at most timeoutMs. */
+inline void waitForAny (std::initializer_list<int> fds, int timeoutMs)
+{
+    std::vector<pollfd> polls;
+    for (int fd : fds)
+        if (fd >= 0)
+            polls.push_back ({ fd, POLLIN, 0 });
+    ::poll (polls.data(), (nfds_t) polls.size(), juce::jmax (0, timeoutMs));
+}
+
+//==============================================================================
+/** Runs of the program take turns across the whole machine. A JACK client's notification socket
+    is named after the client and the user only, not the server, and the program always opens
+    clients of the same names, even while it looks for a server that is not there: two runs at
+    once, each with its own server, break each other's connection. The lock is the kernel's, so
+    a crashed test releases it. */
+class MachineWideTurn
+{
+public:
+    MachineWideTurn()
+    {
+        const auto path = "/tmp/tezmo-e2e-" + std::to_string (::getuid()) + ".lock";
+        fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+    ~MachineWideTurn()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+private:
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (MachineWideTurn)
+};
+
+//==============================================================================
+/** A child process with its own working folder, environment changes and log file. */
+class ChildProcess
+{
+public:
+    struct Options
+    {
+        std::vector<std::string> args;
+        juce::File workingFolder;
+        std::map<std::string, std::optional<std::string>> environment; // nullopt removes a variable
+        juce::File logFile;
+    };
+
+    ChildProcess() = default;
+    ~ChildProcess() { stop(); }
+
+    bool start (const Options& options)
+    {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            const auto eq = entry.find ('=');
+            if (eq != std::string::npos)
+                env[entry.substr (0, eq)] = entry.substr (eq + 1);
+        }
+        for (const auto& [key, value] : options.environment)
+        {
+            if (value)
+                env[key] = *value;
+            else
+                env.erase (key);
+        }
+
+        std::vector<std::string> envText;
+        for (const auto& [key, value] : env)
+            envText.push_back (key + "=" + value);
+        std::vector<char*> envp, argv;
+        for (auto& s : envText)
+            envp.push_back (s.data());
+        envp.push_back (nullptr);
+        auto args = options.args;
+        for (auto& s : args)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        const auto dir = options.workingFolder.getFullPathName().toStdString();
+        posix_spawn_file_actions_addchdir_np (&actions, dir.c_str());
+        const auto log = options.logFile.getFullPathName().toStdString();
+        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+        const int result = ::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy (&actions);
+        if (result != 0)
+        {
+            pid = -1;
+            return false;
+        }
+        pidFd = (int) ::syscall (SYS_pidfd_open, pid, 0);
+        return true;
+    }
+
+    /** Readable once the process has ended. */
+    int getExitEventFd() const noexcept { return pidFd; }
+
+    bool isRunning()
+    {
+        reap (false);
+        return pid > 0 && ! exitCode;
+    }
+
+    /** The exit code (128 + signal for a process ended by a signal); nothing on a time-out. */
+    std::optional<int> waitForExit (int timeoutMs)
+    {
+        const auto deadline = nowMs() + (juce::uint32) timeoutMs;
+        while (pid > 0 && ! exitCode)
+        {
+            if (reap (false))
+                break;
+            const int left = remainingMs (deadline);
+            if (left == 0)
+                break;
+            waitForAny ({ pidFd }, pidFd >= 0 ? left : juce::jmin (left, 10));
+        }
+        return exitCode;
+    }
+
+    void stop()
+    {
+        if (pid > 0 && ! exitCode)
+        {
+            ::kill (pid, SIGTERM);
+            if (! waitForExit (10000))
+            {
+                ::kill (pid, SIGKILL);
+                reap (true);
+            }
+        }
+        if (pidFd >= 0)
+            ::close (pidFd);
+        pidFd = -1;
+    }
+
+    pid_t getPid() const noexcept { return pid; }
+
+private:
+    bool reap (bool block)
+    {
+        if (pid <= 0 || exitCode)
+            return exitCode.has_value();
+        int status = 0;
+        const pid_t r = ::waitpid (pid, &status, block ? 0 : WNOHANG);
+        if (r != pid)
+            return false;
+        exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        return true;
+    }
+
+    pid_t pid = -1;
+    int pidFd = -1;
+    std::optional<int> exitCode;
+
+    JUCE_DECLARE_NON_COPYABLE (ChildProcess)
+};
+
+//==============================================================================
+/** A JACK server of its own (dummy driver, 44100 Hz, periods of 512, two ins and two outs),
+    named uniquely so it never meets the machine's default server or another test's. */
+class JackServer
+{
+public:
+    explicit JackServer (const juce::File& logFile)
+    {
+        // Connection attempts before the server is up are expected to fail: keep them quiet.
+        jack_set_error_function ([] (const char*) {});
+        jack_set_info_function ([] (const char*) {});
+
+        static std::atomic<int> counter { 0 };
+        name = "tezmo-e2e-" + std::to_string (::getpid()) + "-" + std::to_string (++counter);
+
+        ChildProcess::Options options;
+        // Not real-time and with a long client time-out: on a busy test machine the server must
+        // neither starve the program nor drop it for a late cycle.
+        options.args = { "jackd", "--no-realtime", "--timeout", "10000", "-n", name,
+                         "-d", "dummy", "-r", "44100", "-p", "512", "-C", "2", "-P", "2" };
+        options.workingFolder = logFile.getParentDirectory();
+        options.logFile = logFile;
+        started = process.start (options);
+    }
+
+    const std::string& getName() const noexcept { return name; }
+
+    /** A client of this server, once the server accepts one; null when it ended or never did
+        within the time-out. No readiness event exists, so connection attempts are retried, but
+        the wait ends at once if the server exits. */
+    jack_client_t* openClient (const char* clientName, int timeoutMs = 20000)
+    {
+        const auto deadline = nowMs() + (juce::uint32) timeoutMs;
+        while (started && process.isRunning())
+        {
+            jack_status_t status {};
+            const auto options = (jack_options_t) (JackNoStartServer | JackServerName);
+            if (auto* client = jack_client_open (clientName, options, &status, name.c_str()))
+                return client;
+            const int left = remainingMs (deadline);
+            if (left == 0)
+                break;
+            waitForAny ({ process.getExitEventFd() }, juce::jmin (left, 20));
+        }
+        return nullptr;
+    }
+
+private:
+    std::string name;
+    ChildProcess process;
+    bool started = false;
+};
+
+//==============================================================================
+/** A JACK client that plays a known signal on two outputs ("feed_1", "feed_2") and records its
+    two inputs ("rec_1", "rec_2"), frame for frame: recorded frame i was captured in the same
+    cycle in which fed frame i was played. Each channel plays its own stretch of noise. */
+class JackLoop
+{
+public:
+    static constexpr int tableLength = 1 << 16;
+    static constexpr size_t capacity = 44100 * 90;
+
+    JackLoop (jack_client_t* c, float amplitude) : client (c)
+    {
+        juce::Random random (4242);
+        for (auto& table : tables)
+        {
+            table.resize (tableLength);
+            for (auto& s : table)
+                s = (random.nextFloat() * 2.0f - 1.0f) * amplitude;
+        }
+        for (auto& r : recorded)
+            r.assign (capacity, 0.0f);
+
+        cycleFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+        feeds[0] = jack_port_register (client, "feed_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        feeds[1] = jack_port_register (client, "feed_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        inputs[0] = jack_port_register (client, "rec_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        inputs[1] = jack_port_register (client, "rec_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, processCallback, this);
+        jack_set_port_registration_callback (client, registrationCallback, this);
+        jack_set_port_connect_callback (client, connectCallback, this);
+        jack_set_graph_order_callback (client, graphCallback, this);
+        active = jack_activate (client) == 0;
+    }
+
+    ~JackLoop()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+        if (cycleFd >= 0)
+            ::close (cycleFd);
+    }
+
+    bool isActive() const noexcept { return active; }
+    std::string portName (int index, bool feed) const { return jack_port_name (feed ? feeds[index] : inputs[index]); }
+
+    /** Waits on the server's graph notifications until the condition holds. */
+    bool waitForGraph (const std::function<bool()>& condition, int timeoutMs, int alsoWakeOnFd = -1)
+    {
+        const auto deadline = nowMs() + (juce::uint32) timeoutMs;
+        std::unique_lock<std::mutex> lock (graphMutex);
+        for (;;)
+        {
+            lock.unlock();
+            if (condition())
+                return true;
+            lock.lock();
+            const int left = remainingMs (deadline);
+            if (left == 0)
+                return false;
+            const auto seen = graphChanges;
+            // The other wake-up (e.g. the program exiting) has no notification here: look again
+            // at least every 100 ms.
+            graphChanged.wait_for (lock, std::chrono::milliseconds (alsoWakeOnFd >= 0 ? juce::jmin (left, 100) : left),
+                                   [&] { return graphChanges != seen; });
+        }
+    }
+
+    /** The full name of the first port matching the pattern, or empty. */
+    std::string findPort (const char* pattern, unsigned long flags) const
+    {
+        std::string found;
+        if (const char** ports = jack_get_ports (client, pattern, JACK_DEFAULT_AUDIO_TYPE, flags))
+        {
+            if (ports[0] != nullptr)
+                found = ports[0];
+            jack_free (ports);
+        }
+        return found;
+    }
+
+    bool areConnected (const std::string& from, const std::string& to) const
+    {
+        auto* port = jack_port_by_name (client, from.c_str());
+        return port != nullptr && jack_port_connected_to (port, to.c_str());
+    }
+
+    bool connect (const std::string& from, const std::string& to)
+    {
+        const int r = jack_connect (client, from.c_str(), to.c_str());
+        return r == 0 || r == EEXIST;
+    }
+
+    size_t framesRecorded() const noexcept { return recordedFrames.load (std::memory_order_acquire); }
+
+    /** Waits until at least `frames` frames have been recorded; false on time-out or when the
+        wake-up descriptor (e.g. a process ending) fires first. */
+    bool waitForFrames (size_t frames, int timeoutMs, int alsoWakeOnFd = -1)
+    {
+        const auto deadline = nowMs() + (juce::uint32) timeoutMs;
+        while (framesRecorded() < frames)
+        {
+            const int left = remainingMs (deadline);
+            if (left == 0)
+                return false;
+            waitForAny ({ cycleFd, alsoWakeOnFd }, left);
+            if (alsoWakeOnFd >= 0)
+            {
+                pollfd p { alsoWakeOnFd, POLLIN, 0 };
+                if (::poll (&p, 1, 0) > 0)
+                    return framesRecorded() >= frames;
+            }
+            eventfd_t ignored;
+            ::eventfd_read (cycleFd, &ignored);
+        }
+        return true;
+    }
+
+    float fed (int channel, size_t frame) const noexcept { return tables[(size_t) channel][frame % tableLength]; }
+    const float* recording (int channel) const noexcept { return recorded[(size_t) channel].data(); }
+
+private:
+    static int processCallback (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<JackLoop*> (arg);
+        const size_t start = self.recordedFrames.load (std::memory_order_relaxed);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* out = static_cast<float*> (jack_port_get_buffer (self.feeds[ch], n));
+            auto* in = static_cast<const float*> (jack_port_get_buffer (self.inputs[ch], n));
+            for (jack_nframes_t i = 0; i < n; ++i)
+            {
+                out[i] = self.fed (ch, start + i);
+                if (start + i < capacity)
+                    self.recorded[(size_t) ch][start + i] = in[i];
+            }
+        }
+        self.recordedFrames.store (juce::jmin (capacity, start + n), std::memory_order_release);
+        ::eventfd_write (self.cycleFd, 1);
+        return 0;
+    }
+
+    void notifyGraph()
+    {
+        {
+            std::lock_guard<std::mutex> lock (graphMutex);
+            ++graphChanges;
+        }
+        graphChanged.notify_all();
+    }
+
+    static void registrationCallback (jack_port_id_t, int, void* arg) { static_cast<JackLoop*> (arg)->notifyGraph(); }
+    static void connectCallback (jack_port_id_t, jack_port_id_t, int, void* arg) { static_cast<JackLoop*> (arg)->notifyGraph(); }
+    static int graphCallback (void* arg)
+    {
+        static_cast<JackLoop*> (arg)->notifyGraph();
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    bool active = false;
+    jack_port_t* feeds[2] {};
+    jack_port_t* inputs[2] {};
+    std::vector<float> tables[2];
+    std::vector<float> recorded[2];
+    std::atomic<size_t> recordedFrames { 0 };
+    int cycleFd = -1;
+
+    std::mutex graphMutex;
+    std::condition_variable graphChanged;
+    juce::uint64 graphChanges = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (JackLoop)
+};
+
+/** How well a recording matches a fed signal delayed and scaled. */
+struct DelayMatch
+{
+    int delay = -1;
+    double gain = 0.0;
+    double residual = 1.0; // energy of what the delayed, scaled signal leaves unexplained, relative to the recording's
+};
+
+/** The delay (0..maxDelay) at which the recording best matches the fed channel, over
+    [start, start + length) of the recording, with the least-squares gain at that delay. */
+inline DelayMatch matchDelayedSignal (const JackLoop& loop, int channel, size_t start, size_t length, int maxDelay)
+{
+    const float* rec = loop.recording (channel);
+    DelayMatch best;
+    double bestCorrelation = 0.0, bestEnergy = 1.0;
+
+    for (int d = 0; d <= maxDelay && (size_t) d <= start; ++d)
+    {
+        double correlation = 0.0, energy = 0.0;
+        for (size_t t = start; t < start + length; ++t)
+        {
+            const double x = loop.fed (channel, t - (size_t) d);
+            correlation += rec[t] * x;
+            energy += x * x;
+        }
+        if (std::abs (correlation) > std::abs (bestCorrelation))
+        {
+            bestCorrelation = correlation;
+            bestEnergy = energy;
+            best.delay = d;
+        }
+    }
+
+    if (best.delay < 0)
+        return best;
+
+    best.gain = bestCorrelation / juce::jmax (bestEnergy, 1.0e-12);
+    double error = 0.0, total = 0.0;
+    for (size_t t = start; t < start + length; ++t)
+    {
+        const double y = rec[t];
+        const double e = y - best.gain * loop.fed (channel, t - (size_t) best.delay);
+        error += e * e;
+        total += y * y;
+    }
+    best.residual = total > 0.0 ? error / total : 1.0;
+    return best;
+}
+
+//==============================================================================
+/** An X11 connection of the test's own: lists the top-level windows (there is no window manager
+    under Xvfb, so the program's windows are the root's children), waits on the server's window
+    events, asks windows to close as a window manager would, and clicks through XTEST. */
+class XSession
+{
+public:
+    struct WindowInfo
+    {
+        Window id = 0;
+        std::string name;
+        int x = 0, y = 0, width = 0, height = 0;
+        bool viewable = false;
+    };
+
+    explicit XSession (const std::string& displayName)
+    {
+        display = XOpenDisplay (displayName.c_str());
+        if (display == nullptr)
+            return;
+        // Windows come and go while they are looked at; a request on a vanished one is not an error here.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+        // The framework looks these up only if they exist when it starts; a window manager
+        // would have created them long before, so create them before the program starts.
+        wmProtocols = XInternAtom (display, "WM_PROTOCOLS", False);
+        wmDeleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+        nudgeAtom = XInternAtom (display, "TEZMO_TEST_NUDGE", False);
+        XSync (display, False);
+    }
+
+    ~XSession()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    std::vector<WindowInfo> topLevelWindows()
+    {
+        std::vector<WindowInfo> result;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return result;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) == 0)
+                continue;
+            WindowInfo info;
+            info.id = children[i];
+            info.x = attributes.x;
+            info.y = attributes.y;
+            info.width = attributes.width;
+            info.height = attributes.height;
+            info.viewable = attributes.map_state == IsViewable;
+            // Read as raw bytes: the framework stores titles as UTF8_STRING, which XFetchName skips.
+            XTextProperty title {};
+            if (XGetTextProperty (display, children[i], &title, XA_WM_NAME) != 0 && title.value != nullptr)
+            {
+                info.name.assign (reinterpret_cast<const char*> (title.value), title.nitems);
+                XFree (title.value);
+            }
+            result.push_back (info);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return result;
+    }
+
+    std::optional<WindowInfo> findWindow (const std::string& name, bool mustBeViewable = true)
+    {
+        for (const auto& w : topLevelWindows())
+            if (w.name == name && (w.viewable || ! mustBeViewable))
+                return w;
+        return std::nullopt;
+    }
+
+    /** Handles the server's window events until the condition holds (checked after every batch),
+        the time-out passes or the extra descriptor fires (e.g. the program exiting). */
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMs, int alsoWakeOnFd = -1)
+    {
+        const auto deadline = nowMs() + (juce::uint32) timeoutMs;
+        for (;;)
+        {
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+                if (event.type == CreateNotify)
+                    XSelectInput (display, event.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
+            }
+            if (condition())
+                return true;
+            const int left = remainingMs (deadline);
+            if (left == 0)
+                return false;
+            if (alsoWakeOnFd >= 0)
+            {
+                pollfd p { alsoWakeOnFd, POLLIN, 0 };
+                if (::poll (&p, 1, 0) > 0)
+                    return condition();
+            }
+            waitForAny ({ ConnectionNumber (display), alsoWakeOnFd }, left);
+        }
+    }
+
+    /** The close request a window manager sends when the user clicks a window's close button. */
+    void requestClose (Window window) { sendClientMessage (window, wmProtocols, (long) wmDeleteWindow); }
+
+    /** A message the program ignores. The framework looks at its X connection only when the
+        socket has data, so an event that one of its own round trips happened to read early waits
+        in its queue for the next arrival; a desktop always has more traffic, an idle Xvfb has
+        none. This stands in for it. */
+    void nudge (Window window) { sendClientMessage (window, nudgeAtom, 0); }
+
+    /** A left click at a point of the window's content. */
+    void click (const WindowInfo& window, int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window.id, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+
+private:
+    void sendClientMessage (Window window, Atom type, long data)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = data;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XSync (display, False);
+    }
+
+    Display* display = nullptr;
+    Atom wmProtocols = 0, wmDeleteWindow = 0, nudgeAtom = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (XSession)
+};
+
+} // namespace tezmo::test::e2e
