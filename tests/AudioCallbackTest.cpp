@@ -20,6 +20,7 @@ namespace
     {
         tezmo::FxEngine engine;
         tezmo::SoundboardEngine soundboard;
+        tezmo::MicRecorder recorder { soundboard, juce::File::getCurrentWorkingDirectory().getChildFile ("recordings") };
         Buffer inputBuffer, workBuffer;
         std::atomic<bool> engineRunning { true };
         tezmo::AudioThreadShared<Buffer> startupSoundBuffer;
@@ -30,7 +31,7 @@ namespace
         {
             tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
                                                 startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
-                                                &soundboard, activeInputs, activeOutputs };
+                                                &recorder, activeInputs, activeOutputs };
             const juce::AudioSourceChannelInfo block (&device, start, n < 0 ? device.getNumSamples() - start : n);
             tezmo::processDeviceBlock (context, block);
         }
@@ -170,23 +171,23 @@ TEST (AudioCallback, RecorderTakesTheDryMicrophoneWhileRecordingEvenWhenStopped)
     std::vector<Buffer> mics;
     for (int block = 0; block < 4; ++block)
     {
-        h.soundboard.recording = block > 0; // the first block comes before the recording
+        if (block == 1) // the first block comes before the recording
+            h.recorder.setRecording (true);
         auto device = tezmo::test::noise (2, n, 100 + block, 0.2f);
         device.clear (1, 0, n); // a mono microphone
         mics.push_back (tezmo::test::copyOf (device));
         h.run (device, 1, 2);
     }
+    ASSERT_TRUE (h.recorder.isRecording());
 
     std::lock_guard<std::mutex> lock (h.soundboard.mutex);
-    ASSERT_EQ (h.soundboard.recordedBlocks.size(), 3u);
-    for (size_t k = 0; k < 3; ++k)
-    {
-        const auto& recorded = h.soundboard.recordedBlocks[k];
-        ASSERT_EQ (recorded.getNumChannels(), 2);
-        ASSERT_EQ (recorded.getNumSamples(), n);
-        EXPECT_TRUE (channelsEqual (recorded, 0, mics[k + 1], 0, 0, n)) << k;
-        EXPECT_TRUE (channelsEqual (recorded, 1, mics[k + 1], 0, 0, n)) << k;
-    }
+    ASSERT_FALSE (h.soundboard.recordedBlocks.empty());
+    const auto& recorded = h.soundboard.recordedBlocks.front();
+    ASSERT_GE (recorded.getNumSamples(), 3 * n);
+    for (int k = 0; k < 3; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (recorded.getSample (ch, k * n + i), mics[(size_t) k + 1].getSample (0, i)) << k << " " << ch << " " << i;
 }
 
 TEST (AudioCallback, StartupSoundPlaysOnceAtSeventyPercentOverItsBlocks)

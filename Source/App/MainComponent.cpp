@@ -30,6 +30,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     engine.clearBlockHistory();
 
     recordingsFolder = createdFolder ("saved_recordings");
+    micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, recordingsFolder);
 
     // Every hook is in place before the device opens and is never replaced afterwards.
     engine.postFxSource = [this] (juce::AudioBuffer<float>& block, int n)
@@ -202,7 +203,7 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block
 {
     tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
                                         startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
-                                        &soundboard, deviceInputChannels.load(), deviceOutputChannels.load() };
+                                        micRecorder.get(), deviceInputChannels.load(), deviceOutputChannels.load() };
     tezmo::processDeviceBlock (context, block);
 }
 

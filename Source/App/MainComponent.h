@@ -7,6 +7,7 @@
 #include "App/SaveStore.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Soundboard/MicRecorder.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "Speech/TtsEngine.h"
 #include "Synth/SongLibrary.h"
@@ -63,7 +64,9 @@ private:
 
     tezmo::SaveStore saveStore;
 
-    juce::File recordingsFolder, audioModsFolder, themesFolder, uiPresetFile, splashStyleFile;
+    juce::File recordingsFolder;
+    std::unique_ptr<tezmo::MicRecorder> micRecorder;
+    juce::File audioModsFolder, themesFolder, uiPresetFile, splashStyleFile;
     int splashStyleIndex = 0;
     juce::File languagesFolder, languageFile;
     juce::String arpSongsFilePath;

@@ -72,15 +72,8 @@ void processDeviceBlock (DeviceBlockContext& c, const juce::AudioSourceChannelIn
     if (c.workBuffer.getNumChannels() != 2 || c.workBuffer.getNumSamples() != n)
         c.workBuffer.setSize (2, n, false, false, true);
 
-    if (c.recorder != nullptr && c.recorder->recording.load())
-    {
-        // The one allocation of the callback: a recording keeps every block it gets.
-        juce::AudioBuffer<float> dry (2, n);
-        for (int ch = 0; ch < 2; ++ch)
-            dry.copyFrom (ch, 0, c.inputBuffer, ch, 0, n);
-        std::lock_guard<std::mutex> lock (c.recorder->mutex);
-        c.recorder->recordedBlocks.push_back (std::move (dry));
-    }
+    if (c.recorder != nullptr)
+        c.recorder->pushBlock (c.inputBuffer, n);
 
     c.engine.processBlock (c.inputBuffer, c.workBuffer, n);
 

@@ -5,7 +5,7 @@
 
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
-#include "Soundboard/SoundboardEngine.h"
+#include "Soundboard/MicRecorder.h"
 
 namespace tezmo
 {
@@ -24,7 +24,7 @@ struct DeviceBlockContext
     std::atomic<bool>& startupSoundPlaying;
 
     /** Takes the dry microphone while it records; may be null. */
-    SoundboardEngine* recorder = nullptr;
+    MicRecorder* recorder = nullptr;
 
     /** The device's active channels. The framework hands the callback as many channels as the
         larger side and zero-fills missing inputs, so the buffer alone can't tell a mono
