@@ -31,6 +31,13 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     recordingsFolder = createdFolder ("saved_recordings");
     micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, recordingsFolder);
+    hotkeys = std::make_unique<tezmo::HotkeyDispatch> (soundboard, *micRecorder, globalHotkeys, saveStore,
+                                                       tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });
+    // Every board change (switch, deletion, import) goes through here, so the watcher never
+    // keeps polling the keys of a board that is no longer live.
+    soundboard.onChanged = [this] { rebuildGlobalHotkeys(); };
+    hotkeys->loadRecordHotkey();
+    rebuildGlobalHotkeys();
 
     // Every hook is in place before the device opens and is never replaced afterwards.
     engine.postFxSource = [this] (juce::AudioBuffer<float>& block, int n)
@@ -92,9 +99,18 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     grabKeyboardFocus();
 }
 
+void MainComponent::setRecording (bool on) { micRecorder->setRecording (on); }
+
+void MainComponent::handleHotkey (const juce::String& hotkeyText) { hotkeys->handleHotkey (hotkeyText); }
+
+void MainComponent::rebuildGlobalHotkeys() { hotkeys->rebuildGlobalHotkeys(); }
+
+bool MainComponent::keyPressed (const juce::KeyPress& key) { return hotkeys->keyPressed (key); }
+
 MainComponent::~MainComponent()
 {
     shutdownAudio();
+    soundboard.onChanged = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 

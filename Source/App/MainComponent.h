@@ -7,6 +7,9 @@
 #include "App/SaveStore.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Audio/FxRackPage.h"
+#include "Soundboard/GlobalHotkeyWatcher.h"
+#include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "Speech/TtsEngine.h"
@@ -16,6 +19,11 @@
 #include "Themes/LanguageManager.h"
 #include "Themes/UiPresetManager.h"
 #include "UI/LookAndFeel.h"
+#include "UI/SmoothViewport.h"
+
+#include <array>
+#include <memory>
+#include <vector>
 
 /** The content of the main window and the owner of nearly everything in the program: the
     engines, the devices, the settings groups and the pages. It is also the audio source that the
@@ -49,12 +57,53 @@ public:
     /** Applies the chosen microphone and output to the device manager and reports the result. */
     void applyDeviceSelection();
 
+    /** Shows page `index` (0 Board, 1 FX Rack, 2 Settings, 3 Visualizer, 4 Mods, 5 Synth, 6 Themes,
+        7 TTS), ticks its tab button and lays out again. Any other index shows no page. */
+    void selectTab (int index);
+    int getCurrentTab() const noexcept { return currentTab; }
+
+    /** Relabels the translatable buttons from the current language. */
+    void applyTranslations();
+
+    /** A centred notice over the window that removes itself after durationMs. */
+    void showToast (const juce::String& text, int maxWidth, int durationMs);
+
+    /** Lays out the FX Rack page's content at the given width. */
+    void layoutFxRackPage (int width);
+
+    /** Moves the FX Rack page's controls to the live parameter values; called by whoever changes
+        many parameters at once. */
+    std::function<void()> onFxParamsChanged;
+
     /** Starts or stops passing the processed voice to the output. */
     void toggleEngine();
+
+    /** Starts or stops recording the dry microphone into a slot. */
+    void setRecording (bool on);
+
+    /** The hotkey dispatch: record hotkey, then the live board's slots, then App Mods. */
+    void handleHotkey (const juce::String& hotkeyText);
+
+    /** Points the global watcher at the record hotkey and the live board's slot hotkeys. */
+    void rebuildGlobalHotkeys();
+
+    bool keyPressed (const juce::KeyPress& key) override;
 
 private:
     void buildSidebar();
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
+    void buildHeader();
+    void buildPages();
+    void layoutSidebar();
+    void layoutHeader (juce::Rectangle<int>& content);
+    void applyQuickPresetChoice();
+    void refreshEngineButton();
+
+    // Tab buttons and page viewports, by tab index.
+    std::array<juce::TextButton*, 8> getTabButtons();
+    std::array<tezmo::ui::SmoothViewport*, 8> getPageViewports();
+
+    friend struct MainComponentTestAccess;
 
     tezmo::FxEngine engine;
     tezmo::SoundboardEngine soundboard;
@@ -66,6 +115,12 @@ private:
 
     juce::File recordingsFolder;
     std::unique_ptr<tezmo::MicRecorder> micRecorder;
+
+    // Playback defaults every triggered slot plays with (the Board page's playback row sets them).
+    std::atomic<float> boardVolume { 1.0f }, boardSpeed { 1.0f };
+    std::atomic<bool> boardLoop { false }, boardReverse { false };
+    tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
+    std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
     juce::File audioModsFolder, themesFolder, uiPresetFile, splashStyleFile;
     int splashStyleIndex = 0;
     juce::File languagesFolder, languageFile;
@@ -96,6 +151,33 @@ private:
     juce::TextButton refreshDevicesButton { "Refresh Devices" };
     std::atomic<bool> engineRunning { true };
     juce::TextButton engineButton { "Stop Engine" };
+
+    juce::Label titleLabel { {}, "TEZMO" }, taglineLabel { {}, "Modulate everything." },
+                editionLabel { {}, juce::String (juce::CharPointer_UTF8 ("Lite \xe2\x80\x94 Yarix Rebuild")) };
+    juce::Slider monitorVolumeSlider;
+    std::atomic<float> monitorVolume { 1.0f }; // read by the monitor output's device thread
+    juce::Label cpuLabel { {}, "CPU 0%" };
+    juce::ToggleButton micMonitorToggle { "Mic Monitor" };
+    juce::Label vuLabel { {}, "VU" };
+    juce::Label quickPresetLabel { {}, "Quick Preset" }, quickSongLabel { {}, "Quick Song" };
+    juce::ComboBox quickPresetCombo, quickSongCombo;
+    juce::TextButton stopSongButton { "Stop Song" }, supportButton { "Support / Discord" };
+
+    juce::TextEditor searchBox;
+    juce::TextButton stopAllSoundsButton { "Stop All Sounds" }, importButton { "Import" };
+    juce::TextButton fxRackTabButton { "FX Rack" }, boardTabButton { "Board" }, settingsTabButton { "Settings" },
+                     visualizerTabButton { "Visualizer" }, modsTabButton { "Mods" }, synthTabButton { "Synth" },
+                     themesTabButton { "Themes" }, ttsTabButton { "TTS" };
+    int currentTab = 0;
+    bool advancedMode = false;
+
+    tezmo::ui::SmoothViewport boardViewport, fxRackViewport, settingsViewport, visualizerViewport,
+                              modsViewport, synthViewport, themesViewport, ttsViewport;
+    tezmo::ui::FxRackPage fxRackContent { engine.params };
+
+    // Notices still on screen. Owned here so that those pending when the window goes away are
+    // freed with it rather than leaked.
+    std::vector<std::unique_ptr<juce::Label>> toasts;
 
     juce::File visualizerModsFolder, appModsFolder;
 
