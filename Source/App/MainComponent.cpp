@@ -78,6 +78,10 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     languageManager.setLanguage (language.isNotEmpty() ? language : "English");
 
     buildSidebar();
+    buildHeader();
+    buildPages();
+    applyTranslations();
+    selectTab (0);
 
     setSize (1280, 860);
 
@@ -85,9 +89,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     refreshDeviceLists();
 
     engineRunning.store (true);
-    engineButton.setButtonText ("Stop Engine");
-    engineButton.getProperties().set ("primary", false);
-    engineButton.getProperties().set ("danger", true);
+    refreshEngineButton();
 
     // Position before the flag: the audio thread never starts the sound from a stale position.
     if (startupSoundEnabled && startupSoundBuffer.get() != nullptr)
@@ -112,83 +114,6 @@ MainComponent::~MainComponent()
     shutdownAudio();
     soundboard.onChanged = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-}
-
-//==============================================================================
-void MainComponent::buildSidebar()
-{
-    const auto& palette = tezmo::ThemePalette::getCurrent();
-
-    for (auto* label : { &microphoneLabel, &outputLabel, &monitorLabel })
-    {
-        label->setFont (juce::Font (11.0f));
-        label->setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
-    }
-
-    for (auto* c : std::initializer_list<juce::Component*> { &microphoneCombo, &outputCombo, &monitorCombo,
-                                                             &microphoneLabel, &outputLabel, &monitorLabel,
-                                                             &refreshDevicesButton, &engineButton })
-        addAndMakeVisible (c);
-
-    engineButton.getProperties().set ("primary", true);
-
-    refreshDevicesButton.onClick = [this] { refreshDeviceLists(); };
-    engineButton.onClick = [this] { toggleEngine(); };
-    microphoneCombo.onChange = [this] { applyDeviceSelection(); };
-    outputCombo.onChange = microphoneCombo.onChange;
-
-    addAndMakeVisible (deviceStatusLabel);
-    deviceStatusLabel.setFont (juce::Font (10.5f));
-    deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
-    deviceStatusLabel.setJustificationType (juce::Justification::topLeft);
-}
-
-void MainComponent::toggleEngine()
-{
-    engineRunning.store (! engineRunning.load());
-    const bool running = engineRunning.load();
-
-    const juce::String text (running ? "Stop Engine" : "Start Engine");
-    if (engineButton.getButtonText() != text)
-        engineButton.setButtonText (text);
-    engineButton.getProperties().set ("primary", ! running);
-    engineButton.getProperties().set ("danger", running);
-    engineButton.repaint();
-}
-
-//==============================================================================
-void MainComponent::paint (juce::Graphics& g)
-{
-    const auto& palette = tezmo::ThemePalette::getCurrent();
-    const auto bg = juce::Colour (palette.bg);
-    g.setGradientFill (juce::ColourGradient (bg.brighter (0.015f), 0.0f, 0.0f,
-                                             bg.darker (0.2f), 0.0f, (float) getHeight(), false));
-    g.fillAll();
-    g.setColour (juce::Colour (palette.stroke));
-    g.fillRect (300, 0, 1, getHeight());
-}
-
-void MainComponent::layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control)
-{
-    label.setBounds (area.removeFromTop (16));
-    control.setBounds (area.removeFromTop (34));
-    area.removeFromTop (12);
-}
-
-void MainComponent::resized()
-{
-    auto sidebar = juce::Rectangle<int> (0, 0, juce::jmin (300, getWidth()), getHeight()).reduced (20);
-
-    sidebar.removeFromTop (40 + 18 + 18 + 20); // title, tagline, edition, gap
-    layoutLabelledRow (sidebar, microphoneLabel, microphoneCombo);
-    layoutLabelledRow (sidebar, outputLabel, outputCombo);
-    layoutLabelledRow (sidebar, monitorLabel, monitorCombo);
-    sidebar.removeFromTop (24 + 12); // monitor volume, gap
-    deviceStatusLabel.setBounds (sidebar.removeFromTop (30));
-    sidebar.removeFromTop (4);
-    refreshDevicesButton.setBounds (sidebar.removeFromTop (32));
-    sidebar.removeFromTop (14);
-    engineButton.setBounds (sidebar.removeFromTop (40));
 }
 
 //==============================================================================

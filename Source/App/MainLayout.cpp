@@ -1,0 +1,337 @@
+// The frame of the main window: sidebar, header row with the tabs, tab selection, the main layout,
+// the background, the quick presets, the toast and the translation pass.
+
+#include "App/MainComponent.h"
+
+#include "App/QuickPresets.h"
+#include "UI/ThemePalette.h"
+
+#include <map>
+
+namespace
+{
+    // Where the support button sends people.
+    const char* const communityInviteUrl = "https://discord.gg/tezmo";
+
+    void styleLabel (juce::Label& label, float height, bool bold, juce::uint32 colour)
+    {
+        label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
+        label.setColour (juce::Label::textColourId, juce::Colour (colour));
+    }
+}
+
+//==============================================================================
+void MainComponent::buildSidebar()
+{
+    const auto& palette = tezmo::ThemePalette::getCurrent();
+
+    styleLabel (titleLabel, 30.0f, true, palette.accent);
+    styleLabel (taglineLabel, 13.0f, false, palette.textDim);
+    styleLabel (editionLabel, 12.0f, true, palette.accent);
+    for (auto* label : { &microphoneLabel, &outputLabel, &monitorLabel, &quickPresetLabel, &quickSongLabel,
+                         &vuLabel, &cpuLabel })
+        styleLabel (*label, 11.0f, false, palette.textDim);
+
+    for (auto* c : std::initializer_list<juce::Component*> {
+             &microphoneCombo, &outputCombo, &monitorCombo, &quickPresetCombo, &quickSongCombo,
+             &titleLabel, &taglineLabel, &editionLabel, &microphoneLabel, &outputLabel, &monitorLabel,
+             &cpuLabel, &vuLabel, &quickPresetLabel, &quickSongLabel,
+             &refreshDevicesButton, &engineButton, &micMonitorToggle, &stopSongButton })
+        addAndMakeVisible (c);
+
+    engineButton.getProperties().set ("primary", true);
+    micMonitorToggle.setToggleState (true, juce::dontSendNotification);
+
+    micMonitorToggle.onClick = [this] { monitorEnabled.store (micMonitorToggle.getToggleState()); };
+    refreshDevicesButton.onClick = [this] { refreshDeviceLists(); };
+    engineButton.onClick = [this] { toggleEngine(); };
+    microphoneCombo.onChange = [this] { applyDeviceSelection(); };
+    outputCombo.onChange = microphoneCombo.onChange;
+    // The monitor combo only keeps its choice until the monitor output exists.
+
+    addAndMakeVisible (monitorVolumeSlider);
+    monitorVolumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    monitorVolumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 44, 20);
+    monitorVolumeSlider.setRange (0.0, 1.5, 0.01);
+    monitorVolumeSlider.setValue (1.0, juce::dontSendNotification);
+    monitorVolumeSlider.setTextValueSuffix ("x");
+    monitorVolumeSlider.setTooltip ("How loud the Monitor device plays back, independent of the main output");
+    monitorVolumeSlider.onValueChange = [this]
+    {
+        monitorVolume.store (juce::jlimit (0.0f, 1.5f, (float) monitorVolumeSlider.getValue()));
+    };
+
+    addAndMakeVisible (deviceStatusLabel);
+    styleLabel (deviceStatusLabel, 10.5f, false, palette.textDim);
+    deviceStatusLabel.setJustificationType (juce::Justification::topLeft);
+
+    const auto& presetNames = tezmo::getQuickPresetNames();
+    for (int i = 0; i < presetNames.size(); ++i)
+        quickPresetCombo.addItem (presetNames[i], i + 1);
+    quickPresetCombo.setSelectedId (1, juce::dontSendNotification);
+    quickPresetCombo.onChange = [this] { applyQuickPresetChoice(); };
+
+    if (songManager != nullptr)
+        for (const auto& name : songManager->getSongNames())
+            if (name.isNotEmpty())
+                quickSongCombo.addItem (name, quickSongCombo.getNumItems() + 1);
+    quickSongCombo.onChange = [this]
+    {
+        if (songManager != nullptr)
+            songManager->playSong (quickSongCombo.getText());
+    };
+
+    stopSongButton.getProperties().set ("danger", true);
+    stopSongButton.onClick = [this]
+    {
+        if (songManager != nullptr)
+            songManager->stopSong();
+    };
+
+    addAndMakeVisible (supportButton);
+    supportButton.onClick = [this]
+    {
+        juce::SystemClipboard::copyTextToClipboard (communityInviteUrl);
+        showToast ("Discord invite link copied to clipboard!", 420, 1800);
+    };
+}
+
+void MainComponent::buildHeader()
+{
+    addAndMakeVisible (searchBox);
+    addAndMakeVisible (stopAllSoundsButton);
+    addAndMakeVisible (importButton);
+
+    for (auto* button : { &fxRackTabButton, &boardTabButton, &settingsTabButton, &visualizerTabButton,
+                          &modsTabButton, &synthTabButton, &themesTabButton, &ttsTabButton })
+        addAndMakeVisible (button);
+
+    // Shown only in Advanced Mode.
+    visualizerTabButton.setVisible (advancedMode);
+    themesTabButton.setVisible (advancedMode);
+
+    const auto buttons = getTabButtons();
+    for (int i = 0; i < (int) buttons.size(); ++i)
+        buttons[(size_t) i]->onClick = [this, i] { selectTab (i); };
+}
+
+void MainComponent::buildPages()
+{
+    fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
+    onFxParamsChanged = [this] { fxRackContent.refreshFromParams(); };
+
+    for (auto* viewport : getPageViewports())
+        addAndMakeVisible (viewport);
+
+    fxRackViewport.setViewedComponent (&fxRackContent, false);
+}
+
+std::array<juce::TextButton*, 8> MainComponent::getTabButtons()
+{
+    return { &boardTabButton, &fxRackTabButton, &settingsTabButton, &visualizerTabButton,
+             &modsTabButton, &synthTabButton, &themesTabButton, &ttsTabButton };
+}
+
+std::array<tezmo::ui::SmoothViewport*, 8> MainComponent::getPageViewports()
+{
+    return { &boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
+             &modsViewport, &synthViewport, &themesViewport, &ttsViewport };
+}
+
+//==============================================================================
+void MainComponent::selectTab (int index)
+{
+    currentTab = index;
+
+    const auto viewports = getPageViewports();
+    const auto buttons = getTabButtons();
+    for (int i = 0; i < (int) viewports.size(); ++i)
+    {
+        viewports[(size_t) i]->setVisible (i == index);
+        buttons[(size_t) i]->setToggleState (i == index, juce::dontSendNotification);
+    }
+
+    importButton.setVisible (index == 0);
+    resized();
+}
+
+//==============================================================================
+void MainComponent::refreshEngineButton()
+{
+    const bool running = engineRunning.load();
+
+    const auto text = running ? juce::String ("Stop Engine") : languageManager.translate ("startEngine");
+    if (engineButton.getButtonText() != text)
+        engineButton.setButtonText (text);
+    engineButton.getProperties().set ("primary", ! running);
+    engineButton.getProperties().set ("danger", running);
+    engineButton.repaint();
+}
+
+void MainComponent::toggleEngine()
+{
+    engineRunning.store (! engineRunning.load());
+    refreshEngineButton();
+}
+
+void MainComponent::applyQuickPresetChoice()
+{
+    tezmo::applyQuickPreset (engine.params, quickPresetCombo.getText());
+    if (onFxParamsChanged)
+        onFxParamsChanged();
+}
+
+//==============================================================================
+void MainComponent::applyTranslations()
+{
+    const std::map<juce::String, juce::Button*> buttons {
+        { "boardTab", &boardTabButton }, { "fxRackTab", &fxRackTabButton }, { "settingsTab", &settingsTabButton },
+        { "visualizerTab", &visualizerTabButton }, { "modsTab", &modsTabButton }, { "synthTab", &synthTabButton },
+        { "themeCreatorTab", &themesTabButton }, { "ttsTab", &ttsTabButton }, { "importButton", &importButton },
+        { "stopAllSounds", &stopAllSoundsButton }, { "stopSong", &stopSongButton }, { "support", &supportButton },
+        { "refreshDevices", &refreshDevicesButton }, { "fxReset", &fxRackContent.resetFxButton },
+        { "fxSavePreset", &fxRackContent.saveFxPresetButton },
+        { "fxDeletePreset", &fxRackContent.deleteFxPresetButton },
+    };
+
+    for (const auto& id : tezmo::LanguageManager::getElementIds())
+        if (const auto found = buttons.find (id); found != buttons.end())
+            found->second->setButtonText (languageManager.translate (id));
+
+    // The engine button says what a click would do, so its text follows the engine's state.
+    refreshEngineButton();
+}
+
+//==============================================================================
+void MainComponent::showToast (const juce::String& text, int maxWidth, int durationMs)
+{
+    auto label = std::make_unique<juce::Label> (juce::String(), text);
+    label->setJustificationType (juce::Justification::centred);
+    label->setColour (juce::Label::backgroundColourId, juce::Colour (0xee121212));
+    label->setColour (juce::Label::textColourId, juce::Colour (tezmo::ThemePalette::getCurrent().text));
+
+    const int w = juce::jmin (maxWidth, getWidth() - 40);
+    label->setBounds ((getWidth() - w) / 2, (getHeight() - 40) / 2, juce::jmax (0, w), 40);
+    addAndMakeVisible (*label);
+    label->toFront (false);
+
+    juce::Component::SafePointer<juce::Label> shown (label.get());
+    toasts.push_back (std::move (label));
+
+    juce::Timer::callAfterDelay (durationMs, [owner = juce::Component::SafePointer<MainComponent> (this), shown]
+    {
+        if (owner == nullptr || shown == nullptr)
+            return;
+        auto& list = owner->toasts;
+        list.erase (std::remove_if (list.begin(), list.end(),
+                                    [&] (const auto& t) { return t.get() == shown.getComponent(); }),
+                    list.end());
+    });
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    const auto& palette = tezmo::ThemePalette::getCurrent();
+    const auto bg = juce::Colour (palette.bg);
+    g.setGradientFill (juce::ColourGradient (bg.brighter (0.015f), 0.0f, 0.0f,
+                                             bg.darker (0.2f), 0.0f, (float) getHeight(), false));
+    g.fillAll();
+    // At x 300 even when the window is narrower than the sidebar.
+    g.setColour (juce::Colour (palette.stroke));
+    g.fillRect (300, 0, 1, getHeight());
+}
+
+void MainComponent::layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control)
+{
+    label.setBounds (area.removeFromTop (16));
+    control.setBounds (area.removeFromTop (34));
+    area.removeFromTop (12);
+}
+
+void MainComponent::layoutSidebar()
+{
+    auto area = juce::Rectangle<int> (0, 0, juce::jmin (300, getWidth()), getHeight()).reduced (20);
+
+    titleLabel.setBounds (area.removeFromTop (40));
+    taglineLabel.setBounds (area.removeFromTop (18));
+    editionLabel.setBounds (area.removeFromTop (18));
+    area.removeFromTop (20);
+    layoutLabelledRow (area, microphoneLabel, microphoneCombo);
+    layoutLabelledRow (area, outputLabel, outputCombo);
+    layoutLabelledRow (area, monitorLabel, monitorCombo);
+    monitorVolumeSlider.setBounds (area.removeFromTop (24));
+    area.removeFromTop (12);
+    deviceStatusLabel.setBounds (area.removeFromTop (30));
+    area.removeFromTop (4);
+    refreshDevicesButton.setBounds (area.removeFromTop (32));
+    area.removeFromTop (14);
+    engineButton.setBounds (area.removeFromTop (40));
+    area.removeFromTop (8);
+    cpuLabel.setBounds (area.removeFromTop (16));
+    area.removeFromTop (8);
+    micMonitorToggle.setBounds (area.removeFromTop (26));
+    area.removeFromTop (12);
+    vuLabel.setBounds (area.removeFromTop (14));
+    area.removeFromTop (18); // the level meter's row
+    area.removeFromTop (18);
+    layoutLabelledRow (area, quickPresetLabel, quickPresetCombo);
+    area.removeFromTop (4);
+    layoutLabelledRow (area, quickSongLabel, quickSongCombo);
+    stopSongButton.setBounds (area.removeFromTop (30));
+    area.removeFromTop (14);
+    supportButton.setBounds (area.removeFromTop (34));
+}
+
+void MainComponent::layoutHeader (juce::Rectangle<int>& content)
+{
+    auto row = content.removeFromTop (44);
+
+    // Right to left; a hidden control takes neither its width nor its gap.
+    const auto takeRight = [&row] (juce::Component& c, int width, int gap)
+    {
+        if (! c.isVisible())
+            return;
+        c.setBounds (row.removeFromRight (width));
+        row.removeFromRight (gap);
+    };
+
+    takeRight (visualizerTabButton, 82, 6);
+    takeRight (themesTabButton, 72, 6);
+    takeRight (modsTabButton, 72, 6);
+    takeRight (settingsTabButton, 82, 6);
+    takeRight (synthTabButton, 72, 6);
+    takeRight (boardTabButton, 82, 6);
+    takeRight (fxRackTabButton, 82, 6);
+    takeRight (ttsTabButton, 62, 14);
+    takeRight (stopAllSoundsButton, 130, 12);
+    takeRight (importButton, 80, 12);
+    searchBox.setBounds (row);
+}
+
+void MainComponent::resized()
+{
+    const int sidebarWidth = juce::jmin (300, getWidth());
+    layoutSidebar();
+
+    auto content = juce::Rectangle<int> (sidebarWidth + 18, 18, juce::jmax (0, getWidth() - sidebarWidth - 36),
+                                         juce::jmax (0, getHeight() - 36));
+    layoutHeader (content);
+    content.removeFromTop (14);
+
+    // Every page but the Board fills the page area; the Board's controls sit above its grid.
+    for (auto* viewport : getPageViewports())
+        viewport->setBounds (content);
+
+    auto board = content;
+    board.removeFromTop (56 + 10); // board selector
+    board.removeFromTop (28 + 10); // playback row
+    boardViewport.setBounds (board);
+
+    layoutFxRackPage (fxRackViewport.getWidth());
+}
+
+void MainComponent::layoutFxRackPage (int width)
+{
+    fxRackContent.layoutFxRackPage (width);
+}

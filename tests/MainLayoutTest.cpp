@@ -1,0 +1,317 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "App/MainComponent.h"
+#include "App/QuickPresets.h"
+#include "E2EFixture.h"
+#include "XvfbDisplay.h"
+
+// Reaches the main component's controls for the layout checks.
+struct MainComponentTestAccess
+{
+    MainComponent& m;
+
+    std::array<juce::TextButton*, 8> tabs() { return m.getTabButtons(); }
+    std::array<tezmo::ui::SmoothViewport*, 8> viewports() { return m.getPageViewports(); }
+    juce::TextButton& engineButton() { return m.engineButton; }
+    juce::TextButton& importButton() { return m.importButton; }
+    juce::TextButton& stopAllSoundsButton() { return m.stopAllSoundsButton; }
+    juce::TextEditor& searchBox() { return m.searchBox; }
+    juce::ComboBox& quickPresetCombo() { return m.quickPresetCombo; }
+    tezmo::FxParams& params() { return m.engine.params; }
+    tezmo::ui::FxRackPage& fxRack() { return m.fxRackContent; }
+    tezmo::LanguageManager& languages() { return m.languageManager; }
+    juce::File languagesFolder() { return m.languagesFolder; }
+
+    juce::Component* sidebarControl (const juce::String& name)
+    {
+        const std::map<juce::String, juce::Component*> controls {
+            { "title", &m.titleLabel }, { "microphoneLabel", &m.microphoneLabel },
+            { "microphoneCombo", &m.microphoneCombo }, { "monitorCombo", &m.monitorCombo },
+            { "monitorVolume", &m.monitorVolumeSlider }, { "deviceStatus", &m.deviceStatusLabel },
+            { "refresh", &m.refreshDevicesButton }, { "engine", &m.engineButton }, { "cpu", &m.cpuLabel },
+            { "micMonitor", &m.micMonitorToggle }, { "vu", &m.vuLabel }, { "quickPreset", &m.quickPresetCombo },
+            { "quickSong", &m.quickSongCombo }, { "stopSong", &m.stopSongButton }, { "support", &m.supportButton },
+        };
+        return controls.at (name);
+    }
+};
+
+namespace
+{
+    using Rect = juce::Rectangle<int>;
+
+    // The main component opens the audio devices, so it takes its turn with the other programs'
+    // runs, and looks for a JACK server of its own name that does not exist rather than the
+    // machine's.
+    class MainLayoutTest : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            turn = std::make_unique<tezmo::test::e2e::MachineWideTurn>();
+            const auto server = "tezmo-layout-none-" + std::to_string (::getpid());
+            ::setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
+            ::setenv ("JACK_NO_START_SERVER", "1", 1);
+            display = std::make_unique<tezmo::test::XvfbDisplay>();
+        }
+
+        void SetUp() override
+        {
+            main = std::make_unique<MainComponent> (nullptr);
+            access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+        }
+
+        void TearDown() override
+        {
+            access.reset();
+            main.reset();
+        }
+
+        static int visibleCount (const std::array<tezmo::ui::SmoothViewport*, 8>& viewports)
+        {
+            int n = 0;
+            for (auto* v : viewports)
+                n += v->isVisible() ? 1 : 0;
+            return n;
+        }
+
+        // Both live until the process ends: the framework keeps its display connection until it
+        // shuts down, after every test.
+        static inline std::unique_ptr<tezmo::test::e2e::MachineWideTurn> turn;
+        static inline std::unique_ptr<tezmo::test::XvfbDisplay> display;
+        std::unique_ptr<MainComponent> main;
+        std::unique_ptr<MainComponentTestAccess> access;
+    };
+
+    // Pumps the message loop until the condition holds or 10 s pass.
+    bool pumpUntil (const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        return true;
+    }
+}
+
+TEST_F (MainLayoutTest, SidebarStacksItsRowsFromTheTop)
+{
+    ASSERT_EQ (main->getBounds(), Rect (0, 0, 1280, 860));
+
+    const std::vector<std::pair<const char*, Rect>> expected {
+        { "title", { 20, 20, 260, 40 } },           { "microphoneLabel", { 20, 116, 260, 16 } },
+        { "microphoneCombo", { 20, 132, 260, 34 } }, { "monitorCombo", { 20, 256, 260, 34 } },
+        { "monitorVolume", { 20, 302, 260, 24 } },   { "deviceStatus", { 20, 338, 260, 30 } },
+        { "refresh", { 20, 372, 260, 32 } },         { "engine", { 20, 418, 260, 40 } },
+        { "cpu", { 20, 466, 260, 16 } },             { "micMonitor", { 20, 490, 260, 26 } },
+        { "vu", { 20, 528, 260, 14 } },              { "quickPreset", { 20, 594, 260, 34 } },
+        { "quickSong", { 20, 660, 260, 34 } },       { "stopSong", { 20, 706, 260, 30 } },
+        { "support", { 20, 750, 260, 34 } },
+    };
+    for (const auto& [name, bounds] : expected)
+        EXPECT_EQ (access->sidebarControl (name)->getBounds(), bounds) << name;
+
+    // Narrower than the sidebar: the sidebar keeps its margins, the rest gets nothing.
+    main->setSize (250, 860);
+    EXPECT_EQ (access->sidebarControl ("engine")->getBounds(), Rect (20, 418, 210, 40));
+    for (auto* tab : access->tabs())
+        EXPECT_EQ (tab->getWidth(), 0);
+    EXPECT_EQ (access->viewports()[1]->getBounds(), Rect (268, 76, 0, 766));
+
+    // A short window: rows below the bottom get no height.
+    main->setSize (1280, 500);
+    EXPECT_EQ (access->sidebarControl ("stopSong")->getHeight(), 0);
+    EXPECT_EQ (access->sidebarControl ("engine")->getBounds(), Rect (20, 418, 260, 40));
+}
+
+TEST_F (MainLayoutTest, HeaderRowTakesButtonsFromTheRightAndSkipsHiddenOnes)
+{
+    auto tabs = access->tabs();
+    // Visualizer (3) and Themes (6) are hidden outside Advanced Mode and take no room.
+    EXPECT_FALSE (tabs[3]->isVisible());
+    EXPECT_FALSE (tabs[6]->isVisible());
+
+    const std::vector<std::pair<int, Rect>> expected {
+        { 4, { 1190, 18, 72, 44 } }, { 2, { 1102, 18, 82, 44 } }, { 5, { 1024, 18, 72, 44 } },
+        { 0, { 936, 18, 82, 44 } },  { 1, { 848, 18, 82, 44 } },  { 7, { 780, 18, 62, 44 } },
+    };
+    for (const auto& [index, bounds] : expected)
+        EXPECT_EQ (tabs[(size_t) index]->getBounds(), bounds) << "tab " << index;
+    EXPECT_EQ (access->stopAllSoundsButton().getBounds(), Rect (636, 18, 130, 44));
+    EXPECT_EQ (access->importButton().getBounds(), Rect (544, 18, 80, 44));
+    EXPECT_EQ (access->searchBox().getBounds(), Rect (318, 18, 214, 44));
+
+    // Pages fill the area below the header; the Board's grid sits below its selector and row.
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ (access->viewports()[(size_t) i]->getBounds(), Rect (318, 76, 944, 766)) << i;
+    EXPECT_EQ (access->viewports()[0]->getBounds(), Rect (318, 180, 944, 662));
+
+    // Off the Board the Import button is hidden and the search box grows into its place.
+    main->selectTab (1);
+    EXPECT_EQ (access->searchBox().getBounds(), Rect (318, 18, 306, 44));
+
+    // At 700 wide the buttons run out of room: FX Rack gets what is left, the rest nothing.
+    main->setSize (700, 860);
+    EXPECT_EQ (tabs[4]->getBounds(), Rect (610, 18, 72, 44));
+    EXPECT_EQ (tabs[1]->getBounds(), Rect (318, 18, 32, 44));
+    EXPECT_EQ (tabs[7]->getWidth(), 0);
+    EXPECT_EQ (access->searchBox().getWidth(), 0);
+
+    // The FX Rack content follows its frame's width.
+    EXPECT_EQ (access->fxRack().getWidth(), access->viewports()[1]->getWidth());
+    EXPECT_EQ (access->fxRack().getParentComponent()->getParentComponent(), access->viewports()[1]);
+}
+
+TEST_F (MainLayoutTest, SelectTabShowsExactlyOnePageAndTicksExactlyOneButton)
+{
+    EXPECT_EQ (main->getCurrentTab(), 0);
+
+    for (int index : { 0, 1, 2, 3, 4, 5, 6, 7, 1, 1, -1, 8, 42, 0 })
+    {
+        main->selectTab (index);
+        const bool inRange = index >= 0 && index < 8;
+        EXPECT_EQ (main->getCurrentTab(), index);
+        EXPECT_EQ (visibleCount (access->viewports()), inRange ? 1 : 0) << index;
+        int ticked = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ (access->viewports()[(size_t) i]->isVisible(), i == index) << index << " page " << i;
+            EXPECT_EQ (access->tabs()[(size_t) i]->getToggleState(), i == index) << index << " button " << i;
+            ticked += access->tabs()[(size_t) i]->getToggleState() ? 1 : 0;
+        }
+        EXPECT_EQ (ticked, inRange ? 1 : 0);
+        EXPECT_EQ (access->importButton().isVisible(), index == 0);
+    }
+
+    // Clicking a tab button selects its page.
+    access->tabs()[5]->triggerClick();
+    pumpUntil ([&] { return main->getCurrentTab() == 5; });
+    EXPECT_EQ (main->getCurrentTab(), 5);
+    EXPECT_TRUE (access->viewports()[5]->isVisible());
+}
+
+TEST (QuickPresets, StoreTheCommonResetThenTheirRow)
+{
+    using tezmo::FxParams;
+    struct Case
+    {
+        std::vector<const char*> sequence;
+        std::map<juce::String, float> expected;
+    };
+    const std::vector<Case> cases {
+        { { "Robot" }, { { "bitcrush", 6.0f }, { "chorusMix", 0.15f }, { "eqMid", -3.0f }, { "pitch", 0.0f },
+                         { "reverbMix", 0.0f }, { "eqLo", 0.0f }, { "compRatio", 4.0f } } },
+        { { "Deep Voice" }, { { "pitch", -5.0f }, { "eqLo", 4.0f }, { "compRatio", 3.0f }, { "bitcrush", 0.0f } } },
+        { { "Chipmunk" }, { { "pitch", 7.0f }, { "eqHi", 3.0f }, { "eqLo", 0.0f } } },
+        { { "Radio" }, { { "eqLo", -12.0f }, { "eqHi", -6.0f }, { "distortion", 0.15f }, { "bitcrush", 10.0f } } },
+        // The ratio is not reset: it outlives every later quick preset.
+        { { "Deep Voice", "Clean" }, { { "compRatio", 3.0f }, { "pitch", 0.0f }, { "eqLo", 0.0f } } },
+        { { "Deep Voice", "Robot" }, { { "compRatio", 3.0f }, { "pitch", 0.0f }, { "bitcrush", 6.0f } } },
+        // An unknown name stores only the reset.
+        { { "robot" }, { { "bitcrush", 0.0f }, { "chorusMix", 0.0f }, { "phaserMix", 0.0f }, { "tremoloDepth", 0.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        FxParams params;
+        // Dirty every field of the reset and a few others.
+        for (auto* key : { "pitch", "distortion", "bitcrush", "reverbMix", "chorusMix", "eqLo", "eqMid", "eqHi",
+                           "tremoloDepth", "phaserMix", "delayMix" })
+            params.findFloat (key)->store (0.5f);
+
+        for (auto* name : c.sequence)
+            tezmo::applyQuickPreset (params, name);
+
+        const auto label = juce::StringArray (c.sequence.data(), (int) c.sequence.size()).joinIntoString (", ");
+        for (const auto& [key, value] : c.expected)
+            EXPECT_FLOAT_EQ (params.findFloat (key)->load(), value) << label << ": " << key;
+        EXPECT_FLOAT_EQ (params.delayMix.load(), 0.5f) << label; // outside the reset
+    }
+}
+
+TEST_F (MainLayoutTest, QuickPresetComboStoresThePresetAndMovesTheRack)
+{
+    auto& combo = access->quickPresetCombo();
+    EXPECT_EQ (combo.getText(), "Clean");
+    EXPECT_EQ (combo.getNumItems(), 5);
+
+    access->params().eqMid.store (5.0f);
+    combo.setText ("Robot", juce::sendNotificationSync);
+
+    EXPECT_FLOAT_EQ (access->params().bitcrush.load(), 6.0f);
+    EXPECT_FLOAT_EQ (access->params().chorusMix.load(), 0.15f);
+    EXPECT_FLOAT_EQ (access->params().eqMid.load(), -3.0f);
+
+    const auto* control = access->fxRack().findControl ("bitcrush");
+    ASSERT_NE (control, nullptr);
+    ASSERT_NE (control->slider, nullptr);
+    EXPECT_DOUBLE_EQ (control->slider->getValue(), 6.0);
+}
+
+TEST_F (MainLayoutTest, LanguageFileRelabelsButtonsAndEngineButtonFollowsTheEngine)
+{
+    ASSERT_TRUE (access->languagesFolder().getChildFile ("test.lang.json").replaceWithText (juce::String (juce::CharPointer_UTF8 (
+        R"({ "name": "Testish", "strings": { "boardTab": "Tafel", "fxRackTab": "", "stopAllSounds": "Alles stoppen",
+             "fxReset": "Zurücksetzen", "startEngine": "Motor starten" } })"))));
+    access->languages().reloadUserLanguages (access->languagesFolder());
+    ASSERT_TRUE (access->languages().setLanguage ("Testish"));
+    main->applyTranslations();
+
+    EXPECT_EQ (access->tabs()[0]->getButtonText(), "Tafel");
+    EXPECT_EQ (access->tabs()[1]->getButtonText(), "FX Rack");  // empty text: English
+    EXPECT_EQ (access->tabs()[2]->getButtonText(), "Settings"); // untranslated: English
+    EXPECT_EQ (access->stopAllSoundsButton().getButtonText(), "Alles stoppen");
+    EXPECT_EQ (access->fxRack().resetFxButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("Zur\xc3\xbc" "cksetzen")));
+    EXPECT_EQ (access->languages().translate ("noSuchButton"), "noSuchButton");
+
+    // The engine button says what a click does, whatever the language.
+    auto& engine = access->engineButton();
+    EXPECT_EQ (engine.getButtonText(), "Stop Engine");
+    main->toggleEngine();
+    EXPECT_EQ (engine.getButtonText(), "Motor starten");
+    main->applyTranslations();
+    EXPECT_EQ (engine.getButtonText(), "Motor starten");
+    main->toggleEngine();
+    EXPECT_EQ (engine.getButtonText(), "Stop Engine");
+    main->applyTranslations();
+    EXPECT_EQ (engine.getButtonText(), "Stop Engine");
+}
+
+TEST_F (MainLayoutTest, ToastIsCentredAndFreedByItsTimerOrWithTheWindow)
+{
+    const auto findToast = [this] (const juce::String& text) -> juce::Label*
+    {
+        for (auto* child : main->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
+                return label;
+        return nullptr;
+    };
+
+    main->showToast ("short", 420, 20);
+    juce::Component::SafePointer<juce::Label> shortToast (findToast ("short"));
+    ASSERT_NE (shortToast.getComponent(), nullptr);
+    EXPECT_EQ (shortToast->getBounds(), Rect (430, 410, 420, 40));
+    EXPECT_EQ (main->getIndexOfChildComponent (shortToast), main->getNumChildComponents() - 1);
+    EXPECT_TRUE (pumpUntil ([&] { return shortToast == nullptr; }));
+
+    // A window too narrow for a toast shows nothing, and the toast still goes away.
+    main->setSize (30, 860);
+    main->showToast ("narrow", 420, 60000);
+    juce::Component::SafePointer<juce::Label> narrow (findToast ("narrow"));
+    ASSERT_NE (narrow.getComponent(), nullptr);
+    EXPECT_EQ (narrow->getWidth(), 0);
+
+    // Pending when the window goes away: freed with it, not leaked.
+    main.reset();
+    access.reset();
+    EXPECT_EQ (narrow.getComponent(), nullptr);
+}
