@@ -201,6 +201,7 @@ TEST (InlineEffects, MicroFreezeHoldsTheFirstSampleOfEachWindow)
     const Case cases[] = {
         { "1 ms", 1.0f, 44 },
         { "8 ms", 8.0f, 352 },
+        { "10 ms", 10.0f, 441 },
         { "0 ms", 0.0f, 2 },
         { "negative", -5.0f, 2 },
         { "not a number", notANumber, 2 },

@@ -13,7 +13,6 @@ using namespace tezmo;
 namespace
 {
 constexpr float pi = 3.1415927f;
-constexpr float twoPi = 6.2831855f;
 
 /** Renders one voice block by block and returns what the voice produced (its own buffer). */
 std::vector<float> renderVoiceBlocks (SynthEngine& engine, SynthVoice& voice, const SynthSettings& s,

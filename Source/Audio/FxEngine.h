@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 
+#include "Audio/DspConstants.h"
 #include "Audio/FxParams.h"
 #include "Audio/GainPanEq.h"
 #include "Audio/Effects/DelayReverb.h"
@@ -33,7 +34,7 @@ public:
 
     /** Blocks up to this length are processed without allocating. */
     static constexpr int maxPreparedBlock = 8192;
-    static constexpr double sampleRate = 44100.0;
+    static constexpr double sampleRate = engineSampleRate;
 
     FxEngine();
     ~FxEngine();

@@ -1,4 +1,5 @@
 #include "Audio/GainPanEq.h"
+#include "Audio/DspConstants.h"
 
 #include <cmath>
 
@@ -27,8 +28,8 @@ void applyConstantPowerPan (juce::AudioBuffer<float>& buffer, float pan, int num
 
 void EqState::prepare()
 {
-    auto lp = juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 300.0f);
-    auto hp = juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 3000.0f);
+    auto lp = juce::dsp::IIR::Coefficients<float>::makeLowPass (engineSampleRate, 300.0f);
+    auto hp = juce::dsp::IIR::Coefficients<float>::makeHighPass (engineSampleRate, 3000.0f);
     for (int c = 0; c < 2; ++c)
     {
         lowPass[c].reset();

@@ -8,7 +8,6 @@ namespace tezmo
 namespace
 {
     constexpr float pi = 3.1415927f;
-    constexpr float twoPi = 6.2831855f;
     constexpr float quarterPi = 0.7853982f;
     constexpr float rate = (float) FxEngine::sampleRate;
 
@@ -29,12 +28,6 @@ namespace
     float limiterCeiling (float ceiling)
     {
         return ceiling >= 0.001f ? ceiling : 0.001f;
-    }
-
-    /** Advances an LFO phase by n frames at the given rate, kept within one turn. */
-    float advancePhase (float phase, float radiansPerFrame, int n)
-    {
-        return std::fmod ((float) n * radiansPerFrame + phase, twoPi);
     }
 }
 
@@ -112,7 +105,7 @@ void FxEngine::processTremolo (Buffer& buffer, int n, float rateHz, float depth)
 {
     // The sine's argument grows with the running frame count; in single precision it would step
     // audibly after about an hour, so it is formed and evaluated in double precision.
-    const double radiansPerFrame = juce::MathConstants<double>::twoPi * (double) rateHz / sampleRate;
+    const double radiansPerFrame = twoPiDouble * (double) rateHz / sampleRate;
     const int channels = buffer.getNumChannels();
     auto* const* x = buffer.getArrayOfWritePointers();
 
@@ -128,7 +121,7 @@ void FxEngine::processTremolo (Buffer& buffer, int n, float rateHz, float depth)
 
 void FxEngine::processRingMod (Buffer& buffer, int n, float freq, float mix)
 {
-    const float w = twoPi * freq / rate;
+    const float w = phaseIncrement (freq);
     for (int c = 0; c < stereoChannels (buffer); ++c)
     {
         auto* x = buffer.getWritePointer (c);
@@ -148,9 +141,9 @@ void FxEngine::processMicroFreeze (Buffer& buffer, int n, bool enabled, float ho
 
     // The window length is saturated as a float before it becomes an integer, so any hold time
     // (huge, infinite or not a number) gives a valid window of at least two frames.
-    constexpr float longestWindow = 1.0e9f;
-    const float frames = holdMs * 0.001f * rate;
-    const int hold = frames >= 2.0f ? (int) juce::jmin (frames, longestWindow) : 2;
+    constexpr double longestWindow = 1.0e9;
+    const double frames = millisecondsToSamples (holdMs);
+    const int hold = frames >= 2.0 ? (int) juce::jmin (frames, longestWindow) : 2;
     const float chance = juce::jlimit (0.0f, 1.0f, density);
 
     if (buffer.getNumChannels() < 2)
@@ -187,7 +180,7 @@ void FxEngine::processPhaser (Buffer& buffer, int n, float rateHz, float depth, 
         return;
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
-    const float radiansPerFrame = 2.0f * pi * rateHz / rate;
+    const float radiansPerFrame = phaseIncrement (rateHz);
 
     const auto allpass = [mix] (float x, float a, float& memory)
     {
@@ -198,7 +191,7 @@ void FxEngine::processPhaser (Buffer& buffer, int n, float rateHz, float depth, 
 
     for (int i = 0; i < n; ++i)
     {
-        const float lfo = std::sin (2.0f * (float) i * pi * rateHz / rate + phaserPhase);
+        const float lfo = std::sin ((float) i * radiansPerFrame + phaserPhase);
         const float breakHz = (lfo + 1.0f) * 0.5f * depth * 4000.0f + 200.0f;
         const float t = std::tan (breakHz * pi / rate);
         const float a = (t - 1.0f) / (t + 1.0f);
@@ -250,11 +243,11 @@ void FxEngine::processAutoPan (Buffer& buffer, int n, float rateHz, float depth)
         return;
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
-    const float radiansPerFrame = 2.0f * pi * rateHz / rate;
+    const float radiansPerFrame = phaseIncrement (rateHz);
 
     for (int i = 0; i < n; ++i)
     {
-        const float lfo = std::sin (2.0f * (float) i * pi * rateHz / rate + autoPanPhase);
+        const float lfo = std::sin ((float) i * radiansPerFrame + autoPanPhase);
         const float angle = (lfo * depth + 1.0f) * quarterPi;
         left[i] *= std::cos (angle);
         right[i] *= std::sin (angle);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "Audio/DspConstants.h"
 #include <memory>
 
 namespace tezmo::platform
 {
 
 /** Every stage of the voice path runs at this rate; devices are asked for it when opened. */
-constexpr double deviceSampleRate = 44100.0;
+constexpr double deviceSampleRate = engineSampleRate;
 
 /** The device type to open by default. The framework prefers ALSA whenever it has devices, but a
     desktop that runs a JACK server (or a JACK-compatible sound server such as PipeWire's) routes

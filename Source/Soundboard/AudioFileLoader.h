@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "Audio/DspConstants.h"
 #include <memory>
 
 namespace tezmo
@@ -10,7 +11,7 @@ namespace tezmo
 using SharedAudioBuffer = std::shared_ptr<juce::AudioBuffer<float>>;
 
 /** The rate every sound is held at; nothing adapts to the device rate. */
-constexpr double soundSampleRate = 44100.0;
+constexpr double soundSampleRate = engineSampleRate;
 
 /** Longest sound accepted, in samples at 44100 Hz. A header claiming more is treated as a broken
     file rather than honoured with a giant allocation. */

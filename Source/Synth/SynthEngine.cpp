@@ -1,4 +1,5 @@
 #include "Synth/SynthEngine.h"
+#include "Audio/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@ namespace tezmo
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
-
 /** Velocities come from files unchecked; the render only ever uses 0..1. */
 float usableVelocity (float v) noexcept
 {
@@ -314,12 +313,12 @@ void SynthEngine::renderVoice (SynthVoice& voice, int n, const SynthSettings& se
 
     // The FM modulator runs on its own phase, shared by every copy.
     const float fmDepth = settings.fmDepth.load();
-    const float fmInc = twoPi * settings.fmFrequencyHz.load() / 44100.0f;
+    const float fmInc = phaseIncrement (settings.fmFrequencyHz.load());
     float* mod = modBuffer.data();
     if (fmDepth > 0.0f)
         for (int i = 0; i < n; ++i)
             mod[i] = fmDepth * std::sin ((float) i * fmInc + voice.fmPhase);
-    voice.fmPhase = std::fmod (voice.fmPhase + (float) n * fmInc, twoPi);
+    voice.fmPhase = advancePhase (voice.fmPhase, fmInc, n);
 
     // 4. Oscillator 1.
     const int waveform = settings.waveform.load();
@@ -327,7 +326,7 @@ void SynthEngine::renderVoice (SynthVoice& voice, int n, const SynthSettings& se
     {
         const float cents = u < 2 ? 0.0f : spread * (float) k / (float) (u - 1) - 0.5f * spread;
         const float fk = f > 0.0f ? f * std::pow (2.0f, cents / 1200.0f) : 0.0f;
-        const float w = fk > 0.0f ? fk * twoPi / 44100.0f : 0.0f;
+        const float w = fk > 0.0f ? phaseIncrement (fk) : 0.0f;
         const float start = voice.unisonPhases[(size_t) k];
 
         if (fmDepth > 0.0f)
@@ -337,7 +336,7 @@ void SynthEngine::renderVoice (SynthVoice& voice, int n, const SynthSettings& se
             for (int i = 0; i < n; ++i)
                 buf[i] += synthOscillator (w * (float) i + start, waveform);
 
-        voice.unisonPhases[(size_t) k] = std::fmod (w * (float) n + start, twoPi);
+        voice.unisonPhases[(size_t) k] = advancePhase (start, w, n);
     }
 
     // 5.
@@ -351,22 +350,22 @@ void SynthEngine::renderVoice (SynthVoice& voice, int n, const SynthSettings& se
         m2 = std::clamp (m2 + 0.5f * lfo, 0.0f, 1.0f);
     if (m2 > 0.0f)
     {
-        const float w2 = std::pow (2.0f, settings.osc2DetuneCents.load() / 1200.0f) * f * twoPi / 44100.0f;
+        const float w2 = phaseIncrement (std::pow (2.0f, settings.osc2DetuneCents.load() / 1200.0f) * f);
         const int wave2 = settings.osc2Waveform.load();
         const float start = voice.osc2Phase;
         crossfade (m2, [&] (int i) { return synthOscillator (w2 * (float) i + start, wave2); });
-        voice.osc2Phase = std::fmod (w2 * (float) n + start, twoPi);
+        voice.osc2Phase = advancePhase (start, w2, n);
     }
 
     // 7. Sub oscillator, one octave down, on its own continuous phase.
-    const float subInc = 3.1415927f * f / 44100.0f;
+    const float subInc = phaseIncrement (0.5f * f);
     const float subMix = settings.subMix.load();
     if (subMix > 0.0f)
     {
         const float start = voice.subPhase;
         crossfade (subMix, [&] (int i) { return std::sin ((float) i * subInc + start); });
     }
-    voice.subPhase = std::fmod (voice.subPhase + (float) n * subInc, twoPi);
+    voice.subPhase = advancePhase (voice.subPhase, subInc, n);
 
     // 8. White noise.
     const float noiseMix = settings.noiseMix.load();

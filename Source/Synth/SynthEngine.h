@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "Audio/DspConstants.h"
 
 #include <array>
 #include <atomic>
@@ -30,7 +31,7 @@ public:
     static constexpr int numKeyVoices = 8;
     static constexpr int chorusLength = 1543;
     static constexpr int delayLength = 88200;
-    static constexpr double sampleRate = 44100.0;
+    static constexpr double sampleRate = engineSampleRate;
 
     /** Blocks longer than this are rendered in pieces of at most this length. */
     static constexpr int maxChunk = 8192;

@@ -3,6 +3,7 @@
 
 #include "Synth/SynthEngine.h"
 
+#include "Audio/DspConstants.h"
 #include "Audio/FxEngine.h"
 #include "Audio/GainPanEq.h"
 
@@ -11,11 +12,6 @@
 
 namespace tezmo
 {
-
-namespace
-{
-constexpr double twoPiD = 6.283185307179586;
-} // namespace
 
 float SynthEngine::lfoValue (const SynthSettings& settings) const
 {
@@ -212,7 +208,7 @@ void SynthEngine::applyOutputEffects (const SynthSettings& settings, int n)
             chorusWrite = 0;
         }
         const float rate = settings.chorusRateHz.load();
-        const double increment = (std::isfinite (rate) ? std::max ((double) rate, 0.01) : 0.01) * twoPiD / sampleRate;
+        const double increment = (std::isfinite (rate) ? std::max ((double) rate, 0.01) : 0.01) * twoPiDouble / sampleRate;
         const float rawDepth = settings.chorusDepth.load();
         const double swing = (std::isfinite (rawDepth) ? std::clamp ((double) rawDepth, 0.0, 1.0) : 0.0) * chorusLength * 0.6;
         const float m = chorusMix;
@@ -221,10 +217,10 @@ void SynthEngine::applyOutputEffects (const SynthSettings& settings, int n)
         {
             chorusLine[(size_t) chorusWrite] = x[i];
             chorusPhase += increment;
-            if (chorusPhase > twoPiD)
-                chorusPhase -= twoPiD;
-            if (! (chorusPhase >= 0.0 && chorusPhase <= twoPiD))
-                chorusPhase = std::isfinite (chorusPhase) ? std::fmod (chorusPhase, twoPiD) : 0.0;
+            if (chorusPhase > twoPiDouble)
+                chorusPhase -= twoPiDouble;
+            if (! (chorusPhase >= 0.0 && chorusPhase <= twoPiDouble))
+                chorusPhase = std::isfinite (chorusPhase) ? std::fmod (chorusPhase, twoPiDouble) : 0.0;
 
             double g = chorusWrite - 462.9 - std::sin (chorusPhase) * swing;
             while (g < 0.0)
@@ -245,7 +241,7 @@ void SynthEngine::applyOutputEffects (const SynthSettings& settings, int n)
             delayLine.assign ((size_t) delayLength, 0.0f);
             delayWrite = 0;
         }
-        const double samples = (double) settings.delayTimeMs.load() * 0.001 * sampleRate;
+        const double samples = millisecondsToSamples (settings.delayTimeMs.load());
         const int delay = samples >= 1.0 ? (int) std::min (samples, (double) (delayLength - 1)) : 1;
         const float rawFeedback = settings.delayFeedback.load();
         const float fb = std::isfinite (rawFeedback) ? std::clamp (rawFeedback, 0.0f, 0.95f) : 0.0f;

@@ -1,4 +1,5 @@
 #include "Synth/SynthVoice.h"
+#include "Audio/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@ namespace tezmo
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
-
 inline float saw (float x) noexcept
 {
     return 2.0f * (x - std::floor (x + 0.5f));

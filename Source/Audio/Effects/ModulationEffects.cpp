@@ -1,5 +1,6 @@
 #include "Audio/Effects/ModulationEffects.h"
 #include "Audio/Effects/RingPosition.h"
+#include "Audio/DspConstants.h"
 
 #include <cmath>
 
@@ -8,18 +9,7 @@ namespace tezmo::fx
 
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
-    constexpr float sampleRate = 44100.0f;
-
-    /** LFO phase step per sample for a rate in Hz; the LFO at sample i of a block is
-        sin (i * step + phase at the block start). */
-    float lfoStep (float rateHz) noexcept { return twoPi * rateHz / sampleRate; }
-
-    /** The phase after a block, kept within one turn (fmod keeps the sign of a negative rate). */
-    float advancePhase (float phase, float step, int numSamples) noexcept
-    {
-        return std::fmod (phase + (float) numSamples * step, twoPi);
-    }
+    constexpr float sampleRate = (float) engineSampleRate;
 
     /** A whole-sample delay that has been limited in floating point before becoming an int. */
     int delayInSamples (float delay, int maxDelay) noexcept
@@ -50,7 +40,7 @@ namespace
     void runSweptTap (ModulatedDelayLine& line, float& phase, float rate, float sweep,
                       juce::AudioBuffer<float>& buffer, int numSamples, ChannelOp&& channelOp)
     {
-        const float step = lfoStep (rate);
+        const float step = phaseIncrement (rate);
         runBlock (line, numSamples, step, [&] (int i, float angle, int w, int writeSlot)
         {
             const float lfo = std::sin (angle + phase);
@@ -108,12 +98,12 @@ void VibratoState::process (juce::AudioBuffer<float>& buffer, float rate, float 
     if (! (depth > 0.0f) || numSamples <= 0)
         return;
 
-    const float step = lfoStep (rate);
+    const float step = phaseIncrement (rate);
 
     runBlock (*this, numSamples, step, [&] (int i, float angle, int w, int writeSlot)
     {
         const float lfo = std::sin (angle + phase);
-        const float delay = (lfo * depth * 4.0f + 5.0f) * sampleRate / 1000.0f;
+        const float delay = (float) millisecondsToSamples (lfo * depth * 4.0f + 5.0f);
         const auto tap = ringTap ((double) w - (double) delay, length);
         for (int c = 0; c < 2; ++c)
         {
@@ -131,7 +121,7 @@ void AutoWahState::process (juce::AudioBuffer<float>& buffer, float sensitivity,
     if (! (mix > 0.0f) || numSamples <= 0)
         return;
 
-    const float step = lfoStep (rate);
+    const float step = phaseIncrement (rate);
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
 
@@ -169,9 +159,9 @@ void DoublerState::process (juce::AudioBuffer<float>& buffer, float detuneCents,
     if (! (mix > 0.0f) || numSamples <= 0)
         return;
 
-    const float step = lfoStep (0.15f);
-    const float leftDelay = (delayMs + 3.0f) * sampleRate / 1000.0f;
-    const float rightDelay = (delayMs - 3.0f) * sampleRate / 1000.0f;
+    const float step = phaseIncrement (0.15f);
+    const float leftDelay = (float) millisecondsToSamples (delayMs + 3.0f);
+    const float rightDelay = (float) millisecondsToSamples (delayMs - 3.0f);
     const float wetGain = mix * 0.5f;
     const float dryGain = 1.0f - mix * 0.5f;
     const float ringLength = (float) length;

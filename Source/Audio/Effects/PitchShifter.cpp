@@ -1,5 +1,6 @@
 #include "Audio/Effects/PitchShifter.h"
 #include "Audio/Effects/RingPosition.h"
+#include "Audio/DspConstants.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ void PitchShiftState::process (const juce::AudioBuffer<float>& input, juce::Audi
         float sumL = 0.0f, sumR = 0.0f;
         for (auto& g : grains)
         {
-            const float window = 0.5f - 0.5f * std::cos ((float) g.phase * 6.2831855f / (float) grainLength);
+            const float window = 0.5f - 0.5f * std::cos ((float) g.phase * twoPi / (float) grainLength);
             if (window > 0.0f)
             {
                 const auto tap = ringTap (g.readPosition, ringLength);
