@@ -18,7 +18,7 @@ TEST (DspConstants, MillisecondsToSamplesIsExactWhereTheProductIs)
     EXPECT_EQ (tezmo::millisecondsToSamples (0.0), 0.0);
     EXPECT_DOUBLE_EQ (tezmo::millisecondsToSamples (8.0f), 352.8);
     // A float slider value widens before the multiply: no float rounding of the product.
-    EXPECT_EQ (std::trunc (tezmo::millisecondsToSamples (1.0e9f)), 44100000000000.0);
+    EXPECT_EQ (std::trunc (tezmo::millisecondsToSamples (1.0e9f)), 44100000000.0);
 }
 
 TEST (DspConstants, AdvancePhaseStaysWithinOneTurnAndRecoversFromBadRates)
