@@ -116,20 +116,13 @@ TEST (AudioFileLoader, EveryWritableFormatDecodesToTwoChannelsAt44k)
 
 TEST (AudioFileLoader, Mp3DecodesThroughTheFrameworkReader)
 {
-    // The framework cannot write MP3; the lame encoder (Debian package "lame") makes the fixture.
-    const auto lame = juce::File ("/usr/bin/lame");
-    if (! lame.existsAsFile())
+    if (! test::mp3Encoder().existsAsFile())
         GTEST_SKIP() << "MP3 decoding not checked: the encoder /usr/bin/lame (Debian package \"lame\") is not installed";
 
     const auto wav = workFile ("tone.wav");
     const auto mp3 = workFile ("tone.mp3");
     ASSERT_TRUE (test::writeWav (wav, test::sine (2, 44100, 441.0f, 0.5f), 44100.0, 16));
-
-    juce::ChildProcess encoder;
-    ASSERT_TRUE (encoder.start (juce::StringArray { lame.getFullPathName(), "--quiet", "-b", "128",
-                                                    wav.getFullPathName(), mp3.getFullPathName() }));
-    ASSERT_TRUE (encoder.waitForProcessToFinish (60000));
-    ASSERT_EQ (encoder.getExitCode(), 0u);
+    ASSERT_TRUE (test::encodeMp3 (wav, mp3));
 
     Formats formats;
     const auto decoded = loadAudioFile44k (mp3, formats.manager);

@@ -27,6 +27,7 @@ struct MainComponentTestAccess
     tezmo::ui::FxRackPage& fxRack() { return m.fxRackContent; }
     tezmo::LanguageManager& languages() { return m.languageManager; }
     juce::File languagesFolder() { return m.languagesFolder; }
+    tezmo::SoundboardEngine& soundboard() { return m.soundboard; }
 
     juce::Component* sidebarControl (const juce::String& name)
     {
@@ -314,4 +315,43 @@ TEST_F (MainLayoutTest, ToastIsCentredAndFreedByItsTimerOrWithTheWindow)
     main.reset();
     access.reset();
     EXPECT_EQ (narrow.getComponent(), nullptr);
+}
+
+TEST_F (MainLayoutTest, SoundboardDocumentIsReadAtStartAndSavedOnEveryChange)
+{
+    main.reset();
+    access.reset();
+
+    const auto work = juce::File::getCurrentWorkingDirectory();
+    const auto recording = work.getChildFile ("saved_recordings/rec_0_1.wav");
+    recording.getParentDirectory().createDirectory();
+    {
+        juce::AudioBuffer<float> tone (2, 441);
+        tone.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (recording), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+    const auto saveFile = work.getChildFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithText (
+        R"({"soundboardConfig": {"activeBoard": 1, "boards": [{"name": "One"}, {"name": "Two", "slots": {"5": {"hotkey": "f9"}}}]}})"));
+
+    main = std::make_unique<MainComponent> (nullptr);
+    access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+    auto& soundboard = access->soundboard();
+    ASSERT_EQ (soundboard.boards.size(), 2u);
+    EXPECT_EQ (soundboard.activeBoard, 1);
+    EXPECT_EQ (soundboard.liveSlots[5].hotkey, "f9");
+    EXPECT_EQ (soundboard.liveSlots[0].path, recording.getFullPathName()); // the new recording came in
+
+    // A change saves the whole document.
+    soundboard.liveSlots[7].hotkey = "f10";
+    soundboard.onChanged();
+    const auto saved = tezmo::SaveStore::parseSaveText (saveFile.loadFileAsString());
+    ASSERT_NE (saved, nullptr);
+    const auto slots = saved->getProperty ("soundboardConfig")["boards"][1]["slots"];
+    EXPECT_EQ (slots["0"]["path"].toString(), recording.getFullPathName());
+    EXPECT_EQ (slots["7"]["hotkey"].toString(), "f10");
 }

@@ -3,6 +3,7 @@
 #include "Audio/DeviceCallback.h"
 #include "Audio/GainPanEq.h"
 #include "Platform/AudioDeviceSetup.h"
+#include "Soundboard/SoundboardDocument.h"
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
 
@@ -33,9 +34,15 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, recordingsFolder);
     hotkeys = std::make_unique<tezmo::HotkeyDispatch> (soundboard, *micRecorder, globalHotkeys, saveStore,
                                                        tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });
-    // Every board change (switch, deletion, import) goes through here, so the watcher never
-    // keeps polling the keys of a board that is no longer live.
-    soundboard.onChanged = [this] { rebuildGlobalHotkeys(); };
+    // Every soundboard edit and board change (switch, deletion, import) goes through here: the
+    // document is saved, and the watcher never keeps polling the keys of a board that is no
+    // longer live.
+    soundboard.onChanged = [this]
+    {
+        saveSoundboardConfig();
+        rebuildGlobalHotkeys();
+    };
+    tezmo::loadSoundboardDocuments (soundboard, saveStore, recordingsFolder);
     hotkeys->loadRecordHotkey();
     rebuildGlobalHotkeys();
 
@@ -108,6 +115,13 @@ void MainComponent::handleHotkey (const juce::String& hotkeyText) { hotkeys->han
 void MainComponent::rebuildGlobalHotkeys() { hotkeys->rebuildGlobalHotkeys(); }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key) { return hotkeys->keyPressed (key); }
+
+void MainComponent::saveSoundboardConfig() { tezmo::saveSoundboardConfig (soundboard, saveStore); }
+
+void MainComponent::saveDeletedRecordings (const juce::String& clearedPath)
+{
+    tezmo::saveDeletedRecordings (soundboard, saveStore, recordingsFolder, clearedPath);
+}
 
 MainComponent::~MainComponent()
 {

@@ -89,6 +89,13 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
 
+    /** Writes the whole soundboard document; runs after every soundboard edit (onChanged). */
+    void saveSoundboardConfig();
+
+    /** After the user cleared a slot that held this path: a cleared recording stays out of the
+        board at the next start. */
+    void saveDeletedRecordings (const juce::String& clearedPath);
+
 private:
     void buildSidebar();
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);

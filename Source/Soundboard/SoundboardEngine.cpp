@@ -11,12 +11,6 @@ constexpr int defaultScratchLength = 8192;
 constexpr int maxLoopFade = 256;
 constexpr int releaseCheckMs = 250;
 
-/** The text after the last separator of either kind: saved paths may come from either platform. */
-juce::String fileNameOf (const juce::String& path)
-{
-    return path.substring (juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1);
-}
-
 juce::File fileForPath (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -266,12 +260,17 @@ bool SoundboardEngine::loadSlot (int slot, const juce::String& path, bool notify
         previous = std::move (s.buffer);
         s.buffer = std::move (decoded);
         s.path = path;
-        s.name = fileNameOf (path).substring (0, 20);
+        s.name = slotNameForPath (path);
     }
 
     if (notify && onChanged)
         onChanged();
     return true;
+}
+
+juce::String SoundboardEngine::slotNameForPath (const juce::String& path)
+{
+    return path.substring (juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1).substring (0, 20);
 }
 
 juce::String SoundboardEngine::clearSlot (int slot)

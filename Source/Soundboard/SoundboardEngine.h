@@ -133,6 +133,36 @@ public:
     /** Decodes the file and puts it in the slot; false (slot unchanged) when it cannot be read. */
     bool loadSlot (int slot, const juce::String& path, bool notify);
 
+    /** A slot's display name for a path: its file name (either separator counts, as saved paths
+        may come from either platform), cut to 20 characters. */
+    static juce::String slotNameForPath (const juce::String& path);
+
+    //==============================================================================
+    // The soundboard document ("soundboardConfig") and the deleted-recordings list. Reading runs
+    // at start-up, before audio runs.
+
+    /** Reads the document (or its older single-board form) into the boards and decodes the active
+        board's sounds. A missing or unreadable document gives one empty "Soundboard 1". */
+    void loadConfig (const juce::File& file);
+
+    /** Applies a document's slots object (keys are slot indices) to the slots. Audio is not loaded. */
+    static void parseSlots (const juce::var& slotsObject, std::vector<SoundSlot>& slots);
+
+    /** Copies the live slots into their board and builds the whole document. */
+    juce::var buildConfigDocument();
+
+    /** Reads the list of recordings that must not be imported again; anything but an array of
+        paths leaves the list empty. */
+    void loadDeletedRecordings (const juce::File& file);
+
+    /** The deleted-recordings list as its document: an array of paths in byte order. */
+    juce::var deletedRecordingsDocument() const;
+
+    /** Puts the "*.wav" and "*.mp3" files of the folder that no live slot holds, and that were
+        not deleted by the user, into the empty slots of the active board. Saves nothing. */
+    void importNewRecordings (const juce::File& folder);
+
+    //==============================================================================
     /** Empties a live slot's sound, name and path (keeping its hotkey, colour, trims, mode and tags)
         and returns the path it held. Voices already playing it finish normally. */
     juce::String clearSlot (int slot);

@@ -1,0 +1,363 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "App/JsonFiles.h"
+#include "App/SaveStore.h"
+#include "AudioFixtures.h"
+#include "FreshWorkingDirectory.h"
+#include "Soundboard/SoundboardDocument.h"
+#include "Soundboard/SoundboardEngine.h"
+
+using tezmo::PlayMode;
+using tezmo::SoundboardEngine;
+namespace test = tezmo::test;
+
+namespace
+{
+juce::File workFile (const juce::String& name)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
+}
+
+juce::File writeSound (const juce::String& relativePath, int frames = 441)
+{
+    const auto file = workFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (test::writeWav (file, test::indexRamp (frames), 44100.0, 16));
+    return file;
+}
+
+/** The soundboard part of the save file as it is on disk. */
+juce::var savedDocument (const juce::String& key = tezmo::soundboardConfigKey)
+{
+    const auto text = tezmo::readTextFile (workFile ("tezmo_soundboard.json"));
+    if (! text)
+        return {};
+    const auto root = tezmo::SaveStore::parseSaveText (*text);
+    return root != nullptr ? root->getProperty (key) : juce::var();
+}
+
+/** A store and an engine started as the program starts them, on the current working directory. */
+struct Program
+{
+    tezmo::SaveStore store;
+    SoundboardEngine engine;
+    juce::File recordings = workFile ("saved_recordings");
+    int changes = 0;
+
+    Program()
+    {
+        recordings.createDirectory();
+        engine.onChanged = [this]
+        {
+            ++changes;
+            tezmo::saveSoundboardConfig (engine, store);
+        };
+        tezmo::loadSoundboardDocuments (engine, store, recordings);
+    }
+};
+
+class SoundboardDocumentTest : public ::testing::Test
+{
+protected:
+    test::FreshWorkingDirectory directory;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (SoundboardDocumentTest, ReadsDocumentsAsStoredAndFallsBackOnBadOnes)
+{
+    const auto sound = writeSound ("sounds/a.wav");
+    const auto soundPath = sound.getFullPathName().toStdString();
+
+    struct Case
+    {
+        std::string name, text;
+        std::function<void (SoundboardEngine&)> check;
+    };
+
+    const std::vector<Case> cases {
+        { "unnamed second board", R"({"boards":[{"name":"Drums"},{"name":""},{"icon":"pic.png"}]})",
+          [] (SoundboardEngine& e)
+          {
+              ASSERT_EQ (e.boards.size(), 3u);
+              EXPECT_EQ (e.boards[0].name, "Drums");
+              EXPECT_EQ (e.boards[1].name, "Soundboard 2");
+              EXPECT_EQ (e.boards[2].name, "Soundboard 3");
+              EXPECT_EQ (e.boards[2].icon, "pic.png");
+              EXPECT_EQ (e.activeBoard, 0);
+              for (const auto& slots : e.boardSlots)
+                  EXPECT_EQ (slots.size(), 100u);
+          } },
+        { "active board past the end", R"({"activeBoard":7,"boards":[{"name":"A"},{"name":"B"}]})",
+          [] (SoundboardEngine& e) { EXPECT_EQ (e.activeBoard, 1); } },
+        { "negative active board", R"({"activeBoard":-4,"boards":[{"name":"A"},{"name":"B"}]})",
+          [] (SoundboardEngine& e) { EXPECT_EQ (e.activeBoard, 0); } },
+        { "huge active board", R"({"activeBoard":1e999,"boards":[{"name":"A"},{"name":"B"}]})",
+          [] (SoundboardEngine& e) { EXPECT_EQ (e.activeBoard, 1); } },
+        { "malformed", R"({"boards":[{"name":"A"},)",
+          [] (SoundboardEngine& e)
+          {
+              ASSERT_EQ (e.boards.size(), 1u);
+              EXPECT_EQ (e.boards[0].name, "Soundboard 1");
+              for (const auto& slot : e.liveSlots)
+                  EXPECT_TRUE (slot.path.isEmpty());
+          } },
+        { "not an object", R"([1,2,3])",
+          [] (SoundboardEngine& e) { ASSERT_EQ (e.boards.size(), 1u); EXPECT_EQ (e.boards[0].name, "Soundboard 1"); } },
+        { "no boards left", R"({"boards":[1,"x",[]]})",
+          [] (SoundboardEngine& e) { ASSERT_EQ (e.boards.size(), 1u); EXPECT_EQ (e.boards[0].name, "Soundboard 1"); } },
+        { "legacy single board", R"({"3":{"path":")" + soundPath + R"("}})",
+          [&] (SoundboardEngine& e)
+          {
+              ASSERT_EQ (e.boards.size(), 1u);
+              EXPECT_EQ (e.boards[0].name, "Soundboard 1");
+              EXPECT_EQ (e.liveSlots[3].path, sound.getFullPathName());
+              EXPECT_EQ (e.liveSlots[3].name, "a.wav");
+              EXPECT_NE (e.liveSlots[3].buffer, nullptr);
+          } },
+        { "slot keys", R"({"boards":[{"slots":{"abc":{"hotkey":"f1"},"150":{"hotkey":"f2"},"7x":{"hotkey":"f3"},"-1":{"hotkey":"f4"},"99999999999999999999":{"hotkey":"f5"},"5":"not an object"}}]})",
+          [] (SoundboardEngine& e)
+          {
+              EXPECT_EQ (e.liveSlots[0].hotkey, "f1");
+              EXPECT_EQ (e.liveSlots[7].hotkey, "f3");
+              int withHotkey = 0;
+              for (const auto& slot : e.liveSlots)
+                  withHotkey += slot.hotkey.isNotEmpty() ? 1 : 0;
+              EXPECT_EQ (withHotkey, 2);
+          } },
+        { "slot fields", R"({"boards":[{"slots":{"1":{"path":"C:\\Sounds\\a very long file name.wav","tags":"foo","play_mode":"Retrigger","trim_start":0.25,"trim_end":0.5},"2":{"tags":["x",3],"play_mode":"stop_others","trim_start":1e999},"3":{"play_mode":"retrigger"}}}]})",
+          [] (SoundboardEngine& e)
+          {
+              const auto& s1 = e.liveSlots[1];
+              EXPECT_EQ (s1.path, "C:\\Sounds\\a very long file name.wav");
+              EXPECT_EQ (s1.name, "a very long file nam");
+              EXPECT_EQ (s1.buffer, nullptr);
+              EXPECT_TRUE (s1.tags.isEmpty());
+              EXPECT_EQ (s1.playMode, PlayMode::Overlap);
+              EXPECT_FLOAT_EQ (s1.trimStart, 0.25f);
+              EXPECT_FLOAT_EQ (s1.trimEnd, 0.5f);
+              EXPECT_EQ (e.liveSlots[2].tags, juce::StringArray ({ "x", "3" }));
+              EXPECT_EQ (e.liveSlots[2].playMode, PlayMode::StopOthers);
+              EXPECT_EQ (e.liveSlots[2].trimStart, 0.0f); // a non-finite trim keeps the default
+              EXPECT_EQ (e.liveSlots[3].playMode, PlayMode::Retrigger);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = workFile ("document.json");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        SoundboardEngine engine;
+        engine.loadConfig (file);
+        c.check (engine);
+    }
+
+    SoundboardEngine missing;
+    missing.loadConfig (workFile ("no such file.json"));
+    ASSERT_EQ (missing.boards.size(), 1u);
+    EXPECT_EQ (missing.boards[0].name, "Soundboard 1");
+}
+
+TEST_F (SoundboardDocumentTest, FreshInstallationSavesOneEmptyBoardInKeyOrder)
+{
+    Program program;
+    ASSERT_EQ (program.engine.boards.size(), 1u);
+    EXPECT_FALSE (workFile ("tezmo_soundboard.json").exists()); // start-up saves nothing
+
+    program.engine.onChanged();
+    const auto document = savedDocument();
+    EXPECT_EQ (juce::JSON::toString (document, true),
+               R"({"activeBoard": 0, "boards": [{"name": "Soundboard 1", "icon": "", "slots": {}}]})");
+}
+
+TEST_F (SoundboardDocumentTest, SlotsAreWrittenWithTheirFieldsInOrder)
+{
+    Program program;
+    auto& e = program.engine;
+    const auto sound = writeSound ("sounds/b.wav");
+    ASSERT_TRUE (e.loadSlot (10, sound.getFullPathName(), false));
+    e.liveSlots[10].playMode = PlayMode::StopOthers;
+    e.liveSlots[10].tags = { "loud", "fx" };
+    e.liveSlots[10].trimStart = 0.3f;
+    e.liveSlots[2].hotkey = "ctrl + f1";
+    e.liveSlots[2].playMode = PlayMode::Retrigger;
+    e.liveSlots[5].tags = { "a tag alone is not saved" };
+
+    ASSERT_TRUE (tezmo::saveSoundboardConfig (e, program.store));
+    const auto slots = savedDocument()["boards"][0]["slots"];
+    ASSERT_NE (slots.getDynamicObject(), nullptr);
+
+    const auto& properties = slots.getDynamicObject()->getProperties();
+    ASSERT_EQ (properties.size(), 2);
+    EXPECT_EQ (properties.getName (0).toString(), "2"); // ascending index
+    EXPECT_EQ (juce::JSON::toString (slots["2"], true),
+               R"({"path": "", "hotkey": "ctrl + f1", "trim_start": 0.0, "trim_end": 1.0, "play_mode": "retrigger", "tags": []})");
+    EXPECT_EQ (slots["10"]["path"].toString(), sound.getFullPathName());
+    EXPECT_EQ (slots["10"]["play_mode"].toString(), "stop_others");
+    EXPECT_DOUBLE_EQ ((double) slots["10"]["trim_start"], (double) 0.3f); // the float widened
+    EXPECT_EQ (juce::JSON::toString (slots["10"]["tags"], true), R"(["loud", "fx"])");
+}
+
+TEST_F (SoundboardDocumentTest, BoardsSlotsAndActiveBoardSurviveARestart)
+{
+    const auto a = writeSound ("sounds/a.wav", 300);
+    const auto b = writeSound ("sounds/b.wav", 500);
+    const auto gone = workFile ("sounds/gone.wav");
+
+    {
+        Program first;
+        auto& e = first.engine;
+        ASSERT_TRUE (e.loadSlot (0, a.getFullPathName(), false));
+        e.liveSlots[0].hotkey = "f5";
+        e.liveSlots[0].trimStart = 0.125f;
+        e.liveSlots[0].trimEnd = 0.75f;
+        e.liveSlots[0].playMode = PlayMode::Retrigger;
+        e.liveSlots[0].tags = { "one", "two" };
+        e.liveSlots[4].path = gone.getFullPathName();
+        e.liveSlots[4].name = "gone.wav";
+
+        e.boards[0].icon = "pics/board.png";
+        const int second = e.addBoard ("Second");
+        e.switchBoard (second);
+        ASSERT_TRUE (e.loadSlot (99, b.getFullPathName(), false));
+        e.liveSlots[99].playMode = PlayMode::StopOthers;
+        e.liveSlots[50].hotkey = "ctrl + x";
+        e.addBoard ("");
+        e.onChanged();
+    }
+
+    Program second;
+    auto& e = second.engine;
+    ASSERT_EQ (e.boards.size(), 3u);
+    EXPECT_EQ (e.boards[0].name, "Soundboard 1");
+    EXPECT_EQ (e.boards[0].icon, "pics/board.png");
+    EXPECT_EQ (e.boards[1].name, "Second");
+    EXPECT_EQ (e.boards[2].name, "Soundboard 3");
+    EXPECT_EQ (e.activeBoard, 1);
+
+    // The active board's sounds are decoded again.
+    EXPECT_EQ (e.liveSlots[99].path, b.getFullPathName());
+    EXPECT_EQ (e.liveSlots[99].name, "b.wav");
+    ASSERT_NE (e.liveSlots[99].buffer, nullptr);
+    EXPECT_EQ (e.liveSlots[99].buffer->getNumSamples(), 500);
+    EXPECT_EQ (e.liveSlots[99].playMode, PlayMode::StopOthers);
+    EXPECT_EQ (e.liveSlots[50].hotkey, "ctrl + x");
+    EXPECT_EQ (e.liveSlots[50].path, "");
+
+    const auto& s0 = e.boardSlots[0][0];
+    EXPECT_EQ (s0.path, a.getFullPathName());
+    EXPECT_EQ (s0.hotkey, "f5");
+    EXPECT_EQ (s0.trimStart, 0.125f);
+    EXPECT_EQ (s0.trimEnd, 0.75f);
+    EXPECT_EQ (s0.playMode, PlayMode::Retrigger);
+    EXPECT_EQ (s0.tags, juce::StringArray ({ "one", "two" }));
+
+    // A sound file that has gone keeps its slot's path and name and is written back as it was.
+    e.switchBoard (0);
+    EXPECT_EQ (e.liveSlots[4].path, gone.getFullPathName());
+    EXPECT_EQ (e.liveSlots[4].name, "gone.wav");
+    EXPECT_EQ (e.liveSlots[4].buffer, nullptr);
+    ASSERT_NE (e.liveSlots[0].buffer, nullptr);
+    e.onChanged();
+    EXPECT_EQ (savedDocument()["boards"][0]["slots"]["4"]["path"].toString(), gone.getFullPathName());
+    EXPECT_EQ ((int) savedDocument()["activeBoard"], 0);
+}
+
+//==============================================================================
+TEST_F (SoundboardDocumentTest, NewRecordingsFillEmptySlotsOfTheActiveBoardWithoutSaving)
+{
+    const auto held = writeSound ("elsewhere/held.wav");
+    writeSound ("saved_recordings/a.wav");
+    writeSound ("saved_recordings/sub/c.wav");
+    workFile ("saved_recordings/note.txt").replaceWithText ("not a sound");
+    const bool withMp3 = test::encodeMp3 (writeSound ("scratch/b.wav", 4410), workFile ("saved_recordings/b.mp3"));
+    writeSound ("saved_recordings/UPPER.WAV");
+
+    {
+        tezmo::SaveStore store;
+        SoundboardEngine engine;
+        ASSERT_TRUE (engine.loadSlot (0, held.getFullPathName(), false));
+        tezmo::saveSoundboardConfig (engine, store);
+    }
+    const auto savedBefore = workFile ("tezmo_soundboard.json").loadFileAsString();
+
+    Program program;
+    auto& e = program.engine;
+    juce::StringArray loaded;
+    for (int i = 1; i < 4; ++i)
+        if (e.liveSlots[(size_t) i].buffer != nullptr)
+            loaded.add (e.liveSlots[(size_t) i].name);
+    loaded.sort (false);
+
+    juce::StringArray expected { "a.wav", "UPPER.WAV" };
+    if (withMp3)
+        expected.add ("b.mp3");
+    expected.sort (false);
+    EXPECT_EQ (loaded, expected) << (withMp3 ? "" : "(no MP3 encoder: the MP3 case is not checked)");
+    EXPECT_EQ (e.liveSlots[0].path, held.getFullPathName());
+    EXPECT_EQ (e.liveSlots[(size_t) expected.size() + 1].buffer, nullptr); // nothing from subfolders or text files
+
+    EXPECT_EQ (program.changes, 0);
+    EXPECT_EQ (workFile ("tezmo_soundboard.json").loadFileAsString(), savedBefore);
+}
+
+TEST_F (SoundboardDocumentTest, ClearedRecordingsStayOutAndOthersComeBack)
+{
+    const auto kept = writeSound ("saved_recordings/rec_0_1.wav");
+    const auto cleared = writeSound ("saved_recordings/rec_1_2.wav");
+    const auto notARecording = writeSound ("sounds/x.wav");
+
+    {
+        Program first;
+        auto& e = first.engine;
+        ASSERT_NE (e.liveSlots[0].buffer, nullptr);
+        ASSERT_NE (e.liveSlots[1].buffer, nullptr);
+
+        // Cleared from its slot by the user: remembered and saved at once.
+        const auto path = e.clearSlot (e.liveSlots[0].path == cleared.getFullPathName() ? 0 : 1);
+        EXPECT_EQ (path, cleared.getFullPathName());
+        EXPECT_TRUE (tezmo::saveDeletedRecordings (e, first.store, first.recordings, path));
+        EXPECT_FALSE (tezmo::saveDeletedRecordings (e, first.store, first.recordings, notARecording.getFullPathName()));
+        EXPECT_FALSE (tezmo::saveDeletedRecordings (e, first.store, first.recordings, {}));
+
+        // The kept recording moves to another board; the active board is the one without it.
+        const int other = e.addBoard ("Other");
+        e.switchBoard (other);
+        e.onChanged();
+    }
+
+    EXPECT_EQ (juce::JSON::toString (savedDocument (tezmo::deletedRecordingsKey), true),
+               juce::JSON::toString (juce::Array<juce::var> { cleared.getFullPathName() }, true));
+
+    Program second;
+    auto& e = second.engine;
+    EXPECT_EQ (e.deletedRecordings, std::set<juce::String> { cleared.getFullPathName() });
+    EXPECT_EQ (e.activeBoard, 1);
+    // Held by the first board only, so loaded again here; the cleared one stays out.
+    EXPECT_EQ (e.liveSlots[0].path, kept.getFullPathName());
+    EXPECT_EQ (e.liveSlots[1].buffer, nullptr);
+    for (const auto& slots : e.boardSlots)
+        for (const auto& slot : slots)
+            EXPECT_NE (slot.path, cleared.getFullPathName());
+}
+
+TEST_F (SoundboardDocumentTest, DeletedRecordingsReadOnlyFromAnArrayOfPaths)
+{
+    const auto file = workFile ("deleted.json");
+    SoundboardEngine engine;
+    for (const auto* text : { R"({"a": 1})", "[\"a\",", "" })
+    {
+        file.replaceWithText (text);
+        engine.deletedRecordings.insert ("stale");
+        engine.loadDeletedRecordings (file);
+        EXPECT_TRUE (engine.deletedRecordings.empty()) << text;
+    }
+    file.replaceWithText (R"(["b", "a", "b"])");
+    engine.loadDeletedRecordings (file);
+    EXPECT_EQ (engine.deletedRecordings, (std::set<juce::String> { "a", "b" }));
+    EXPECT_EQ (juce::JSON::toString (engine.deletedRecordingsDocument(), true), R"(["a", "b"])");
+}
