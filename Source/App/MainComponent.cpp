@@ -57,6 +57,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
         tezmo::applyConstantPowerPan (block, ttsEngine.pan.load(), n);
     };
     tezmo::installSynthHooks (engine, synthEngine, synthSettings);
+    engine.modProcessor = [this] (juce::AudioBuffer<float>& block, int n) { audioMods.processBlock (block, n); };
 
     audioModsFolder = createdFolder ("mods/dll");
 
@@ -136,6 +137,7 @@ void MainComponent::prepareToPlay (int expectedBlockLength, double)
     engine.clearBlockHistory();
     engine.prepare (expectedBlockLength);
     soundboard.prepare (expectedBlockLength);
+    audioMods.prepare (expectedBlockLength);
     inputBuffer.setSize (2, expectedBlockLength);
     workBuffer.setSize (2, expectedBlockLength);
 

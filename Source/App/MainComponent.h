@@ -8,6 +8,8 @@
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
 #include "Audio/FxRackPage.h"
+#include "Mods/AudioMods.h"
+#include "Mods/LoadedDllModsList.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
@@ -71,6 +73,13 @@ public:
     /** Lays out the FX Rack page's content at the given width. */
     void layoutFxRackPage (int width);
 
+    /** Lays out the Mods page's content at the given width. */
+    void layoutModsPage (int width);
+
+    /** Rebuilds the Mods tab's "Loaded DLL Mods" list and the FX Rack's audio-mod sections from
+        the live audio mods, then lays both pages out. Call it after every change of the list. */
+    void rebuildDllModsList();
+
     /** Moves the FX Rack page's controls to the live parameter values; called by whoever changes
         many parameters at once. */
     std::function<void()> onFxParamsChanged;
@@ -113,6 +122,8 @@ private:
     friend struct MainComponentTestAccess;
 
     tezmo::FxEngine engine;
+    // Before every page: the pages' mod rows point at its mods and go first.
+    tezmo::AudioModManager audioMods;
     tezmo::SoundboardEngine soundboard;
     tezmo::TtsEngine ttsEngine { soundboard };
     tezmo::SynthEngine synthEngine;
@@ -181,6 +192,8 @@ private:
     tezmo::ui::SmoothViewport boardViewport, fxRackViewport, settingsViewport, visualizerViewport,
                               modsViewport, synthViewport, themesViewport, ttsViewport;
     tezmo::ui::FxRackPage fxRackContent { engine.params };
+    juce::Component modsContent;
+    tezmo::ui::LoadedDllModsList dllModsList;
 
     // Notices still on screen. Owned here so that those pending when the window goes away are
     // freed with it rather than leaked.

@@ -124,6 +124,10 @@ void MainComponent::buildPages()
         addAndMakeVisible (viewport);
 
     fxRackViewport.setViewedComponent (&fxRackContent, false);
+
+    modsContent.addAndMakeVisible (dllModsList);
+    modsViewport.setViewedComponent (&modsContent, false);
+    rebuildDllModsList();
 }
 
 std::array<juce::TextButton*, 8> MainComponent::getTabButtons()
@@ -329,9 +333,34 @@ void MainComponent::resized()
     boardViewport.setBounds (board);
 
     layoutFxRackPage (fxRackViewport.getWidth());
+    layoutModsPage (modsViewport.getWidth());
 }
 
 void MainComponent::layoutFxRackPage (int width)
 {
     fxRackContent.layoutFxRackPage (width);
+}
+
+void MainComponent::layoutModsPage (int width)
+{
+    // The help text and the reload and folder buttons take the rows above the list.
+    int y = 166;
+    dllModsList.setBounds (0, y, width, dllModsList.getNaturalHeight());
+    y += dllModsList.getHeight();
+    modsContent.setSize (width, y);
+}
+
+void MainComponent::rebuildDllModsList()
+{
+    const auto& mods = audioMods.getMods();
+    const auto pageWidth = [this] (juce::Component& content)
+    {
+        return content.getWidth() >= 1 ? content.getWidth() : juce::jmax (0, getWidth() - 336);
+    };
+
+    dllModsList.rebuild (mods, {});
+    layoutModsPage (pageWidth (modsContent));
+
+    tezmo::ui::rebuildAudioModRackSections (fxRackContent, mods, {});
+    layoutFxRackPage (pageWidth (fxRackContent));
 }
