@@ -13,6 +13,8 @@
 #include <X11/extensions/XTest.h>
 #include <jack/jack.h>
 
+#include "MachineWideTurn.h"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -56,35 +58,6 @@ inline void waitForAny (std::initializer_list<int> fds, int timeoutMs)
             polls.push_back ({ fd, POLLIN, 0 });
     ::poll (polls.data(), (nfds_t) polls.size(), juce::jmax (0, timeoutMs));
 }
-
-//==============================================================================
-/** Runs of the program take turns across the whole machine. A JACK client's notification socket
-    is named after the client and the user only, not the server, and the program always opens
-    clients of the same names, even while it looks for a server that is not there: two runs at
-    once, each with its own server, break each other's connection. The lock is the kernel's, so
-    a crashed test releases it. */
-class MachineWideTurn
-{
-public:
-    MachineWideTurn()
-    {
-        const auto path = "/tmp/tezmo-e2e-" + std::to_string (::getuid()) + ".lock";
-        fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR) {}
-    }
-
-    ~MachineWideTurn()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-private:
-    int fd = -1;
-
-    JUCE_DECLARE_NON_COPYABLE (MachineWideTurn)
-};
 
 //==============================================================================
 /** A child process with its own working folder, environment changes and log file. */

@@ -8,72 +8,16 @@
 
 #include "App/MainComponent.h"
 #include "App/QuickPresets.h"
-#include "E2EFixture.h"
-#include "XvfbDisplay.h"
-
-// Reaches the main component's controls for the layout checks.
-struct MainComponentTestAccess
-{
-    MainComponent& m;
-
-    std::array<juce::TextButton*, 8> tabs() { return m.getTabButtons(); }
-    std::array<tezmo::ui::SmoothViewport*, 8> viewports() { return m.getPageViewports(); }
-    juce::TextButton& engineButton() { return m.engineButton; }
-    juce::TextButton& importButton() { return m.importButton; }
-    juce::TextButton& stopAllSoundsButton() { return m.stopAllSoundsButton; }
-    juce::TextEditor& searchBox() { return m.searchBox; }
-    juce::ComboBox& quickPresetCombo() { return m.quickPresetCombo; }
-    tezmo::FxParams& params() { return m.engine.params; }
-    tezmo::ui::FxRackPage& fxRack() { return m.fxRackContent; }
-    tezmo::LanguageManager& languages() { return m.languageManager; }
-    juce::File languagesFolder() { return m.languagesFolder; }
-    tezmo::SoundboardEngine& soundboard() { return m.soundboard; }
-
-    juce::Component* sidebarControl (const juce::String& name)
-    {
-        const std::map<juce::String, juce::Component*> controls {
-            { "title", &m.titleLabel }, { "microphoneLabel", &m.microphoneLabel },
-            { "microphoneCombo", &m.microphoneCombo }, { "monitorCombo", &m.monitorCombo },
-            { "monitorVolume", &m.monitorVolumeSlider }, { "deviceStatus", &m.deviceStatusLabel },
-            { "refresh", &m.refreshDevicesButton }, { "engine", &m.engineButton }, { "cpu", &m.cpuLabel },
-            { "micMonitor", &m.micMonitorToggle }, { "vu", &m.vuLabel }, { "quickPreset", &m.quickPresetCombo },
-            { "quickSong", &m.quickSongCombo }, { "stopSong", &m.stopSongButton }, { "support", &m.supportButton },
-        };
-        return controls.at (name);
-    }
-};
+#include "MainComponentTestAccess.h"
 
 namespace
 {
     using Rect = juce::Rectangle<int>;
+    using tezmo::test::pumpUntil;
 
-    // The main component opens the audio devices, so it takes its turn with the other programs'
-    // runs, and looks for a JACK server of its own name that does not exist rather than the
-    // machine's.
-    class MainLayoutTest : public ::testing::Test
+    class MainLayoutTest : public tezmo::test::MainComponentFixture
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            turn = std::make_unique<tezmo::test::e2e::MachineWideTurn>();
-            const auto server = "tezmo-layout-none-" + std::to_string (::getpid());
-            ::setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
-            ::setenv ("JACK_NO_START_SERVER", "1", 1);
-            display = std::make_unique<tezmo::test::XvfbDisplay>();
-        }
-
-        void SetUp() override
-        {
-            main = std::make_unique<MainComponent> (nullptr);
-            access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
-        }
-
-        void TearDown() override
-        {
-            access.reset();
-            main.reset();
-        }
-
         static int visibleCount (const std::array<tezmo::ui::SmoothViewport*, 8>& viewports)
         {
             int n = 0;
@@ -81,27 +25,7 @@ namespace
                 n += v->isVisible() ? 1 : 0;
             return n;
         }
-
-        // Both live until the process ends: the framework keeps its display connection until it
-        // shuts down, after every test.
-        static inline std::unique_ptr<tezmo::test::e2e::MachineWideTurn> turn;
-        static inline std::unique_ptr<tezmo::test::XvfbDisplay> display;
-        std::unique_ptr<MainComponent> main;
-        std::unique_ptr<MainComponentTestAccess> access;
     };
-
-    // Pumps the message loop until the condition holds or 10 s pass.
-    bool pumpUntil (const std::function<bool()>& condition)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
 }
 
 TEST_F (MainLayoutTest, SidebarStacksItsRowsFromTheTop)
@@ -114,7 +38,8 @@ TEST_F (MainLayoutTest, SidebarStacksItsRowsFromTheTop)
         { "monitorVolume", { 20, 302, 260, 24 } },   { "deviceStatus", { 20, 338, 260, 30 } },
         { "refresh", { 20, 372, 260, 32 } },         { "engine", { 20, 418, 260, 40 } },
         { "cpu", { 20, 466, 260, 16 } },             { "micMonitor", { 20, 490, 260, 26 } },
-        { "vu", { 20, 528, 260, 14 } },              { "quickPreset", { 20, 594, 260, 34 } },
+        { "vu", { 20, 528, 260, 14 } },              { "dotVu", { 20, 542, 260, 18 } },
+        { "quickPreset", { 20, 594, 260, 34 } },
         { "quickSong", { 20, 660, 260, 34 } },       { "stopSong", { 20, 706, 260, 30 } },
         { "support", { 20, 750, 260, 34 } },
     };

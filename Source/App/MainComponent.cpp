@@ -95,6 +95,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
     refreshDeviceLists();
+    setUiRefreshRate (20);
 
     engineRunning.store (true);
     refreshEngineButton();
@@ -126,6 +127,7 @@ void MainComponent::saveDeletedRecordings (const juce::String& clearedPath)
 
 MainComponent::~MainComponent()
 {
+    uiTimer.stopTimer();
     shutdownAudio();
     soundboard.onChanged = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -7,6 +7,7 @@
 #include "App/SaveStore.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Audio/FxPresets.h"
 #include "Audio/FxRackPage.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
@@ -20,6 +21,7 @@
 #include "Synth/SynthSettings.h"
 #include "Themes/LanguageManager.h"
 #include "Themes/UiPresetManager.h"
+#include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "UI/SmoothViewport.h"
 
@@ -105,6 +107,42 @@ public:
         board at the next start. */
     void saveDeletedRecordings (const juce::String& clearedPath);
 
+    /** Runs the UI tick hz times a second; below 1 stops it. */
+    void setUiRefreshRate (int hz);
+
+    /** Refreshes the chat-service presence text for the current tab. */
+    void updateRichPresence();
+
+    /** FX presets on the FX Rack page's preset bar. The document operations themselves are in
+        fxPresets; these run the bar and its dialogs. */
+    void refreshFxPresetCombo();
+    void promptSaveFxPreset();
+    void finishSaveFxPreset (int result, const juce::String& name);
+    void confirmDeleteFxPreset();
+    void finishDeleteFxPreset (int result, const juce::String& name);
+    void loadSelectedFxPreset();
+    void resetAllFx();
+
+    /** A timer that calls a function. */
+    struct TimerHelper : public juce::Timer
+    {
+        std::function<void()> callback;
+        void timerCallback() override
+        {
+            if (callback)
+                callback();
+        }
+    };
+
+    /** The sidebar's 20-dot level meter: a dot lights when either channel's peak is above its
+        place on the scale. */
+    class DotVu : public juce::Component
+    {
+    public:
+        float levelLeft = 0.0f, levelRight = 0.0f;
+        void paint (juce::Graphics&) override;
+    };
+
 private:
     void buildSidebar();
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
@@ -114,6 +152,15 @@ private:
     void layoutHeader (juce::Rectangle<int>& content);
     void applyQuickPresetChoice();
     void refreshEngineButton();
+    void buildFxPresetBar();
+
+    // The UI tick, in order. Steps of parts not built yet are marked where they go.
+    void uiTimerTick();
+    void tickLevelMeter();
+    void tickCpuLabel();
+    void tickPresence();
+    void tickRecordingClock();
+    void tickFocusReclaim();
 
     // Tab buttons and page viewports, by tab index.
     std::array<juce::TextButton*, 8> getTabButtons();
@@ -130,6 +177,7 @@ private:
     tezmo::SynthSettings synthSettings;
 
     tezmo::SaveStore saveStore;
+    tezmo::FxPresetStore fxPresets { saveStore, saveStore.exportKey (tezmo::FxPresetStore::key) };
 
     juce::File recordingsFolder;
     std::unique_ptr<tezmo::MicRecorder> micRecorder;
@@ -177,6 +225,7 @@ private:
     juce::Label cpuLabel { {}, "CPU 0%" };
     juce::ToggleButton micMonitorToggle { "Mic Monitor" };
     juce::Label vuLabel { {}, "VU" };
+    DotVu dotVu;
     juce::Label quickPresetLabel { {}, "Quick Preset" }, quickSongLabel { {}, "Quick Song" };
     juce::ComboBox quickPresetCombo, quickSongCombo;
     juce::TextButton stopSongButton { "Stop Song" }, supportButton { "Support / Discord" };
@@ -201,8 +250,27 @@ private:
 
     juce::File visualizerModsFolder, appModsFolder;
 
+    // The preset names in the order of the preset combo; item id = index + 1.
+    juce::StringArray fxPresetNames;
+
+    // The record and recorder status line; the Settings page places it.
+    juce::Label recordHotkeyLabel;
+
+    // Experimental options; the Settings page loads them.
+    bool experimentalEnabled = false, autoReclaimFocus = false;
+
+    // When the tick last refreshed the presence (millisecond counter); replaceable for tests.
+    juce::uint32 lastPresenceUpdateMs = 0;
+    std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
+
     // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
     std::atomic<int> deviceInputChannels { 0 }, deviceOutputChannels { 0 };
+
+    // Dialogs and the one file chooser; their windows close with the component.
+    tezmo::ui::DialogHost dialogs { *this };
+
+    // Last, so it stops first.
+    TimerHelper uiTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -36,7 +36,7 @@ void MainComponent::buildSidebar()
              &microphoneCombo, &outputCombo, &monitorCombo, &quickPresetCombo, &quickSongCombo,
              &titleLabel, &taglineLabel, &editionLabel, &microphoneLabel, &outputLabel, &monitorLabel,
              &cpuLabel, &vuLabel, &quickPresetLabel, &quickSongLabel,
-             &refreshDevicesButton, &engineButton, &micMonitorToggle, &stopSongButton })
+             &refreshDevicesButton, &engineButton, &micMonitorToggle, &dotVu, &stopSongButton })
         addAndMakeVisible (c);
 
     engineButton.getProperties().set ("primary", true);
@@ -128,6 +128,7 @@ void MainComponent::buildPages()
     modsContent.addAndMakeVisible (dllModsList);
     modsViewport.setViewedComponent (&modsContent, false);
     rebuildDllModsList();
+    buildFxPresetBar();
 }
 
 std::array<juce::TextButton*, 8> MainComponent::getTabButtons()
@@ -157,6 +158,7 @@ void MainComponent::selectTab (int index)
 
     importButton.setVisible (index == 0);
     resized();
+    updateRichPresence();
 }
 
 //==============================================================================
@@ -183,6 +185,7 @@ void MainComponent::applyQuickPresetChoice()
     tezmo::applyQuickPreset (engine.params, quickPresetCombo.getText());
     if (onFxParamsChanged)
         onFxParamsChanged();
+    updateRichPresence();
 }
 
 //==============================================================================
@@ -277,7 +280,7 @@ void MainComponent::layoutSidebar()
     micMonitorToggle.setBounds (area.removeFromTop (26));
     area.removeFromTop (12);
     vuLabel.setBounds (area.removeFromTop (14));
-    area.removeFromTop (18); // the level meter's row
+    dotVu.setBounds (area.removeFromTop (18));
     area.removeFromTop (18);
     layoutLabelledRow (area, quickPresetLabel, quickPresetCombo);
     area.removeFromTop (4);

@@ -1,0 +1,218 @@
+#include "UI/DialogHost.h"
+
+namespace tezmo::ui
+{
+
+namespace
+{
+    const char* const promptFieldName = "text";
+}
+
+DialogHost::DialogHost (juce::Component& ownerComponent) : owner (ownerComponent) {}
+
+DialogHost::~DialogHost()
+{
+    // Windows still open close with their host; the framework's late "cancelled" notice finds
+    // the host gone and calls nobody.
+    masterReference.clear();
+    open.clear();
+    fileChooser.reset();
+}
+
+const DialogHost::Request* DialogHost::getPending() const noexcept
+{
+    return open.empty() ? nullptr : &open.back()->request;
+}
+
+juce::AlertWindow* DialogHost::getPendingWindow() const noexcept
+{
+    return open.empty() ? nullptr : open.back()->window.get();
+}
+
+void DialogHost::openAlert (Request request, juce::AlertWindow* window,
+                            std::function<void (int, const juce::String&, const juce::Array<juce::File>&)> finish)
+{
+    auto entry = std::make_unique<OpenDialog>();
+    entry->id = nextId++;
+    entry->request = std::move (request);
+    entry->window.reset (window);
+    entry->finish = std::move (finish);
+
+    if (showWindows && window != nullptr)
+    {
+        const int id = entry->id;
+        window->enterModalState (true, juce::ModalCallbackFunction::create (
+            [weak = juce::WeakReference<DialogHost> (this), id] (int result)
+            {
+                if (weak != nullptr)
+                    weak->finishDialog (id, result, nullptr, {});
+            }), false);
+    }
+    else
+    {
+        entry->window.reset();
+    }
+
+    open.push_back (std::move (entry));
+}
+
+void DialogHost::finishDialog (int id, int result, const juce::String* text, const juce::Array<juce::File>& files)
+{
+    const auto found = std::find_if (open.begin(), open.end(), [id] (const auto& d) { return d->id == id; });
+    if (found == open.end())
+        return;
+
+    // Out of the list before the callback, which may open the next dialog.
+    auto entry = std::move (*found);
+    open.erase (found);
+
+    juce::String typed = text != nullptr ? *text : entry->request.text;
+    if (text == nullptr && entry->window != nullptr && entry->request.kind == Kind::textPrompt)
+        typed = entry->window->getTextEditorContents (promptFieldName);
+
+    if (entry->finish)
+        entry->finish (result, typed, files);
+
+    // The window goes last, after the callback has read what it needs.
+    entry.reset();
+}
+
+void DialogHost::promptText (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                             const juce::String& okText, const juce::String& cancelText, TextCallback onDone)
+{
+    Request request;
+    request.kind = Kind::textPrompt;
+    request.title = title;
+    request.message = message;
+    request.text = initialText;
+    request.buttons = { okText, cancelText };
+
+    juce::AlertWindow* window = nullptr;
+    if (showWindows)
+    {
+        window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
+        window->addTextEditor (promptFieldName, initialText, {}, false);
+        window->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton (cancelText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+
+    openAlert (std::move (request), window,
+               [onDone = std::move (onDone)] (int result, const juce::String& text, const juce::Array<juce::File>&)
+               {
+                   if (onDone)
+                       onDone (result, text);
+               });
+
+    if (window != nullptr)
+        if (auto* editor = window->getTextEditor (promptFieldName))
+            editor->grabKeyboardFocus();
+}
+
+void DialogHost::askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                              const juce::String& okText, const juce::String& cancelText, ResultCallback onDone)
+{
+    Request request;
+    request.kind = Kind::question;
+    request.icon = icon;
+    request.title = title;
+    request.message = message;
+    request.buttons = { okText, cancelText };
+
+    // The framework's own two-button box: first button 1 on Return, second 0 on Escape.
+    auto* window = showWindows ? owner.getLookAndFeel().createAlertWindow (title, message, okText, cancelText, {},
+                                                                           icon, 2, &owner)
+                               : nullptr;
+
+    openAlert (std::move (request), window,
+               [onDone = std::move (onDone)] (int result, const juce::String&, const juce::Array<juce::File>&)
+               {
+                   if (onDone)
+                       onDone (result);
+               });
+}
+
+void DialogHost::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                              const juce::String& buttonText, std::function<void()> onClosed)
+{
+    Request request;
+    request.kind = Kind::message;
+    request.icon = icon;
+    request.title = title;
+    request.message = message;
+    request.buttons = { buttonText };
+
+    auto* window = showWindows ? owner.getLookAndFeel().createAlertWindow (title, message, buttonText, {}, {},
+                                                                           icon, 1, &owner)
+                               : nullptr;
+
+    openAlert (std::move (request), window,
+               [onClosed = std::move (onClosed)] (int, const juce::String&, const juce::Array<juce::File>&)
+               {
+                   if (onClosed)
+                       onClosed();
+               });
+}
+
+void DialogHost::chooseFile (const juce::String& title, const juce::File& initialFile, const juce::String& filePatterns,
+                             int chooserFlags, FilesCallback onDone)
+{
+    // One chooser at a time: the one still open is forgotten and closed.
+    open.erase (std::remove_if (open.begin(), open.end(),
+                                [] (const auto& d) { return d->request.kind == Kind::fileChooser; }),
+                open.end());
+    fileChooser.reset();
+
+    auto entry = std::make_unique<OpenDialog>();
+    entry->id = nextId++;
+    entry->request.kind = Kind::fileChooser;
+    entry->request.title = title;
+    entry->request.initialFile = initialFile;
+    entry->request.filePatterns = filePatterns;
+    entry->request.chooserFlags = chooserFlags;
+    entry->finish = [onDone = std::move (onDone)] (int, const juce::String&, const juce::Array<juce::File>& files)
+    {
+        if (onDone)
+            onDone (files);
+    };
+
+    const int id = entry->id;
+    open.push_back (std::move (entry));
+
+    if (showWindows)
+    {
+        fileChooser = std::make_unique<juce::FileChooser> (title, initialFile, filePatterns);
+        fileChooser->launchAsync (chooserFlags, [weak = juce::WeakReference<DialogHost> (this), id] (const juce::FileChooser& chooser)
+        {
+            if (weak != nullptr)
+                weak->finishDialog (id, 0, nullptr, chooser.getResults());
+        });
+    }
+}
+
+bool DialogHost::answer (int result, const juce::String& text)
+{
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+    {
+        if ((*it)->request.kind != Kind::fileChooser)
+        {
+            finishDialog ((*it)->id, result, &text, {});
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DialogHost::answerFiles (const juce::Array<juce::File>& chosen)
+{
+    for (const auto& d : open)
+    {
+        if (d->request.kind == Kind::fileChooser)
+        {
+            finishDialog (d->id, 0, nullptr, chosen);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tezmo::ui

@@ -1,0 +1,237 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "App/JsonFiles.h"
+#include "MainComponentTestAccess.h"
+
+using tezmo::test::pumpUntil;
+using Kind = tezmo::ui::DialogHost::Kind;
+
+namespace
+{
+    // The preset bar of the real main component. Dialogs are answered without windows unless a
+    // test shows them.
+    class FxPresetBarTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            MainComponentFixture::SetUp();
+            access->dialogs().showWindows = false;
+        }
+
+        juce::ComboBox& combo() { return access->fxPresetCombo(); }
+
+        void saveThroughDialog (int result, const juce::String& typed)
+        {
+            access->fxRack().saveFxPresetButton.triggerClick();
+            ASSERT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 1; }));
+            ASSERT_TRUE (access->dialogs().answer (result, typed));
+        }
+
+        juce::StringArray comboItems()
+        {
+            juce::StringArray items;
+            for (int i = 0; i < combo().getNumItems(); ++i)
+                items.add (juce::String (combo().getItemId (i)) + ":" + combo().getItemText (i));
+            return items;
+        }
+    };
+}
+
+TEST_F (FxPresetBarTest, ComboListsNamesByNameWithNothingSelected)
+{
+    for (auto* name : { "b", "A", "a", "C" })
+        saveThroughDialog (1, name);
+
+    main->refreshFxPresetCombo();
+    const auto items = comboItems();
+    ASSERT_EQ (items.size(), 4);
+    EXPECT_TRUE ((items[0] == "1:A" && items[1] == "2:a") || (items[0] == "1:a" && items[1] == "2:A"))
+        << items.joinIntoString (" ");
+    EXPECT_EQ (items[2], "3:b");
+    EXPECT_EQ (items[3], "4:C");
+    EXPECT_EQ (combo().getSelectedId(), 0);
+    EXPECT_EQ (combo().getText(), juce::String());
+    EXPECT_EQ (combo().getTextWhenNothingSelected(), "Load FX Preset...");
+}
+
+TEST_F (FxPresetBarTest, SaveDialogStoresTheTrimmedNameSelectsItAndDoesNotReload)
+{
+    auto& dialogs = access->dialogs();
+
+    // Nothing selected: the prompt starts empty.
+    access->fxRack().saveFxPresetButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 1; }));
+    const auto* request = dialogs.getPending();
+    EXPECT_EQ (request->kind, Kind::textPrompt);
+    EXPECT_EQ (request->title, "Save FX Preset");
+    EXPECT_EQ (request->message, "Name this preset:");
+    EXPECT_EQ (request->text, juce::String());
+    EXPECT_EQ (request->buttons, juce::StringArray ({ "Save", "Cancel" }));
+
+    access->params().pitch.store (6.0f);
+    dialogs.answer (1, "  Robot  ");
+    EXPECT_EQ (access->fxPresetNames(), juce::StringArray ({ "Robot" }));
+    EXPECT_EQ (combo().getText(), "Robot");
+
+    // Changing the live block afterwards: the selection did not load the preset back.
+    access->params().pitch.store (1.0f);
+    combo().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->params().pitch.load(), 1.0f);
+
+    // With a preset selected the prompt starts with its name; Cancel and blank names store nothing.
+    access->fxRack().saveFxPresetButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 1; }));
+    EXPECT_EQ (dialogs.getPending()->text, "Robot");
+    dialogs.answer (0, "Other");
+    saveThroughDialog (1, "   ");
+    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Robot" }));
+    EXPECT_EQ (dialogs.getNumPending(), 0);
+
+    // Saving under the existing name replaces it without a question.
+    saveThroughDialog (1, "Robot");
+    combo().setSelectedId (0, juce::dontSendNotification);
+    combo().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->params().pitch.load(), 1.0f);
+    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Robot" }));
+}
+
+TEST_F (FxPresetBarTest, ChoosingAPresetLoadsItAndMovesTheSliders)
+{
+    ASSERT_TRUE (tezmo::saveJsonFile (access->fxPresets().getFile(), juce::JSON::parse (
+        R"({ "Partial": { "pitch": 5 }, "Broken": [ 1, 2 ] })")));
+    main->refreshFxPresetCombo();
+    ASSERT_EQ (access->fxPresetNames(), juce::StringArray ({ "Broken", "Partial" }));
+
+    access->params().eqLo.store (2.0f);
+    combo().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->params().pitch.load(), 5.0f);
+    EXPECT_FLOAT_EQ (access->params().eqLo.load(), 2.0f);
+    EXPECT_DOUBLE_EQ (access->fxRack().findControl ("pitch")->slider->getValue(), 5.0);
+
+    access->params().pitch.store (0.0f);
+    combo().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->params().pitch.load(), 0.0f);
+}
+
+TEST_F (FxPresetBarTest, DeleteAsksFirstAndKeepsTheLiveParameters)
+{
+    auto& dialogs = access->dialogs();
+    saveThroughDialog (1, "Keep");
+    saveThroughDialog (1, "Gone");
+
+    // Nothing selected: no question.
+    main->refreshFxPresetCombo();
+    main->confirmDeleteFxPreset();
+    EXPECT_EQ (dialogs.getNumPending(), 0);
+
+    access->params().pitch.store (3.0f);
+    combo().setSelectedId (1, juce::sendNotificationSync); // "Gone"
+    access->params().pitch.store (-2.0f);
+    access->fxRack().deleteFxPresetButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 1; }));
+    const auto* request = dialogs.getPending();
+    EXPECT_EQ (request->kind, Kind::question);
+    EXPECT_EQ (request->icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (request->title, "Delete Preset");
+    EXPECT_EQ (request->message, "Delete the FX preset \"Gone\"? This can't be undone.");
+    EXPECT_EQ (request->buttons, juce::StringArray ({ "Delete", "Cancel" }));
+
+    dialogs.answer (0);
+    EXPECT_EQ (access->fxPresets().getNames().size(), 2);
+
+    main->confirmDeleteFxPreset();
+    dialogs.answer (1);
+    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Keep" }));
+    EXPECT_EQ (combo().getSelectedId(), 0);
+    EXPECT_FLOAT_EQ (access->params().pitch.load(), -2.0f);
+}
+
+TEST_F (FxPresetBarTest, ResetRestoresEveryDefaultAndKeepsTheNameShown)
+{
+    saveThroughDialog (1, "Shown");
+    for (const auto& key : tezmo::FxParams::keys())
+    {
+        if (auto* f = access->params().findFloat (key))
+            f->store (f->load() + 0.25f);
+        else if (auto* b = access->params().findFlag (key))
+            b->store (! b->load());
+        else if (auto* i = access->params().findInt (key))
+            i->store (i->load() + 1);
+    }
+    access->params().soundboardLevel.store (0.1f);
+
+    access->fxRack().resetFxButton.onClick();
+
+    const tezmo::FxParams fresh;
+    EXPECT_EQ (juce::JSON::toString (access->params().toVar(), true), juce::JSON::toString (fresh.toVar(), true));
+    EXPECT_FLOAT_EQ (access->params().soundboardLevel.load(), fresh.soundboardLevel.load());
+    EXPECT_FLOAT_EQ (access->params().soundboardReverbSend.load(), fresh.soundboardReverbSend.load());
+    EXPECT_EQ (combo().getText(), "Shown");
+    EXPECT_DOUBLE_EQ (access->fxRack().findControl ("pitch")->slider->getValue(), fresh.pitch.load());
+}
+
+TEST_F (FxPresetBarTest, PresetsSurviveARestartOfTheProgram)
+{
+    saveThroughDialog (1, "Lasting");
+
+    // A temp-folder cleaner takes the staged file; a save after that keeps the older preset.
+    ASSERT_TRUE (access->fxPresets().getFile().deleteFile());
+    saveThroughDialog (1, "Later");
+
+    TearDown();
+    SetUp();
+    EXPECT_EQ (access->fxPresetNames(), juce::StringArray ({ "Lasting", "Later" }));
+}
+
+TEST_F (FxPresetBarTest, ReturnSavesAndEscapeCancelsInTheShownDialog)
+{
+    auto& dialogs = access->dialogs();
+    dialogs.showWindows = true;
+
+    const auto press = [&] (int keyCode)
+    {
+        auto* window = dialogs.getPendingWindow();
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && window->isShowing(); }));
+        window->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+    };
+
+    main->promptSaveFxPreset();
+    ASSERT_NE (dialogs.getPendingWindow(), nullptr);
+    auto* editor = dialogs.getPendingWindow()->getTextEditor ("text");
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Typed");
+    press (juce::KeyPress::escapeKey);
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 0; }));
+    EXPECT_TRUE (access->fxPresets().getNames().isEmpty());
+
+    main->promptSaveFxPreset();
+    dialogs.getPendingWindow()->getTextEditor ("text")->setText (" Typed ");
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 0; }));
+    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Typed" }));
+    EXPECT_EQ (combo().getText(), "Typed");
+}
+
+TEST_F (FxPresetBarTest, DialogsOpenWhenTheWindowGoesAwayCloseWithIt)
+{
+    auto& dialogs = access->dialogs();
+    dialogs.showWindows = true;
+
+    main->promptSaveFxPreset();
+    juce::Component::SafePointer<juce::Component> prompt (dialogs.getPendingWindow());
+    dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, "Note", "Text", "OK");
+    juce::Component::SafePointer<juce::Component> message (dialogs.getPendingWindow());
+    ASSERT_NE (prompt.getComponent(), nullptr);
+    ASSERT_NE (message.getComponent(), nullptr);
+
+    TearDown();
+    EXPECT_EQ (prompt.getComponent(), nullptr);
+    EXPECT_EQ (message.getComponent(), nullptr);
+
+    // The framework's late notices of the closed windows reach nobody.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// The one way tests reach inside the main component: MainComponentTestAccess (a friend of
+// MainComponent) and MainComponentFixture, which builds the real component under its own Xvfb
+// display with a JACK server name nobody runs. Extend the access struct here as pages join.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "App/MainComponent.h"
+#include "MachineWideTurn.h"
+#include "WindowManagerAtoms.h"
+#include "XvfbDisplay.h"
+
+struct MainComponentTestAccess
+{
+    MainComponent& m;
+
+    std::array<juce::TextButton*, 8> tabs() { return m.getTabButtons(); }
+    std::array<tezmo::ui::SmoothViewport*, 8> viewports() { return m.getPageViewports(); }
+    juce::TextButton& engineButton() { return m.engineButton; }
+    juce::TextButton& importButton() { return m.importButton; }
+    juce::TextButton& stopAllSoundsButton() { return m.stopAllSoundsButton; }
+    juce::TextEditor& searchBox() { return m.searchBox; }
+    juce::ComboBox& quickPresetCombo() { return m.quickPresetCombo; }
+    tezmo::FxEngine& engine() { return m.engine; }
+    tezmo::FxParams& params() { return m.engine.params; }
+    tezmo::ui::FxRackPage& fxRack() { return m.fxRackContent; }
+    tezmo::LanguageManager& languages() { return m.languageManager; }
+    juce::File languagesFolder() { return m.languagesFolder; }
+    tezmo::SoundboardEngine& soundboard() { return m.soundboard; }
+    tezmo::SaveStore& saveStore() { return m.saveStore; }
+    tezmo::MicRecorder& recorder() { return *m.micRecorder; }
+    tezmo::HotkeyDispatch& hotkeys() { return *m.hotkeys; }
+
+    // Dialogs: set dialogs().showWindows = false to answer them without a window.
+    tezmo::ui::DialogHost& dialogs() { return m.dialogs; }
+
+    // FX presets.
+    tezmo::FxPresetStore& fxPresets() { return m.fxPresets; }
+    const juce::StringArray& fxPresetNames() { return m.fxPresetNames; }
+    juce::ComboBox& fxPresetCombo() { return m.fxRackContent.fxPresetCombo; }
+
+    // The UI tick.
+    MainComponent::TimerHelper& uiTimer() { return m.uiTimer; }
+    void tick() { m.uiTimerTick(); }
+    MainComponent::DotVu& dotVu() { return m.dotVu; }
+    juce::Label& cpuLabel() { return m.cpuLabel; }
+    juce::Label& recordHotkeyLabel() { return m.recordHotkeyLabel; }
+    bool& experimentalEnabled() { return m.experimentalEnabled; }
+    bool& autoReclaimFocus() { return m.autoReclaimFocus; }
+    juce::uint32& lastPresenceUpdateMs() { return m.lastPresenceUpdateMs; }
+    std::function<juce::uint32()>& millisecondCounter() { return m.millisecondCounter; }
+    juce::Slider& monitorVolumeSlider() { return m.monitorVolumeSlider; }
+
+    juce::Component* sidebarControl (const juce::String& name)
+    {
+        const std::map<juce::String, juce::Component*> controls {
+            { "title", &m.titleLabel }, { "microphoneLabel", &m.microphoneLabel },
+            { "microphoneCombo", &m.microphoneCombo }, { "monitorCombo", &m.monitorCombo },
+            { "monitorVolume", &m.monitorVolumeSlider }, { "deviceStatus", &m.deviceStatusLabel },
+            { "refresh", &m.refreshDevicesButton }, { "engine", &m.engineButton }, { "cpu", &m.cpuLabel },
+            { "micMonitor", &m.micMonitorToggle }, { "vu", &m.vuLabel }, { "dotVu", &m.dotVu },
+            { "quickPreset", &m.quickPresetCombo }, { "quickSong", &m.quickSongCombo },
+            { "stopSong", &m.stopSongButton }, { "support", &m.supportButton },
+        };
+        return controls.at (name);
+    }
+};
+
+namespace tezmo::test
+{
+
+/** Pumps the message loop until the condition holds or 10 s pass; false on timeout. */
+inline bool pumpUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+/** The real main component, built fresh for each test. It opens the audio devices, so it takes
+    its turn with the other programs' runs, and looks for a JACK server of its own name that does
+    not exist rather than the machine's. */
+class MainComponentFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (display != nullptr)
+            return;
+        turn = std::make_unique<e2e::MachineWideTurn>();
+        const auto server = "tezmo-main-none-" + std::to_string (::getpid());
+        ::setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
+        ::setenv ("JACK_NO_START_SERVER", "1", 1);
+        display = std::make_unique<XvfbDisplay>();
+        atoms = std::make_unique<WindowManagerAtoms> (display->getName());
+    }
+
+    void SetUp() override
+    {
+        main = std::make_unique<MainComponent> (nullptr);
+        access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+    }
+
+    void TearDown() override
+    {
+        access.reset();
+        main.reset();
+    }
+
+    // Both live until the process ends: the framework keeps its display connection until it
+    // shuts down, after every test.
+    static inline std::unique_ptr<e2e::MachineWideTurn> turn;
+    static inline std::unique_ptr<XvfbDisplay> display;
+    static inline std::unique_ptr<WindowManagerAtoms> atoms;  // lets tests put windows on screen
+    std::unique_ptr<MainComponent> main;
+    std::unique_ptr<MainComponentTestAccess> access;
+};
+
+} // namespace tezmo::test
