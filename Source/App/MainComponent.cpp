@@ -70,6 +70,13 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     themesFolder = createdFolder ("mods/themes");
     lookAndFeel.setCursorImageFolder (themesFolder.getFullPathName());
+    themeManager.loadUserThemes (themesFolder);
+
+    // A saved theme that no longer exists leaves the defaults in force.
+    themeFile = saveStore.exportKey (tezmo::ThemeManager::selectionKey);
+    const auto theme = tezmo::ThemeManager::readSelection (themeFile);
+    if (theme.isNotEmpty())
+        themeManager.applyTheme (theme);
 
     uiPresetFile = saveStore.exportKey ("uiPreset");
     const auto uiPreset = tezmo::UiPresetManager::readSelection (uiPresetFile);
@@ -84,6 +91,11 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     languageFile = saveStore.exportKey ("language");
     const auto language = tezmo::LanguageManager::readSelection (languageFile);
     languageManager.setLanguage (language.isNotEmpty() ? language : "English");
+
+    // A saved cycling mode starts here, at 60 Hz until the performance settings set the rate.
+    rgbFile = saveStore.exportKey ("rgb");
+    rgbEngine.onRepaint = [this] { repaintThemedPages(); };
+    rgbEngine.loadFromFile (rgbFile);
 
     buildSidebar();
     buildHeader();
@@ -110,6 +122,15 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     grabKeyboardFocus();
 }
 
+void MainComponent::chooseTheme (const juce::String& name)
+{
+    themeManager.applyTheme (name);
+    if (themeManager.writeSelection (themeFile))
+        saveStore.commitKey (tezmo::ThemeManager::selectionKey);
+    rgbEngine.captureBasePalette();
+    repaintThemedPages();
+}
+
 void MainComponent::setRecording (bool on) { micRecorder->setRecording (on); }
 
 void MainComponent::handleHotkey (const juce::String& hotkeyText) { hotkeys->handleHotkey (hotkeyText); }
@@ -130,6 +151,7 @@ MainComponent::~MainComponent()
     uiTimer.stopTimer();
     shutdownAudio();
     soundboard.onChanged = nullptr;
+    rgbEngine.onRepaint = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 

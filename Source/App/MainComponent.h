@@ -20,6 +20,8 @@
 #include "Synth/SynthEngine.h"
 #include "Synth/SynthSettings.h"
 #include "Themes/LanguageManager.h"
+#include "Themes/RgbEngine.h"
+#include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
@@ -68,6 +70,15 @@ public:
 
     /** Relabels the translatable buttons from the current language. */
     void applyTranslations();
+
+    /** The Settings page's theme choice: applies the theme (an unknown name changes nothing),
+        saves the "theme" selection, lets the colour cycling continue over the new theme and
+        repaints the pages. */
+    void chooseTheme (const juce::String& name);
+
+    /** Repaints the contents of the Board, FX Rack, Settings, Visualizer, Synth, Mods and Themes
+        pages, then the main component: after the palette changed. */
+    void repaintThemedPages();
 
     /** A centred notice over the window that removes itself after durationMs. */
     void showToast (const juce::String& text, int maxWidth, int durationMs);
@@ -187,7 +198,7 @@ private:
     std::atomic<bool> boardLoop { false }, boardReverse { false };
     tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
-    juce::File audioModsFolder, themesFolder, uiPresetFile, splashStyleFile;
+    juce::File audioModsFolder, themesFolder, themeFile, uiPresetFile, rgbFile, splashStyleFile;
     int splashStyleIndex = 0;
     juce::File languagesFolder, languageFile;
     juce::String arpSongsFilePath;
@@ -206,8 +217,10 @@ private:
     std::atomic<bool> monitorEnabled { true };
 
     tezmo::ui::LookAndFeel lookAndFeel;
+    tezmo::ThemeManager themeManager { lookAndFeel };
     tezmo::UiPresetManager uiPresetManager;
     tezmo::LanguageManager languageManager;
+    tezmo::ui::RgbEngine rgbEngine { lookAndFeel, themeManager };
 
     ProgressCallback splashProgress;
 

@@ -131,6 +131,20 @@ void MainComponent::buildPages()
     buildFxPresetBar();
 }
 
+void MainComponent::repaintThemedPages()
+{
+    for (auto* viewport : { &boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
+                            &synthViewport, &modsViewport, &themesViewport })
+    {
+        if (auto* content = viewport->getViewedComponent())
+            content->repaint();
+        else
+            viewport->repaint();
+    }
+
+    repaint();
+}
+
 std::array<juce::TextButton*, 8> MainComponent::getTabButtons()
 {
     return { &boardTabButton, &fxRackTabButton, &settingsTabButton, &visualizerTabButton,

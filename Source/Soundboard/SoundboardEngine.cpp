@@ -1,5 +1,7 @@
 #include "Soundboard/SoundboardEngine.h"
 
+#include "Platform/FileNames.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -270,7 +272,7 @@ bool SoundboardEngine::loadSlot (int slot, const juce::String& path, bool notify
 
 juce::String SoundboardEngine::slotNameForPath (const juce::String& path)
 {
-    return path.substring (juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1).substring (0, 20);
+    return platform::fileNameOf (path).substring (0, 20);
 }
 
 juce::String SoundboardEngine::clearSlot (int slot)

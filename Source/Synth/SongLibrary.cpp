@@ -1,6 +1,7 @@
 #include "Synth/SongLibrary.h"
 
 #include "App/JsonFiles.h"
+#include "Platform/FileNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,17 +43,6 @@ ArpPattern parseSongJson (const juce::var& song)
     return pattern;
 }
 
-namespace
-{
-/** The file's name up to its last dot ("riff.live.json" -> "riff.live"). */
-juce::String songNameOf (const juce::File& file)
-{
-    const auto name = file.getFileName();
-    const int dot = name.lastIndexOfChar ('.');
-    return dot >= 0 ? name.substring (0, dot) : name;
-}
-} // namespace
-
 SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFolder)
 {
     auto songs = makeBuiltInSongs();
@@ -82,7 +72,7 @@ SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFol
                 continue;
             const auto parsed = juce::JSON::parse (*text);
             if (parsed.getDynamicObject() != nullptr)
-                songs[songNameOf (file)] = parseSongJson (parsed);
+                songs[platform::fileNameWithoutLastExtension (file.getFileName())] = parseSongJson (parsed);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "LookAndFeel.h"
 
+#include <cmath>
+
 namespace tezmo::ui
 {
 
@@ -11,7 +13,9 @@ CursorPicture scaleCursorPicture (const juce::Image& source, int cursorSize, flo
     const int w = source.getWidth();
     const int h = source.getHeight();
     const int longer = juce::jmax (w, h);
-    const float factor = longer < 1 ? 1.0f : (float) juce::jmax (cursorSize, 8) / (float) longer;
+    // Theme files may hold any size; an unbounded one would build a picture too big to allocate.
+    const int side = juce::jlimit (minCursorSize, maxCursorSize, cursorSize);
+    const float factor = longer < 1 ? 1.0f : (float) side / (float) longer;
 
     const int newW = juce::jmax (1, juce::roundToInt ((float) w * factor));
     const int newH = juce::jmax (1, juce::roundToInt ((float) h * factor));
@@ -26,8 +30,9 @@ CursorPicture scaleCursorPicture (const juce::Image& source, int cursorSize, flo
                                                                       (float) newH / (float) h));
     }
 
-    result.hotspot = { (int) ((float) newW * juce::jlimit (0.0f, 1.0f, hotspotX)),
-                       (int) ((float) newH * juce::jlimit (0.0f, 1.0f, hotspotY)) };
+    // A hot spot read as "nan" counts as 0.
+    const auto fraction = [] (float f) { return std::isnan (f) ? 0.0f : juce::jlimit (0.0f, 1.0f, f); };
+    result.hotspot = { (int) ((float) newW * fraction (hotspotX)), (int) ((float) newH * fraction (hotspotY)) };
     return result;
 }
 

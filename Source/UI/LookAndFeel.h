@@ -29,7 +29,11 @@ struct CursorPicture
     juce::Point<int> hotspot;
 };
 
-// The longer side becomes cursorSize pixels (at least 8); hotspot fractions are clamped to 0..1.
+// The cursor sizes the theme creator offers; stored sizes outside them are clamped when used.
+constexpr int minCursorSize = 8, maxCursorSize = 128;
+
+// The longer side becomes cursorSize pixels (clamped to 8..128); hotspot fractions are clamped
+// to 0..1.
 CursorPicture scaleCursorPicture (const juce::Image& source, int cursorSize, float hotspotX, float hotspotY);
 
 // The image file of a "custom" cursor: an absolute cursorImage as it is, a relative one inside

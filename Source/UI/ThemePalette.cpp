@@ -10,6 +10,11 @@ ThemePalette& ThemePalette::getCurrent()
     return current;
 }
 
+juce::String ThemePalette::toColourText (juce::uint32 argb)
+{
+    return "#" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8);
+}
+
 bool ThemePalette::operator== (const ThemePalette& other) const noexcept
 {
     return bg == other.bg && panel == other.panel && panelAlt == other.panelAlt && stroke == other.stroke

@@ -55,6 +55,10 @@ struct ThemePalette
 
     static juce::Colour colour (juce::uint32 argb) noexcept { return juce::Colour (argb); }
 
+    // How documents store a colour: "#" and eight lower-case hex digits, alpha first
+    // (0xff2ee66b -> "#ff2ee66b").
+    static juce::String toColourText (juce::uint32 argb);
+
     bool hasAccentGradient() const noexcept { return accent2 != accent; }
 
     bool operator== (const ThemePalette& other) const noexcept;
