@@ -8,6 +8,7 @@
 
 #include "AllocationCounter.h"
 #include "Audio/FxEngine.h"
+#include "TestMods.h"
 #include "Mods/AudioMods.h"
 // The other SDK headers check their records at compile time, in C++ as well as in C.
 #include "Mods/SDK/TezmoAppModAPI.h"
@@ -17,65 +18,14 @@ namespace
 {
     using tezmo::AudioModList;
 
-    /** A mods folder of its own, filled with copies of the test mods, and the log every test mod
-        appends its calls to. */
     class AudioModsTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            root = juce::File::getCurrentWorkingDirectory().getChildFile ("audio-mods-test");
-            root.deleteRecursively();
-            folder = root.getChildFile ("dll");
-            folder.createDirectory();
-            logFile = root.getChildFile ("calls.log");
-            ::setenv ("TEZMO_TEST_MOD_LOG", logFile.getFullPathName().toRawUTF8(), 1);
-        }
-
-        void TearDown() override { ::unsetenv ("TEZMO_TEST_MOD_LOG"); }
-
-        /** Copies the built test mod into the folder under the given file name. */
-        juce::File addMod (const juce::String& mod, juce::String asName = {})
-        {
-            if (asName.isEmpty())
-                asName = mod + ".so";
-            const auto target = folder.getChildFile (asName);
-            const auto built = juce::File (TEZMO_TEST_MODS_DIR).getChildFile (mod + ".so");
-            EXPECT_TRUE (built.copyFileTo (target)) << built.getFullPathName();
-            return target;
-        }
-
-        std::unique_ptr<tezmo::AudioMod> load (const juce::String& mod)
-        {
-            juce::String error;
-            auto loaded = tezmo::loadAudioMod (addMod (mod), 44100.0, error);
-            EXPECT_TRUE (error.isEmpty()) << error;
-            return loaded;
-        }
-
-        juce::StringArray calls() const
-        {
-            juce::StringArray lines;
-            lines.addLines (logFile.loadFileAsString());
-            lines.removeEmptyStrings();
-            return lines;
-        }
-
-        int countCalls (const juce::String& line) const
-        {
-            int n = 0;
-            for (const auto& l : calls())
-                n += l == line ? 1 : 0;
-            return n;
-        }
-
-        bool anyCallStartsWith (const juce::String& prefix) const
-        {
-            for (const auto& l : calls())
-                if (l.startsWith (prefix))
-                    return true;
-            return false;
-        }
+        juce::File addMod (const juce::String& mod, const juce::String& asName = {}) { return modFolder.addMod (mod, asName); }
+        std::unique_ptr<tezmo::AudioMod> load (const juce::String& mod) { return modFolder.load (mod); }
+        juce::StringArray calls() const { return modFolder.calls(); }
+        int countCalls (const juce::String& line) const { return modFolder.countCalls (line); }
+        bool anyCallStartsWith (const juce::String& prefix) const { return modFolder.anyCallStartsWith (prefix); }
 
         static juce::AudioBuffer<float> constantBlock (int frames, float value)
         {
@@ -85,7 +35,9 @@ namespace
             return block;
         }
 
-        juce::File root, folder, logFile;
+        tezmo::test::TestModFolder modFolder { "audio-mods-test" };
+        const juce::File& root = modFolder.root;
+        const juce::File& folder = modFolder.folder;
     };
 }
 
@@ -159,7 +111,7 @@ TEST_F (AudioModsTest, HookAllocatesNothingUpToThePreparedBlockAndSplitsLongerOn
     mods[0]->enabled = true;
     tezmo::AudioModManager manager;
     manager.setMods (std::move (mods));
-    ::unsetenv ("TEZMO_TEST_MOD_LOG"); // the mod's logging would allocate
+    modFolder.stopLogging(); // the mod's logging would allocate
 
     auto small = constantBlock (64, 0.0f);
     auto large = constantBlock (tezmo::FxEngine::maxPreparedBlock, 0.0f);
@@ -176,7 +128,7 @@ TEST_F (AudioModsTest, HookAllocatesNothingUpToThePreparedBlockAndSplitsLongerOn
 
     // A device with longer blocks is prepared for them, and they reach the mod whole.
     manager.prepare (tezmo::FxEngine::maxPreparedBlock + 100);
-    ::setenv ("TEZMO_TEST_MOD_LOG", logFile.getFullPathName().toRawUTF8(), 1);
+    modFolder.startLogging();
     manager.processBlock (oversized, oversized.getNumSamples());
     EXPECT_EQ (countCalls ("AddHalf process " + juce::String (tezmo::FxEngine::maxPreparedBlock + 100) + " 2"), 1);
 }

@@ -61,6 +61,11 @@ struct MainComponentTestAccess
     std::function<juce::uint32()>& millisecondCounter() { return m.millisecondCounter; }
     juce::Slider& monitorVolumeSlider() { return m.monitorVolumeSlider; }
 
+    // Audio mods.
+    tezmo::AudioModManager& audioMods() { return m.audioMods; }
+    tezmo::ui::LoadedDllModsList& dllModsList() { return m.dllModsList; }
+    juce::Component& modsContent() { return m.modsContent; }
+
     juce::Component* sidebarControl (const juce::String& name)
     {
         const std::map<juce::String, juce::Component*> controls {
