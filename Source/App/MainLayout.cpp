@@ -375,9 +375,12 @@ void MainComponent::rebuildDllModsList()
         return content.getWidth() >= 1 ? content.getWidth() : juce::jmax (0, getWidth() - 336);
     };
 
-    dllModsList.rebuild (mods, {});
+    // Whether a mod is on shows in the rich-presence text.
+    const auto onEnabledChanged = [this] { updateRichPresence(); };
+
+    dllModsList.rebuild (mods, onEnabledChanged);
     layoutModsPage (pageWidth (modsContent));
 
-    tezmo::ui::rebuildAudioModRackSections (fxRackContent, mods, {});
+    tezmo::ui::rebuildAudioModRackSections (fxRackContent, mods, onEnabledChanged);
     layoutFxRackPage (pageWidth (fxRackContent));
 }
