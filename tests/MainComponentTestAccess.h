@@ -17,6 +17,7 @@
 
 #include "App/MainComponent.h"
 #include "MachineWideTurn.h"
+#include "PumpUntil.h"
 #include "WindowManagerAtoms.h"
 #include "XvfbDisplay.h"
 
@@ -83,19 +84,6 @@ struct MainComponentTestAccess
 
 namespace tezmo::test
 {
-
-/** Pumps the message loop until the condition holds or 10 s pass; false on timeout. */
-inline bool pumpUntil (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
 
 /** The real main component, built fresh for each test. It opens the audio devices, so it takes
     its turn with the other programs' runs, and looks for a JACK server of its own name that does

@@ -79,6 +79,7 @@ void MainComponent::buildSidebar()
     {
         if (songManager != nullptr)
             songManager->playSong (quickSongCombo.getText());
+        updateRichPresence();
     };
 
     stopSongButton.getProperties().set ("danger", true);
@@ -86,6 +87,7 @@ void MainComponent::buildSidebar()
     {
         if (songManager != nullptr)
             songManager->stopSong();
+        updateRichPresence();
     };
 
     addAndMakeVisible (supportButton);

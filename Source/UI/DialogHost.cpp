@@ -6,6 +6,18 @@ namespace tezmo::ui
 namespace
 {
     const char* const promptFieldName = "text";
+
+    DialogHost::Request makeRequest (DialogHost::Kind kind, juce::MessageBoxIconType icon, const juce::String& title,
+                                     const juce::String& message, juce::StringArray buttons)
+    {
+        DialogHost::Request request;
+        request.kind = kind;
+        request.icon = icon;
+        request.title = title;
+        request.message = message;
+        request.buttons = std::move (buttons);
+        return request;
+    }
 }
 
 DialogHost::DialogHost (juce::Component& ownerComponent) : owner (ownerComponent) {}
@@ -80,12 +92,8 @@ void DialogHost::finishDialog (int id, int result, const juce::String* text, con
 void DialogHost::promptText (const juce::String& title, const juce::String& message, const juce::String& initialText,
                              const juce::String& okText, const juce::String& cancelText, TextCallback onDone)
 {
-    Request request;
-    request.kind = Kind::textPrompt;
-    request.title = title;
-    request.message = message;
+    auto request = makeRequest (Kind::textPrompt, juce::MessageBoxIconType::NoIcon, title, message, { okText, cancelText });
     request.text = initialText;
-    request.buttons = { okText, cancelText };
 
     juce::AlertWindow* window = nullptr;
     if (showWindows)
@@ -111,12 +119,7 @@ void DialogHost::promptText (const juce::String& title, const juce::String& mess
 void DialogHost::askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                               const juce::String& okText, const juce::String& cancelText, ResultCallback onDone)
 {
-    Request request;
-    request.kind = Kind::question;
-    request.icon = icon;
-    request.title = title;
-    request.message = message;
-    request.buttons = { okText, cancelText };
+    auto request = makeRequest (Kind::question, icon, title, message, { okText, cancelText });
 
     // The framework's own two-button box: first button 1 on Return, second 0 on Escape.
     auto* window = showWindows ? owner.getLookAndFeel().createAlertWindow (title, message, okText, cancelText, {},
@@ -134,12 +137,7 @@ void DialogHost::askOkCancel (juce::MessageBoxIconType icon, const juce::String&
 void DialogHost::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                               const juce::String& buttonText, std::function<void()> onClosed)
 {
-    Request request;
-    request.kind = Kind::message;
-    request.icon = icon;
-    request.title = title;
-    request.message = message;
-    request.buttons = { buttonText };
+    auto request = makeRequest (Kind::message, icon, title, message, { buttonText });
 
     auto* window = showWindows ? owner.getLookAndFeel().createAlertWindow (title, message, buttonText, {}, {},
                                                                            icon, 1, &owner)
@@ -164,8 +162,7 @@ void DialogHost::chooseFile (const juce::String& title, const juce::File& initia
 
     auto entry = std::make_unique<OpenDialog>();
     entry->id = nextId++;
-    entry->request.kind = Kind::fileChooser;
-    entry->request.title = title;
+    entry->request = makeRequest (Kind::fileChooser, juce::MessageBoxIconType::NoIcon, title, {}, {});
     entry->request.initialFile = initialFile;
     entry->request.filePatterns = filePatterns;
     entry->request.chooserFlags = chooserFlags;
@@ -208,6 +205,9 @@ bool DialogHost::answerFiles (const juce::Array<juce::File>& chosen)
     {
         if (d->request.kind == Kind::fileChooser)
         {
+            // Answered for the user: a chooser still on screen closes (after the callback, which
+            // may open the next one).
+            const auto closing = std::move (fileChooser);
             finishDialog (d->id, 0, nullptr, chosen);
             return true;
         }
