@@ -18,10 +18,10 @@ inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::int64 seed)
 }
 
 /** Seconds of audio processed per second of CPU time, as a counter. */
-inline void reportRealTimeFactor (benchmark::State& state, int framesPerIteration)
+inline void reportRealTimeFactor (benchmark::State& state, int framesPerIteration, double sampleRate = 44100.0)
 {
     state.counters["realtime_x"] = benchmark::Counter (
-        (double) framesPerIteration / 44100.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
+        (double) framesPerIteration / sampleRate * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 } // namespace tezmo::bench

@@ -3,15 +3,50 @@
 #include <cstdlib>
 #include <new>
 
+// glibc's own entry points, behind the interposed ones below.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+
 namespace
 {
+    // Plain thread-local flags of the executable: reading them never allocates, which matters
+    // inside malloc itself.
     thread_local bool counting = false;
     thread_local std::size_t allocations = 0;
 
-    void* allocate (std::size_t size)
+    inline void note() noexcept
     {
         if (counting)
             ++allocations;
+    }
+}
+
+// The framework's buffers and heap blocks (and C libraries such as libsoxr) allocate through the C
+// allocator, not operator new: every path to the heap is counted here. operator new goes through
+// malloc, so it is counted once.
+extern "C" void* malloc (std::size_t size)
+{
+    note();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    note();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, std::size_t size)
+{
+    note();
+    return __libc_realloc (p, size);
+}
+
+namespace
+{
+    void* allocate (std::size_t size)
+    {
         if (void* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();

@@ -237,3 +237,77 @@ TEST_F (AppEndToEnd, PlaysTheProcessedVoiceThroughJackAndSilenceWhileStopped)
 
     closeMainWindowAndExpectCleanExit();
 }
+
+TEST_F (AppEndToEnd, ServerAt48000IsResampledSoAToneComesBackAtItsPitch)
+{
+    // A server at 48000 Hz, as PipeWire's JACK runs by default: the program resamples at the
+    // device's edge and its engine runs at 44100 Hz. A tone through the whole program comes back
+    // at its own pitch on both channels (a mismatch of rates would shift it by 8.8 %).
+    constexpr double rate = 48000.0;
+    // A whole number of cycles in the loop's table, so the tone repeats without a seam: 219.7 Hz.
+    constexpr double hz = 300.0 * rate / JackLoop::tableLength;
+
+    JackServer jack (app.root.getChildFile ("jackd.log"), (int) rate);
+    auto* client = jack.openClient ("e2e");
+    ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    JackLoop loop (client, [] (int channel, int frame)
+    {
+        return 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * frame / rate + channel);
+    });
+    ASSERT_TRUE (loop.isActive());
+
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
+    const int exited = app.process.getExitEventFd();
+
+    std::string out0;
+    ASSERT_TRUE (loop.waitForGraph ([&]
+    {
+        out0 = loop.findPort ("^tezmo[^:]*:out_1$", JackPortIsOutput);
+        return ! out0.empty() && loop.areConnected (out0, "system:playback_1");
+    }, 20000, exited)) << app.logText();
+    const auto programClient = out0.substr (0, out0.find (':'));
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ASSERT_TRUE (loop.connect (loop.portName (ch, true), programClient + ":in_" + std::to_string (ch + 1)));
+        ASSERT_TRUE (loop.connect (programClient + ":out_" + std::to_string (ch + 1), loop.portName (ch, false)));
+    }
+
+    // One second, half a second after connecting; a window spoiled by a late cycle on a busy
+    // machine (a gap changes the count of crossings) is skipped, up to twenty tries.
+    const auto frequencyOf = [&] (int channel, size_t from, size_t length)
+    {
+        const float* x = loop.recording (channel);
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+        float peak = 0.0f;
+        for (size_t i = from + 1; i < from + length; ++i)
+        {
+            peak = std::max (peak, std::abs (x[i]));
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            {
+                const double t = (double) (i - 1) + (double) (-x[i - 1] / (x[i] - x[i - 1]));
+                first = first < 0.0 ? t : first;
+                last = t;
+                ++crossings;
+            }
+        }
+        return std::pair { crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0, peak };
+    };
+
+    const size_t length = (size_t) rate;
+    bool matched[2] = { false, false };
+    for (size_t start = loop.framesRecorded() + length / 2; ! (matched[0] && matched[1]); start += length)
+    {
+        ASSERT_LT (start, loop.framesRecorded() + 20 * length) << "no clean window of the tone";
+        ASSERT_TRUE (loop.waitForFrames (start + length, 20000, exited)) << app.logText();
+        x.nudge (watch.main->id);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto [measured, peak] = frequencyOf (ch, start, length);
+            if (std::abs (measured - hz) < 1.0 && peak > 0.25f && peak < 0.35f)
+                matched[ch] = true;
+        }
+    }
+
+    closeMainWindowAndExpectCleanExit();
+}

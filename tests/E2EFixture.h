@@ -189,12 +189,13 @@ private:
 };
 
 //==============================================================================
-/** A JACK server of its own (dummy driver, 44100 Hz, periods of 512, two ins and two outs),
-    named uniquely so it never meets the machine's default server or another test's. */
+/** A JACK server of its own (dummy driver, 44100 Hz unless asked otherwise, periods of 512, two
+    ins and two outs), named uniquely so it never meets the machine's default server or another
+    test's. */
 class JackServer
 {
 public:
-    explicit JackServer (const juce::File& logFile)
+    explicit JackServer (const juce::File& logFile, int sampleRate = 44100)
     {
         // Connection attempts before the server is up are expected to fail: keep them quiet.
         jack_set_error_function ([] (const char*) {});
@@ -207,7 +208,7 @@ public:
         // Not real-time and with a long client time-out: on a busy test machine the server must
         // neither starve the program nor drop it for a late cycle.
         options.args = { "jackd", "--no-realtime", "--timeout", "10000", "-n", name,
-                         "-d", "dummy", "-r", "44100", "-p", "512", "-C", "2", "-P", "2" };
+                         "-d", "dummy", "-r", std::to_string (sampleRate), "-p", "512", "-C", "2", "-P", "2" };
         options.workingFolder = logFile.getParentDirectory();
         options.logFile = logFile;
         started = process.start (options);
@@ -244,21 +245,29 @@ private:
 //==============================================================================
 /** A JACK client that plays a known signal on two outputs ("feed_1", "feed_2") and records its
     two inputs ("rec_1", "rec_2"), frame for frame: recorded frame i was captured in the same
-    cycle in which fed frame i was played. Each channel plays its own stretch of noise. */
+    cycle in which fed frame i was played. Each channel plays its own stretch of noise, or a
+    given signal. */
 class JackLoop
 {
 public:
     static constexpr int tableLength = 1 << 16;
     static constexpr size_t capacity = 44100 * 90;
 
-    JackLoop (jack_client_t* c, float amplitude) : client (c)
+    JackLoop (jack_client_t* c, float amplitude)
+        : JackLoop (c, [random = juce::Random (4242), amplitude] (int, int) mutable
+                       { return (random.nextFloat() * 2.0f - 1.0f) * amplitude; })
     {
-        juce::Random random (4242);
-        for (auto& table : tables)
+    }
+
+    /** Plays signal (channel, frame) over frames 0..tableLength-1, repeated. */
+    JackLoop (jack_client_t* c, std::function<float (int, int)> signal) : client (c)
+    {
+        for (int ch = 0; ch < 2; ++ch)
         {
+            auto& table = tables[(size_t) ch];
             table.resize (tableLength);
-            for (auto& s : table)
-                s = (random.nextFloat() * 2.0f - 1.0f) * amplitude;
+            for (int i = 0; i < tableLength; ++i)
+                table[(size_t) i] = signal (ch, i);
         }
         for (auto& r : recorded)
             r.assign (capacity, 0.0f);

@@ -156,14 +156,21 @@ MainComponent::~MainComponent()
 }
 
 //==============================================================================
-void MainComponent::prepareToPlay (int expectedBlockLength, double)
+void MainComponent::prepareToPlay (int expectedBlockLength, double sampleRate)
 {
+    // A device at another rate is resampled at its boundary, so the engine always runs at
+    // 44100 Hz; its blocks then vary a little around expectedBlockLength * 44100 / rate.
+    const auto boundaryError = rateBoundary.prepare (sampleRate, expectedBlockLength);
+    if (boundaryError.isNotEmpty())
+        juce::Logger::writeToLog (boundaryError);
+    const int engineBlock = rateBoundary.getMaxEngineBlock();
+
     engine.clearBlockHistory();
-    engine.prepare (expectedBlockLength);
-    soundboard.prepare (expectedBlockLength);
-    audioMods.prepare (expectedBlockLength);
-    inputBuffer.setSize (2, expectedBlockLength);
-    workBuffer.setSize (2, expectedBlockLength);
+    engine.prepare (engineBlock);
+    soundboard.prepare (engineBlock);
+    audioMods.prepare (engineBlock);
+    inputBuffer.setSize (2, engineBlock);
+    workBuffer.setSize (2, engineBlock);
 
     // Called as the device starts, so the device in force is the one about to call back.
     int inputs = 0, outputs = 0;
@@ -184,7 +191,8 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block
 {
     tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
                                         startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
-                                        micRecorder.get(), deviceInputChannels.load(), deviceOutputChannels.load() };
+                                        micRecorder.get(), deviceInputChannels.load(), deviceOutputChannels.load(),
+                                        &rateBoundary };
     tezmo::processDeviceBlock (context, block);
 }
 
@@ -252,7 +260,16 @@ void MainComponent::applyDeviceSelection()
     }
     else
     {
-        deviceStatusLabel.setText ("Mic: " + setup.inputDeviceName + "\nOut: " + setup.outputDeviceName,
+        // The engine runs at 44100 Hz whatever the device does; a device at another rate is
+        // resampled, and says so here.
+        juce::String rateNote;
+        if (auto* device = deviceManager.getCurrentAudioDevice())
+        {
+            const double rate = device->getCurrentSampleRate();
+            if (rate > 0.0 && std::abs (rate - tezmo::engineSampleRate) >= 0.5)
+                rateNote = " (" + juce::String (juce::roundToInt (rate)) + " Hz)";
+        }
+        deviceStatusLabel.setText ("Mic: " + setup.inputDeviceName + "\nOut: " + setup.outputDeviceName + rateNote,
                                    juce::dontSendNotification);
         deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
     }

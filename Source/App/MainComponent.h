@@ -9,6 +9,7 @@
 #include "Audio/FxEngine.h"
 #include "Audio/FxPresets.h"
 #include "Audio/FxRackPage.h"
+#include "Audio/SampleRateBoundary.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
@@ -208,6 +209,8 @@ private:
     juce::String savedMicName, savedOutputName, savedMonitorName;
 
     juce::AudioBuffer<float> inputBuffer, workBuffer;
+    // The main device's way to and from 44100 Hz when it runs at another rate.
+    tezmo::DeviceRateBoundary rateBoundary;
 
     tezmo::AudioThreadShared<juce::AudioBuffer<float>> startupSoundBuffer;
     std::atomic<int> startupSoundPosition { 0 };

@@ -56,6 +56,50 @@ void mixStartupSound (const juce::AudioBuffer<float>& sound, std::atomic<int>& p
                                            -1.0f, 1.0f, n);
 }
 
+namespace
+{
+    /** The engine-rate part of a block: microphone (already at 44100 Hz in inputBuffer) to the
+        recorder and through the engine into workBuffer. */
+    void runEngine (DeviceBlockContext& c, int n)
+    {
+        if (c.recorder != nullptr)
+            c.recorder->pushBlock (c.inputBuffer, n);
+
+        c.engine.processBlock (c.inputBuffer, c.workBuffer, n);
+
+        if (! c.engineRunning.load())
+            c.workBuffer.clear();
+    }
+
+    /** One piece (at most the boundary's prepared length) of a device block at another rate than
+        the engine's: to 44100 Hz, through the engine, and back to the device's rate. */
+    void processResampledPiece (DeviceBlockContext& c, juce::AudioBuffer<float>& device, int start, int n)
+    {
+        auto& boundary = *c.rateBoundary;
+        auto& deviceIn = boundary.getDeviceInput();
+        copyMicrophoneInput (device, start, n, c.activeInputChannels, deviceIn);
+
+        // Sized for the longest engine block in prepare, so these only move the end marker.
+        c.inputBuffer.setSize (2, boundary.getMaxEngineBlock(), false, false, true);
+        const int m = boundary.captureToEngine (deviceIn, n, c.inputBuffer);
+        c.inputBuffer.setSize (2, m, true, false, true);
+
+        runEngine (c, m);
+
+        // The startup sound is at 44100 Hz too: it joins the voice before the way back.
+        if (c.startupSoundPlaying.load() && c.activeOutputChannels > 0)
+        {
+            const auto sound = c.startupSoundBuffer.read();
+            if (sound.get() != nullptr && m > 0)
+                mixStartupSound (*sound.get(), c.startupSoundPosition, c.startupSoundPlaying, c.workBuffer, 0, m);
+        }
+
+        auto& deviceOut = boundary.getDeviceOutput();
+        boundary.playFromEngine (c.workBuffer, m, deviceOut, n);
+        writeDeviceOutputs (deviceOut, n, device, start, c.activeOutputChannels);
+    }
+}
+
 void processDeviceBlock (DeviceBlockContext& c, const juce::AudioSourceChannelInfo& block)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -63,6 +107,14 @@ void processDeviceBlock (DeviceBlockContext& c, const juce::AudioSourceChannelIn
     auto& device = *block.buffer;
     const int start = block.startSample;
     const int n = juce::jmax (0, block.numSamples);
+
+    if (c.rateBoundary != nullptr && c.rateBoundary->isResampling())
+    {
+        const int piece = c.rateBoundary->getMaxDeviceBlock();
+        for (int done = 0; done < n; done += piece)
+            processResampledPiece (c, device, start + done, juce::jmin (piece, n - done));
+        return;
+    }
 
     // Both buffers keep their memory; prepareToPlay sized them for the device's block length.
     if (c.inputBuffer.getNumChannels() != 2 || c.inputBuffer.getNumSamples() != n)
@@ -72,13 +124,7 @@ void processDeviceBlock (DeviceBlockContext& c, const juce::AudioSourceChannelIn
     if (c.workBuffer.getNumChannels() != 2 || c.workBuffer.getNumSamples() != n)
         c.workBuffer.setSize (2, n, false, false, true);
 
-    if (c.recorder != nullptr)
-        c.recorder->pushBlock (c.inputBuffer, n);
-
-    c.engine.processBlock (c.inputBuffer, c.workBuffer, n);
-
-    if (! c.engineRunning.load())
-        c.workBuffer.clear();
+    runEngine (c, n);
 
     writeDeviceOutputs (c.workBuffer, n, device, start, c.activeOutputChannels);
 

@@ -5,6 +5,7 @@
 
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Audio/SampleRateBoundary.h"
 #include "Soundboard/MicRecorder.h"
 
 namespace tezmo
@@ -31,6 +32,10 @@ struct DeviceBlockContext
         microphone from a stereo one. */
     int activeInputChannels = 0;
     int activeOutputChannels = 0;
+
+    /** Resamples a device that is not at the engine's rate; null or inactive passes the device's
+        blocks straight through. */
+    DeviceRateBoundary* rateBoundary = nullptr;
 };
 
 /** Level at which the startup sound is mixed into the device outputs. */
