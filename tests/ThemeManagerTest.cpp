@@ -246,10 +246,15 @@ TEST_F (ThemeManagerTest, CustomCursorPictureIsCopiedBesideTheTheme)
     ASSERT_TRUE (manager.getTheme ("Pointy", registered));
     EXPECT_EQ (registered.cursorImage, picture.getFullPathName());
 
-    // Saving again from the copy itself (same file) keeps it whole.
-    palette.cursorImage = copy.getFullPathName();
-    EXPECT_EQ (savedJson (manager.saveTheme ("Pointy", palette, folder))["cursorImage"].toString(), "Pointy_cursor.png");
-    EXPECT_TRUE (copy.hasIdenticalContentTo (picture));
+    // Saving again from the copy itself, by its path or through a link, keeps it whole.
+    const auto link = work.folder.getChildFile ("link.png");
+    ASSERT_TRUE (copy.createSymbolicLink (link, true));
+    for (const auto& source : { copy, link })
+    {
+        palette.cursorImage = source.getFullPathName();
+        EXPECT_EQ (savedJson (manager.saveTheme ("Pointy", palette, folder))["cursorImage"].toString(), "Pointy_cursor.png");
+        EXPECT_TRUE (copy.hasIdenticalContentTo (picture));
+    }
 
     // A file that is no picture is never copied into the shared folder; its name is kept.
     const auto secret = work.folder.getChildFile ("id_rsa");
