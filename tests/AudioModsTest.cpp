@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -273,4 +275,51 @@ TEST_F (AudioModsTest, InfoTextsAreReadWithinTheirFieldsAsLatin1)
     auto latin = load ("Latin1");
     ASSERT_NE (latin, nullptr);
     EXPECT_EQ (latin->getName(), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+}
+
+TEST_F (AudioModsTest, SwapWhileTheAudioThreadRunsNeverProcessesAModThatWasShutDown)
+{
+    AudioModList first;
+    first.push_back (load ("AddHalf"));
+    first[0]->enabled = true;
+    tezmo::AudioModManager manager;
+    manager.setMods (std::move (first));
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 128);
+        while (! stop.load())
+        {
+            block.clear();
+            manager.processBlock (block, 128);
+            ++blocks;
+        }
+    });
+
+    const auto waitForBlocks = [&blocks] (int atLeast)
+    {
+        while (blocks.load() < atLeast)
+            std::this_thread::yield();
+    };
+
+    waitForBlocks (3);
+    AudioModList second;
+    second.push_back (load ("Negate"));
+    second[0]->enabled = true;
+    manager.setMods (std::move (second));
+    waitForBlocks (blocks.load() + 3);
+    stop = true;
+    audio.join();
+
+    // AddHalf's shutdown comes after its last block, and Negate takes over from there.
+    const auto lines = calls();
+    const int shutdownAt = lines.indexOf ("AddHalf shutdown");
+    ASSERT_GE (shutdownAt, 0);
+    for (int i = shutdownAt + 1; i < lines.size(); ++i)
+        EXPECT_NE (lines[i], "AddHalf process 128 2") << i;
+    EXPECT_GT (countCalls ("AddHalf process 128 2"), 0);
+    EXPECT_GT (countCalls ("Negate process 128 2"), 0);
+    EXPECT_EQ (countCalls ("AddHalf shutdown"), 1);
 }

@@ -1,11 +1,18 @@
 #include "Mods/ModLibrary.h"
 
+#include "Platform/FileNames.h"
+
 namespace tezmo
 {
 
 bool ModLibrary::open (const juce::File& file)
 {
     return library.open (file.getFullPathName());
+}
+
+juce::String modFileName (const juce::File& file)
+{
+    return platform::fileNameOf (file.getFullPathName());
 }
 
 juce::String readModText (const char* field, size_t fieldSize)

@@ -49,10 +49,7 @@ juce::String readModText (const char (&field)[N])
 }
 
 /** The name a mod's file is called by in load errors. */
-inline juce::String modFileName (const juce::File& file)
-{
-    return file.getFileName();
-}
+juce::String modFileName (const juce::File& file);
 
 /** (files done, files in all), reported after each file of a scan. */
 using ModScanProgress = std::function<void (int done, int total)>;
