@@ -45,6 +45,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     tezmo::loadSoundboardDocuments (soundboard, saveStore, recordingsFolder);
     hotkeys->loadRecordHotkey();
     rebuildGlobalHotkeys();
+    wireSoundImport();
 
     // Every hook is in place before the device opens and is never replaced afterwards.
     engine.postFxSource = [this] (juce::AudioBuffer<float>& block, int n)
@@ -140,6 +141,25 @@ void MainComponent::rebuildGlobalHotkeys() { hotkeys->rebuildGlobalHotkeys(); }
 bool MainComponent::keyPressed (const juce::KeyPress& key) { return hotkeys->keyPressed (key); }
 
 void MainComponent::saveSoundboardConfig() { tezmo::saveSoundboardConfig (soundboard, saveStore); }
+
+void MainComponent::wireSoundImport()
+{
+    soundImport.searchText = [this] { return searchBox.getText(); };
+    soundImport.showMessage = [this] (const tezmo::ImportMessage& message)
+    {
+        dialogs.showMessage (message.icon, message.title, message.text, "OK");
+    };
+    soundImport.openChooser = [this] (const juce::String& title, const juce::String& patterns, bool severalFiles,
+                                      tezmo::SoundImport::ChooserCallback onChosen)
+    {
+        auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+        if (severalFiles)
+            flags |= juce::FileBrowserComponent::canSelectMultipleItems;
+        dialogs.chooseFile (title, {}, patterns, flags, std::move (onChosen));
+    };
+    // Still to join with the board page: refreshCard, applySearchFilter, switchBoard and
+    // rebuildChips. Until then an import switches the engine alone and refreshes no cards.
+}
 
 void MainComponent::saveDeletedRecordings (const juce::String& clearedPath)
 {

@@ -15,6 +15,7 @@
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
+#include "Soundboard/SoundImport.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "Speech/TtsEngine.h"
 #include "Synth/SongLibrary.h"
@@ -119,6 +120,12 @@ public:
         board at the next start. */
     void saveDeletedRecordings (const juce::String& clearedPath);
 
+    /** The board toolbar's import menu: 1 imports several sounds, 2 a soundboard archive. */
+    void onImportMenuResult (int itemId) { soundImport.onImportMenuResult (itemId); }
+
+    /** A slot card's load chooser returned: its first file goes into the slot (and is saved). */
+    void loadSlotFromChooser (int slot, const juce::Array<juce::File>& results) { soundImport.loadSlotFromChooser (slot, results); }
+
     /** Runs the UI tick hz times a second; below 1 stops it. */
     void setUiRefreshRate (int hz);
 
@@ -173,6 +180,7 @@ private:
     void tickPresence();
     void tickRecordingClock();
     void tickFocusReclaim();
+    void wireSoundImport();
 
     // Tab buttons and page viewports, by tab index.
     std::array<juce::TextButton*, 8> getTabButtons();
@@ -200,6 +208,8 @@ private:
     tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
     juce::File audioModsFolder, themesFolder, themeFile, uiPresetFile, rgbFile, splashStyleFile;
+    // Declared before any chooser it hands results to, so that a pending chooser goes first.
+    tezmo::SoundImport soundImport { soundboard };
     int splashStyleIndex = 0;
     juce::File languagesFolder, languageFile;
     juce::String arpSongsFilePath;

@@ -16,6 +16,18 @@ bool fileNameMatches (const juce::String& fileName, const juce::String& pattern)
     return false;
 }
 
+juce::String chooserPatternsIgnoringCase (const juce::String& pattern)
+{
+    juce::StringArray wildcards;
+    for (const auto& wildcard : juce::StringArray::fromTokens (pattern, ";", {}))
+        if (wildcard.trim().isNotEmpty())
+            wildcards.add (wildcard.trim());
+    const auto count = wildcards.size();
+    for (int i = 0; i < count; ++i)
+        wildcards.addIfNotAlreadyThere (wildcards[i].toUpperCase());
+    return wildcards.joinIntoString (";");
+}
+
 juce::Array<juce::File> findFilesMatching (const juce::File& folder, const juce::String& pattern)
 {
     juce::Array<juce::File> result;

@@ -17,6 +17,11 @@ juce::Array<juce::File> findFilesMatching (const juce::File& folder, const juce:
 // file nor send the search round in circles.
 juce::Array<juce::File> findFilesMatchingRecursively (const juce::File& folder, const juce::String& pattern);
 
+// A chooser's ';' list of wildcards with an upper-case form added to each ("*.wav" also gives
+// "*.WAV"): the framework's choosers match case-sensitively here, and a file copied from a
+// Windows machine is often named in capitals.
+juce::String chooserPatternsIgnoringCase (const juce::String& pattern);
+
 // True when the file name matches one of the ';'-separated wildcards, ignoring case.
 bool fileNameMatches (const juce::String& fileName, const juce::String& pattern);
 

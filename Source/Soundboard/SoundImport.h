@@ -1,0 +1,94 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <functional>
+
+#include "Soundboard/SoundboardEngine.h"
+
+namespace tezmo
+{
+
+/** A message box the import asks its owner to show. */
+struct ImportMessage
+{
+    juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
+    juce::String title, text;
+};
+
+/** Orders files by their file name, comparing code points ("A" < "a" < "b"). */
+bool compareByFileName (const juce::File& a, const juce::File& b);
+
+/** Sounds entering the soundboard from the user's files: several files into the empty slots of
+    the active board, a zip archive unpacked into a new board, and one file into a chosen slot.
+
+    The result functions take plain files, so they run the same from a chooser's callback or a
+    test. What the board page does around them (cards, search filter, board chips, message boxes,
+    the chooser) goes through the hooks below; empty hooks are skipped. Message thread only. */
+class SoundImport
+{
+public:
+    static constexpr const char* soundFilePatterns = "*.wav;*.aiff;*.flac;*.ogg;*.mp3";
+    static constexpr const char* archivePatterns = "*.zip";
+    static constexpr const char* archiveSoundPatterns = "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3";
+    static constexpr const char* importedSoundboardsFolderName = "imported_soundboards";
+
+    explicit SoundImport (SoundboardEngine& engine);
+
+    /** A live slot changed: its card shows it. */
+    std::function<void (int slot)> refreshCard;
+
+    /** Shows only the cards matching the text; and the search box's current text. */
+    std::function<void (const juce::String& text)> applySearchFilter;
+    std::function<juce::String()> searchText;
+
+    /** The board page's board switch (engine, cards, filter, chips, save). Without it the
+        engine switches alone. */
+    std::function<void (int board)> switchBoard;
+
+    /** The board selector's chips are built again. */
+    std::function<void()> rebuildChips;
+
+    std::function<void (const ImportMessage&)> showMessage;
+
+    /** Opens the one asynchronous file chooser; the callback gets the chosen files (none when
+        cancelled). */
+    using ChooserCallback = std::function<void (const juce::Array<juce::File>&)>;
+    std::function<void (const juce::String& title, const juce::String& patterns, bool severalFiles, ChooserCallback)>
+        openChooser;
+
+    /** The toolbar's import menu: 1 imports several sounds, 2 a soundboard archive, anything
+        else (a dismissed menu) nothing. */
+    void onImportMenuResult (int itemId);
+
+    /** Loads the files, in order, into the empty slots of the active board; returns how many
+        loaded. Fewer than chosen gives the "Import Sounds" warning. */
+    int importSoundFiles (const juce::Array<juce::File>& files);
+
+    /** Unpacks the archive into its own folder under "imported_soundboards" and loads its sounds,
+        sorted by file name, into a new board; returns how many loaded (0 when it stopped at a
+        warning). */
+    int importSoundboardZip (const juce::File& archive);
+
+    /** The slot card's load chooser returned: the first file goes into the slot. */
+    bool loadSlotFromChooser (int slot, const juce::Array<juce::File>& results);
+
+    /** "imported_soundboards" in the current working directory. */
+    static juce::File importedSoundboardsFolder();
+
+    /** The folder an archive of this name is unpacked into: name, else name_2, name_3, ... */
+    static juce::File freeTargetFolder (const juce::File& parent, const juce::String& name);
+
+    /** Unpacks every entry into the folder, overwriting files. Link entries are skipped (never
+        created), and an entry whose path leads outside the folder fails the whole unpacking at
+        that entry; entries before it stay on disk. */
+    static juce::Result extractArchive (juce::ZipFile& zip, const juce::File& targetFolder);
+
+private:
+    void show (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+
+    SoundboardEngine& engine;
+
+    JUCE_DECLARE_NON_COPYABLE (SoundImport)
+};
+
+} // namespace tezmo

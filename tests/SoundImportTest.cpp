@@ -1,0 +1,461 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+#include "AudioFixtures.h"
+#include "FreshWorkingDirectory.h"
+#include "MainComponentTestAccess.h"
+#include "Platform/FilePatterns.h"
+#include "Soundboard/SoundImport.h"
+#include "Soundboard/SoundboardEngine.h"
+
+using tezmo::SoundImport;
+namespace test = tezmo::test;
+
+namespace
+{
+juce::File workFile (const juce::String& name)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
+}
+
+juce::File writeSound (const juce::String& relativePath, int frames = 64)
+{
+    const auto file = workFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (test::writeWav (file, test::indexRamp (frames), 44100.0, 16));
+    return file;
+}
+
+juce::File writeText (const juce::String& relativePath, const juce::String& text = "not a sound")
+{
+    const auto file = workFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (file.replaceWithText (text));
+    return file;
+}
+
+/** Writes a zip archive of (file on disk, name stored in the archive) pairs. A file that is a
+    symbolic link is stored as a link entry. */
+juce::File writeZip (const juce::String& relativePath, const std::vector<std::pair<juce::File, juce::String>>& entries)
+{
+    const auto zip = workFile (relativePath);
+    zip.getParentDirectory().createDirectory();
+    zip.deleteFile();
+    juce::ZipFile::Builder builder;
+    for (const auto& [file, storedName] : entries)
+        builder.addFile (file, 0, storedName);
+    juce::FileOutputStream out (zip);
+    EXPECT_TRUE (out.openedOk());
+    EXPECT_TRUE (builder.writeToStream (out, nullptr));
+    return zip;
+}
+
+bool isLink (const juce::File& f)
+{
+    struct stat info {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+/** Every entry below the folder, links included, never following one. */
+juce::Array<juce::File> everythingBelow (const juce::File& folder)
+{
+    juce::Array<juce::File> all;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        all.add (entry.getFile());
+        if (! isLink (entry.getFile()) && entry.isDirectory())
+            all.addArray (everythingBelow (entry.getFile()));
+    }
+    return all;
+}
+
+class SoundImportTest : public ::testing::Test
+{
+protected:
+    SoundImportTest()
+    {
+        importer.refreshCard = [this] (int slot) { refreshedCards.add (slot); };
+        importer.applySearchFilter = [this] (const juce::String& text) { filters.add (text); };
+        importer.searchText = [] { return juce::String ("kick"); };
+        importer.switchBoard = [this] (int board)
+        {
+            engine.switchBoard (board);
+            ++switches;
+        };
+        importer.rebuildChips = [this] { ++chipRebuilds; };
+        importer.showMessage = [this] (const tezmo::ImportMessage& m) { messages.push_back (m); };
+        engine.onChanged = [this] { ++saves; };
+    }
+
+    juce::StringArray loadedNames() const
+    {
+        juce::StringArray names;
+        for (const auto& slot : engine.liveSlots)
+            if (slot.buffer != nullptr)
+                names.add (slot.name);
+        return names;
+    }
+
+    void expectOneMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+    {
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_EQ (messages[0].icon, icon);
+        EXPECT_EQ (messages[0].title, title);
+        EXPECT_EQ (messages[0].text, text);
+    }
+
+    test::FreshWorkingDirectory directory;
+    tezmo::SoundboardEngine engine;
+    SoundImport importer { engine };
+    juce::Array<int> refreshedCards;
+    juce::StringArray filters;
+    std::vector<tezmo::ImportMessage> messages;
+    int saves = 0, switches = 0, chipRebuilds = 0;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (SoundImportTest, ArchiveSoundsLoadSortedByFileNameIntoANewBoard)
+{
+    const auto aif = workFile ("src/c.aif");
+    aif.getParentDirectory().createDirectory();
+    juce::AiffAudioFormat aiffFormat;
+    ASSERT_TRUE (test::writeAudioFile (aiffFormat, aif, test::indexRamp (64), 44100.0));
+    const auto zip = writeZip ("downloads/My Board.v2.zip", {
+        { writeSound ("src/b.wav"), "b.wav" },
+        { writeSound ("src/A.wav"), "A.wav" },
+        { writeSound ("src/a.wav"), "a.wav" },
+        { writeSound ("src/D.WAV"), "deep/er/D.WAV" },
+        { aif, "sub/c.aif" },
+        { writeText ("src/readme.txt"), "readme.txt" },
+        { writeText ("src/broken.wav", "RIFF but not really"), "broken.wav" },
+    });
+
+    EXPECT_EQ (importer.importSoundboardZip (zip), 5);
+
+    ASSERT_EQ (engine.boards.size(), 2u);
+    EXPECT_EQ (engine.boards[1].name, "My Board.v2");
+    EXPECT_EQ (engine.activeBoard, 1);
+    EXPECT_EQ (switches, 1);
+    // "broken.wav" sorts first but does not decode, so it uses no slot.
+    EXPECT_EQ (loadedNames(), juce::StringArray ({ "A.wav", "D.WAV", "a.wav", "b.wav", "c.aif" }));
+    EXPECT_EQ (engine.liveSlots[0].name, "A.wav");
+    EXPECT_EQ (refreshedCards, juce::Array<int> ({ 0, 1, 2, 3, 4 }));
+    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (filters, juce::StringArray ({ "" }));
+    EXPECT_EQ (chipRebuilds, 1);
+    expectOneMessage (juce::MessageBoxIconType::InfoIcon, "Import Soundboard",
+                      "Imported 5 sound(s) into a new board, \"My Board.v2\".");
+
+    const auto target = workFile ("imported_soundboards/My Board.v2");
+    EXPECT_TRUE (target.getChildFile ("readme.txt").existsAsFile());
+    EXPECT_TRUE (engine.liveSlots[3].path.startsWith (target.getFullPathName()));
+
+    // The same archive again: its own folder and a second board of the same name.
+    messages.clear();
+    EXPECT_EQ (importer.importSoundboardZip (zip), 5);
+    EXPECT_TRUE (workFile ("imported_soundboards/My Board.v2_2").isDirectory());
+    ASSERT_EQ (engine.boards.size(), 3u);
+    EXPECT_EQ (engine.boards[2].name, "My Board.v2");
+    EXPECT_TRUE (engine.liveSlots[0].path.startsWith (workFile ("imported_soundboards/My Board.v2_2").getFullPathName()));
+}
+
+TEST_F (SoundImportTest, ArchiveOfMoreSoundsThanSlotsFillsTheBoardInNameOrder)
+{
+    std::vector<std::pair<juce::File, juce::String>> entries;
+    for (int i = 149; i >= 0; --i)
+    {
+        const auto name = "s" + juce::String (i).paddedLeft ('0', 3) + ".wav";
+        entries.push_back ({ writeSound ("src/" + name, 8), name });
+    }
+    EXPECT_EQ (importer.importSoundboardZip (writeZip ("many.zip", entries)), 100);
+
+    EXPECT_EQ (engine.liveSlots[0].name, "s000.wav");
+    EXPECT_EQ (engine.liveSlots[99].name, "s099.wav");
+    expectOneMessage (juce::MessageBoxIconType::InfoIcon, "Import Soundboard",
+                      "Imported 100 sound(s) into a new board, \"many\".");
+}
+
+TEST_F (SoundImportTest, ArchivesThatGiveNoBoardSayWhy)
+{
+    const auto textOnly = writeZip ("texts.zip", { { writeText ("src/a.txt"), "a.txt" }, { writeText ("src/b.md"), "docs/b.md" } });
+    const auto notAZip = writeText ("x.zip", "this is not an archive");
+    const auto empty = writeZip ("empty.zip", {});
+
+    struct Case
+    {
+        juce::File archive;
+        juce::String text;
+    };
+    const std::vector<Case> cases {
+        { textOnly, "\"texts.zip\" didn't contain any audio files (.wav/.aiff/.flac/.ogg/.mp3)." },
+        { notAZip, "Couldn't read \"x.zip\" as a zip file, or it was empty." },
+        { empty, "Couldn't read \"empty.zip\" as a zip file, or it was empty." },
+        { workFile ("gone.zip"), "Couldn't read \"gone.zip\" as a zip file, or it was empty." },
+        { juce::File(), {} },                 // the chooser was cancelled
+        { workFile ("downloads"), {} },       // a folder
+    };
+    workFile ("downloads").createDirectory();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.archive.getFullPathName());
+        messages.clear();
+        EXPECT_EQ (importer.importSoundboardZip (c.archive), 0);
+        if (c.text.isEmpty())
+            EXPECT_TRUE (messages.empty());
+        else
+            expectOneMessage (juce::MessageBoxIconType::WarningIcon, "Import Soundboard", c.text);
+        EXPECT_EQ (engine.boards.size(), 1u);
+    }
+
+    EXPECT_EQ (saves, 0);
+    EXPECT_EQ (switches, 0);
+    // Unpacked files are left where they are.
+    EXPECT_TRUE (workFile ("imported_soundboards/texts/docs/b.md").existsAsFile());
+}
+
+TEST_F (SoundImportTest, EntriesNeverLandOutsideTheTargetFolderNorBecomeLinks)
+{
+    // Files the archive's links point at: a sound outside the target, a device, a folder loop.
+    const auto privateSound = writeSound ("private/secret.wav");
+    const auto soundLink = workFile ("links/secret.wav");
+    const auto deviceLink = workFile ("links/zero.wav");
+    const auto loopLink = workFile ("links/loop");
+    workFile ("links").createDirectory();
+    ASSERT_TRUE (privateSound.createSymbolicLink (soundLink, true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (deviceLink, true));
+    ASSERT_TRUE (workFile ("links").createSymbolicLink (loopLink, true));
+
+    const auto withLinks = writeZip ("links.zip", {
+        { soundLink, "secret.wav" }, { deviceLink, "dev/zero.wav" }, { loopLink, "loop" },
+        { writeSound ("src/real.wav"), "real.wav" },
+    });
+    EXPECT_EQ (importer.importSoundboardZip (withLinks), 1);
+    EXPECT_EQ (loadedNames(), juce::StringArray ({ "real.wav" }));
+
+    const auto target = workFile ("imported_soundboards/links");
+    for (const auto& f : everythingBelow (target))
+        EXPECT_FALSE (isLink (f)) << f.getFullPathName();
+    EXPECT_FALSE (target.getChildFile ("secret.wav").exists());
+
+    // An entry that climbs out stops the import at that entry; nothing is written outside.
+    messages.clear();
+    const auto escaping = writeZip ("escape.zip", {
+        { writeSound ("src/first.wav"), "first.wav" },
+        { writeSound ("src/evil.wav"), "../../evil.wav" },
+        { writeSound ("src/after.wav"), "after.wav" },
+    });
+    EXPECT_EQ (importer.importSoundboardZip (escaping), 0);
+    expectOneMessage (juce::MessageBoxIconType::WarningIcon, "Import Soundboard", "Failed to extract \"escape.zip\".");
+    EXPECT_FALSE (workFile ("evil.wav").exists());
+    EXPECT_FALSE (workFile ("imported_soundboards/evil.wav").exists());
+    EXPECT_TRUE (workFile ("imported_soundboards/escape/first.wav").existsAsFile());
+    EXPECT_FALSE (workFile ("imported_soundboards/escape/after.wav").exists());
+    EXPECT_EQ (engine.boards.size(), 2u);
+
+    // Absolute entry names are refused the same way.
+    messages.clear();
+    const auto absolute = writeZip ("absolute.zip", { { writeSound ("src/abs.wav"), workFile ("abs-out.wav").getFullPathName() } });
+    EXPECT_EQ (importer.importSoundboardZip (absolute), 0);
+    EXPECT_FALSE (workFile ("abs-out.wav").exists());
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0].text, "Failed to extract \"absolute.zip\".");
+}
+
+TEST (FilePatterns, RecursiveSearchListsOnlyRegularFilesAndNeverFollowsLinks)
+{
+    test::FreshWorkingDirectory directory;
+    const auto root = workFile ("root");
+    writeSound ("root/a.WAV");
+    writeSound ("root/sub/deeper/b.mp3");
+    writeText ("root/c.txt");
+    writeSound ("outside/d.wav");
+    ASSERT_TRUE (workFile ("outside/d.wav").createSymbolicLink (root.getChildFile ("linked.wav"), true));
+    ASSERT_TRUE (workFile ("outside").createSymbolicLink (root.getChildFile ("sub/outside"), true));
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("sub/loop"), true));
+    ASSERT_EQ (::mkfifo (root.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::StringArray found;
+    for (const auto& f : tezmo::platform::findFilesMatchingRecursively (root, "*.wav;*.mp3"))
+        found.add (f.getRelativePathFrom (root));
+    found.sort (false);
+    EXPECT_EQ (found, juce::StringArray ({ "a.WAV", "sub/deeper/b.mp3" }));
+
+    // The one-folder form takes the same ';' lists, ignoring case.
+    juce::StringArray direct;
+    for (const auto& f : tezmo::platform::findFilesMatching (workFile ("root/sub/deeper"), "*.wav; *.MP3"))
+        direct.add (f.getFileName());
+    EXPECT_EQ (direct, juce::StringArray ({ "b.mp3" }));
+}
+
+//==============================================================================
+TEST_F (SoundImportTest, SeveralFilesFillTheEmptySlotsInChosenOrder)
+{
+    const auto filler = writeSound ("filler.wav");
+    for (int i = 0; i < tezmo::SoundboardEngine::slotsPerBoard; ++i)
+        if (i != 0 && i != 1 && i != 3)
+            ASSERT_TRUE (engine.loadSlot (i, filler.getFullPathName(), false));
+
+    const juce::Array<juce::File> chosen { writeSound ("one.wav"), writeSound ("two.wav"), writeSound ("three.wav"),
+                                           writeSound ("four.wav"), writeSound ("five.wav") };
+    EXPECT_EQ (importer.importSoundFiles (chosen), 3);
+    EXPECT_EQ (engine.liveSlots[0].name, "one.wav");
+    EXPECT_EQ (engine.liveSlots[1].name, "two.wav");
+    EXPECT_EQ (engine.liveSlots[3].name, "three.wav");
+    EXPECT_EQ (refreshedCards, juce::Array<int> ({ 0, 1, 3 }));
+    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (filters, juce::StringArray ({ "kick" })); // the search box's text stays in force
+    expectOneMessage (juce::MessageBoxIconType::WarningIcon, "Import Sounds",
+                      "Loaded 3 of 5 files, ran out of empty slots on this board.");
+}
+
+TEST_F (SoundImportTest, FilesThatDoNotLoadLeaveTheirSlotToTheNext)
+{
+    struct Case
+    {
+        juce::Array<juce::File> chosen;
+        juce::StringArray loaded;
+        int saves;
+        juce::String warning;
+    };
+    const auto good1 = writeSound ("good1.wav"), good2 = writeSound ("good2.wav");
+    const std::vector<Case> cases {
+        { { good1, writeText ("bad.wav"), good2 }, { "good1.wav", "good2.wav" }, 1, "Loaded 2 of 3 files, ran out of empty slots on this board." },
+        { { workFile ("missing.wav"), workFile ("."), good1 }, { "good1.wav" }, 1, "Loaded 1 of 3 files, ran out of empty slots on this board." },
+        { { good1, good2 }, { "good1.wav", "good2.wav" }, 1, {} },
+        { {}, {}, 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        tezmo::SoundboardEngine fresh;
+        SoundImport import (fresh);
+        int changes = 0;
+        fresh.onChanged = [&] { ++changes; };
+        std::vector<tezmo::ImportMessage> shown;
+        import.showMessage = [&] (const tezmo::ImportMessage& m) { shown.push_back (m); };
+
+        import.importSoundFiles (c.chosen);
+        juce::StringArray loaded;
+        for (int i = 0; i < c.loaded.size(); ++i)
+            loaded.add (fresh.liveSlots[(size_t) i].name);
+        EXPECT_EQ (loaded, c.loaded);
+        EXPECT_EQ (fresh.liveSlots[(size_t) c.loaded.size()].buffer, nullptr);
+        EXPECT_EQ (changes, c.saves);
+        if (c.warning.isEmpty())
+            EXPECT_TRUE (shown.empty());
+        else
+            EXPECT_TRUE (shown.size() == 1 && shown[0].text == c.warning) << c.warning;
+    }
+}
+
+TEST_F (SoundImportTest, LoadIntoOneSlotTakesTheFirstChosenFile)
+{
+    const auto sound = writeSound ("pick.wav");
+    EXPECT_TRUE (importer.loadSlotFromChooser (7, { sound, writeSound ("second.wav") }));
+    EXPECT_EQ (engine.liveSlots[7].name, "pick.wav");
+    EXPECT_EQ (refreshedCards, juce::Array<int> ({ 7 }));
+    EXPECT_EQ (saves, 1);
+
+    EXPECT_FALSE (importer.loadSlotFromChooser (7, { writeText ("bad.wav") }));
+    EXPECT_FALSE (importer.loadSlotFromChooser (7, {}));
+    EXPECT_FALSE (importer.loadSlotFromChooser (7, { workFile ("missing.wav") }));
+    EXPECT_EQ (engine.liveSlots[7].name, "pick.wav");
+    EXPECT_EQ (saves, 1);
+    EXPECT_TRUE (messages.empty());
+}
+
+TEST_F (SoundImportTest, ImportMenuOpensTheMatchingChooser)
+{
+    struct Opened
+    {
+        juce::String title, patterns;
+        bool several;
+    };
+    std::vector<Opened> opened;
+    juce::Array<juce::File> answer;
+    importer.openChooser = [&] (const juce::String& title, const juce::String& patterns, bool several,
+                                SoundImport::ChooserCallback callback)
+    {
+        opened.push_back ({ title, patterns, several });
+        callback (answer);
+    };
+
+    answer = { writeSound ("menu.wav") };
+    importer.onImportMenuResult (1);
+    EXPECT_EQ (engine.liveSlots[0].name, "menu.wav");
+
+    answer = { writeZip ("menu.zip", { { writeSound ("src/z.wav"), "z.wav" } }) };
+    importer.onImportMenuResult (2);
+    EXPECT_EQ (engine.boards.back().name, "menu");
+
+    answer = {};
+    importer.onImportMenuResult (2); // cancelled
+    importer.onImportMenuResult (0); // dismissed menu
+    importer.onImportMenuResult (3);
+
+    ASSERT_EQ (opened.size(), 3u);
+    EXPECT_EQ (opened[0].title, "Import sounds");
+    EXPECT_EQ (opened[0].patterns, "*.wav;*.aiff;*.flac;*.ogg;*.mp3;*.WAV;*.AIFF;*.FLAC;*.OGG;*.MP3");
+    EXPECT_TRUE (opened[0].several);
+    EXPECT_EQ (opened[1].title, "Import soundboard");
+    EXPECT_EQ (opened[1].patterns, "*.zip;*.ZIP");
+    EXPECT_FALSE (opened[1].several);
+    EXPECT_EQ (engine.boards.size(), 2u);
+}
+
+//==============================================================================
+namespace
+{
+class SoundImportMainTest : public tezmo::test::MainComponentFixture
+{
+};
+} // namespace
+
+TEST_F (SoundImportMainTest, ImportMenuRunsThroughTheDialogsAndSaves)
+{
+    auto& dialogs = access->dialogs();
+    dialogs.showWindows = false;
+    const auto zip = writeZip ("downloads/Party.zip", { { writeSound ("src/horn.wav"), "horn.wav" } });
+
+    main->onImportMenuResult (2);
+    ASSERT_NE (dialogs.getPending(), nullptr);
+    EXPECT_EQ (dialogs.getPending()->kind, tezmo::ui::DialogHost::Kind::fileChooser);
+    EXPECT_EQ (dialogs.getPending()->title, "Import soundboard");
+    EXPECT_EQ (dialogs.getPending()->chooserFlags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
+    ASSERT_TRUE (dialogs.answerFiles ({ zip }));
+
+    auto& soundboard = access->soundboard();
+    ASSERT_EQ (soundboard.boards.size(), 2u);
+    EXPECT_EQ (soundboard.activeBoard, 1);
+    EXPECT_EQ (soundboard.liveSlots[0].name, "horn.wav");
+    ASSERT_NE (dialogs.getPending(), nullptr);
+    EXPECT_EQ (dialogs.getPending()->kind, tezmo::ui::DialogHost::Kind::message);
+    EXPECT_EQ (dialogs.getPending()->icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (dialogs.getPending()->message, "Imported 1 sound(s) into a new board, \"Party\".");
+    ASSERT_TRUE (dialogs.answer (0));
+
+    const auto saved = tezmo::SaveStore::parseSaveText (workFile ("tezmo_soundboard.json").loadFileAsString());
+    ASSERT_NE (saved, nullptr);
+    const auto document = saved->getProperty ("soundboardConfig");
+    EXPECT_EQ ((int) document["activeBoard"], 1);
+    EXPECT_EQ (document["boards"][1]["name"].toString(), "Party");
+    EXPECT_EQ (document["boards"][1]["slots"]["0"]["path"].toString(), soundboard.liveSlots[0].path);
+
+    // Several files: the chooser takes several, and a short import warns.
+    main->onImportMenuResult (1);
+    ASSERT_NE (dialogs.getPending(), nullptr);
+    EXPECT_EQ (dialogs.getPending()->title, "Import sounds");
+    EXPECT_NE (dialogs.getPending()->chooserFlags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
+    ASSERT_TRUE (dialogs.answerFiles ({ writeSound ("one.wav"), writeText ("bad.wav") }));
+    EXPECT_EQ (soundboard.liveSlots[1].name, "one.wav");
+    ASSERT_NE (dialogs.getPending(), nullptr);
+    EXPECT_EQ (dialogs.getPending()->icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (dialogs.getPending()->title, "Import Sounds");
+    EXPECT_EQ (dialogs.getPending()->message, "Loaded 1 of 2 files, ran out of empty slots on this board.");
+}
