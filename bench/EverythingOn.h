@@ -36,6 +36,14 @@ inline void switchEverythingOn (tezmo::FxEngine& engine)
     p.reverbMix = 0.3f;
     p.loudMicBypass = true;
     p.autoPanDepth = 0.5f;
+    p.expDeEsserEnabled = true;
+    p.expAutoLevelEnabled = true;
+    p.expUnderwaterEnabled = true;
+    p.expPresenceEnabled = true;
+    p.expRadioSweepEnabled = true;
+    p.expPumpEnabled = true;
+    p.rezaVedurEnabled = true;
+    p.rezaVedurAzimuth = 30.0f;
 }
 
 } // namespace tezmo::bench

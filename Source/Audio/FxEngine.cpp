@@ -169,7 +169,14 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
 
     callSource (extraSource, work, n);
 
-    // 26. The experimental voice effects take their place here.
+    // 26. The experimental voice effects.
+    experimental.process (work, n,
+                          p.expDeEsserEnabled.load(), p.expDeEsserAmount.load(),
+                          p.expAutoLevelEnabled.load(), p.expAutoLevelAmount.load(),
+                          p.expUnderwaterEnabled.load(), p.expUnderwaterAmount.load(),
+                          p.expPresenceEnabled.load(), p.expPresenceAmount.load(),
+                          p.expRadioSweepEnabled.load(), p.expRadioSweepRate.load(), p.expRadioSweepAmount.load(),
+                          p.expPumpEnabled.load(), p.expPumpRate.load(), p.expPumpDepth.load());
 
     // 27. Soundboard voices, with their own level and reverb send.
     if (postFxSource)
@@ -195,7 +202,9 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
     if (p.autoPanDepth.load() > 0.0f)
         processAutoPan (work, n, p.autoPanRate.load(), p.autoPanDepth.load());
 
-    // 31. Stereo placement takes its place here.
+    // 31. Stereo placement around the head.
+    if (p.rezaVedurEnabled.load())
+        rezaVedur.process (work, p.rezaVedurAzimuth.load(), p.rezaVedurWidth.load(), n);
 
     // 32. Tier 3: the main reverb.
     if (p.reverbMix.load() > 0.0f && elapsed() < 0.85 * budget)

@@ -9,6 +9,7 @@
 #include "Audio/FxParams.h"
 #include "Audio/GainPanEq.h"
 #include "Audio/Effects/DelayReverb.h"
+#include "Audio/Effects/ExperimentalEffects.h"
 #include "Audio/Effects/ModulationEffects.h"
 #include "Audio/Effects/PitchShifter.h"
 
@@ -31,6 +32,8 @@ public:
     using AutoWahState = fx::AutoWahState;
     using VibratoState = fx::VibratoState;
     using DoublerState = fx::DoublerState;
+    using ExperimentalState = fx::ExperimentalState;
+    using RezaVedurState = fx::RezaVedurState;
 
     /** Blocks up to this length are processed without allocating. */
     static constexpr int maxPreparedBlock = 8192;
@@ -93,6 +96,8 @@ public:
     float telephoneLowLeft = 0.0f, telephoneLowRight = 0.0f;
     float telephoneBandLeft = 0.0f, telephoneBandRight = 0.0f;
     DoublerState doubler;
+    ExperimentalState experimental;
+    RezaVedurState rezaVedur;
 
     // The chain's inline stages; each works in place on channels of the work buffer.
     void processNoiseGate (Buffer&, int n, float threshold);
