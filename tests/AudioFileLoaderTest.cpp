@@ -1,7 +1,10 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <sys/resource.h>
+#include <vector>
 
 #include "AudioFixtures.h"
 #include "Soundboard/AudioFileLoader.h"
@@ -24,6 +27,22 @@ int findChunk (const juce::MemoryBlock& bytes, const char* id)
     const auto* end = begin + bytes.getSize();
     const auto* found = std::search (begin, end, id, id + 4);
     return found == end ? -1 : (int) (found - begin);
+}
+
+/** Peak resident memory of this process so far, in bytes. */
+juce::int64 peakResidentBytes()
+{
+    struct rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return (juce::int64) usage.ru_maxrss * 1024;
+}
+
+/** The file's bytes with the big-endian or little-endian 16-bit field at `offset` replaced. */
+void patch16 (juce::MemoryBlock& bytes, int offset, uint16_t value, bool bigEndian)
+{
+    auto* raw = static_cast<uint8_t*> (bytes.getData());
+    raw[offset + (bigEndian ? 0 : 1)] = (uint8_t) (value >> 8);
+    raw[offset + (bigEndian ? 1 : 0)] = (uint8_t) (value & 0xff);
 }
 
 struct Formats
@@ -114,24 +133,181 @@ TEST (AudioFileLoader, EveryWritableFormatDecodesToTwoChannelsAt44k)
     }
 }
 
-TEST (AudioFileLoader, Mp3DecodesThroughTheFrameworkReader)
+TEST (AudioFileLoader, Mp3AtEveryRateDecodesAtItsRealLength)
 {
+    // The framework cannot write MP3; the lame encoder (Debian package "lame") makes the fixtures.
     if (! test::mp3Encoder().existsAsFile())
         GTEST_SKIP() << "MP3 decoding not checked: the encoder /usr/bin/lame (Debian package \"lame\") is not installed";
 
-    const auto wav = workFile ("tone.wav");
-    const auto mp3 = workFile ("tone.mp3");
-    ASSERT_TRUE (test::writeWav (wav, test::sine (2, 44100, 441.0f, 0.5f), 44100.0, 16));
-    ASSERT_TRUE (test::encodeMp3 (wav, mp3));
-
+    // 22050 and 24000 Hz files have frames of 576 samples, which the framework's length estimate
+    // counts as 1152.
     Formats formats;
-    const auto decoded = loadAudioFile44k (mp3, formats.manager);
-    ASSERT_NE (decoded, nullptr);
-    EXPECT_EQ (decoded->getNumChannels(), 2);
-    // The encoder pads the start and end by up to a couple of frames.
-    EXPECT_NEAR (decoded->getNumSamples(), 44100, 4000);
-    EXPECT_NEAR (test::zeroCrossingFrequency (decoded->getReadPointer (0), 5000, 35000), 441.0, 2.0);
-    EXPECT_NEAR (test::rms (*decoded, 1, 5000, 35000), 0.5f / std::sqrt (2.0f), 0.03f);
+    for (const int rate : { 44100, 48000, 22050, 24000 })
+    {
+        SCOPED_TRACE (rate);
+        const auto wav = workFile ("tone.wav");
+        const auto mp3 = workFile ("tone.mp3");
+        mp3.deleteFile();
+        ASSERT_TRUE (test::writeWav (wav, test::sine (2, rate, 441.0f * 44100.0f / (float) rate, 0.5f), rate, 16));
+        ASSERT_TRUE (test::encodeMp3 (wav, mp3, { "-b", "64", "--resample", juce::String (rate / 1000.0) }));
+
+        const auto decoded = loadAudioFile44k (mp3, formats.manager);
+        ASSERT_NE (decoded, nullptr);
+        EXPECT_EQ (decoded->getNumChannels(), 2);
+        // One second, plus the encoder's delay and padding and the decoder's last silent frame
+        // (up to about 0.13 s); read by the length estimate it would be two seconds.
+        EXPECT_NEAR (decoded->getNumSamples(), 44100 + 3000, 3000);
+        EXPECT_NEAR (test::zeroCrossingFrequency (decoded->getReadPointer (0), 5000, 35000), 441.0, 2.0);
+        EXPECT_NEAR (test::rms (*decoded, 1, 5000, 35000), 0.5f / std::sqrt (2.0f), 0.05f);
+    }
+}
+
+TEST (AudioFileLoader, CutOffCompressedFilesKeepWhatDecodes)
+{
+    Formats formats;
+    const int seconds = 8;
+    const auto source = test::sine (2, 44100 * seconds, 441.0f, 0.5f);
+
+    struct Case { juce::String name; bool mp3; };
+    const Case cases[] = { { "cut.flac", false }, { "cut.ogg", false }, { "cut.mp3", true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = workFile (c.name);
+        if (c.mp3)
+        {
+            if (! test::mp3Encoder().existsAsFile())
+                continue;
+            ASSERT_TRUE (test::writeWav (workFile ("long.wav"), source, 44100.0, 16));
+            ASSERT_TRUE (test::encodeMp3 (workFile ("long.wav"), file));
+        }
+        else
+        {
+            std::unique_ptr<juce::AudioFormat> format;
+            if (c.name.endsWith (".flac"))
+                format = std::make_unique<juce::FlacAudioFormat>();
+            else
+                format = std::make_unique<juce::OggVorbisAudioFormat>();
+            // At the highest quality the Ogg file has several pages, so half of it holds whole ones.
+            ASSERT_TRUE (test::writeAudioFile (*format, file, source, 44100.0, 16,
+                                               std::max (0, format->getQualityOptions().size() - 1)));
+        }
+
+        // Keep the first half of the file, as an interrupted download or copy would.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+        // About half the sound, less the last incomplete frame or page (an Ogg page holds about
+        // a second here).
+        const auto decoded = loadAudioFile44k (file, formats.manager);
+        ASSERT_NE (decoded, nullptr);
+        EXPECT_GT (decoded->getNumSamples(), 44100 * seconds * 3 / 10);
+        EXPECT_LT (decoded->getNumSamples(), 44100 * seconds * 55 / 100);
+        EXPECT_NEAR (test::zeroCrossingFrequency (decoded->getReadPointer (0), 5000, 30000), 441.0, 2.0);
+    }
+}
+
+TEST (AudioFileLoader, DamagedHeadersFailWithoutReadingOrAllocatingTheirClaims)
+{
+    Formats formats;
+    const juce::int64 limit = 50 * 1024 * 1024;
+
+    struct Fixture { juce::String name; std::function<bool (const juce::File&)> write; };
+    std::vector<Fixture> fixtures;
+
+    // A WAV whose channel count reads as a negative 16-bit number (4294946051 channels).
+    fixtures.push_back ({ "channels.wav", [] (const juce::File& f) {
+        if (! test::writeWav (f, test::indexRamp (30), 44100.0, 16))
+            return false;
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        patch16 (bytes, findChunk (bytes, "fmt ") + 10, 0xad03, false);
+        // A data chunk that claims 2 GB, so the reader reports a few frames of that width.
+        const int data = findChunk (bytes, "data");
+        patch16 (bytes, data + 4, 0xffff, false);
+        patch16 (bytes, data + 6, 0x7fff, false);
+        return f.replaceWithData (bytes.getData(), bytes.getSize());
+    } });
+
+    // An AIFF whose bits per sample read as 4294965024.
+    fixtures.push_back ({ "bits.aiff", [] (const juce::File& f) {
+        juce::AiffAudioFormat aiff;
+        if (! test::writeAudioFile (aiff, f, test::indexRamp (80), 44100.0, 16))
+            return false;
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        patch16 (bytes, findChunk (bytes, "COMM") + 14, 0xf820, true);
+        const int data = findChunk (bytes, "SSND"); // claims 2 GB of sound data
+        patch16 (bytes, data + 4, 0x7fff, true);
+        patch16 (bytes, data + 6, 0xffff, true);
+        return f.replaceWithData (bytes.getData(), bytes.getSize());
+    } });
+
+    // A FLAC header claiming 58 minutes (total samples in the stream info) and no audio after it.
+    fixtures.push_back ({ "claim.flac", [] (const juce::File& f) {
+        juce::FlacAudioFormat flac;
+        if (! test::writeAudioFile (flac, f, test::indexRamp (4096), 44100.0, 16))
+            return false;
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        auto* raw = static_cast<uint8_t*> (bytes.getData());
+        const int info = findChunk (bytes, "fLaC") + 8; // after the metadata block header
+        const juce::int64 claimed = (juce::int64) 44100 * 60 * 58;
+        raw[info + 13] = (uint8_t) ((raw[info + 13] & 0xf0) | ((claimed >> 32) & 0x0f));
+        for (int b = 0; b < 4; ++b)
+            raw[info + 14 + b] = (uint8_t) (claimed >> (24 - 8 * b));
+        return f.replaceWithData (raw, (size_t) info + 34);
+    } });
+
+    // An MP3 whose VBR tag claims a million frames, cut off after its first frames.
+    if (test::mp3Encoder().existsAsFile())
+        fixtures.push_back ({ "claim.mp3", [] (const juce::File& f) {
+            const auto wav = f.getSiblingFile ("short.wav");
+            if (! test::writeWav (wav, test::sine (2, 4410, 441.0f, 0.5f), 44100.0, 16) || ! test::encodeMp3 (wav, f, { "-V", "4" }))
+                return false;
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            auto* raw = static_cast<uint8_t*> (bytes.getData());
+            const int tag = findChunk (bytes, "Xing");
+            if (tag < 0)
+                return false;
+            raw[tag + 7] |= 1; // the frame count is present
+            for (int b = 0; b < 4; ++b)
+                raw[tag + 8 + b] = (uint8_t) (1000000 >> (24 - 8 * b));
+            return f.replaceWithData (raw, juce::jmin ((size_t) 800, bytes.getSize()));
+        } });
+
+    for (const auto& fixture : fixtures)
+    {
+        SCOPED_TRACE (fixture.name);
+        const auto file = workFile (fixture.name);
+        ASSERT_TRUE (fixture.write (file));
+        ASSERT_LT (file.getSize(), 1000);
+        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.manager.createReaderFor (file) })
+        {
+            // The fixtures do reach the reader with the values a damaged file gives it.
+            if (fixture.name == "channels.wav")
+                EXPECT_GT (reader->numChannels, 1000000000u);
+            if (fixture.name == "bits.aiff")
+                EXPECT_GT (reader->bitsPerSample, 1000000000u);
+            EXPECT_GT (reader->lengthInSamples, 0);
+        }
+
+        const auto before = peakResidentBytes();
+        const auto decoded = loadAudioFile44k (file, formats.manager);
+        EXPECT_LT (peakResidentBytes() - before, limit);
+        if (fixture.name.endsWith (".mp3"))
+        {
+            // What decodes of the cut-off MP3 is a frame or two at most.
+            if (decoded != nullptr)
+                EXPECT_LT (decoded->getNumSamples(), 44100 / 2);
+        }
+        else
+        {
+            EXPECT_EQ (decoded, nullptr);
+        }
+    }
 }
 
 TEST (AudioFileLoader, MonoFillsBothChannelsAndExtraChannelsAreDropped)

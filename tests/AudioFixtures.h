@@ -32,15 +32,16 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& au
 /** The MP3 encoder the fixtures use (the framework cannot write MP3): Debian package "lame". */
 inline juce::File mp3Encoder() { return juce::File ("/usr/bin/lame"); }
 
-/** Encodes a WAV file to MP3 with the encoder; false when it is missing or fails. */
-inline bool encodeMp3 (const juce::File& wav, const juce::File& mp3)
+/** Encodes a WAV file to MP3 with the encoder and its options; false when it is missing or fails. */
+inline bool encodeMp3 (const juce::File& wav, const juce::File& mp3, const juce::StringArray& options = { "-b", "128" })
 {
     if (! mp3Encoder().existsAsFile())
         return false;
+    juce::StringArray args { mp3Encoder().getFullPathName(), "--quiet" };
+    args.addArray (options);
+    args.addArray ({ wav.getFullPathName(), mp3.getFullPathName() });
     juce::ChildProcess encoder;
-    return encoder.start (juce::StringArray { mp3Encoder().getFullPathName(), "--quiet", "-b", "128",
-                                              wav.getFullPathName(), mp3.getFullPathName() })
-        && encoder.waitForProcessToFinish (60000) && encoder.getExitCode() == 0;
+    return encoder.start (args) && encoder.waitForProcessToFinish (60000) && encoder.getExitCode() == 0;
 }
 
 /** A ramp that makes every sample tell its own index: sample k of channel c is (k + 1) * step,

@@ -133,6 +133,23 @@ TEST (FxParams, FromVarSkipsNonFiniteAndSaturatesIntegers)
     EXPECT_EQ (p.chorusMix.load(), 0.0f);
     EXPECT_FALSE (p.loudMicBypass.load());
     EXPECT_EQ (p.stutterType.load(), std::numeric_limits<int32_t>::min());
+
+    // Integers given as text saturate too, however many digits they have.
+    struct TextCase { const char* text; int32_t expected; };
+    const TextCase texts[] = { { "99999999999999999999", std::numeric_limits<int32_t>::max() },
+                               { "18446744073709551617", std::numeric_limits<int32_t>::max() },
+                               { "-99999999999999999999999", std::numeric_limits<int32_t>::min() },
+                               { "2147483648", std::numeric_limits<int32_t>::max() },
+                               { "-2147483648", std::numeric_limits<int32_t>::min() },
+                               { "  -42 steps", -42 }, { "x7", 0 } };
+    for (const auto& c : texts)
+    {
+        FxParams q;
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("bufferShuffleChunks", juce::String (c.text));
+        q.fromVar (juce::var (o));
+        EXPECT_EQ (q.bufferShuffleChunks.load(), c.expected) << c.text;
+    }
 }
 
 TEST (FxParams, ResetEqualsAFreshBlockIncludingTheUnkeyedFields)

@@ -241,7 +241,7 @@ TEST (SynthVoice, UnisonCountOutsideOneToSevenIsHeldToThatRange)
     }
 }
 
-TEST (SynthVoice, SubOscillatorAndFmModulatorRunOnAcrossBlocks)
+TEST (SynthVoice, SubOscillatorAndFmModulatorsRunOnAcrossBlocks)
 {
     // Both are compared with the same tone computed in one piece: any jump at a block boundary
     // shows as a mismatch there.
@@ -270,6 +270,26 @@ TEST (SynthVoice, SubOscillatorAndFmModulatorRunOnAcrossBlocks)
         for (int i = 0; i < blockSize * blocks; ++i)
         {
             const double expected = std::sin (2 * dpi * 440.0 * i / 44100.0 + 2.0 * std::sin (2 * dpi * 300.0 * i / 44100.0));
+            ASSERT_NEAR (y[(size_t) i], expected, 3e-3) << "sample " << i;
+        }
+    }
+    {
+        // Two unison copies at one pitch (no spread) that start at different phases: each copy's
+        // modulator starts at that copy's own phase and then runs on.
+        s.unisonVoices = 2;
+        s.unisonDetuneCents = 0.0f;
+        const double phases[] = { 0.0, 2.0 };
+        SynthEngine engine;
+        SynthVoice v;
+        v.unisonPhases[0] = (float) phases[0];
+        v.unisonPhases[1] = (float) phases[1];
+        v.start();
+        const auto y = renderVoiceBlocks (engine, v, s, 440.0f, blocks, blockSize);
+        for (int i = 0; i < blockSize * blocks; ++i)
+        {
+            double expected = 0.0;
+            for (const double phase : phases)
+                expected += 0.5 * std::sin (2 * dpi * 440.0 * i / 44100.0 + phase + 2.0 * std::sin (2 * dpi * 300.0 * i / 44100.0 + phase));
             ASSERT_NEAR (y[(size_t) i], expected, 3e-3) << "sample " << i;
         }
     }

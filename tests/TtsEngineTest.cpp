@@ -97,6 +97,9 @@ TEST (TtsEngineMaps, TextIsEscapedAmpersandFirst)
 TEST_F (TtsEngineTest, SpeaksIntoATwoChannelClipAndRemovesItsFile)
 {
     ASSERT_FALSE (TtsEngine::getVoiceNames().isEmpty()) << "espeak-ng has no voices (package espeak-ng-data)";
+    // "Default (system)" speaks with the first voice: the library's English default, which the
+    // text below is spoken through.
+    EXPECT_TRUE (TtsEngine::getVoiceNames()[0].startsWith ("English")) << TtsEngine::getVoiceNames()[0];
 
     SoundboardEngine board;
     TtsEngine tts (board);
@@ -107,6 +110,7 @@ TEST_F (TtsEngineTest, SpeaksIntoATwoChannelClipAndRemovesItsFile)
     juce::File usedFile;
     tts.setSynthesiserForTesting ([&] (const SpeechRequest& r, const juce::File& f) {
         usedFile = f;
+        EXPECT_EQ (r.voiceIndex, 0);
         struct stat info {};
         EXPECT_EQ (::stat (f.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & 077, 0u) << "other users can read the speech file";

@@ -29,6 +29,25 @@ namespace
         return true;
     }
 
+    /** The text's leading integer (after white space, with an optional minus) as the framework reads
+        it, but saturated: its own parser wraps numbers of twenty digits or more. */
+    int32_t leadingIntegerSaturated (const juce::String& text)
+    {
+        auto s = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *s == '-';
+        if (negative)
+            ++s;
+
+        constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int32_t>::max() + 1;
+        juce::int64 magnitude = 0;
+        for (auto c = *s; c >= '0' && c <= '9'; c = *++s)
+            magnitude = juce::jmin (limit, magnitude * 10 + (c - '0'));
+
+        const auto value = negative ? -magnitude : magnitude;
+        return static_cast<int32_t> (juce::jlimit<juce::int64> (std::numeric_limits<int32_t>::min(),
+                                                                 std::numeric_limits<int32_t>::max(), value));
+    }
+
     bool readInt (const juce::var& value, int32_t& out)
     {
         constexpr double lo = static_cast<double> (std::numeric_limits<int32_t>::min());
@@ -36,9 +55,7 @@ namespace
 
         if (value.isString())
         {
-            // The leading integer of the text, saturated.
-            const auto big = value.toString().getLargeIntValue();
-            out = static_cast<int32_t> (juce::jlimit<juce::int64> ((juce::int64) lo, (juce::int64) hi, big));
+            out = leadingIntegerSaturated (value.toString());
             return true;
         }
         if (value.isInt64())

@@ -2,6 +2,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@ struct Voice
 {
     juce::String name;
     std::string identifier;
+    bool english = false;
 };
 
 // Filled once when the library starts and never changed afterwards, so readers need no lock.
@@ -56,14 +58,24 @@ const Synthesiser& synthesiser()
             {
                 if (list[i]->name == nullptr || list[i]->identifier == nullptr)
                     continue;
-                Voice v { juce::String::fromUTF8 (list[i]->name), list[i]->identifier };
-
-                // The library's own default ("en") leads, as the system default leads a Windows list.
+                // The language list is a priority byte, then the name; the first entry is the main one.
                 const char* languages = list[i]->languages;
-                const bool isDefault = languages != nullptr && languages[0] != 0 && juce::String (languages + 1) == "en";
-                s.voices.insert (isDefault ? s.voices.begin() : s.voices.end(), std::move (v));
+                const bool english = languages != nullptr && languages[0] != 0 && std::strncmp (languages + 1, "en", 2) == 0;
+                s.voices.push_back ({ juce::String::fromUTF8 (list[i]->name), list[i]->identifier, english });
             }
         }
+
+        // The system's default voice leads, as it leads a Windows list: the library's own default
+        // ("en"), else the first English voice, else the first voice.
+        auto chosen = s.voices.end();
+        if (espeak_SetVoiceByName ("en") == EE_OK)
+            if (const espeak_VOICE* current = espeak_GetCurrentVoice(); current != nullptr && current->identifier != nullptr)
+                chosen = std::find_if (s.voices.begin(), s.voices.end(),
+                                       [current] (const Voice& v) { return v.identifier == current->identifier; });
+        if (chosen == s.voices.end())
+            chosen = std::find_if (s.voices.begin(), s.voices.end(), [] (const Voice& v) { return v.english; });
+        if (chosen != s.voices.end())
+            std::rotate (s.voices.begin(), chosen, chosen + 1);
         s.available = true;
         return s;
     }();

@@ -1,103 +1,341 @@
 #include "Soundboard/AudioFileLoader.h"
 
+#include <FLAC/stream_decoder.h>
+#include <vorbis/vorbisfile.h>
+
 #include <cmath>
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace tezmo
 {
 namespace
 {
-// Source samples decoded per read while converting the rate; the source is never held whole.
-constexpr int readChunk = 32768;
-
-/** Uncompressed files cannot hold more frames than their size allows: a header that claims more is
-    cut down to what is there, so a truncated recording still plays and a corrupt one allocates
-    nothing absurd. Compressed formats are taken at their word (the output cap still applies). */
-juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+/** Source frames kept as they are decoded, in fixed blocks: growing never copies what is there and
+    never reserves ahead, so a header's claim costs nothing until samples really arrive. */
+class FrameStore
 {
-    const auto& format = reader.getFormatName();
-    if (! (format.containsIgnoreCase ("WAV") || format.containsIgnoreCase ("AIFF")))
-        return std::numeric_limits<juce::int64>::max();
+public:
+    explicit FrameStore (juce::int64 maxFrames) : limit (maxFrames) {}
 
-    const juce::int64 bytesPerFrame = juce::jmax (1, (int) reader.numChannels * (int) reader.bitsPerSample / 8);
-    return file.getSize() / bytesPerFrame;
-}
+    /** Appends n frames (right null for a mono source). False once the store would pass its limit. */
+    bool append (const float* left, const float* right, int n)
+    {
+        if (right == nullptr)
+            right = left;
+        while (n > 0)
+        {
+            if (count >= limit)
+                return false;
+            const int offset = (int) (count & blockMask);
+            if (offset == 0)
+                for (auto* channel : { &leftBlocks, &rightBlocks })
+                    channel->emplace_back (new float[blockFrames]);
 
-/** Linear conversion of the whole source to newLength samples, reading the source in chunks:
-    output i reads position last * i / (newLength - 1), so both ends land on the source's ends. */
-bool resampleFromReader (juce::AudioFormatReader& reader, juce::int64 length, juce::AudioBuffer<float>& result)
+            const int todo = (int) juce::jmin ((juce::int64) juce::jmin (n, blockFrames - offset), limit - count);
+            std::copy (left, left + todo, leftBlocks.back().get() + offset);
+            std::copy (right, right + todo, rightBlocks.back().get() + offset);
+            left += todo;
+            right += todo;
+            n -= todo;
+            count += todo;
+        }
+        return true;
+    }
+
+    juce::int64 size() const { return count; }
+
+    float sample (int channel, juce::int64 index) const
+    {
+        return (channel == 0 ? leftBlocks : rightBlocks)[(size_t) (index >> blockBits)][(size_t) (index & blockMask)];
+    }
+
+    /** Frees the blocks wholly before index: the conversion reads forwards only. */
+    void releaseBefore (juce::int64 index)
+    {
+        for (auto b = released; b < (size_t) (index >> blockBits) && b < leftBlocks.size(); ++b)
+        {
+            leftBlocks[b].reset();
+            rightBlocks[b].reset();
+            released = b + 1;
+        }
+    }
+
+private:
+    static constexpr int blockBits = 16;
+    static constexpr int blockFrames = 1 << blockBits;
+    static constexpr juce::int64 blockMask = blockFrames - 1;
+
+    juce::int64 limit;
+    juce::int64 count = 0;
+    size_t released = 0;
+    std::vector<std::unique_ptr<float[]>> leftBlocks, rightBlocks;
+};
+
+/** Same-rate copy, or the linear conversion to newLength samples: output i reads position
+    last * i / (newLength - 1), so both ends land on the source's ends. */
+SharedAudioBuffer convert (FrameStore& source, int newLength)
 {
-    const int newLength = result.getNumSamples();
+    const juce::int64 length = source.size();
+    auto result = std::make_shared<juce::AudioBuffer<float>> (2, newLength);
+    float* out[2] = { result->getWritePointer (0), result->getWritePointer (1) };
+
+    if (newLength == length)
+    {
+        for (int i = 0; i < newLength; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+                out[c][i] = source.sample (c, i);
+            if ((i & 0xffff) == 0)
+                source.releaseBefore (i);
+        }
+        return result;
+    }
+
     const juce::int64 last = length - 1;
-
-    // The window holds source samples [windowStart, windowEnd); slot 0 carries the previous
-    // window's last sample so an interpolation pair is never split between two reads.
-    juce::AudioBuffer<float> window (2, readChunk + 1);
-    juce::int64 windowStart = 0;
-    juce::int64 windowEnd = juce::jmin ((juce::int64) readChunk + 1, length);
-    if (! reader.read (&window, 0, (int) windowEnd, 0, true, true))
-        return false;
-
-    auto* outLeft = result.getWritePointer (0);
-    auto* outRight = result.getWritePointer (1);
-
     for (int i = 0; i < newLength; ++i)
     {
         const double p = newLength > 1 ? (double) last * i / (double) (newLength - 1) : 0.0;
         const juce::int64 i0 = juce::jmin (last, (juce::int64) p);
         const juce::int64 i1 = juce::jmax ((juce::int64) 0, juce::jmin (i0 + 1, last));
         const double f = p - (double) i0;
-
-        while (i1 >= windowEnd)
-        {
-            const int keep = (int) (windowEnd - 1 - windowStart);
-            for (int c = 0; c < 2; ++c)
-                window.setSample (c, 0, window.getSample (c, keep));
-            const int count = (int) juce::jmin ((juce::int64) readChunk, length - windowEnd);
-            if (! reader.read (&window, 1, count, windowEnd, true, true))
-                return false;
-            windowStart = windowEnd - 1;
-            windowEnd += count;
-        }
-
-        const int a = (int) (i0 - windowStart);
-        const int b = (int) (i1 - windowStart);
         for (int c = 0; c < 2; ++c)
+            out[c][i] = (float) ((double) source.sample (c, i0) * (1.0 - f) + (double) source.sample (c, i1) * f);
+        if ((i & 0xffff) == 0)
+            source.releaseBefore (i0);
+    }
+    return result;
+}
+
+enum class Decoded { ok, tooLong };
+
+//==============================================================================
+/** Uncompressed files cannot hold more frames than their size allows: a header that claims more is
+    cut down to what is there, so a truncated recording still plays. */
+juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const juce::int64 bytesPerFrame = juce::jmax ((juce::int64) 1, (juce::int64) reader.numChannels * reader.bitsPerSample / 8);
+    return file.getSize() / bytesPerFrame;
+}
+
+/** Reads through the framework's reader until its length, or, when that length is only an estimate,
+    until the decoder has nothing more. */
+Decoded readThroughReader (juce::AudioFormatReader& reader, juce::int64 length, bool lengthIsAnEstimate, FrameStore& store,
+                           juce::int64 maxFrames)
+{
+    // The MP3 decoder hands out whole frames of 384, 576 or 1152 samples and fails only at a frame
+    // boundary; pieces of 192 always end on one, so a failed piece holds nothing that decoded.
+    const int piece = lengthIsAnEstimate ? 192 : 8192;
+    if (lengthIsAnEstimate)
+    {
+        // The estimate is the frame count times 1152 whatever the frame size (twice the truth at
+        // 22050 Hz) and can also fall short: read past it until the decoder stops.
+        length = maxFrames + 1;
+        reader.lengthInSamples = length;
+    }
+
+    juce::AudioBuffer<float> buffer (2, piece);
+    for (juce::int64 position = 0; position < length;)
+    {
+        const int n = (int) juce::jmin ((juce::int64) piece, length - position);
+        if (! reader.read (&buffer, 0, n, position, true, true))
+            break; // a damaged or cut-off file keeps what came before // a damaged or cut-off file keeps what came before
+        if (! store.append (buffer.getReadPointer (0), buffer.getReadPointer (1), n))
+            return Decoded::tooLong;
+        position += n;
+    }
+    return Decoded::ok;
+}
+
+//==============================================================================
+// FLAC and Ogg Vorbis are decoded through their libraries directly: the framework's readers pad
+// with silence up to the length in the header, which a damaged file can set to hours.
+struct FlacSink
+{
+    FrameStore& store;
+    std::vector<float> left, right;
+    bool tooLong = false;
+    bool outOfMemory = false;
+};
+
+FLAC__StreamDecoderWriteStatus flacWrite (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                          const FLAC__int32* const buffer[], void* clientData)
+{
+    auto& sink = *static_cast<FlacSink*> (clientData);
+    const int n = (int) frame->header.blocksize;
+    const unsigned channels = frame->header.channels;
+    const unsigned bits = frame->header.bits_per_sample;
+    if (channels < 1 || bits < 4 || bits > 32)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+
+    try
+    {
+        sink.left.resize ((size_t) n);
+        sink.right.resize ((size_t) n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        sink.outOfMemory = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+
+    const double scale = 1.0 / (double) (1LL << (bits - 1));
+    for (int i = 0; i < n; ++i)
+    {
+        sink.left[(size_t) i] = (float) (buffer[0][i] * scale);
+        sink.right[(size_t) i] = (float) (buffer[channels > 1 ? 1 : 0][i] * scale);
+    }
+
+    try
+    {
+        if (sink.store.append (sink.left.data(), sink.right.data(), n))
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        sink.tooLong = true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        sink.outOfMemory = true;
+    }
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+}
+
+void flacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {} // the decoder resynchronises
+
+Decoded decodeFlac (const juce::File& file, FrameStore& store)
+{
+    std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
+                                                                                          &FLAC__stream_decoder_delete);
+    if (decoder == nullptr)
+        throw std::bad_alloc();
+
+    FlacSink sink { store, {}, {} };
+    if (FLAC__stream_decoder_init_file (decoder.get(), file.getFullPathName().toRawUTF8(), flacWrite, nullptr, flacError, &sink)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return Decoded::ok;
+
+    FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
+    FLAC__stream_decoder_finish (decoder.get());
+    if (sink.outOfMemory)
+        throw std::bad_alloc();
+    return sink.tooLong ? Decoded::tooLong : Decoded::ok;
+}
+
+size_t readFromStream (void* destination, size_t size, size_t count, void* source)
+{
+    if (size == 0)
+        return 0;
+    const auto bytes = (int) juce::jmin (size * count, (size_t) std::numeric_limits<int>::max());
+    return (size_t) juce::jmax (0, static_cast<juce::InputStream*> (source)->read (destination, bytes)) / size;
+}
+
+Decoded decodeOggVorbis (const juce::File& file, FrameStore& store)
+{
+    juce::FileInputStream input (file);
+    if (! input.openedOk())
+        return Decoded::ok;
+
+    // Opened as a plain stream without seeking: the decoder then goes page by page until the data
+    // ends, instead of trusting the end of a file that may be cut off.
+    OggVorbis_File vorbis;
+    const ov_callbacks callbacks { readFromStream, nullptr, nullptr, nullptr };
+    if (ov_open_callbacks (&input, &vorbis, nullptr, 0, callbacks) != 0)
+        return Decoded::ok;
+
+    auto result = Decoded::ok;
+    try
+    {
+        for (;;)
         {
-            const auto* s = window.getReadPointer (c);
-            (c == 0 ? outLeft : outRight)[i] = (float) ((double) s[a] * (1.0 - f) + (double) s[b] * f);
+            float** pcm = nullptr;
+            int stream = 0;
+            const long n = ov_read_float (&vorbis, &pcm, 4096, &stream);
+            if (n == OV_HOLE)
+                continue; // a gap in the pages: decoding goes on after it
+            if (n <= 0)
+                break;
+            const vorbis_info* info = ov_info (&vorbis, stream);
+            if (! store.append (pcm[0], info != nullptr && info->channels > 1 ? pcm[1] : nullptr, (int) n))
+            {
+                result = Decoded::tooLong;
+                break;
+            }
         }
     }
-    return true;
+    catch (...)
+    {
+        ov_clear (&vorbis);
+        throw;
+    }
+    ov_clear (&vorbis);
+    return result;
 }
-} // namespace
 
-SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatManager& formatManager)
+SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
+        return {};
+
+    // A damaged header can read as billions of channels or bits; nothing is read from such a file.
+    if (reader->numChannels < 1 || reader->numChannels > 64 || reader->bitsPerSample < 8 || reader->bitsPerSample > 64)
         return {};
 
     const double rate = reader->sampleRate;
     if (! std::isfinite (rate) || rate <= 0.0)
         return {};
 
-    const juce::int64 length = juce::jmin (reader->lengthInSamples, framesTheFileCanHold (*reader, file));
-    if (length <= 0 || length > std::numeric_limits<int>::max())
+    const bool sameRate = juce::approximatelyEqual (rate, soundSampleRate);
+    // Enough source frames for an hour at 44100 Hz once converted, plus one to tell "longer".
+    const double maxSourceExact = std::ceil ((double) (maxDecodedSamples + 1) * (rate / soundSampleRate)) + 1.0;
+    const juce::int64 maxSource = (juce::int64) juce::jmin (maxSourceExact, (double) std::numeric_limits<int>::max());
+    FrameStore store (maxSource);
+
+    const auto format = reader->getFormatName();
+    Decoded outcome;
+    if (format.containsIgnoreCase ("FLAC"))
+    {
+        reader.reset();
+        outcome = decodeFlac (file, store);
+    }
+    else if (format.containsIgnoreCase ("Ogg"))
+    {
+        reader.reset();
+        outcome = decodeOggVorbis (file, store);
+    }
+    else
+    {
+        const bool estimated = format.containsIgnoreCase ("MP3");
+        juce::int64 length = reader->lengthInSamples;
+        if (format.containsIgnoreCase ("WAV") || format.containsIgnoreCase ("AIFF"))
+            length = juce::jmin (length, framesTheFileCanHold (*reader, file));
+        if (! estimated && length >= maxSource)
+            return {}; // refused from the header alone rather than read for an hour
+        outcome = readThroughReader (*reader, length, estimated, store, maxSource);
+    }
+
+    const juce::int64 length = store.size();
+    if (outcome == Decoded::tooLong || length <= 0)
         return {};
 
-    const bool sameRate = juce::approximatelyEqual (rate, soundSampleRate);
     const double newLengthExact = sameRate ? (double) length : std::floor ((double) length * (soundSampleRate / rate));
     if (! (newLengthExact <= (double) maxDecodedSamples))
         return {};
-    const int newLength = juce::jmax (1, (int) newLengthExact);
+    return convert (store, juce::jmax (1, (int) newLengthExact));
+}
+} // namespace
 
-    auto result = std::make_shared<juce::AudioBuffer<float>> (2, newLength);
-    const bool ok = sameRate ? reader->read (result.get(), 0, newLength, 0, true, true)
-                             : resampleFromReader (*reader, length, *result);
-    if (! ok)
+SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatManager& formatManager)
+{
+    try
+    {
+        return decode (file, formatManager);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Out of memory while decoding: the caller reports the file as not loadable.
         return {};
-    return result;
+    }
 }
 
 } // namespace tezmo

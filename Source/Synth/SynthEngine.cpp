@@ -25,7 +25,6 @@ SynthEngine::SynthEngine()
     // Sized up front so the audio thread never allocates; the lines hold silence until used.
     mixBuffer.assign ((size_t) maxChunk, 0.0f);
     voiceBuffer.assign ((size_t) maxChunk, 0.0f);
-    modBuffer.assign ((size_t) maxChunk, 0.0f);
     chorusLine.assign ((size_t) chorusLength, 0.0f);
     delayLine.assign ((size_t) delayLength, 0.0f);
 }
@@ -311,14 +310,8 @@ void SynthEngine::renderVoice (SynthVoice& voice, int n, const SynthSettings& se
 
     std::fill (buf, buf + n, 0.0f);
 
-    // The FM modulator runs on its own phase, shared by every copy.
     const float fmDepth = settings.fmDepth.load();
     const float fmInc = phaseIncrement (settings.fmFrequencyHz.load());
-    float* mod = modBuffer.data();
-    if (fmDepth > 0.0f)
-        for (int i = 0; i < n; ++i)
-            mod[i] = fmDepth * std::sin ((float) i * fmInc + voice.fmPhase);
-    voice.fmPhase = advancePhase (voice.fmPhase, fmInc, n);
 
     // 4. Oscillator 1.
     const int waveform = settings.waveform.load();
@@ -328,15 +321,17 @@ void SynthEngine::renderVoice (SynthVoice& voice, int n, const SynthSettings& se
         const float fk = f > 0.0f ? f * std::pow (2.0f, cents / 1200.0f) : 0.0f;
         const float w = fk > 0.0f ? phaseIncrement (fk) : 0.0f;
         const float start = voice.unisonPhases[(size_t) k];
+        const float fmStart = voice.fmPhases[(size_t) k];
 
         if (fmDepth > 0.0f)
             for (int i = 0; i < n; ++i)
-                buf[i] += synthOscillator (w * (float) i + start + mod[i], waveform);
+                buf[i] += synthOscillator (w * (float) i + start + fmDepth * std::sin ((float) i * fmInc + fmStart), waveform);
         else
             for (int i = 0; i < n; ++i)
                 buf[i] += synthOscillator (w * (float) i + start, waveform);
 
         voice.unisonPhases[(size_t) k] = advancePhase (start, w, n);
+        voice.fmPhases[(size_t) k] = advancePhase (fmStart, fmInc, n);
     }
 
     // 5.

@@ -124,9 +124,6 @@ private:
     // parse note names without allocating).
     std::vector<double> sequenceHz;
 
-    // Per-sample FM modulator of the voice being rendered.
-    std::vector<float> modBuffer;
-
     bool holdTone = false;
 
     // A song that ended on its own lets its last note fade at that note's pitch.

@@ -27,14 +27,16 @@ struct SynthVoice
     float filterLow = 0.0f, filterBand = 0.0f;
     int32_t startOrder = 0;
 
-    // The sub oscillator and the FM modulator run on their own phases so they stay continuous
-    // from one block to the next.
+    // The sub oscillator and the FM modulators run on their own phases so they stay continuous
+    // from one block to the next. Each unison copy has its own modulator, which starts at that
+    // copy's own phase.
     float subPhase = 0.0f;
-    float fmPhase = 0.0f;
+    std::array<float, maxUnison> fmPhases {};
 
     /** Attack from time 0 at full velocity, with a fresh filter (a stale state must not leak in). */
     void start() noexcept
     {
+        fmPhases = unisonPhases;
         envStage = attack;
         envTime = 0.0;
         velocity = 1.0f;
