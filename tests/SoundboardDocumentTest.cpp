@@ -361,3 +361,23 @@ TEST_F (SoundboardDocumentTest, DeletedRecordingsReadOnlyFromAnArrayOfPaths)
     EXPECT_EQ (engine.deletedRecordings, (std::set<juce::String> { "a", "b" }));
     EXPECT_EQ (juce::JSON::toString (engine.deletedRecordingsDocument(), true), R"(["a", "b"])");
 }
+
+TEST_F (SoundboardDocumentTest, FailedWriteKeepsTheLastGoodDocument)
+{
+    Program program;
+    auto& e = program.engine;
+    e.liveSlots[1].hotkey = "f1";
+    ASSERT_TRUE (tezmo::saveSoundboardConfig (e, program.store));
+    const auto good = workFile ("tezmo_soundboard.json").loadFileAsString();
+
+    // The staged file cannot be written (a folder stands in its place).
+    const auto staged = program.store.getStagedFile (tezmo::soundboardConfigKey);
+    ASSERT_TRUE (staged.deleteFile());
+    ASSERT_TRUE (staged.createDirectory().wasOk());
+
+    e.liveSlots[1].hotkey.clear();
+    e.boards[0].name = "Renamed";
+    EXPECT_FALSE (tezmo::saveSoundboardConfig (e, program.store));
+    EXPECT_EQ (workFile ("tezmo_soundboard.json").loadFileAsString(), good);
+    EXPECT_EQ (savedDocument()["boards"][0]["slots"]["1"]["hotkey"].toString(), "f1");
+}
