@@ -166,6 +166,8 @@ TEST (LanguageManager, SelectionDocument)
         { "corrupt.json", "{ \"language\": " },
         { "array.json", "[ \"Pirate\" ]" },
         { "nokey.json", "{ \"theme\": \"Pirate\" }" },
+        { "object.json", "{ \"language\": { \"name\": \"Pirate\" } }" },
+        { "list.json", "{ \"language\": [ \"Pirate\" ] }" },
         { "empty.json", "" },
     };
     for (const auto& [name, text] : unreadable)

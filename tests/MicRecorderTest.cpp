@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 #include "AllocationCounter.h"
+#include "Platform/SafeFiles.h"
 #include "Soundboard/MicRecorder.h"
 #include "FreshWorkingDirectory.h"
 #include "TestSignals.h"
@@ -207,6 +210,59 @@ TEST_F (MicRecorderTest, ASecondRecordingInTheSameSecondReplacesTheFile)
     ASSERT_EQ (engine.liveSlots[2].buffer->getNumSamples(), 3000);
     expectSameAudio (*engine.liveSlots[2].buffer, 0, second, 0, 3000);
     EXPECT_EQ (statuses[1], "Recording saved to saved_recordings/.");
+}
+
+TEST_F (MicRecorderTest, ReplacingARecordingNeverLeavesItsNameEmpty)
+{
+    recorder->recordTargetChoice = 2;
+    record (tezmo::test::noise (2, 4000, 1, 0.5f));
+    const auto file = folder.getChildFile ("rec_2_1700000000.wav");
+    ASSERT_TRUE (file.existsAsFile());
+
+    // Watch the folder while the same-second recording replaces the file: the old file must be
+    // renamed over, never deleted first (a crash in between would lose both).
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_DELETE | IN_MOVED_TO), 0);
+
+    record (tezmo::test::noise (2, 3000, 2, 0.5f));
+
+    bool deleted = false, movedIn = false;
+    alignas (inotify_event) char events[8192];
+    for (ssize_t n; (n = ::read (watch, events, sizeof (events))) > 0;)
+    {
+        for (char* p = events; p < events + n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (p);
+            if (event->len > 0 && juce::String (event->name) == file.getFileName())
+            {
+                deleted = deleted || (event->mask & IN_DELETE) != 0;
+                movedIn = movedIn || (event->mask & IN_MOVED_TO) != 0;
+            }
+            p += sizeof (inotify_event) + event->len;
+        }
+    }
+    ::close (watch);
+
+    EXPECT_FALSE (deleted);
+    EXPECT_TRUE (movedIn);
+    EXPECT_EQ (readWav (file).audio.getNumSamples(), 3000);
+}
+
+TEST_F (MicRecorderTest, TemporaryFilesOfEndedRunsAreRemovedAtStart)
+{
+    const int endedPid = 999999999; // above any process id the system hands out
+    const auto tempName = [] (int pid) { return ".rec_0_1.wav.tezmo-temp-" + juce::String (pid) + "-1f2e"; };
+    const auto ended = folder.getChildFile (tempName (endedPid));
+    const auto running = folder.getChildFile (tempName ((int) ::getppid()));
+    const auto recording = folder.getChildFile ("rec_0_1.wav");
+    for (const auto& f : { ended, running, recording })
+        ASSERT_TRUE (f.replaceWithText ("data"));
+
+    make ({});
+    EXPECT_FALSE (ended.exists());
+    EXPECT_TRUE (running.existsAsFile());
+    EXPECT_TRUE (recording.existsAsFile());
 }
 
 TEST_F (MicRecorderTest, AFailedWriteIsReportedAndNothingLands)

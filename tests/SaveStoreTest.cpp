@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
+#include "Platform/SafeFiles.h"
 #include "Platform/TempFolder.h"
 
 using tezmo::SaveStore;
@@ -295,8 +298,12 @@ TEST_F (SaveStoreTest, FailedWritesNeverReplaceTheSaveFile)
     EXPECT_EQ (fileText (saveFile (3)), good);
     EXPECT_EQ ((int) valueAfterRestart ("fxPresets")["Robot"]["pitch"], 4);
 
-    // No temporary file is left beside the save files.
-    EXPECT_EQ (work.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    // No temporary file is left beside the save file, only the lock file that stays with it.
+    juce::StringArray names;
+    for (const auto& f : work.findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray (".tezmo_content.json.lock", "tezmo_content.json"));
 }
 
 TEST_F (SaveStoreTest, TwoStoresAliveAtOnceKeepEachOthersKeys)
@@ -323,6 +330,122 @@ TEST_F (SaveStoreTest, TwoStoresAliveAtOnceKeepEachOthersKeys)
     EXPECT_EQ (valueAfterRestart ("language")["language"].toString(), "Deutsch");
     EXPECT_EQ (valueAfterRestart ("device")["mic"].toString(), "USB");
     EXPECT_DOUBLE_EQ ((double) valueAfterRestart ("background")["opacity"], 0.25);
+}
+
+TEST_F (SaveStoreTest, InstancesSavingAtOnceLoseNoAcknowledgedValue)
+{
+    // Two processes save different keys of one file at the same time, each save by a fresh
+    // store (as short-lived instances would), so the file is the only record of earlier saves.
+    // Each logs the keys whose commit it was told succeeded.
+    constexpr int savesPerProcess = 150;
+    std::vector<pid_t> children;
+    for (const char* prefix : { "a", "b" })
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            juce::String acknowledged;
+            for (int i = 0; i < savesPerProcess; ++i)
+            {
+                SaveStore store;
+                const auto key = prefix + juce::String (i);
+                if (store.storeKey (key, object ({ { "v", i } })))
+                    acknowledged << key << "\n";
+            }
+            ::_exit (root.getChildFile (juce::String (prefix) + ".log").replaceWithText (acknowledged) ? 0 : 1);
+        }
+        ASSERT_GT (pid, 0);
+        children.push_back (pid);
+    }
+    for (const auto pid : children)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    }
+
+    const auto onDisk = SaveStore::parseSaveText (fileText (saveFile (0)));
+    ASSERT_NE (onDisk, nullptr);
+    int checked = 0;
+    for (const char* prefix : { "a", "b" })
+    {
+        juce::StringArray keys;
+        keys.addLines (root.getChildFile (juce::String (prefix) + ".log").loadFileAsString());
+        keys.removeEmptyStrings();
+        EXPECT_GT (keys.size(), savesPerProcess / 2) << prefix; // nearly all, unless a lock wait ran out
+        for (const auto& key : keys)
+        {
+            EXPECT_EQ ((int) onDisk->getProperty (key)["v"], key.substring (1).getIntValue()) << key;
+            ++checked;
+        }
+    }
+    EXPECT_GT (checked, 0);
+}
+
+TEST_F (SaveStoreTest, AFailedSaveIsNotUndoneByTheNextOne)
+{
+    SaveStore store;
+    ASSERT_TRUE (store.storeKey ("theme", object ({ { "theme", "X" } })));
+
+    // Theme Y is staged, but the save file's write fails part-way (a file-size limit, as a full
+    // disk would).
+    juce::String y;
+    for (int i = 0; i < 400; ++i)
+        y << "Y long theme name ";
+    ASSERT_TRUE (tezmo::saveJsonFile (store.getStagedFile ("theme"), object ({ { "theme", y } })));
+
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit previousLimit {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = 2048;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limit), 0);
+    const bool savedY = store.commitKey ("theme");
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (savedY);
+    EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), "X");
+
+    // The next save of the same file carries Y along instead of taking X back from disk.
+    ASSERT_TRUE (store.storeKey ("language", object ({ { "language", "Z" } })));
+    EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), y);
+    EXPECT_EQ (valueAfterRestart ("language")["language"].toString(), "Z");
+
+    // Once written, other instances' later values are taken over again.
+    {
+        SaveStore other;
+        ASSERT_TRUE (other.storeKey ("theme", object ({ { "theme", "W" } })));
+    }
+    ASSERT_TRUE (store.storeKey ("device", object ({ { "mic", "USB" } })));
+    EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), "W");
+}
+
+TEST_F (SaveStoreTest, TemporaryFilesOfEndedSavesAreRemovedAtStart)
+{
+    const int endedPid = 999999999; // above any process id the system hands out
+    const auto tempOf = [this] (int pid) { return work.getChildFile (".tezmo_ui_prefs.json.tezmo-temp-" + juce::String (pid) + "-a1b2c3"); };
+    const auto ended = tempOf (endedPid), running = tempOf ((int) ::getppid()), ours = tempOf ((int) ::getpid());
+    const auto oldStyle = work.getChildFile (".tezmo_content_temp4711.json");
+    const auto oldStyleRecent = work.getChildFile (".tezmo_soundboard_temp4712.json");
+    const auto foreign = work.getChildFile (".notes_temp4711.json");
+    const auto notHidden = work.getChildFile ("x.tezmo-temp-" + juce::String (endedPid) + "-a1b2c3");
+    for (const auto& f : { ended, running, ours, oldStyle, oldStyleRecent, foreign, notHidden })
+        ASSERT_TRUE (f.replaceWithText ("{\"half\": "));
+    ASSERT_TRUE (oldStyle.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+    ASSERT_TRUE (foreign.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+
+    SaveStore store;
+    EXPECT_FALSE (ended.exists());
+    EXPECT_FALSE (oldStyle.exists());
+    for (const auto& f : { running, ours, oldStyleRecent, foreign, notHidden })
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+
+    // The temporary files of saves name the process that writes them.
+    const tezmo::platform::OwnedTempFile temp (saveFile (0));
+    EXPECT_TRUE (temp.getFile().getFileName().startsWith (".tezmo_ui_prefs.json.tezmo-temp-"));
+    EXPECT_EQ (tezmo::platform::ownerOfTempFileName (temp.getFile().getFileName()), (int) ::getpid());
+    EXPECT_EQ (tezmo::platform::ownerOfTempFileName ("tezmo_ui_prefs.json"), 0);
 }
 
 TEST_F (SaveStoreTest, StagingFolderLivesAsLongAsTheStore)

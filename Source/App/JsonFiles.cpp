@@ -1,7 +1,58 @@
 #include "JsonFiles.h"
 
+#include "Platform/SafeFiles.h"
+
 namespace tezmo
 {
+
+bool isJsonNestingWithin (const juce::String& text, int limit)
+{
+    // Mirrors the parser's view of the text: strings open with either quote and a backslash
+    // escapes the next character. All of these are ASCII, so the UTF-8 bytes can be scanned.
+    const auto* bytes = text.toRawUTF8();
+    char quote = 0;
+    int depth = 0;
+
+    for (; *bytes != 0; ++bytes)
+    {
+        const char c = *bytes;
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (bytes[1] == 0)
+                    break;
+                ++bytes;
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return false;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
+juce::var parseJson (const juce::String& text)
+{
+    if (! isJsonNestingWithin (text, maxJsonNesting))
+        return {};
+    return juce::JSON::parse (text);
+}
 
 std::optional<juce::String> readTextFile (const juce::File& file)
 {
@@ -19,7 +70,7 @@ juce::var loadJsonObject (const juce::File& file)
 {
     if (const auto text = readTextFile (file))
     {
-        auto parsed = juce::JSON::parse (*text);
+        auto parsed = parseJson (*text);
         if (parsed.isObject() && parsed.getDynamicObject() != nullptr)
             return parsed;
     }
@@ -55,7 +106,9 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
         return false;
 
     const auto numBytes = text.getNumBytesAsUTF8();
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    platform::OwnedTempFile temp (file);
+    if (temp.getFile() == juce::File())
+        return false;
 
     bool ok = false;
     {
@@ -76,10 +129,7 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
     // A short write (full disk, file-size limit) can leave the stream's status OK, so the
     // size on disk is the final word.
     ok = ok && temp.getFile().getSize() == (juce::int64) numBytes;
-    ok = ok && temp.overwriteTargetFileWithTemporary();
-
-    temp.deleteTemporaryFile();
-    return ok;
+    return ok && temp.replaceTarget();
 }
 
 bool saveJsonFile (const juce::File& file, const juce::var& value)

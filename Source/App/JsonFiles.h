@@ -6,6 +6,17 @@
 namespace tezmo
 {
 
+// Deepest nesting of arrays and objects the program reads. The framework's parser recurses once
+// per level, so a file of tens of thousands of brackets would overflow the stack.
+constexpr int maxJsonNesting = 512;
+
+// The one way the program parses JSON text: the framework's parser (an object or an array at the
+// top), but text nested deeper than maxJsonNesting, like unparsable text, gives void.
+juce::var parseJson (const juce::String& text);
+
+// True when no bracket of the text (outside strings) opens a level deeper than the limit.
+bool isJsonNestingWithin (const juce::String& text, int limit);
+
 // Reads a JSON file that should hold an object. Always returns an object: an empty one when the
 // file is missing, is a folder, cannot be read or does not hold a JSON object.
 juce::var loadJsonObject (const juce::File& file);
@@ -15,7 +26,8 @@ juce::var loadJsonObject (const juce::File& file);
 bool saveJsonFile (const juce::File& file, const juce::var& value);
 
 // Replaces the file with the text as UTF-8 (no byte-order mark). The text goes to a hidden
-// temporary file beside the target first; the target is replaced only when every write
+// temporary file beside the target first (named after this process, see
+// platform::OwnedTempFile); the target is replaced, in one rename, only when every write
 // succeeded, the data was flushed and the temporary file holds exactly the expected number of
 // bytes. On any failure the old file stays as it was and the temporary file is removed.
 // A missing parent folder is created.

@@ -1,6 +1,8 @@
 #include "SaveStore.h"
 
 #include "App/JsonFiles.h"
+#include "Platform/FolderListing.h"
+#include "Platform/SafeFiles.h"
 #include "Platform/TempFolder.h"
 
 #include <atomic>
@@ -75,11 +77,33 @@ namespace
     // Folders left behind by instances that ended without cleaning up (a crash, a kill).
     void removeFoldersOfEndedInstances (const juce::File& sharedFolder)
     {
-        for (const auto& child : sharedFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+        for (const auto& child : platform::listFolder (sharedFolder, platform::FolderEntries::folders))
         {
             const auto pid = processIdOfInstanceFolder (child);
             if (pid > 0 && pid != platform::getCurrentProcessId() && ! platform::isProcessRunning (pid))
                 child.deleteRecursively (false);
+        }
+    }
+
+    // Temporary files beside the save files that were left by a process that ended mid-save:
+    // those named after their process, and those of the older naming without an owner
+    // (".tezmo_ui_prefs_temp123.json"), which no save keeps for an hour.
+    void removeLeftoverTempFiles (const juce::File& folder)
+    {
+        platform::removeStaleTempFiles (folder);
+
+        const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+        for (const auto& file : platform::listFolder (folder, platform::FolderEntries::files))
+        {
+            const auto name = file.getFileName();
+            for (const auto* saveFileName : SaveStore::fileNames)
+            {
+                const auto stem = "." + juce::String (saveFileName).upToLastOccurrenceOf (".json", false, false) + "_temp";
+                const auto number = name.fromFirstOccurrenceOf (stem, false, false).upToLastOccurrenceOf (".json", false, false);
+                if (name.startsWith (stem) && name.endsWith (".json") && number.isNotEmpty()
+                    && number.containsOnly ("0123456789") && file.getLastModificationTime() < anHourAgo)
+                    file.deleteFile();
+            }
         }
     }
 
@@ -96,7 +120,7 @@ namespace
 
 juce::DynamicObject::Ptr SaveStore::parseSaveText (const juce::String& text)
 {
-    const auto parsed = juce::JSON::parse (stripLeadingCommentLines (text));
+    const auto parsed = parseJson (stripLeadingCommentLines (text));
     if (parsed.isObject())
         return parsed.getDynamicObject();
     return nullptr;
@@ -139,6 +163,8 @@ SaveStore::SaveStore()
                 stagingFolder = juce::File();
         }
     }
+
+    removeLeftoverTempFiles (juce::File::getCurrentWorkingDirectory());
 
     for (auto& entry : saveFiles)
         entry.load();
@@ -185,7 +211,12 @@ juce::File SaveStore::exportKey (const juce::String& key)
     return staged;
 }
 
-bool SaveStore::prepareForRewrite (SaveFile& entry)
+juce::File SaveStore::lockFileFor (const juce::File& saveFile)
+{
+    return saveFile.getSiblingFile ("." + saveFile.getFileName() + ".lock");
+}
+
+bool SaveStore::takeOverFromDisk (SaveFile& entry)
 {
     if (! entry.file.exists())
         return true;
@@ -195,12 +226,14 @@ bool SaveStore::prepareForRewrite (SaveFile& entry)
 
     if (const auto text = readTextFile (entry.file))
     {
-        // Another instance may have committed keys since we read the file: take them over, so
-        // this rewrite does not put their older values back.
+        // Another instance may have committed keys since we last wrote the file: take them over,
+        // so this rewrite does not put their older values back. Keys changed here and not yet
+        // written keep our value.
         if (const auto onDisk = parseSaveText (*text))
         {
             for (const auto& property : onDisk->getProperties())
-                entry.root->setProperty (property.name, property.value);
+                if (! entry.unsavedKeys.contains (property.name.toString()))
+                    entry.root->setProperty (property.name, property.value);
             return true;
         }
 
@@ -215,19 +248,32 @@ bool SaveStore::prepareForRewrite (SaveFile& entry)
     return keepAside (entry.file);
 }
 
+bool SaveStore::rewrite (SaveFile& entry)
+{
+    const platform::InterProcessLock lock (lockFileFor (entry.file), lockTimeoutMs);
+    if (! lock.isLocked())
+        return false;
+
+    if (! takeOverFromDisk (entry) || ! replaceFileWithText (entry.file, buildSaveText (*entry.root)))
+        return false;
+
+    entry.unsavedKeys.clear();
+    return true;
+}
+
 bool SaveStore::commitKey (const juce::String& key)
 {
     const auto staged = getStagedFile (key);
 
     juce::var value;
     if (const auto text = readTextFile (staged))
-        value = juce::JSON::parse (*text);
+        value = parseJson (*text);
 
     auto& entry = saveFiles[(size_t) fileIndexForKey (key)];
-    const bool canRewrite = prepareForRewrite (entry);
     entry.root->setProperty (key, value);
+    entry.unsavedKeys.addIfNotAlreadyThere (key);
 
-    return canRewrite && replaceFileWithText (entry.file, buildSaveText (*entry.root));
+    return rewrite (entry);
 }
 
 bool SaveStore::storeKey (const juce::String& key, const juce::var& value)

@@ -21,6 +21,10 @@ public:
         juce::File file;
         juce::DynamicObject::Ptr root { new juce::DynamicObject() };
 
+        // Keys committed here whose value has not reached the file yet (a failed write). Another
+        // instance's value on disk never replaces them.
+        juce::StringArray unsavedKeys;
+
         // Resolves the file in the current working directory and reads it into the root.
         void load();
     };
@@ -37,6 +41,12 @@ public:
     static const char* const headerLine;
     static const char* const stagingFolderName;
 
+    // How long a commit waits for another instance to finish its write of the same file.
+    static constexpr int lockTimeoutMs = 3000;
+
+    // The lock file that serialises rewrites of a save file between processes.
+    static juce::File lockFileFor (const juce::File& saveFile);
+
     SaveStore();
     ~SaveStore();
 
@@ -45,7 +55,12 @@ public:
     juce::File exportKey (const juce::String& key);
 
     // Copies the staged file's value into the owning save file and rewrites that file. Returns
-    // false when the save file could not be written; the in-memory value is set regardless.
+    // false when the save file could not be written; the in-memory value is set regardless and
+    // goes to disk with the next commit of that file.
+    //
+    // Other instances may share the working directory: the read of the file, the merge of their
+    // keys and the rewrite happen under a lock between processes, and only keys this store has
+    // not changed since its last write of the file are taken over from disk.
     bool commitKey (const juce::String& key);
 
     // Writes the value into the key's staged file and commits it. A failed staged write is not
@@ -71,7 +86,8 @@ public:
     static juce::DynamicObject::Ptr parseSaveText (const juce::String& text);
 
 private:
-    bool prepareForRewrite (SaveFile& entry);
+    static bool takeOverFromDisk (SaveFile& entry);
+    static bool rewrite (SaveFile& entry);
 
     std::array<SaveFile, numSaveFiles> saveFiles;
     juce::File stagingFolder;

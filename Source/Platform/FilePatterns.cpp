@@ -1,5 +1,7 @@
 #include "FilePatterns.h"
 
+#include "Platform/FolderListing.h"
+
 #include <sys/stat.h>
 
 namespace tezmo::platform
@@ -32,16 +34,10 @@ juce::Array<juce::File> findFilesMatching (const juce::File& folder, const juce:
 {
     juce::Array<juce::File> result;
 
-    if (! folder.isDirectory())
-        return result;
-
     // The framework's own wildcard filter is case-sensitive here, so list everything and match.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
+    for (const auto& file : listFolder (folder, FolderEntries::files))
         if (fileNameMatches (file.getFileName(), pattern))
             result.add (file);
-    }
 
     return result;
 }
@@ -66,9 +62,8 @@ namespace
     void collectMatching (const juce::File& folder, const juce::String& pattern, juce::Array<juce::File>& result)
     {
         juce::Array<juce::File> subfolders;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& file : listFolder (folder, FolderEntries::filesAndFolders))
         {
-            const auto file = entry.getFile();
             const auto kind = kindOf (file);
             if (kind == EntryKind::folder)
                 subfolders.add (file);

@@ -1,5 +1,6 @@
 #include "Soundboard/MicRecorder.h"
 
+#include "Platform/SafeFiles.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo
@@ -13,12 +14,15 @@ constexpr int outputBufferBytes = 32768;
 juce::int64 ceilDiv (juce::int64 a, juce::int64 b) { return a <= 0 ? 0 : (a + b - 1) / b; }
 
 /** Writes the blocks as one WAV file. The data goes to a hidden temporary file beside the target,
-    which replaces the target only when every write succeeded and the file on disk holds all of it
-    (a short write can leave the stream's status good). On failure the target is left as it was. */
+    which replaces the target in one rename, and only when every write succeeded and the file on
+    disk holds all of it (a short write can leave the stream's status good). On failure the target
+    is left as it was. */
 bool writeRecordingFile (const juce::File& target, const std::vector<juce::AudioBuffer<float>>& blocks)
 {
-    // Not ".wav": a temporary file left behind by a crash must not be imported as a recording.
-    juce::TemporaryFile temp (target.withFileExtension ("part"), juce::TemporaryFile::useHiddenFile);
+    // Its name does not end in ".wav": one left behind by a crash is never taken for a recording.
+    platform::OwnedTempFile temp (target);
+    if (temp.getFile() == juce::File())
+        return false;
 
     bool ok = false;
     juce::int64 expectedSize = -1;
@@ -44,7 +48,7 @@ bool writeRecordingFile (const juce::File& target, const std::vector<juce::Audio
     } // deleting the writer completes the header and closes the file
 
     ok = ok && temp.getFile().getSize() == expectedSize;
-    return ok && temp.getFile().moveFileTo (target);
+    return ok && temp.replaceTarget();
 }
 } // namespace
 
@@ -70,6 +74,9 @@ MicRecorder::MicRecorder (SoundboardEngine& e, const juce::File& folder, Limits 
     : engine (e), recordingsFolder (folder), limits (l)
 {
     jassert (limits.blockFrames > 0 && limits.spareBlocks > 0 && limits.maxFrames > 0);
+
+    // Half-written recordings of a run that was killed mid-save.
+    platform::removeStaleTempFiles (recordingsFolder);
 }
 
 MicRecorder::~MicRecorder()

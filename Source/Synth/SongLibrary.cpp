@@ -2,6 +2,7 @@
 
 #include "App/JsonFiles.h"
 #include "Platform/FileNames.h"
+#include "Platform/FilePatterns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,10 +58,9 @@ SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFol
 
     if (songsFolder.isDirectory())
     {
-        // Listed with "*" and matched here, so "X.JSON" counts like "x.json"; sorted by name so
-        // the outcome of two files with the same song name does not depend on the file system.
-        auto files = songsFolder.findChildFiles (juce::File::findFiles, false, "*");
-        files.removeIf ([] (const juce::File& f) { return ! f.getFileExtension().equalsIgnoreCase (".json"); });
+        // "X.JSON" counts like "x.json"; sorted by name so the outcome of two files with the
+        // same song name does not depend on the file system.
+        auto files = platform::findFilesMatching (songsFolder, "*.json");
         std::sort (files.begin(), files.end(),
                    [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
 
@@ -70,7 +70,7 @@ SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFol
             const auto text = readTextFile (file);
             if (! text)
                 continue;
-            const auto parsed = juce::JSON::parse (*text);
+            const auto parsed = parseJson (*text);
             if (parsed.getDynamicObject() != nullptr)
                 songs[platform::fileNameWithoutLastExtension (file.getFileName())] = parseSongJson (parsed);
         }

@@ -1,7 +1,9 @@
 #include "LanguageManager.h"
 
 #include "App/JsonFiles.h"
+#include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
+#include "Themes/SelectionDocument.h"
 
 namespace tezmo
 {
@@ -74,13 +76,6 @@ const juce::StringArray& LanguageManager::getElementIds()
     return ids;
 }
 
-juce::String LanguageManager::nameFromFile (const juce::File& file)
-{
-    // "Deutsch.lang.json" is called "Deutsch.lang": only the last extension goes.
-    const auto name = file.getFileNameWithoutExtension();
-    return name.isNotEmpty() ? name : file.getFileName();
-}
-
 void LanguageManager::loadUserLanguages (const juce::File& folder)
 {
     for (const auto& file : platform::findFilesMatching (folder, "*.lang.json"))
@@ -89,14 +84,19 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
         if (! text)
             continue;
 
-        const auto json = juce::JSON::parse (*text);
+        const auto json = parseJson (*text);
         auto* object = json.getDynamicObject();
         if (object == nullptr)
             continue;
 
         auto name = object->getProperty ("name").toString();
         if (name.isEmpty())
-            name = nameFromFile (file);
+        {
+            // "Deutsch.lang.json" is called "Deutsch.lang"; ".json" keeps its whole name.
+            name = platform::fileNameWithoutLastExtension (file.getFullPathName());
+            if (name.isEmpty())
+                name = platform::fileNameOf (file.getFullPathName());
+        }
 
         TextTable table;
         if (auto* strings = object->getProperty ("strings").getDynamicObject())
@@ -163,14 +163,23 @@ juce::String LanguageManager::translate (const juce::String& id) const
 
 juce::String LanguageManager::readSelection (const juce::File& file)
 {
-    return loadJsonObject (file).getProperty (selectionKey, {}).toString();
+    return selection::read (file, selectionKey);
 }
 
 bool LanguageManager::writeSelection (const juce::File& file, const juce::String& name)
 {
-    auto* document = new juce::DynamicObject();
-    document->setProperty (selectionKey, name);
-    return saveJsonFile (file, juce::var (document));
+    return selection::write (file, selectionKey, name);
+}
+
+void LanguageManager::restoreSelection (SaveStore& store)
+{
+    const auto name = selection::restore (store, selectionKey);
+    setLanguage (name.isNotEmpty() ? name : juce::String (englishName));
+}
+
+bool LanguageManager::saveSelection (SaveStore& store) const
+{
+    return selection::save (store, selectionKey, currentName);
 }
 
 } // namespace tezmo

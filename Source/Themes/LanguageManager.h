@@ -6,6 +6,8 @@
 namespace tezmo
 {
 
+class SaveStore;
+
 // Texts of the main window's translatable buttons. English is built in; further languages come
 // from "*.lang.json" files, each of which may translate any subset of the element ids. Message
 // thread only.
@@ -43,17 +45,23 @@ public:
     juce::String translate (const juce::String& id) const;
 
     // The "language" selection document: {"language": name}. Reading gives an empty name when the
-    // file is missing, unreadable, not a JSON object or lacks the key.
+    // file is missing, unreadable, not a JSON object or lacks the key, or the name is an object
+    // or an array.
     static juce::String readSelection (const juce::File& file);
     static bool writeSelection (const juce::File& file, const juce::String& name);
+
+    // Start-up: makes the saved language current, or English when none (or an unknown one) is
+    // saved.
+    void restoreSelection (SaveStore& store);
+
+    // After a choice: stages and commits {"language": current name}.
+    bool saveSelection (SaveStore& store) const;
 
 private:
     TextTable english;
     std::map<juce::String, TextTable> builtIn, loaded;
     TextTable current;
     juce::String currentName { "English" };
-
-    static juce::String nameFromFile (const juce::File& file);
 
     JUCE_DECLARE_NON_COPYABLE (LanguageManager)
 };

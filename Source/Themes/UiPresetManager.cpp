@@ -1,7 +1,6 @@
 #include "UiPresetManager.h"
 
-#include "App/JsonFiles.h"
-#include "App/SaveStore.h"
+#include "Themes/SelectionDocument.h"
 
 namespace tezmo
 {
@@ -60,28 +59,18 @@ bool UiPresetManager::applyPreset (const juce::String& name)
 
 juce::String UiPresetManager::readSelection (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty())
-        return {};
-    const auto value = loadJsonObject (file).getProperty (selectionKey, {});
-    return value.isObject() || value.isArray() ? juce::String() : value.toString();
-}
-
-bool UiPresetManager::writeSelection (const juce::File& file) const
-{
-    auto* document = new juce::DynamicObject();
-    document->setProperty (selectionKey, currentName);
-    return saveJsonFile (file, juce::var (document));
+    return selection::read (file, selectionKey);
 }
 
 void UiPresetManager::restoreSelection (SaveStore& store)
 {
-    const auto name = readSelection (store.exportKey (selectionKey));
+    const auto name = selection::restore (store, selectionKey);
     applyPreset (name.isNotEmpty() ? name : juce::String ("Default"));
 }
 
 bool UiPresetManager::saveSelection (SaveStore& store) const
 {
-    return writeSelection (store.getStagedFile (selectionKey)) && store.commitKey (selectionKey);
+    return selection::save (store, selectionKey, currentName);
 }
 
 } // namespace tezmo

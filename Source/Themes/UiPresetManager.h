@@ -33,9 +33,6 @@ public:
     // The "uiPreset" value of a selection document; empty when there is none.
     static juce::String readSelection (const juce::File& file);
 
-    // Writes {"uiPreset": current name} to the file.
-    bool writeSelection (const juce::File& file) const;
-
     // Start-up: applies the saved selection, or "Default" when none (or an unknown one) is saved.
     void restoreSelection (SaveStore& store);
 

@@ -1,0 +1,128 @@
+#include "Platform/SafeFiles.h"
+
+#include "Platform/FolderListing.h"
+#include "Platform/TempFolder.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tezmo::platform
+{
+
+namespace
+{
+    const char* const tempMarker = ".tezmo-temp-";
+}
+
+OwnedTempFile::OwnedTempFile (const juce::File& targetFile)
+    : target (targetFile)
+{
+    if (target.getFullPathName().isEmpty())
+        return;
+
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto name = "." + target.getFileName() + tempMarker + juce::String (getCurrentProcessId()) + "-"
+                          + juce::String::toHexString ((juce::int64) (((juce::uint64) entropy() << 32) | entropy()));
+        const auto candidate = target.getSiblingFile (name);
+        const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            ::close (fd);
+            file = candidate;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+OwnedTempFile::~OwnedTempFile()
+{
+    if (file != juce::File())
+        ::unlink (file.getFullPathName().toRawUTF8());
+}
+
+bool OwnedTempFile::replaceTarget()
+{
+    if (file == juce::File() || ! replaceFileInOneStep (file, target))
+        return false;
+
+    file = juce::File();
+    return true;
+}
+
+bool replaceFileInOneStep (const juce::File& source, const juce::File& target)
+{
+    return ::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+int ownerOfTempFileName (const juce::String& fileName)
+{
+    if (! fileName.startsWithChar ('.'))
+        return 0;
+
+    const int marker = fileName.lastIndexOf (tempMarker);
+    if (marker <= 0)
+        return 0;
+
+    const auto rest = fileName.substring (marker + (int) std::strlen (tempMarker));
+    const auto pid = rest.upToFirstOccurrenceOf ("-", false, false);
+    const auto random = rest.fromFirstOccurrenceOf ("-", false, false);
+    if (pid.isEmpty() || pid.length() > 9 || ! pid.containsOnly ("0123456789")
+        || random.isEmpty() || ! random.containsOnly ("0123456789abcdef"))
+        return 0;
+
+    return pid.getIntValue();
+}
+
+void removeStaleTempFiles (const juce::File& folder)
+{
+    for (const auto& child : listFolder (folder, FolderEntries::files))
+    {
+        const auto pid = ownerOfTempFileName (child.getFileName());
+        if (pid > 0 && pid != getCurrentProcessId() && ! isProcessRunning (pid))
+            ::unlink (child.getFullPathName().toRawUTF8());
+    }
+}
+
+InterProcessLock::InterProcessLock (const juce::File& lockFile, int timeoutMs)
+{
+    const int handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (handle < 0)
+        return;
+
+    // No timed flock exists: poll, so that a holder that hangs cannot freeze the caller for good.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    for (;;)
+    {
+        if (::flock (handle, LOCK_EX | LOCK_NB) == 0)
+        {
+            fd = handle;
+            return;
+        }
+
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    ::close (handle);
+}
+
+InterProcessLock::~InterProcessLock()
+{
+    if (fd >= 0)
+        ::close (fd); // closing the only descriptor releases the lock
+}
+
+} // namespace tezmo::platform
