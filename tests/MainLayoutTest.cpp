@@ -236,7 +236,11 @@ TEST_F (MainLayoutTest, ToastIsCentredAndFreedByItsTimerOrWithTheWindow)
     ASSERT_NE (narrow.getComponent(), nullptr);
     EXPECT_EQ (narrow->getWidth(), 0);
 
-    // Pending when the window goes away: freed with it, not leaked.
+    // Pending when the window goes away: freed with it, timer and all (a timer of its own, not
+    // one left running in the framework's timer list).
+    auto* narrowToast = dynamic_cast<tezmo::ui::Toast*> (narrow.getComponent());
+    ASSERT_NE (narrowToast, nullptr);
+    EXPECT_TRUE (narrowToast->isTimerRunning());
     main.reset();
     access.reset();
     EXPECT_EQ (narrow.getComponent(), nullptr);

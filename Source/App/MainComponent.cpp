@@ -79,9 +79,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     if (theme.isNotEmpty())
         themeManager.applyTheme (theme);
 
-    uiPresetFile = saveStore.exportKey ("uiPreset");
-    const auto uiPreset = tezmo::UiPresetManager::readSelection (uiPresetFile);
-    uiPresetManager.applyPreset (uiPreset.isNotEmpty() ? uiPreset : "Default");
+    uiPresetManager.restoreSelection (saveStore);
 
     splashStyleFile = saveStore.exportKey ("splashStyle");
     splashStyleIndex = tezmo::ui::SplashScreen::readStyleFile (splashStyleFile);
@@ -89,9 +87,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     languagesFolder = createdFolder ("mods/languages");
     languageManager.loadUserLanguages (languagesFolder);
 
-    languageFile = saveStore.exportKey ("language");
-    const auto language = tezmo::LanguageManager::readSelection (languageFile);
-    languageManager.setLanguage (language.isNotEmpty() ? language : "English");
+    languageManager.restoreSelection (saveStore);
 
     // A saved cycling mode starts here, at 60 Hz until the performance settings set the rate.
     rgbFile = saveStore.exportKey ("rgb");

@@ -28,6 +28,7 @@
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "UI/SmoothViewport.h"
+#include "UI/Toast.h"
 
 #include <array>
 #include <memory>
@@ -207,11 +208,11 @@ private:
     std::atomic<bool> boardLoop { false }, boardReverse { false };
     tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
-    juce::File audioModsFolder, themesFolder, themeFile, uiPresetFile, rgbFile, splashStyleFile;
+    juce::File audioModsFolder, themesFolder, themeFile, rgbFile, splashStyleFile;
     // Declared before any chooser it hands results to, so that a pending chooser goes first.
     tezmo::SoundImport soundImport { soundboard };
     int splashStyleIndex = 0;
-    juce::File languagesFolder, languageFile;
+    juce::File languagesFolder;
     juce::String arpSongsFilePath;
     juce::File songsFolder;
     std::unique_ptr<tezmo::SongManager> songManager;
@@ -270,9 +271,9 @@ private:
     juce::Component modsContent;
     tezmo::ui::LoadedDllModsList dllModsList;
 
-    // Notices still on screen. Owned here so that those pending when the window goes away are
-    // freed with it rather than leaked.
-    std::vector<std::unique_ptr<juce::Label>> toasts;
+    // Notices still on screen; each owns its timer, so those pending when the window goes away
+    // are freed with it, timer and all.
+    std::vector<std::unique_ptr<tezmo::ui::Toast>> toasts;
 
     juce::File visualizerModsFolder, appModsFolder;
 

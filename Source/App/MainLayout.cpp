@@ -228,28 +228,18 @@ void MainComponent::applyTranslations()
 //==============================================================================
 void MainComponent::showToast (const juce::String& text, int maxWidth, int durationMs)
 {
-    auto label = std::make_unique<juce::Label> (juce::String(), text);
-    label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::backgroundColourId, juce::Colour (0xee121212));
-    label->setColour (juce::Label::textColourId, juce::Colour (tezmo::ThemePalette::getCurrent().text));
+    auto toast = std::make_unique<tezmo::ui::Toast> (text, durationMs, [this] (tezmo::ui::Toast& expired)
+    {
+        toasts.erase (std::remove_if (toasts.begin(), toasts.end(),
+                                      [&] (const auto& t) { return t.get() == &expired; }),
+                      toasts.end());
+    });
 
     const int w = juce::jmin (maxWidth, getWidth() - 40);
-    label->setBounds ((getWidth() - w) / 2, (getHeight() - 40) / 2, juce::jmax (0, w), 40);
-    addAndMakeVisible (*label);
-    label->toFront (false);
-
-    juce::Component::SafePointer<juce::Label> shown (label.get());
-    toasts.push_back (std::move (label));
-
-    juce::Timer::callAfterDelay (durationMs, [owner = juce::Component::SafePointer<MainComponent> (this), shown]
-    {
-        if (owner == nullptr || shown == nullptr)
-            return;
-        auto& list = owner->toasts;
-        list.erase (std::remove_if (list.begin(), list.end(),
-                                    [&] (const auto& t) { return t.get() == shown.getComponent(); }),
-                    list.end());
-    });
+    toast->setBounds ((getWidth() - w) / 2, (getHeight() - 40) / 2, juce::jmax (0, w), 40);
+    addAndMakeVisible (*toast);
+    toast->toFront (false);
+    toasts.push_back (std::move (toast));
 }
 
 //==============================================================================

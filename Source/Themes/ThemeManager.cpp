@@ -3,6 +3,7 @@
 #include "App/JsonFiles.h"
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
+#include "Themes/SelectionDocument.h"
 #include "UI/LookAndFeel.h"
 
 #include <cmath>
@@ -307,18 +308,12 @@ juce::String ThemeManager::saveTheme (const juce::String& name, const ThemePalet
 
 bool ThemeManager::writeSelection (const juce::File& file) const
 {
-    auto* document = new juce::DynamicObject();
-    document->setProperty (selectionKey, currentName);
-    return saveJsonFile (file, juce::var (document));
+    return selection::write (file, selectionKey, currentName);
 }
 
 juce::String ThemeManager::readSelection (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty())
-        return {};
-
-    const auto value = loadJsonObject (file).getProperty (selectionKey, {});
-    return value.isObject() || value.isArray() ? juce::String() : value.toString();
+    return selection::read (file, selectionKey);
 }
 
 } // namespace tezmo
