@@ -130,7 +130,7 @@ void SoundboardEngine::loadConfig (const juce::File& file)
     boardSlots.clear();
 
     const auto text = readTextFile (file);
-    const auto root = text ? juce::JSON::parse (*text) : juce::var();
+    const auto root = text ? parseJson (*text) : juce::var();
 
     if (root.getDynamicObject() != nullptr && ! root.isArray())
     {
@@ -203,7 +203,7 @@ void SoundboardEngine::loadDeletedRecordings (const juce::File& file)
     const auto text = readTextFile (file);
     if (! text)
         return;
-    const auto parsed = juce::JSON::parse (*text);
+    const auto parsed = parseJson (*text);
     if (const auto* list = parsed.getArray())
         for (const auto& path : *list)
             deletedRecordings.insert (path.toString());
