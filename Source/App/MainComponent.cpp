@@ -97,6 +97,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     buildSidebar();
     buildHeader();
     buildPages();
+    buildTtsPage();
     applyTranslations();
     selectTab (0);
 

@@ -18,8 +18,10 @@
 #include "Soundboard/SoundImport.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "Speech/TtsEngine.h"
+#include "Speech/TtsPage.h"
 #include "Synth/SongLibrary.h"
 #include "Synth/SynthEngine.h"
+#include "Synth/SynthPage.h"
 #include "Synth/SynthSettings.h"
 #include "Themes/LanguageManager.h"
 #include "Themes/RgbEngine.h"
@@ -100,6 +102,15 @@ public:
         many parameters at once. */
     std::function<void()> onFxParamsChanged;
 
+    /** Lays out the Synth page's content at the given width. */
+    void layoutSynthPage (int width);
+
+    /** "Reset Patch": silences the synthesizer, resets every setting and rebuilds the Synth page. */
+    void resetSynthPatch();
+
+    /** Every song name in the song library's order (the built-in names without a library). */
+    juce::StringArray getSongNames() const;
+
     /** Starts or stops passing the processed voice to the output. */
     void toggleEngine();
 
@@ -168,6 +179,8 @@ private:
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
     void buildHeader();
     void buildPages();
+    void buildSynthPage();
+    void buildTtsPage();
     void layoutSidebar();
     void layoutHeader (juce::Rectangle<int>& content);
     void applyQuickPresetChoice();
@@ -270,6 +283,8 @@ private:
     tezmo::ui::FxRackPage fxRackContent { engine.params };
     juce::Component modsContent;
     tezmo::ui::LoadedDllModsList dllModsList;
+    std::unique_ptr<tezmo::ui::SynthPage> synthContent;
+    std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
 
     // Notices still on screen; each owns its timer, so those pending when the window goes away
     // are freed with it, timer and all.

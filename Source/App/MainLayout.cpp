@@ -71,10 +71,9 @@ void MainComponent::buildSidebar()
     quickPresetCombo.setSelectedId (1, juce::dontSendNotification);
     quickPresetCombo.onChange = [this] { applyQuickPresetChoice(); };
 
-    if (songManager != nullptr)
-        for (const auto& name : songManager->getSongNames())
-            if (name.isNotEmpty())
-                quickSongCombo.addItem (name, quickSongCombo.getNumItems() + 1);
+    for (const auto& name : getSongNames())
+        if (name.isNotEmpty())
+            quickSongCombo.addItem (name, quickSongCombo.getNumItems() + 1);
     quickSongCombo.onChange = [this]
     {
         if (songManager != nullptr)
@@ -131,6 +130,8 @@ void MainComponent::buildPages()
     modsViewport.setViewedComponent (&modsContent, false);
     rebuildDllModsList();
     buildFxPresetBar();
+
+    buildSynthPage();
 }
 
 void MainComponent::repaintThemedPages()
@@ -207,7 +208,7 @@ void MainComponent::applyQuickPresetChoice()
 //==============================================================================
 void MainComponent::applyTranslations()
 {
-    const std::map<juce::String, juce::Button*> buttons {
+    std::map<juce::String, juce::Button*> buttons {
         { "boardTab", &boardTabButton }, { "fxRackTab", &fxRackTabButton }, { "settingsTab", &settingsTabButton },
         { "visualizerTab", &visualizerTabButton }, { "modsTab", &modsTabButton }, { "synthTab", &synthTabButton },
         { "themeCreatorTab", &themesTabButton }, { "ttsTab", &ttsTabButton }, { "importButton", &importButton },
@@ -216,6 +217,13 @@ void MainComponent::applyTranslations()
         { "fxSavePreset", &fxRackContent.saveFxPresetButton },
         { "fxDeletePreset", &fxRackContent.deleteFxPresetButton },
     };
+
+    if (synthContent != nullptr)
+        buttons.insert ({ { "reloadSongs", &synthContent->reloadSongsButton },
+                          { "synthPlay", &synthContent->playSongButton },
+                          { "synthStop", &synthContent->stopSynthButton } });
+    if (ttsContent != nullptr)
+        buttons.insert ({ { "speak", &ttsContent->speakButton }, { "stopTts", &ttsContent->stopTtsButton } });
 
     for (const auto& id : tezmo::LanguageManager::getElementIds())
         if (const auto found = buttons.find (id); found != buttons.end())
@@ -343,6 +351,9 @@ void MainComponent::resized()
 
     layoutFxRackPage (fxRackViewport.getWidth());
     layoutModsPage (modsViewport.getWidth());
+    layoutSynthPage (synthViewport.getWidth());
+    if (ttsContent != nullptr)
+        ttsContent->layoutTtsPage (ttsViewport.getWidth());
 }
 
 void MainComponent::layoutFxRackPage (int width)

@@ -1,0 +1,39 @@
+// The Synth and TTS pages as the main window builds them: each page is its own component; the
+// main component owns it, hands it the engines and keeps the sidebar's song list in step.
+
+#include "App/MainComponent.h"
+
+void MainComponent::buildSynthPage()
+{
+    synthContent = std::make_unique<tezmo::ui::SynthPage> (synthEngine, synthSettings, songManager.get());
+    synthContent->onPlayStateChanged = [this] { updateRichPresence(); };
+    // The sidebar's song list follows the page's reload.
+    synthContent->onSongsReloaded = [this] (const juce::StringArray& names)
+    {
+        tezmo::ui::SynthPage::refillSongList (quickSongCombo, names);
+    };
+    synthViewport.setViewedComponent (synthContent.get(), false);
+}
+
+void MainComponent::buildTtsPage()
+{
+    ttsContent = std::make_unique<tezmo::ui::TtsPage> (ttsEngine, soundboard, tezmo::TtsEngine::getVoiceNames());
+    ttsViewport.setViewedComponent (ttsContent.get(), false);
+}
+
+void MainComponent::layoutSynthPage (int width)
+{
+    if (synthContent != nullptr)
+        synthContent->layoutSynthPage (width);
+}
+
+void MainComponent::resetSynthPatch()
+{
+    if (synthContent != nullptr)
+        synthContent->resetSynthPatch();
+}
+
+juce::StringArray MainComponent::getSongNames() const
+{
+    return tezmo::ui::SynthPage::getSongNames (songManager.get());
+}
