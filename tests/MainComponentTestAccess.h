@@ -67,6 +67,13 @@ struct MainComponentTestAccess
     tezmo::ui::LoadedDllModsList& dllModsList() { return m.dllModsList; }
     juce::Component& modsContent() { return m.modsContent; }
 
+    // Synth and TTS pages.
+    tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }
+    tezmo::ui::TtsPage& ttsPage() { return *m.ttsContent; }
+    tezmo::SynthEngine& synthEngine() { return m.synthEngine; }
+    juce::ComboBox& quickSongCombo() { return m.quickSongCombo; }
+    juce::File songsFolder() { return m.songsFolder; }
+
     juce::Component* sidebarControl (const juce::String& name)
     {
         const std::map<juce::String, juce::Component*> controls {
