@@ -43,12 +43,15 @@ TEST_F (SynthSpeechPagesInMainTest, ReloadSongsRefillsBothSongListsKeepingTheCho
     const auto songFile = access->songsFolder().getChildFile ("Zither.json");
     ASSERT_TRUE (songFile.replaceWithText (R"({"steps":[{"note":"E5"}]})"));
 
+    // Other tests of this process may have left songs behind: count from what is there.
+    const int before = page.songCombo->getNumItems();
+    EXPECT_EQ (quick.getNumItems(), before);
     EXPECT_EQ (quick.getSelectedItemIndex(), -1);
     page.songCombo->setText ("Octave Bounce", juce::dontSendNotification);
     quick.setText ("Major Scale", juce::dontSendNotification);
     page.reloadSongsButton.onClick();
-    EXPECT_EQ (page.songCombo->getNumItems(), 9);
-    EXPECT_EQ (quick.getNumItems(), 9);
+    EXPECT_EQ (page.songCombo->getNumItems(), before + 1);
+    EXPECT_EQ (quick.getNumItems(), before + 1);
     EXPECT_EQ (page.songCombo->getText(), "Octave Bounce");
     EXPECT_EQ (quick.getText(), "Major Scale");
     EXPECT_FALSE (playing());
@@ -57,9 +60,10 @@ TEST_F (SynthSpeechPagesInMainTest, ReloadSongsRefillsBothSongListsKeepingTheCho
     quick.setText ("Zither", juce::dontSendNotification);
     ASSERT_TRUE (songFile.deleteFile());
     page.reloadSongsButton.onClick();
-    EXPECT_EQ (page.songCombo->getText(), "Blues Scale");
-    EXPECT_EQ (quick.getText(), "Blues Scale");
-    EXPECT_EQ (quick.getNumItems(), 8);
+    EXPECT_EQ (page.songCombo->getSelectedItemIndex(), 0);
+    EXPECT_EQ (quick.getSelectedItemIndex(), 0);
+    EXPECT_EQ (quick.getText(), page.songCombo->getItemText (0));
+    EXPECT_EQ (quick.getNumItems(), before);
     EXPECT_FALSE (playing());
 }
 
