@@ -5,11 +5,6 @@
 namespace tezmo::ui
 {
 
-namespace
-{
-    constexpr int sectionGap = 14;
-}
-
 TtsPage::TtsPage (TtsEngine& e, SoundboardEngine& board, const juce::StringArray& voiceNames)
     : engine (e), soundboard (board)
 {
@@ -62,13 +57,7 @@ void TtsPage::layoutTtsPage (int width)
 {
     const int w = juce::jmax (0, width);
 
-    int y = 0;
-    for (auto& section : ttsSections)
-    {
-        const int height = section->getNaturalHeight();
-        section->setBounds (0, y, w, height);
-        y += height + sectionGap;
-    }
+    const int y = stackSections (ttsSections, 0, w);
 
     const int inner = juce::jmax (0, w - 32);
     const int half = inner / 2;

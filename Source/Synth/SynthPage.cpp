@@ -30,7 +30,13 @@ namespace
         s.arpNoteLength.store (beats[juce::jlimit (0, 3, (int) index)]);
     }
 
-    Spec section (const char* title, const char* badge) { return { Kind::section, title, badge }; }
+    Spec section (const char* title, const char* badge)
+    {
+        return { Kind::section, title, badge, 0.0, 0.0, 0.0, 0, {}, nullptr, false };
+    }
+
+    // A row whose action is the page's own (Arp On, Song).
+    Spec pageRow (Kind kind, const char* label) { return { kind, label, "", 0.0, 0.0, 0.0, 0, {}, nullptr, false }; }
 
     Spec slider (const char* label, double minimum, double maximum, double initial, int decimals,
                  void (*store) (SynthSettings&, double), bool rebuilds = false)
@@ -47,7 +53,7 @@ namespace
     const juce::StringArray waveforms { "Sine", "Square", "Saw", "Triangle", "Pulse", "SuperSaw", "Organ", "Wavefolder" };
 
     // Page layout, in page coordinates.
-    constexpr int sectionGap = 14, buttonHeight = 28, listHeight = 24, maxListWidth = 160, resetGap = 8;
+    constexpr int buttonHeight = 28, listHeight = 24, maxListWidth = 160, resetGap = 8;
     constexpr int whiteKeyHeight = 90, blackKeyHeight = 55, holdToggleWidth = 110, holdRowGap = 8;
 
     void styleHint (juce::Label& label, const juce::String& text)
@@ -166,12 +172,12 @@ const std::vector<SynthPage::ControlSpec>& SynthPage::table()
         slider ("Master Volume", 0, 1, 0.5, 2, storeFloat<&S::masterVolume>),
 
         section ("Arpeggiator / Song", "A"),
-        { Kind::toggle, "Arp On" },
+        pageRow (Kind::toggle, "Arp On"),
         slider ("Arp BPM", 40, 300, 120, 0, storeFloat<&S::arpBpm>),
         choice ("Arp Pattern", { "Up", "Down", "Up / Down", "Random" }, 0, storeArpPattern, true),
         choice ("Arp Note Length", { "1/4 Notes", "1/8 Notes", "1/16 Notes", "1/8 Triplets" }, 1, storeArpNoteLength, true),
         slider ("Arp Octave Range", 1, 3, 1, 0, storeInt<&S::arpOctaveRange>, true),
-        { Kind::song, "Song" },
+        pageRow (Kind::song, "Song"),
     };
     return rows;
 }
@@ -318,13 +324,7 @@ void SynthPage::layoutSynthPage (int width)
 {
     const int w = juce::jmax (0, width);
 
-    int y = 0;
-    for (auto& section : synthSections)
-    {
-        const int height = section->getNaturalHeight();
-        section->setBounds (0, y, w, height);
-        y += height + sectionGap;
-    }
+    const int y = stackSections (synthSections, 0, w);
 
     const int b = juce::jmax (0, w - 32);
     const int half = juce::jmax (0, b / 2 - 4);
@@ -390,13 +390,18 @@ void SynthPage::playChosenSong()
         chooseSong (songCombo->getSelectedItemIndex());
 }
 
-void SynthPage::stopSongAndNotes()
+void SynthPage::silenceEverything()
 {
     keyboard.heldNotes.clear();
     if (songManager != nullptr)
         songManager->stopSong();
     engine.releaseAll();
     holdToneToggle.setToggleState (false, juce::dontSendNotification);
+}
+
+void SynthPage::stopSongAndNotes()
+{
+    silenceEverything();
     notifyPlayState();
 }
 
@@ -422,11 +427,7 @@ void SynthPage::applyHoldTone()
 
 void SynthPage::resetSynthPatch()
 {
-    keyboard.heldNotes.clear();
-    if (songManager != nullptr)
-        songManager->stopSong();
-    engine.releaseAll();
-    holdToneToggle.setToggleState (false, juce::dontSendNotification);
+    silenceEverything();
     settings.resetToDefaults();
 
     synthSections.clear();

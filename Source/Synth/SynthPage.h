@@ -118,6 +118,7 @@ private:
     void addControl (FxSection& section, const ControlSpec& spec);
     void chooseSong (int itemIndex);
     void notifyPlayState();
+    void silenceEverything(); // song, arpeggio, key voices and held tone into release
 
     SynthEngine& engine;
     SynthSettings& settings;

@@ -253,4 +253,15 @@ void FxSection::paint (juce::Graphics& g)
     g.drawFittedText (title.toUpperCase(), strip.toNearestInt(), juce::Justification::centredLeft, 1);
 }
 
+int stackSections (const std::vector<std::unique_ptr<FxSection>>& sections, int y, int width, int gap)
+{
+    for (const auto& section : sections)
+    {
+        const int height = section->getNaturalHeight();
+        section->setBounds (0, y, width, height);
+        y += height + gap;
+    }
+    return y;
+}
+
 } // namespace tezmo::ui

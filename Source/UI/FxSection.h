@@ -77,4 +77,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxSection)
 };
 
+// Stacks sections from y down at x 0 and the given width, each at its natural height and followed
+// by `gap`, the way every page stacks them; returns the y after the last gap.
+int stackSections (const std::vector<std::unique_ptr<FxSection>>& sections, int y, int width, int gap = 14);
+
 } // namespace tezmo::ui
