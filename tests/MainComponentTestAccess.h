@@ -56,8 +56,8 @@ struct MainComponentTestAccess
     MainComponent::DotVu& dotVu() { return m.dotVu; }
     juce::Label& cpuLabel() { return m.cpuLabel; }
     juce::Label& recordHotkeyLabel() { return m.recordHotkeyLabel; }
-    bool& experimentalEnabled() { return m.experimentalEnabled; }
-    bool& autoReclaimFocus() { return m.autoReclaimFocus; }
+    bool& experimentalEnabled() { return m.experimental.enabled; }
+    bool& autoReclaimFocus() { return m.experimental.autoReclaimFocus; }
     juce::uint32& lastPresenceUpdateMs() { return m.lastPresenceUpdateMs; }
     std::function<juce::uint32()>& millisecondCounter() { return m.millisecondCounter; }
     juce::Slider& monitorVolumeSlider() { return m.monitorVolumeSlider; }

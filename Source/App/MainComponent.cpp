@@ -94,6 +94,11 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     rgbEngine.onRepaint = [this] { repaintThemedPages(); };
     rgbEngine.loadFromFile (rgbFile);
 
+    // Read now, applied once the audio device is open.
+    loadExperimentalPrefs();
+    loadPerformancePrefs();
+    loadDevicePrefs();
+
     buildSidebar();
     buildHeader();
     buildPages();
@@ -290,6 +295,8 @@ void MainComponent::applyDeviceSelection()
                                    juce::dontSendNotification);
         deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
     }
+
+    saveDevicePrefs();
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "App/SaveStore.h"
+#include "App/ShellSettings.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
 #include "Audio/FxPresets.h"
@@ -65,8 +66,20 @@ public:
         devices and applies the selection. */
     void refreshDeviceLists();
 
-    /** Applies the chosen microphone and output to the device manager and reports the result. */
+    /** Applies the chosen microphone and output to the device manager, reports the result and
+        saves the device choice. */
     void applyDeviceSelection();
+
+    /** The "experimental", "performance" and "device" settings groups: read once at start from
+        their staged files; saved (staged file written, key committed) on every change. The device
+        choice is saved from the sidebar's three device lists, so it only runs once they are
+        filled. */
+    void loadExperimentalPrefs();
+    void loadPerformancePrefs();
+    void loadDevicePrefs();
+    void saveExperimentalPrefs();
+    void savePerformancePrefs();
+    void saveDevicePrefs();
 
     /** Shows page `index` (0 Board, 1 FX Rack, 2 Settings, 3 Visualizer, 4 Mods, 5 Synth, 6 Themes,
         7 TTS), ticks its tab button and lays out again. Any other index shows no page. */
@@ -230,6 +243,7 @@ private:
     juce::File songsFolder;
     std::unique_ptr<tezmo::SongManager> songManager;
 
+    // The devices chosen last; the device list refresh selects them when they still exist.
     juce::String savedMicName, savedOutputName, savedMonitorName;
 
     juce::AudioBuffer<float> inputBuffer, workBuffer;
@@ -298,8 +312,8 @@ private:
     // The record and recorder status line; the Settings page places it.
     juce::Label recordHotkeyLabel;
 
-    // Experimental options; the Settings page loads them.
-    bool experimentalEnabled = false, autoReclaimFocus = false;
+    tezmo::ExperimentalSettings experimental;
+    tezmo::PerformanceSettings performance;
 
     // When the tick last refreshed the presence (millisecond counter); replaceable for tests.
     juce::uint32 lastPresenceUpdateMs = 0;

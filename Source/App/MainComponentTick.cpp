@@ -65,7 +65,7 @@ void MainComponent::tickRecordingClock()
 
 void MainComponent::tickFocusReclaim()
 {
-    if (! (experimentalEnabled && autoReclaimFocus) || hotkeys->bindMode != 0)
+    if (! (experimental.enabled && experimental.autoReclaimFocus) || hotkeys->bindMode != 0)
         return;
 
     // Only while tezmo is the foreground program: elsewhere the grab would pull the focus away

@@ -47,7 +47,8 @@ void MainComponent::buildSidebar()
     engineButton.onClick = [this] { toggleEngine(); };
     microphoneCombo.onChange = [this] { applyDeviceSelection(); };
     outputCombo.onChange = microphoneCombo.onChange;
-    // The monitor combo only keeps its choice until the monitor output exists.
+    // The monitor output opens the chosen device here once it exists; the choice is saved now.
+    monitorCombo.onChange = [this] { saveDevicePrefs(); };
 
     addAndMakeVisible (monitorVolumeSlider);
     monitorVolumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace tezmo::ui
+{
+
+/** The card behind the spectrum, goniometer, VU meters, radial spectrum and virtual head: a
+    rounded rectangle with a faint top-to-bottom panel gradient and an outline, from the current
+    palette and UI style. */
+void paintVisualizerFrame (juce::Graphics& g, juce::Rectangle<float> bounds);
+
+} // namespace tezmo::ui
