@@ -52,12 +52,29 @@ double FxEngine::nowMs() const
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks()) * 1000.0;
 }
 
+void FxEngine::takeSource (const SourceHook& hook, int n)
+{
+    sideBuffer.clear();
+    hook (sideBuffer, n);
+    if (sideBuffer.hasBeenCleared())
+        return;
+
+    // A source (speech, synth, soundboard, a mod) that hands over a non-finite sample must not
+    // poison the stages it joins: that sample enters as silence.
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* x = sideBuffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+    }
+}
+
 void FxEngine::callSource (const SourceHook& hook, Buffer& work, int n)
 {
     if (! hook)
         return;
-    sideBuffer.clear();
-    hook (sideBuffer, n);
+    takeSource (hook, n);
     addSideBuffer (work, n);
 }
 
@@ -88,10 +105,12 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
         work.copyFrom (1, 0, input, juce::jmin (1, input.getNumChannels() - 1), 0, n);
     }
 
+    // Each parameter is read once per block and that copy used, so a store from the message
+    // thread between a test and its use can never hand a stage a value the test ruled out.
     auto& p = params;
 
-    if (p.noiseGate.load() > 0.0f)
-        processNoiseGate (work, n, p.noiseGate.load());
+    if (const float gate = p.noiseGate.load(); gate > 0.0f)
+        processNoiseGate (work, n, gate);
 
     // 4. Scratch buffers keep their memory; they only reallocate for an unusually long block.
     sideBuffer.setSize (2, n, false, true, true);
@@ -104,8 +123,8 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
     applyGainDecibels (work, p.gain.load(), n);
     eq.process (work, n, p.eqLo.load(), p.eqMid.load(), p.eqHi.load());
 
-    if (p.compRatio.load() > 1.0f)
-        processCompressor (work, n, p.compThreshold.load(), p.compRatio.load(), p.compAttack.load(), p.compRelease.load());
+    if (const float ratio = p.compRatio.load(); ratio > 1.0f)
+        processCompressor (work, n, p.compThreshold.load(), ratio, p.compAttack.load(), p.compRelease.load());
 
     // 10. The pitch shifter always runs (its latency is part of the dry path).
     pitchBuffer.setSize (2, n, false, false, true);
@@ -113,23 +132,23 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
     for (int c = 0; c < 2; ++c)
         work.copyFrom (c, 0, pitchBuffer, c, 0, n);
 
-    if (p.vibratoDepth.load() > 0.0f)
-        vibrato.process (work, p.vibratoRate.load(), p.vibratoDepth.load(), n);
+    if (const float depth = p.vibratoDepth.load(); depth > 0.0f)
+        vibrato.process (work, p.vibratoRate.load(), depth, n);
 
     // 12. Budget: 80 % of the block's duration.
     const double budget = n / sampleRate * 1000.0 * 0.8;
 
-    if (p.distortion.load() > 0.0f)
-        processDistortion (work, n, p.distortion.load());
-    if (p.bitcrush.load() > 0.0f)
-        processBitcrush (work, n, p.bitcrush.load());
-    if (p.tremoloDepth.load() > 0.0f)
-        processTremolo (work, n, p.tremoloRate.load(), p.tremoloDepth.load());
+    if (const float amount = p.distortion.load(); amount > 0.0f)
+        processDistortion (work, n, amount);
+    if (const float bits = p.bitcrush.load(); bits > 0.0f)
+        processBitcrush (work, n, bits);
+    if (const float depth = p.tremoloDepth.load(); depth > 0.0f)
+        processTremolo (work, n, p.tremoloRate.load(), depth);
 
     // 16. Stutter takes its place here.
 
-    if (p.ringModMix.load() > 0.0f)
-        processRingMod (work, n, p.ringModFreq.load(), p.ringModMix.load());
+    if (const float mix = p.ringModMix.load(); mix > 0.0f)
+        processRingMod (work, n, p.ringModFreq.load(), mix);
 
     // 18. The repeat and glitch-buffer effects take their places here.
 
@@ -141,28 +160,30 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
     // 21. Tier 1: the modulation effects, dropped first when the block runs late.
     if (elapsed() < 0.6 * budget)
     {
-        if (p.chorusMix.load() > 0.0f)
-            chorus.process (work, p.chorusRate.load(), p.chorusDepth.load(), p.chorusMix.load(), n);
-        if (p.phaserMix.load() > 0.0f)
-            processPhaser (work, n, p.phaserRate.load(), p.phaserDepth.load(), p.phaserMix.load());
-        if (p.flangerMix.load() > 0.0f)
-            flanger.process (work, p.flangerRate.load(), p.flangerDepth.load(), p.flangerFeedback.load(), p.flangerMix.load(), n);
-        if (p.autoWahMix.load() > 0.0f)
-            autoWah.process (work, p.autoWahSensitivity.load(), p.autoWahRate.load(), p.autoWahDepth.load(), p.autoWahMix.load(), n);
-        if (p.telephoneMix.load() > 0.0f)
-            processTelephone (work, n, p.telephoneMix.load());
-        if (p.doublerMix.load() > 0.0f)
-            doubler.process (work, p.doublerDetuneCents.load(), p.doublerDelayMs.load(), p.doublerMix.load(), n);
+        if (const float mix = p.chorusMix.load(); mix > 0.0f)
+            chorus.process (work, p.chorusRate.load(), p.chorusDepth.load(), mix, n);
+        if (const float mix = p.phaserMix.load(); mix > 0.0f)
+            processPhaser (work, n, p.phaserRate.load(), p.phaserDepth.load(), mix);
+        if (const float mix = p.flangerMix.load(); mix > 0.0f)
+            flanger.process (work, p.flangerRate.load(), p.flangerDepth.load(), p.flangerFeedback.load(), mix, n);
+        if (const float mix = p.autoWahMix.load(); mix > 0.0f)
+            autoWah.process (work, p.autoWahSensitivity.load(), p.autoWahRate.load(), p.autoWahDepth.load(), mix, n);
+        if (const float mix = p.telephoneMix.load(); mix > 0.0f)
+            processTelephone (work, n, mix);
+        if (const float mix = p.doublerMix.load(); mix > 0.0f)
+            doubler.process (work, p.doublerDetuneCents.load(), p.doublerDelayMs.load(), mix, n);
     }
 
     // 22. Tier 2: the delay.
-    if (p.delayMix.load() > 0.0f && elapsed() < 0.75 * budget)
-        delay.process (work, p.delayTime.load(), p.delay2Time.load(), p.delayFeedback.load(), p.delayMix.load(), n);
+    if (const float mix = p.delayMix.load(); mix > 0.0f && elapsed() < 0.75 * budget)
+        delay.process (work, p.delayTime.load(), p.delay2Time.load(), p.delayFeedback.load(), mix, n);
 
+    // The limiter's settings serve both its halves: one read for the block.
     const bool loudMic = p.loudMicBypass.load();
+    const float limiterThreshold = p.limiterThreshold.load();
+    const float adaptiveHeadroom = p.adaptiveHeadroom.load();
     if (loudMic)
-        processLoudMicPre (work, n, p.limiterThreshold.load(), p.adaptiveHeadroom.load(),
-                           p.preLimiterGain.load(), p.postLimiterGain.load());
+        processLoudMicPre (work, n, limiterThreshold, adaptiveHeadroom, p.preLimiterGain.load(), p.postLimiterGain.load());
 
     if (modProcessor)
         modProcessor (work, n);
@@ -181,10 +202,8 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
     // 27. Soundboard voices, with their own level and reverb send.
     if (postFxSource)
     {
-        sideBuffer.clear();
-        postFxSource (sideBuffer, n);
-        const float send = p.soundboardReverbSend.load();
-        if (send > 0.0f)
+        takeSource (postFxSource, n);
+        if (const float send = p.soundboardReverbSend.load(); send > 0.0f)
             reverb.process (sideBuffer, send * 0.5f, 0.5f, n);
         addSideBuffer (work, n, p.soundboardLevel.load());
     }
@@ -192,28 +211,27 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
     // 28. Captured system audio.
     if (systemAudioSource)
     {
-        sideBuffer.clear();
-        systemAudioSource (sideBuffer, n);
+        takeSource (systemAudioSource, n);
         addSideBuffer (work, n, p.browserAudioVol.load());
     }
 
     applyConstantPowerPan (work, p.pan.load(), n);
 
-    if (p.autoPanDepth.load() > 0.0f)
-        processAutoPan (work, n, p.autoPanRate.load(), p.autoPanDepth.load());
+    if (const float depth = p.autoPanDepth.load(); depth > 0.0f)
+        processAutoPan (work, n, p.autoPanRate.load(), depth);
 
     // 31. Stereo placement around the head.
     if (p.rezaVedurEnabled.load())
         rezaVedur.process (work, p.rezaVedurAzimuth.load(), p.rezaVedurWidth.load(), n);
 
     // 32. Tier 3: the main reverb.
-    if (p.reverbMix.load() > 0.0f && elapsed() < 0.85 * budget)
-        reverb.process (work, p.reverbMix.load(), p.reverbDecay.load(), n);
+    if (const float mix = p.reverbMix.load(); mix > 0.0f && elapsed() < 0.85 * budget)
+        reverb.process (work, mix, p.reverbDecay.load(), n);
 
     applyGainDecibels (work, p.masterOutGain.load(), n);
 
     if (loudMic)
-        processLoudMicPost (work, n, p.limiterThreshold.load(), p.adaptiveHeadroom.load());
+        processLoudMicPost (work, n, limiterThreshold, adaptiveHeadroom);
 
     // 35. Hard clip; a non-finite sample never reaches the device.
     float peaks[2] = { 0.0f, 0.0f };

@@ -138,6 +138,7 @@ private:
     std::function<double()> testClock;
 
     double nowMs() const;
+    void takeSource (const SourceHook& hook, int n);
     void callSource (const SourceHook& hook, Buffer& work, int n);
     void addSideBuffer (Buffer& work, int n, float gain = 1.0f);
     void publishScope (const Buffer& work, int n);

@@ -30,12 +30,14 @@ void EqState::prepare()
 {
     auto lp = juce::dsp::IIR::Coefficients<float>::makeLowPass (engineSampleRate, 300.0f);
     auto hp = juce::dsp::IIR::Coefficients<float>::makeHighPass (engineSampleRate, 3000.0f);
+    // Coefficients first: reset() sizes each filter's state for their order, which the filter
+    // would otherwise do (allocating) inside the first processSample on the audio thread.
     for (int c = 0; c < 2; ++c)
     {
-        lowPass[c].reset();
-        highPass[c].reset();
         lowPass[c].coefficients = lp;
         highPass[c].coefficients = hp;
+        lowPass[c].reset();
+        highPass[c].reset();
     }
 }
 
@@ -59,6 +61,14 @@ void EqState::process (juce::AudioBuffer<float>& buffer, int numSamples, float l
             const float high = highPass[c].processSample (in);
             const float mid = in - low - high;
             x[i] = low * gLo + mid * gMid + high * gHi;
+        }
+
+        // A non-finite state gives a non-finite output on every later sample, so the block's
+        // last one tells; the filters start again from silence (no allocation: same order).
+        if (numSamples > 0 && ! std::isfinite (x[numSamples - 1]))
+        {
+            lowPass[c].reset();
+            highPass[c].reset();
         }
     }
 }

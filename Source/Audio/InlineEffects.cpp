@@ -1,4 +1,5 @@
 #include "Audio/FxEngine.h"
+#include "Audio/Effects/RingPosition.h"
 
 #include <cmath>
 
@@ -71,6 +72,7 @@ void FxEngine::processCompressor (Buffer& buffer, int n, float threshold, float 
                 x[c][i] *= gain;
         }
     }
+    fx::clearIfNonFinite (compEnvelope);
 }
 
 void FxEngine::processDistortion (Buffer& buffer, int n, float amount)
@@ -160,8 +162,9 @@ void FxEngine::processMicroFreeze (Buffer& buffer, int n, bool enabled, float ho
             microFreezeActive = chance > draw;
             if (microFreezeActive)
             {
-                microFreezeHeldLeft = left[i];
-                microFreezeHeldRight = right[i];
+                // A non-finite sample is not held for a whole window.
+                microFreezeHeldLeft = std::isfinite (left[i]) ? left[i] : 0.0f;
+                microFreezeHeldRight = std::isfinite (right[i]) ? right[i] : 0.0f;
             }
         }
 
@@ -199,6 +202,8 @@ void FxEngine::processPhaser (Buffer& buffer, int n, float rateHz, float depth, 
         left[i] = allpass (left[i], a, phaserAllpassLeft);
         right[i] = allpass (right[i], a, phaserAllpassRight);
     }
+    fx::clearIfNonFinite (phaserAllpassLeft);
+    fx::clearIfNonFinite (phaserAllpassRight);
     phaserPhase = advancePhase (phaserPhase, radiansPerFrame, n);
 }
 
@@ -220,6 +225,8 @@ void FxEngine::processTelephone (Buffer& buffer, int n, float mix)
         left[i] = band (left[i], telephoneLowLeft, telephoneBandLeft);
         right[i] = band (right[i], telephoneLowRight, telephoneBandRight);
     }
+    for (float* state : { &telephoneLowLeft, &telephoneLowRight, &telephoneBandLeft, &telephoneBandRight })
+        fx::clearIfNonFinite (*state);
 }
 
 void FxEngine::processLoudMicPre (Buffer& buffer, int n, float threshold, float headroom, float preGain, float postGain)

@@ -78,8 +78,10 @@ void processSynthFilter (float* x, int n, float& low, float& band, float cutoff,
             default: x[i] = v2 + high; break;
         }
     }
-    band = s1;
-    low = s2;
+    // A non-finite state (a NaN setting or sample) would silence the voice for good.
+    const bool finite = std::isfinite (s1) && std::isfinite (s2);
+    band = finite ? s1 : 0.0f;
+    low = finite ? s2 : 0.0f;
 }
 
 } // namespace tezmo

@@ -24,6 +24,7 @@ namespace
     template <typename PerSample>
     void runBlock (ModulatedDelayLine& line, int numSamples, float step, PerSample&& perSample)
     {
+        const int firstSlot = line.writeIndex % line.length;
         for (int i = 0; i < numSamples; ++i)
         {
             const int w = line.writeIndex;
@@ -31,6 +32,7 @@ namespace
             ++line.writeIndex;
         }
         line.writeIndex %= line.length;
+        clearRingIfNonFinite (line.ring, firstSlot, numSamples);
     }
 
     /** Chorus and flanger: a whole-sample tap whose delay sweeps with the LFO up to `sweep`
@@ -151,6 +153,13 @@ void AutoWahState::process (juce::AudioBuffer<float>& buffer, float sensitivity,
             y1[c] = y;
             x = (1.0f - mix) * x + mix * y;
         }
+    }
+
+    clearIfNonFinite (envelope);
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! (std::isfinite (y1[c]) && std::isfinite (y2[c])))
+            y1[c] = y2[c] = 0.0f;
     }
 }
 

@@ -30,6 +30,7 @@ void PitchShiftState::process (const juce::AudioBuffer<float>& input, juce::Audi
     float* ringL = ring.getWritePointer (0);
     float* ringR = ring.getWritePointer (1);
 
+    const int firstSlot = writeIndex;
     for (int i = 0; i < numSamples; ++i)
     {
         ringL[writeIndex] = inL[i];
@@ -62,6 +63,7 @@ void PitchShiftState::process (const juce::AudioBuffer<float>& input, juce::Audi
         outR[i] = sumR;
         writeIndex = (writeIndex + 1) % ringLength;
     }
+    clearRingIfNonFinite (ring, firstSlot, numSamples);
 }
 
 } // namespace tezmo::fx

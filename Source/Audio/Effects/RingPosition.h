@@ -1,5 +1,6 @@
 #pragma once
 
+#include <JuceHeader.h>
 #include <cmath>
 
 namespace tezmo::fx
@@ -19,6 +20,34 @@ inline float clampForIndex (float value, float lo, float hi) noexcept
     if (! (value >= lo))
         return lo;
     return value > hi ? hi : value;
+}
+
+/** Empties a two-channel ring when any of the `count` slots written from `firstSlot` on (with
+    wrap-around) holds a non-finite value: one bad block would otherwise be read back, or fed
+    back, for as long as it stays in the ring. */
+inline void clearRingIfNonFinite (juce::AudioBuffer<float>& ring, int firstSlot, int count) noexcept
+{
+    const int length = ring.getNumSamples();
+    count = count < length ? count : length;
+    for (int c = 0; c < ring.getNumChannels(); ++c)
+    {
+        const float* r = ring.getReadPointer (c);
+        for (int k = 0, slot = firstSlot; k < count; ++k, slot = slot + 1 == length ? 0 : slot + 1)
+        {
+            if (! std::isfinite (r[slot]))
+            {
+                ring.clear();
+                return;
+            }
+        }
+    }
+}
+
+/** A recursive state value that turned non-finite starts again from silence. */
+inline void clearIfNonFinite (float& state) noexcept
+{
+    if (! std::isfinite (state))
+        state = 0.0f;
 }
 
 /** A fractional ring position as two neighbouring slots and the weight of the second. */
