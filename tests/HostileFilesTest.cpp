@@ -15,6 +15,9 @@
 #include "Platform/FolderListing.h"
 #include "Synth/SongLibrary.h"
 #include "Themes/LanguageManager.h"
+#include "Themes/RgbSettings.h"
+#include "Themes/ThemeManager.h"
+#include "UI/LookAndFeel.h"
 
 using namespace tezmo;
 
@@ -129,6 +132,21 @@ TEST (JsonNesting, DeepFilesAreUnreadableNotFatal)
     EXPECT_EQ (library.count ("deep"), 0u);
     EXPECT_EQ (library.count ("Deep"), 0u);
     EXPECT_EQ (library.count ("fine"), 1u);
+
+    // A theme file is skipped; the colour-cycling document reads as none saved.
+    const auto themes = freshFolder ("themes");
+    ASSERT_TRUE (themes.getChildFile ("Deep.theme.json").replaceWithText ("{\"name\": \"Deep\", \"bg\": " + deep));
+    ASSERT_TRUE (themes.getChildFile ("Fine.theme.json").replaceWithText ("{\"name\": \"Fine\"}"));
+    ui::LookAndFeel lookAndFeel;
+    ThemeManager themeManager (lookAndFeel);
+    themeManager.pumpMessages = nullptr;
+    themeManager.loadUserThemes (themes);
+    EXPECT_TRUE (themeManager.getThemeNames().contains ("Fine"));
+    EXPECT_FALSE (themeManager.getThemeNames().contains ("Deep"));
+
+    const auto rgb = work.getChildFile ("rgb.json");
+    ASSERT_TRUE (rgb.replaceWithText ("{\"mode\": 2, \"stops\": " + deep));
+    EXPECT_FALSE (RgbSettings::readFile (rgb).has_value());
 }
 
 TEST (FolderListing, SkipsNamesThatAreNotUtf8AndKeepsTheRest)

@@ -3,6 +3,7 @@
 #include "Audio/DeviceCallback.h"
 #include "Audio/GainPanEq.h"
 #include "Platform/AudioDeviceSetup.h"
+#include "Platform/SafeFiles.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
@@ -70,6 +71,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     appModsFolder = createdFolder ("mods/appmods");
 
     themesFolder = createdFolder ("mods/themes");
+    tezmo::platform::removeStaleTempFiles (themesFolder); // of theme saves cut short by a kill
     lookAndFeel.setCursorImageFolder (themesFolder.getFullPathName());
     themeManager.loadUserThemes (themesFolder);
 

@@ -112,7 +112,7 @@ std::optional<RgbSettings> RgbSettings::readFile (const juce::File& file)
     if (! text)
         return std::nullopt;
 
-    const auto json = juce::JSON::parse (*text);
+    const auto json = parseJson (*text);
     if (! json.isObject())
         return std::nullopt;
 

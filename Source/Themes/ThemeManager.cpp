@@ -3,6 +3,7 @@
 #include "App/JsonFiles.h"
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
+#include "Platform/SafeFiles.h"
 #include "Themes/SelectionDocument.h"
 #include "UI/LookAndFeel.h"
 
@@ -100,9 +101,9 @@ namespace
         if (platform::isSameFile (source, target))
             return;
 
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-        if (source.copyFileTo (temporary.getFile()))
-            temporary.overwriteTargetFileWithTemporary();
+        platform::OwnedTempFile temporary (target);
+        if (temporary.getFile() != juce::File() && source.copyFileTo (temporary.getFile()))
+            temporary.replaceTarget();
     }
 }
 
@@ -206,7 +207,7 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
         if (! text)
             continue;
 
-        const auto json = juce::JSON::parse (*text);
+        const auto json = parseJson (*text);
         auto* object = json.getDynamicObject();
         if (object == nullptr)
             continue;
