@@ -44,6 +44,15 @@ inline void switchEverythingOn (tezmo::FxEngine& engine)
     p.expPumpEnabled = true;
     p.rezaVedurEnabled = true;
     p.rezaVedurAzimuth = 30.0f;
+    p.stutterEnabled = true;
+    p.stutterMix = 0.5f;
+    p.escRepeatEnabled = p.accRepeatEnabled = p.decRepeatEnabled = p.pitchDownRepeatEnabled = true;
+    p.escRepeatMix = p.accRepeatMix = p.decRepeatMix = p.pitchDownRepeatMix = 0.3f;
+    p.scatterEnabled = p.reverseBurstEnabled = p.glitchGateEnabled = p.freezeEnabled = true;
+    p.vinylStopEnabled = p.brokenDelayEnabled = p.pitchJumpEnabled = p.backmaskEnabled = true;
+    p.bufferShuffleEnabled = true;
+    p.scatterMix = p.reverseBurstMix = p.glitchGateMix = p.freezeMix = 0.3f;
+    p.vinylStopMix = p.brokenDelayMix = p.pitchJumpMix = p.backmaskMix = p.bufferShuffleMix = 0.3f;
 }
 
 } // namespace tezmo::bench

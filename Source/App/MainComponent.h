@@ -10,6 +10,7 @@
 #include "Audio/FxEngine.h"
 #include "Audio/FxPresets.h"
 #include "Audio/FxRackPage.h"
+#include "Audio/GlitchRegistry.h"
 #include "Audio/SampleRateBoundary.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
@@ -155,6 +156,9 @@ public:
     void setUiRefreshRate (int hz);
 
     /** Refreshes the chat-service presence text for the current tab. */
+    /** The fifteen glitch effects with pointers into the live engine's parameters (App Mod queries). */
+    std::vector<tezmo::GlitchEffectEntry> getGlitchEffects() { return tezmo::glitchEffectsOf (engine.params); }
+
     void updateRichPresence();
 
     /** FX presets on the FX Rack page's preset bar. The document operations themselves are in

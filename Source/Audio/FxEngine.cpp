@@ -42,7 +42,11 @@ void FxEngine::setClockForTesting (std::function<double()> clockMs)
 
 void FxEngine::seedRandomGenerators (juce::int64 seed)
 {
-    microFreezeRandom.setSeed (seed);
+    juce::Random* generators[] = { &microFreezeRandom, &stutter.random, &shuffle.random, &scatter.random,
+                                   &reverseBurst.random, &glitchGate.random, &vinylStop.random,
+                                   &brokenDelay.random, &pitchJump.random };
+    for (auto* g : generators)
+        g->setSeed (seed++);
 }
 
 double FxEngine::nowMs() const
@@ -145,17 +149,36 @@ void FxEngine::processBlock (const Buffer& input, Buffer& work, int n)
     if (const float depth = p.tremoloDepth.load(); depth > 0.0f)
         processTremolo (work, n, p.tremoloRate.load(), depth);
 
-    // 16. Stutter takes its place here.
+    // 16. Stutter decides from its own flag.
+    stutter.process (work, p.stutterEnabled.load(), p.stutterType.load(), p.stutterRate.load(), p.stutterHoldMs.load(),
+                     p.stutterRandomness.load(), p.stutterMix.load(), n);
 
     if (const float mix = p.ringModMix.load(); mix > 0.0f)
         processRingMod (work, n, p.ringModFreq.load(), mix);
 
-    // 18. The repeat and glitch-buffer effects take their places here.
+    // 18. The repeats and glitch-buffer effects, each deciding from its own flag (scatter, pitch
+    // jumps and backmask keep their history rings filled while off).
+    escalatingRepeat.process (work, p.escRepeatEnabled.load(), p.escRepeatHoldMs.load(), p.escRepeatGrowth.load(), p.escRepeatMix.load(), n);
+    acceleratingRepeat.process (work, p.accRepeatEnabled.load(), p.accRepeatHoldMs.load(), p.accRepeatSpeedGrowth.load(), p.accRepeatMix.load(), n);
+    deceleratingRepeat.process (work, p.decRepeatEnabled.load(), p.decRepeatHoldMs.load(), p.decRepeatSpeedShrink.load(), p.decRepeatMix.load(), n);
+    pitchDownRepeat.process (work, p.pitchDownRepeatEnabled.load(), p.pitchDownRepeatHoldMs.load(), p.pitchDownRepeatSemitones.load(), p.pitchDownRepeatMix.load(), n);
+    scatter.process (work, p.scatterEnabled.load(), p.scatterGrainMs.load(), p.scatterMix.load(), n);
+    reverseBurst.process (work, p.reverseBurstEnabled.load(), p.reverseBurstProbability.load(), p.reverseBurstMs.load(), p.reverseBurstMix.load(), n);
+    glitchGate.process (work, p.glitchGateEnabled.load(), p.glitchGateStepMs.load(), p.glitchGateDensity.load(), p.glitchGateMix.load(), n);
+    freeze.process (work, p.freezeEnabled.load(), p.freezeGrainMs.load(), p.freezeMix.load(), n);
+    vinylStop.process (work, p.vinylStopEnabled.load(), p.vinylStopProbability.load(), p.vinylStopMs.load(), p.vinylStopMix.load(), n);
+    brokenDelay.process (work, p.brokenDelayEnabled.load(), p.brokenDelayMs.load(), p.brokenDelayFeedback.load(),
+                         p.brokenDelayJumpRate.load(), p.brokenDelayMix.load(), n);
+    pitchJump.process (work, p.pitchJumpEnabled.load(), p.pitchJumpRate.load(), p.pitchJumpMs.load(), p.pitchJumpSemitones.load(),
+                       p.pitchJumpMix.load(), n);
+    backmask.process (work, p.backmaskEnabled.load(), p.backmaskSegmentMs.load(), p.backmaskMix.load(), n);
 
     processMicroFreeze (work, n, p.microFreezeEnabled.load(), p.microFreezeHoldMs.load(),
                         p.microFreezeDensity.load(), p.microFreezeMix.load());
 
-    // 20. Buffer shuffle takes its place here.
+    // 20. Buffer shuffle.
+    shuffle.process (work, p.bufferShuffleEnabled.load(), p.bufferShuffleHoldMs.load(), p.bufferShuffleChunks.load(),
+                     p.bufferShuffleMix.load(), n);
 
     // 21. Tier 1: the modulation effects, dropped first when the block runs late.
     if (elapsed() < 0.6 * budget)

@@ -10,6 +10,7 @@
 #include "Audio/GainPanEq.h"
 #include "Audio/Effects/DelayReverb.h"
 #include "Audio/Effects/ExperimentalEffects.h"
+#include "Audio/Effects/GlitchEffects.h"
 #include "Audio/Effects/ModulationEffects.h"
 #include "Audio/Effects/PitchShifter.h"
 
@@ -34,6 +35,20 @@ public:
     using DoublerState = fx::DoublerState;
     using ExperimentalState = fx::ExperimentalState;
     using RezaVedurState = fx::RezaVedurState;
+    using StutterState = fx::StutterState;
+    using EscalatingRepeatState = fx::EscalatingRepeatState;
+    using AcceleratingRepeatState = fx::AcceleratingRepeatState;
+    using DeceleratingRepeatState = fx::DeceleratingRepeatState;
+    using PitchDownRepeatState = fx::PitchDownRepeatState;
+    using ShuffleState = fx::ShuffleState;
+    using ScatterState = fx::ScatterState;
+    using ReverseBurstState = fx::ReverseBurstState;
+    using GlitchGateState = fx::GlitchGateState;
+    using FreezeState = fx::FreezeState;
+    using VinylStopState = fx::VinylStopState;
+    using BrokenDelayState = fx::BrokenDelayState;
+    using PitchJumpState = fx::PitchJumpState;
+    using BackmaskState = fx::BackmaskState;
 
     /** Blocks up to this length are processed without allocating. */
     static constexpr int maxPreparedBlock = 8192;
@@ -98,6 +113,20 @@ public:
     DoublerState doubler;
     ExperimentalState experimental;
     RezaVedurState rezaVedur;
+    StutterState stutter;
+    EscalatingRepeatState escalatingRepeat;
+    AcceleratingRepeatState acceleratingRepeat;
+    DeceleratingRepeatState deceleratingRepeat;
+    PitchDownRepeatState pitchDownRepeat;
+    ScatterState scatter;
+    ReverseBurstState reverseBurst;
+    GlitchGateState glitchGate;
+    FreezeState freeze;
+    VinylStopState vinylStop;
+    BrokenDelayState brokenDelay;
+    PitchJumpState pitchJump;
+    BackmaskState backmask;
+    ShuffleState shuffle;
 
     // The chain's inline stages; each works in place on channels of the work buffer.
     void processNoiseGate (Buffer&, int n, float threshold);
