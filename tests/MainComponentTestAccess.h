@@ -41,6 +41,7 @@ struct MainComponentTestAccess
     tezmo::SaveStore& saveStore() { return m.saveStore; }
     tezmo::MicRecorder& recorder() { return *m.micRecorder; }
     tezmo::HotkeyDispatch& hotkeys() { return *m.hotkeys; }
+    tezmo::DeviceRateBoundary& rateBoundary() { return m.rateBoundary; }
 
     // Dialogs: set dialogs().showWindows = false to answer them without a window.
     tezmo::ui::DialogHost& dialogs() { return m.dialogs; }
