@@ -56,12 +56,22 @@ struct MainComponentTestAccess
     void tick() { m.uiTimerTick(); }
     MainComponent::DotVu& dotVu() { return m.dotVu; }
     juce::Label& cpuLabel() { return m.cpuLabel; }
-    juce::Label& recordHotkeyLabel() { return m.recordHotkeyLabel; }
+    juce::Label& recordHotkeyLabel() { return m.settingsContent->recordHotkeyLabel; }
     bool& experimentalEnabled() { return m.experimental.enabled; }
     bool& autoReclaimFocus() { return m.experimental.autoReclaimFocus; }
     juce::uint32& lastPresenceUpdateMs() { return m.lastPresenceUpdateMs; }
     std::function<juce::uint32()>& millisecondCounter() { return m.millisecondCounter; }
     juce::Slider& monitorVolumeSlider() { return m.monitorVolumeSlider; }
+
+    // The Settings page and its settings groups.
+    tezmo::ui::SettingsPage& settings() { return *m.settingsContent; }
+    tezmo::ExperimentalSettings& experimental() { return m.experimental; }
+    tezmo::PerformanceSettings& performance() { return m.performance; }
+    bool advancedMode() { return m.advancedMode; }
+    juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
+    tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
+    juce::ComboBox& microphoneCombo() { return m.microphoneCombo; }
+    juce::ComboBox& outputCombo() { return m.outputCombo; }
 
     // Audio mods.
     tezmo::AudioModManager& audioMods() { return m.audioMods; }

@@ -112,7 +112,10 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
     refreshDeviceLists();
-    setUiRefreshRate (20);
+    // Experimental first, so the Performance buffer size is the one in force; this also starts
+    // the UI tick at the saved rate.
+    applyExperimentalSettings();
+    applyPerformanceSettings();
 
     engineRunning.store (true);
     refreshEngineButton();

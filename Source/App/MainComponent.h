@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "App/SaveStore.h"
+#include "App/SettingsPage.h"
 #include "App/ShellSettings.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
@@ -81,6 +82,32 @@ public:
     void saveExperimentalPrefs();
     void savePerformancePrefs();
     void saveDevicePrefs();
+
+    /** Applies the experimental options: colour-cycling rate, the device buffer of the
+        low-latency option (128 samples, else the driver's default; a failure turns the option
+        off) and the status line. */
+    void applyExperimentalSettings();
+
+    /** Applies the performance settings: device buffer size, colour-cycling rate and the UI tick
+        rate. */
+    void applyPerformanceSettings();
+
+    /** Sets the device buffer size of a table index (clamped) and shows the size in force. */
+    void applyBufferSize (int index);
+
+    /** The colour-cycling rate: 15 Hz with reduced effects, 144 Hz uncapped, else 60 Hz. */
+    void applyRgbFrameRate();
+
+    /** Builds the Settings page's sections again (after the theme list or the mods changed) and
+        applies the experimental and performance settings again, as at start. */
+    void rebuildSettingsPage();
+
+    /** Lays out the Settings page's content at the given width. */
+    void layoutSettingsPage (int width);
+
+    /** Shows or hides the Visualizer and Themes tabs; leaving Advanced Mode on one of them shows
+        the Settings tab. */
+    void setAdvancedMode (bool on);
 
     /** Shows page `index` (0 Board, 1 FX Rack, 2 Settings, 3 Visualizer, 4 Mods, 5 Synth, 6 Themes,
         7 TTS), ticks its tab button and lays out again. Any other index shows no page. */
@@ -203,6 +230,7 @@ private:
     void applyQuickPresetChoice();
     void refreshEngineButton();
     void buildFxPresetBar();
+    void buildSettingsPage();
 
     // The UI tick, in order. Steps of parts not built yet are marked where they go.
     void uiTimerTick();
@@ -299,6 +327,8 @@ private:
     tezmo::ui::SmoothViewport boardViewport, fxRackViewport, settingsViewport, visualizerViewport,
                               modsViewport, synthViewport, themesViewport, ttsViewport;
     tezmo::ui::FxRackPage fxRackContent { engine.params };
+    // Made once the recorder and the hotkeys exist.
+    std::unique_ptr<tezmo::ui::SettingsPage> settingsContent;
     juce::Component modsContent;
     tezmo::ui::LoadedDllModsList dllModsList;
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;
@@ -312,9 +342,6 @@ private:
 
     // The preset names in the order of the preset combo; item id = index + 1.
     juce::StringArray fxPresetNames;
-
-    // The record and recorder status line; the Settings page places it.
-    juce::Label recordHotkeyLabel;
 
     tezmo::ExperimentalSettings experimental;
     tezmo::PerformanceSettings performance;

@@ -2,6 +2,8 @@
 
 #include "App/MainComponent.h"
 
+#include "Platform/AudioDeviceSetup.h"
+
 void MainComponent::loadExperimentalPrefs()
 {
     experimental = tezmo::loadSettingsGroup<tezmo::ExperimentalSettings> (saveStore.exportKey (tezmo::ExperimentalSettings::key));
@@ -34,4 +36,113 @@ void MainComponent::saveDevicePrefs()
     savedMicName = prefs.mic;
     savedOutputName = prefs.out;
     savedMonitorName = prefs.mon;
+}
+
+//==============================================================================
+void MainComponent::buildSettingsPage()
+{
+    settingsContent = std::make_unique<tezmo::ui::SettingsPage> (tezmo::ui::SettingsPage::Context {
+        engine.params, *micRecorder, *hotkeys, themeManager, uiPresetManager, languageManager, saveStore,
+        experimental, performance, advancedMode, splashStyleIndex, recordingsFolder });
+
+    auto& page = *settingsContent;
+    page.onAdvancedModeChanged = [this] (bool on) { setAdvancedMode (on); };
+    page.onThemeChosen = [this] (const juce::String& name)
+    {
+        chooseTheme (name);
+        updateRichPresence();
+    };
+    page.onUiPresetChanged = [this] { repaint(); };
+    page.onLanguageChanged = [this] { applyTranslations(); };
+    page.onExperimentalChanged = [this]
+    {
+        applyExperimentalSettings();
+        saveExperimentalPrefs();
+    };
+    page.onBufferSizeChosen = [this] (int index)
+    {
+        applyBufferSize (index);
+        savePerformancePrefs();
+    };
+    page.onReducedEffectsChanged = [this]
+    {
+        applyRgbFrameRate();
+        // The jellyfish overlay and the background layer show exactly when this is off: set here
+        // once they exist.
+        savePerformancePrefs();
+    };
+    page.onUiRateChosen = [this]
+    {
+        setUiRefreshRate (tezmo::PerformanceSettings::uiRateFor (performance.uiRateIndex));
+        savePerformancePrefs();
+    };
+    page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };
+
+    page.buildSettingsPage();
+}
+
+void MainComponent::rebuildSettingsPage()
+{
+    settingsContent->clearSections();
+    settingsContent->buildSettingsPage();
+    applyExperimentalSettings();
+    applyPerformanceSettings();
+    const int width = settingsContent->getWidth();
+    layoutSettingsPage (width >= 1 ? width : getWidth());
+}
+
+void MainComponent::layoutSettingsPage (int width)
+{
+    settingsContent->layoutSettingsPage (width);
+}
+
+void MainComponent::setAdvancedMode (bool on)
+{
+    advancedMode = on;
+    visualizerTabButton.setVisible (on);
+    themesTabButton.setVisible (on);
+    resized();
+
+    if (! on && (currentTab == 3 || currentTab == 6))
+        selectTab (2);
+    // Leaving Advanced Mode also closes the Modder View here once it exists.
+}
+
+//==============================================================================
+void MainComponent::applyRgbFrameRate()
+{
+    rgbEngine.setFrameRate (tezmo::ui::RgbEngine::frameRateFor (performance.reducedEffects, experimental.enabled,
+                                                                experimental.uncappedRgb));
+}
+
+void MainComponent::applyExperimentalSettings()
+{
+    applyRgbFrameRate();
+
+    const int size = experimental.enabled && experimental.lowLatency ? 128 : 0;
+    const auto result = tezmo::platform::applyDeviceBufferSize (deviceManager, size);
+    if (result.error.isNotEmpty())
+    {
+        // Saved by the caller's following save.
+        experimental.lowLatency = false;
+        settingsContent->showLowLatencyFailure (result.error);
+    }
+
+    settingsContent->updateExperimentalStatus();
+}
+
+void MainComponent::applyBufferSize (int index)
+{
+    const int size = tezmo::PerformanceSettings::bufferSizeFor (index);
+    const auto result = tezmo::platform::applyDeviceBufferSize (deviceManager, size);
+    settingsContent->showBufferStatus (result.error, result.sizeInForce, size == 0);
+}
+
+void MainComponent::applyPerformanceSettings()
+{
+    applyBufferSize (performance.bufferSizeIndex);
+    applyRgbFrameRate();
+    // The jellyfish overlay and the background layer show exactly when reducedEffects is off:
+    // set here once they exist.
+    setUiRefreshRate (tezmo::PerformanceSettings::uiRateFor (performance.uiRateIndex));
 }

@@ -59,6 +59,7 @@ void MainComponent::tickRecordingClock()
     if (! micRecorder->isRecording())
         return;
 
+    auto& recordHotkeyLabel = settingsContent->recordHotkeyLabel;
     recordHotkeyLabel.setText (micRecorder->runningClockText(), juce::dontSendNotification);
     recordHotkeyLabel.setColour (juce::Label::textColourId, juce::Colour (tezmo::ThemePalette::getCurrent().danger));
 }

@@ -127,6 +127,9 @@ void MainComponent::buildPages()
 
     fxRackViewport.setViewedComponent (&fxRackContent, false);
 
+    buildSettingsPage();
+    settingsViewport.setViewedComponent (settingsContent.get(), false);
+
     modsContent.addAndMakeVisible (dllModsList);
     modsViewport.setViewedComponent (&modsContent, false);
     rebuildDllModsList();
@@ -217,6 +220,11 @@ void MainComponent::applyTranslations()
         { "refreshDevices", &refreshDevicesButton }, { "fxReset", &fxRackContent.resetFxButton },
         { "fxSavePreset", &fxRackContent.saveFxPresetButton },
         { "fxDeletePreset", &fxRackContent.deleteFxPresetButton },
+        { "setRecordHotkey", &settingsContent->setRecordHotkeyButton },
+        { "openRecordingsFolder", &settingsContent->openRecordingsFolderButton },
+        { "chooseStartupSound", &settingsContent->chooseStartupSoundButton },
+        { "loadBackground", &settingsContent->loadBackgroundButton },
+        { "clearBackground", &settingsContent->clearBackgroundButton },
     };
 
     if (synthContent != nullptr)
@@ -351,6 +359,7 @@ void MainComponent::resized()
     boardViewport.setBounds (board);
 
     layoutFxRackPage (fxRackViewport.getWidth());
+    layoutSettingsPage (settingsViewport.getWidth());
     layoutModsPage (modsViewport.getWidth());
     layoutSynthPage (synthViewport.getWidth());
     if (ttsContent != nullptr)

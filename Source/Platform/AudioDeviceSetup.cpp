@@ -55,4 +55,24 @@ std::unique_ptr<juce::XmlElement> createDefaultDeviceSetup (juce::AudioDeviceMan
     return xml;
 }
 
+BufferSizeResult applyDeviceBufferSize (juce::AudioDeviceManager& manager, int bufferSize)
+{
+    const auto previous = manager.getAudioDeviceSetup();
+    auto setup = previous;
+
+    setup.bufferSize = bufferSize;
+    if (bufferSize <= 0)
+        if (auto* device = manager.getCurrentAudioDevice())
+            setup.bufferSize = device->getDefaultBufferSize();
+
+    BufferSizeResult result;
+    result.error = manager.setAudioDeviceSetup (setup, true);
+    if (result.error.isNotEmpty())
+        manager.setAudioDeviceSetup (previous, true);
+
+    if (auto* device = manager.getCurrentAudioDevice())
+        result.sizeInForce = device->getCurrentBufferSizeSamples();
+    return result;
+}
+
 } // namespace tezmo::platform

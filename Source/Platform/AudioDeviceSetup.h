@@ -22,4 +22,19 @@ juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager);
     the choice to the framework. */
 std::unique_ptr<juce::XmlElement> createDefaultDeviceSetup (juce::AudioDeviceManager& manager);
 
+/** What a buffer size request left in force. */
+struct BufferSizeResult
+{
+    juce::String error;     // the device manager's error text; empty on success
+    int sizeInForce = 0;    // the open device's buffer size; 0 when no device is open
+};
+
+/** Asks for a device buffer size on the manager's current set-up; 0 asks for the driver's
+    default. The framework quietly falls back to a size the device offers (a JACK client only has
+    the server's period), so the result reports the size in force. The driver's default is asked
+    for by its value, so an unchanged default never restarts the device. When the framework
+    refuses the set-up it has closed the device: the previous set-up is then applied again, so a
+    failed request never leaves the program without audio. Message thread. */
+BufferSizeResult applyDeviceBufferSize (juce::AudioDeviceManager& manager, int bufferSize);
+
 } // namespace tezmo::platform

@@ -1,0 +1,101 @@
+#pragma once
+
+// A device type for the settings tests that opens like a real device but refuses one buffer size
+// with the error "boom", so the recovery after a failed set-up can be watched.
+
+#include <JuceHeader.h>
+
+namespace tezmo::test
+{
+
+class RefusingDevice : public juce::AudioIODevice
+{
+public:
+    RefusingDevice (const int& refusedSizeToUse) : juce::AudioIODevice ("Fake Device", "Fake"), refusedSize (refusedSizeToUse) {}
+    ~RefusingDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getInputChannelNames() override { return { "Left", "Right" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 44100.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 64, 128, 256, 512, 1024, 2048 }; }
+    int getDefaultBufferSize() override { return 256; }
+
+    juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double, int size) override
+    {
+        if (size == refusedSize)
+            return "boom";
+        inputs = ins;
+        outputs = outs;
+        bufferSize = size;
+        opened = true;
+        return {};
+    }
+
+    void close() override
+    {
+        stop();
+        opened = false;
+    }
+
+    bool isOpen() override { return opened; }
+
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        if (newCallback != nullptr)
+            newCallback->audioDeviceAboutToStart (this);
+        callback = newCallback;
+    }
+
+    void stop() override
+    {
+        if (auto* old = std::exchange (callback, nullptr))
+            old->audioDeviceStopped();
+    }
+
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
+    double getCurrentSampleRate() override { return 44100.0; }
+    int getCurrentBitDepth() override { return 16; }
+    juce::BigInteger getActiveOutputChannels() const override { return outputs; }
+    juce::BigInteger getActiveInputChannels() const override { return inputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    const int& refusedSize;
+    juce::BigInteger inputs, outputs;
+    int bufferSize = 0;
+    bool opened = false;
+    juce::AudioIODeviceCallback* callback = nullptr;
+};
+
+class RefusingDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit RefusingDeviceType (const int& refusedSizeToUse) : juce::AudioIODeviceType ("Fake"), refusedSize (refusedSizeToUse) {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "Fake Device" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new RefusingDevice (refusedSize); }
+
+private:
+    const int& refusedSize;
+};
+
+/** Switches the manager to a fake device at 256 samples that refuses `refusedSize`. */
+inline void useRefusingDevice (juce::AudioDeviceManager& manager, const int& refusedSize)
+{
+    manager.addAudioDeviceType (std::make_unique<RefusingDeviceType> (refusedSize));
+    manager.setCurrentAudioDeviceType ("Fake", true);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = setup.outputDeviceName = "Fake Device";
+    setup.bufferSize = 256;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    manager.setAudioDeviceSetup (setup, true);
+}
+
+} // namespace tezmo::test

@@ -1,0 +1,298 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "App/JsonFiles.h"
+#include "MainComponentTestAccess.h"
+#include "SettingsDevices.h"
+#include "UI/ThemePalette.h"
+
+using tezmo::ui::FxSection;
+
+namespace
+{
+    class SettingsPageTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        tezmo::ui::SettingsPage& page() { return access->settings(); }
+
+        // The row whose caption, toggle or button text starts with the text.
+        FxSection::Row& row (const juce::String& text)
+        {
+            for (auto& section : page().settingsSections)
+                for (auto& r : section->rows)
+                    if (r->label.getText().startsWith (text) || (r->isToggle && r->toggle.getButtonText().startsWith (text))
+                        || (r->isButton && r->button.getButtonText() == text))
+                        return *r;
+            ADD_FAILURE() << "no row " << text;
+            static FxSection::Row none;
+            return none;
+        }
+
+        static void choose (FxSection::Row& r, int index) { r.combo.setSelectedItemIndex (index, juce::sendNotificationSync); }
+        static void click (juce::Button& b) { b.onClick(); }
+
+        juce::var saved (const char* fileName, const char* key)
+        {
+            const auto text = juce::File::getCurrentWorkingDirectory().getChildFile (fileName).loadFileAsString();
+            return tezmo::SaveStore::parseSaveText (text)->getProperty (key);
+        }
+    };
+}
+
+TEST_F (SettingsPageTest, LayoutPlacesSectionsAndControlsBetweenThem)
+{
+    auto& p = page();
+    ASSERT_EQ (p.settingsSections.size(), 7u);
+    main->layoutSettingsPage (1000);
+
+    std::vector<int> heights;
+    for (auto& s : p.settingsSections)
+        heights.push_back (s->getHeight());
+    EXPECT_EQ (heights, (std::vector<int> { 388, 94, 178, 136, 220, 178, 94 }));
+    EXPECT_EQ (p.settingsSections[3]->title, "Recorder");
+    EXPECT_EQ (p.settingsSections[3]->getBounds(), juce::Rectangle<int> (0, 1234, 1000, 136));
+    EXPECT_EQ (p.experimentalStatusLabel.getBounds(), juce::Rectangle<int> (0, 1824, 1000, 36));
+    EXPECT_EQ (p.experimentalWarningLabel.getBounds(), juce::Rectangle<int> (0, 1532, 1000, 48));
+    EXPECT_EQ (p.rezaVedurWidget.getBounds(), juce::Rectangle<int> (0, 834, 320, 220));
+    EXPECT_EQ (p.settingsSections[6]->getY(), p.bufferStatusLabel.getBottom() + 10);
+    EXPECT_EQ (p.getHeight(), p.settingsSections[6]->getBottom() + 14);
+
+    // Narrow: the head takes the full width; the background buttons share it 2/3 to 1/3, each
+    // 4 pixels short.
+    main->layoutSettingsPage (300);
+    EXPECT_EQ (p.rezaVedurWidget.getWidth(), 300);
+    EXPECT_EQ (p.loadBackgroundButton.getBounds(), juce::Rectangle<int> (0, 466 + 94 + 38, 196, 30));
+    EXPECT_EQ (p.clearBackgroundButton.getBounds(), juce::Rectangle<int> (204, 466 + 94 + 38, 96, 30));
+
+    // The page lies in the Settings tab's frame, and the resize lays it out at the frame's width.
+    EXPECT_EQ (access->viewports()[2]->getViewedComponent(), &p);
+    main->setSize (1280, 860);
+    main->resized();
+    EXPECT_EQ (p.getWidth(), access->viewports()[2]->getWidth());
+}
+
+TEST_F (SettingsPageTest, RowsWriteTheirSettingsAtOnce)
+{
+    // Loading screen: the next start reads it.
+    choose (row ("Loading Screen"), 8);
+    EXPECT_EQ (row ("Loading Screen").combo.getText(), "Cyan");
+    EXPECT_EQ ((int) saved ("tezmo_ui_prefs.json", "splashStyle")["style"], 8);
+
+    // Target slot: item index - 1.
+    for (const auto& [item, target] : { std::pair { 1, 0 }, std::pair { 100, 99 }, std::pair { 0, -1 } })
+    {
+        choose (row ("Target Slot"), item);
+        EXPECT_EQ (access->recorder().recordTargetChoice, target) << item;
+    }
+
+    // RezaVedur: the rows and the head write the parameters; a drag moves the slider along.
+    row ("Enable RezaVedur").toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (access->params().rezaVedurEnabled.load());
+    row ("Width").slider.setValue (0.3, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->params().rezaVedurWidth.load(), 0.3f);
+    page().rezaVedurWidget.setSize (220, 220);
+    page().rezaVedurWidget.onAzimuthChanged (90.0f);
+    EXPECT_FLOAT_EQ (access->params().rezaVedurAzimuth.load(), 90.0f);
+    EXPECT_EQ (row ("Azimuth (deg)").slider.getValue(), 90.0);
+    EXPECT_EQ (row ("Azimuth (deg)").label.getText(), "Azimuth (deg): 90");
+
+    // The UI preset is saved as a selection.
+    ASSERT_GT (row ("UI Preset").combo.getNumItems(), 1);
+    choose (row ("UI Preset"), 1);
+    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "uiPreset")["uiPreset"].toString(), row ("UI Preset").combo.getText());
+
+    // Theme: applied, saved, the palette changed.
+    const auto before = tezmo::ThemePalette::getCurrent().accent;
+    auto& theme = row ("Theme").combo;
+    ASSERT_GT (theme.getNumItems(), 1);
+    choose (row ("Theme"), 1);
+    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "theme")["theme"].toString(), theme.getText());
+    EXPECT_NE (tezmo::ThemePalette::getCurrent().accent, before);
+    main->chooseTheme ("Default Green");
+}
+
+TEST_F (SettingsPageTest, RecordHotkeyDoubleTapRemovesItAndSlowTapsBind)
+{
+    auto& hotkeys = access->hotkeys();
+    hotkeys.recordHotkey = "ctrl + r";
+    main->rebuildSettingsPage();
+    EXPECT_TRUE (access->recordHotkeyLabel().getText().startsWith ("Record hotkey: CTRL + R. Click a "));
+
+    juce::uint32 now = 5000;
+    page().millisecondCounter = [&now] { return now; };
+
+    // Taps 400 ms apart each start a capture.
+    click (page().setRecordHotkeyButton);
+    EXPECT_EQ (hotkeys.bindMode, 2);
+    EXPECT_EQ (access->recordHotkeyLabel().getText(), "Press a key combo for Start/Stop Recording... (Esc to cancel)");
+    now += 400;
+    click (page().setRecordHotkeyButton);
+    EXPECT_EQ (hotkeys.bindMode, 2);
+    EXPECT_EQ (hotkeys.recordHotkey, "ctrl + r");
+
+    // A second tap within 400 ms ends the capture and removes the hotkey; once more, there is
+    // none to remove.
+    now += 399;
+    click (page().setRecordHotkeyButton);
+    EXPECT_EQ (hotkeys.bindMode, 0);
+    EXPECT_TRUE (hotkeys.recordHotkey.isEmpty());
+    EXPECT_EQ (access->recordHotkeyLabel().getText(), "Record hotkey removed.");
+    EXPECT_EQ (tezmo::loadJsonObject (access->saveStore().getStagedFile ("recordHotkey"))["hotkey"].toString(), "");
+
+    now += 1000;
+    click (page().setRecordHotkeyButton);
+    now += 10;
+    click (page().setRecordHotkeyButton);
+    EXPECT_EQ (hotkeys.bindMode, 0);
+    EXPECT_EQ (access->recordHotkeyLabel().getText(), "No record hotkey to remove.");
+    main->rebuildSettingsPage();
+    EXPECT_EQ (access->recordHotkeyLabel().getText(), tezmo::ui::SettingsPage::recordHotkeyText ({}));
+}
+
+TEST_F (SettingsPageTest, LeavingAdvancedModeOnAHiddenTabShowsSettings)
+{
+    auto& advanced = row ("Advanced Mode").toggle;
+    EXPECT_FALSE (advanced.getToggleState());
+    EXPECT_FALSE (access->tabs()[3]->isVisible());
+
+    advanced.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (access->advancedMode());
+    EXPECT_TRUE (access->tabs()[3]->isVisible());
+    EXPECT_TRUE (access->tabs()[6]->isVisible());
+    main->selectTab (3);
+
+    advanced.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (access->tabs()[3]->isVisible());
+    EXPECT_FALSE (access->tabs()[6]->isVisible());
+    EXPECT_EQ (main->getCurrentTab(), 2);
+    EXPECT_TRUE (access->viewports()[2]->isVisible());
+}
+
+TEST_F (SettingsPageTest, RebuildStartsRowsAtTheLiveValues)
+{
+    access->recorder().recordTargetChoice = 5;
+    access->params().rezaVedurEnabled.store (true);
+    access->params().rezaVedurAzimuth.store (-45.0f);
+    main->setRecording (true);
+    ASSERT_TRUE (access->recorder().isRecording());
+
+    // No toggle pointer outlives its section.
+    page().clearSections();
+    EXPECT_EQ (page().recordingToggle, nullptr);
+    EXPECT_EQ (page().lowLatencyToggle, nullptr);
+    access->recorder().showRecordingState (false);
+    page().buildSettingsPage();
+
+    EXPECT_EQ (row ("Target Slot").combo.getText(), "Slot 6");
+    EXPECT_TRUE (page().recordingToggle->getToggleState());
+    EXPECT_TRUE (row ("Enable RezaVedur").toggle.getToggleState());
+    EXPECT_EQ (row ("Azimuth (deg)").slider.getValue(), -45.0);
+    EXPECT_FLOAT_EQ (page().rezaVedurWidget.azimuthDegrees, -45.0f);
+
+    // Starting values were set silently: nothing changed underneath.
+    EXPECT_EQ (access->recorder().recordTargetChoice, 5);
+    EXPECT_TRUE (access->recorder().isRecording());
+
+    // A stop the recorder reports unticks the new toggle.
+    main->setRecording (false);
+    EXPECT_FALSE (page().recordingToggle->getToggleState());
+}
+
+TEST_F (SettingsPageTest, NoSaveFilesStartsWithTheDefaults)
+{
+    EXPECT_EQ (access->uiTimer().getTimerInterval(), 50);
+    EXPECT_TRUE (access->uiTimer().isTimerRunning());
+    EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
+    EXPECT_EQ (page().experimentalStatusLabel.getText(), "Experimental features are OFF (default, recommended).");
+    for (auto* toggle : { page().uncappedRgbToggle, page().lowLatencyToggle, page().autoReclaimFocusToggle })
+    {
+        ASSERT_NE (toggle, nullptr);
+        EXPECT_FALSE (toggle->isEnabled());
+        EXPECT_NEAR (toggle->getAlpha(), 0.45f, 0.005f); // kept as a byte
+    }
+    EXPECT_EQ (access->rgbEngine().getFrameRate(), 60);
+
+    // The master switch enables the options and is saved.
+    row ("Enable Experimental Features").toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (page().lowLatencyToggle->isEnabled());
+    EXPECT_FLOAT_EQ (page().lowLatencyToggle->getAlpha(), 1.0f);
+    EXPECT_TRUE (page().experimentalStatusLabel.getText().startsWith ("Experimental features are ON."));
+    EXPECT_TRUE ((bool) saved ("tezmo_behavior_prefs.json", "experimental")["enabled"]);
+
+    // Uncapped colour cycling, unless effects are reduced; the UI rate choice restarts the tick.
+    page().uncappedRgbToggle->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (access->rgbEngine().getFrameRate(), 144);
+    row ("Reduce Visual Effects").toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (access->rgbEngine().getFrameRate(), 15);
+    choose (row ("UI Refresh Rate"), 2);
+    EXPECT_EQ (access->uiTimer().getTimerInterval(), 33);
+    const auto perf = saved ("tezmo_behavior_prefs.json", "performance");
+    EXPECT_TRUE ((bool) perf["reducedEffects"]);
+    EXPECT_EQ ((int) perf["uiRateIndex"], 2);
+}
+
+TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
+{
+    int refused = 128;
+    auto& devices = access->deviceManager();
+    tezmo::test::useRefusingDevice (devices, refused);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+
+    row ("Enable Experimental Features").toggle.setToggleState (true, juce::sendNotificationSync);
+    page().lowLatencyToggle->setToggleState (true, juce::sendNotificationSync);
+
+    EXPECT_EQ (page().experimentalStatusLabel.getText(), "Low-latency buffer failed (boom), reverted.");
+    EXPECT_EQ (page().experimentalStatusLabel.findColour (juce::Label::textColourId).getARGB(),
+               tezmo::ThemePalette::getCurrent().danger);
+    EXPECT_FALSE (access->experimental().lowLatency);
+    EXPECT_FALSE (page().lowLatencyToggle->getToggleState());
+    EXPECT_FALSE ((bool) saved ("tezmo_behavior_prefs.json", "experimental")["lowLatency"]);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (devices.getCurrentAudioDevice()->isPlaying());
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+
+    // The failure stays while the master switch is on.
+    page().uncappedRgbToggle->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (page().experimentalStatusLabel.getText(), "Low-latency buffer failed (boom), reverted.");
+
+    // The same for the buffer size choice; a later success replaces the failure line.
+    choose (row ("Audio Buffer Size"), 2);
+    EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer size change failed (boom).");
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+    choose (row ("Audio Buffer Size"), 4);
+    EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: 512 samples");
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
+
+    // With a device that takes 128, the low-latency option applies it; the master switch off
+    // goes back to the driver's default rather than the Performance choice.
+    refused = -1;
+    page().lowLatencyToggle->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 128);
+    row ("Enable Experimental Features").toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ (page().experimentalStatusLabel.getText(), "Experimental features are OFF (default, recommended).");
+}
+
+TEST_F (SettingsPageTest, LanguageChoiceRelabelsThePageButtonsAndIsSaved)
+{
+    ASSERT_TRUE (access->languagesFolder().getChildFile ("test.lang.json").replaceWithText (
+        R"({ "name": "Testish", "strings": { "setRecordHotkey": "Aufnahmetaste", "openRecordingsFolder": "Ordner",
+             "chooseStartupSound": "Startton", "loadBackground": "Laden", "clearBackground": "Weg" } })"));
+    access->languages().reloadUserLanguages (access->languagesFolder());
+
+    // The list is taken at build: the new language shows after a rebuild.
+    EXPECT_EQ (row ("Language").combo.getNumItems(), 1);
+    main->rebuildSettingsPage();
+    auto& language = row ("Language").combo;
+    ASSERT_EQ (language.getNumItems(), 2);
+    choose (row ("Language"), 1);
+
+    auto& p = page();
+    EXPECT_EQ (p.setRecordHotkeyButton.getButtonText(), "Aufnahmetaste");
+    EXPECT_EQ (p.openRecordingsFolderButton.getButtonText(), "Ordner");
+    EXPECT_EQ (p.chooseStartupSoundButton.getButtonText(), "Startton");
+    EXPECT_EQ (p.loadBackgroundButton.getButtonText(), "Laden");
+    EXPECT_EQ (p.clearBackgroundButton.getButtonText(), "Weg");
+    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "language")["language"].toString(), "Testish");
+}
