@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "E2EFixture.h"
+#include "TestSignals.h"
 #include "XvfbDisplay.h"
 
 using namespace tezmo::test::e2e;
@@ -276,22 +277,11 @@ TEST_F (AppEndToEnd, ServerAt48000IsResampledSoAToneComesBackAtItsPitch)
     // machine (a gap changes the count of crossings) is skipped, up to twenty tries.
     const auto frequencyOf = [&] (int channel, size_t from, size_t length)
     {
-        const float* x = loop.recording (channel);
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
+        const float* x = loop.recording (channel) + from;
         float peak = 0.0f;
-        for (size_t i = from + 1; i < from + length; ++i)
-        {
+        for (size_t i = 0; i < length; ++i)
             peak = std::max (peak, std::abs (x[i]));
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            {
-                const double t = (double) (i - 1) + (double) (-x[i - 1] / (x[i] - x[i - 1]));
-                first = first < 0.0 ? t : first;
-                last = t;
-                ++crossings;
-            }
-        }
-        return std::pair { crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0, peak };
+        return std::pair { tezmo::test::measuredFrequency (x, length, rate), peak };
     };
 
     const size_t length = (size_t) rate;

@@ -8,29 +8,16 @@
 #include "Audio/DeviceCallback.h"
 #include "Audio/SampleRateBoundary.h"
 #include "AllocationCounter.h"
+#include "TestSignals.h"
 
 using Buffer = juce::AudioBuffer<float>;
 using tezmo::DeviceRateBoundary;
 
 namespace
 {
-    /** Frequency of a steady tone from its rising zero crossings (interpolated), at the given rate. */
     double measuredFrequency (const std::vector<float>& x, double rate)
     {
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-        for (size_t i = 1; i < x.size(); ++i)
-        {
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            {
-                const double t = (double) (i - 1) + (double) (-x[i - 1] / (x[i] - x[i - 1]));
-                if (first < 0.0)
-                    first = t;
-                last = t;
-                ++crossings;
-            }
-        }
-        return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+        return tezmo::test::measuredFrequency (x.data(), x.size(), rate);
     }
 
     double sineAt (double hz, double rate, juce::int64 frame, int channel)

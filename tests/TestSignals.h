@@ -112,4 +112,24 @@ juce::AudioBuffer<float> inBlocks (const juce::AudioBuffer<float>& signal, std::
     return out;
 }
 
+/** Frequency of a steady tone from its rising zero crossings (interpolated between samples);
+    0 with fewer than two crossings. */
+inline double measuredFrequency (const float* x, size_t length, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < length; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + (double) (-x[i - 1] / (x[i] - x[i - 1]));
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+}
+
 } // namespace tezmo::test
