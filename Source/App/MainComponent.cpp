@@ -127,6 +127,9 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
         startupSoundPlaying.store (true);
     }
 
+    richPresence.setEnabled (richPresenceEnabled);
+    richPresence.start();
+
     grabKeyboardFocus();
 }
 

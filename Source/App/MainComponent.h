@@ -15,6 +15,8 @@
 #include "Audio/SampleRateBoundary.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
+#include "Services/DiscordRichPresence.h"
+#include "Services/UpdateChecker.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
@@ -182,11 +184,22 @@ public:
     /** Runs the UI tick hz times a second; below 1 stops it. */
     void setUiRefreshRate (int hz);
 
-    /** Refreshes the chat-service presence text for the current tab. */
     /** The fifteen glitch effects with pointers into the live engine's parameters (App Mod queries). */
     std::vector<tezmo::GlitchEffectEntry> getGlitchEffects() { return tezmo::glitchEffectsOf (engine.params); }
 
+    /** Refreshes the chat-service presence text for the current tab; sends only what changed. */
     void updateRichPresence();
+    juce::String getPresenceState (int tab);
+    juce::String getModsPresenceState();
+    /** Switches the chat-service presence on or off (the client clears it when switched off). */
+    void setRichPresenceEnabled (bool on);
+    /** The text shown by the visualizer page's mode selector. */
+    juce::String getVisualizerModeText() const { return {}; }
+
+    /** Starts an update check unless one runs; a newer version is offered in a dialog. */
+    void checkForUpdates();
+    /** The update dialog; needs nothing of the main component, which may be gone by then. */
+    static void showUpdatePrompt (const tezmo::UpdateInfo& info);
 
     /** FX presets on the FX Rack page's preset bar. The document operations themselves are in
         fxPresets; these run the bar and its dialogs. */
@@ -345,6 +358,15 @@ private:
 
     tezmo::ExperimentalSettings experimental;
     tezmo::PerformanceSettings performance;
+
+    // Chat-service presence: the client, whether it is wanted, and what was sent last.
+    tezmo::DiscordRichPresence richPresence;
+    bool richPresenceEnabled = true;
+    int lastPresenceTab = 0;
+    juce::String lastPresenceState;
+    int lastPresenceSlot = -1;
+    // Declared after the presence client, so it is stopped before it.
+    tezmo::UpdateChecker updateChecker;
 
     // When the tick last refreshed the presence (millisecond counter); replaceable for tests.
     juce::uint32 lastPresenceUpdateMs = 0;

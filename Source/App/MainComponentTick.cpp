@@ -79,11 +79,6 @@ void MainComponent::tickFocusReclaim()
         grabKeyboardFocus();
 }
 
-void MainComponent::updateRichPresence()
-{
-    // Filled in with the chat-service client.
-}
-
 //==============================================================================
 void MainComponent::DotVu::paint (juce::Graphics& g)
 {

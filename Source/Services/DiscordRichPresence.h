@@ -1,0 +1,56 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+#include <mutex>
+
+#include "Platform/IpcSocket.h"
+
+namespace tezmo
+{
+
+/** Shows what the user is doing in the chat service's desktop client: finds its local socket,
+    performs the handshake, sends the activity whenever it changed, clears it when switched off
+    or at exit, and reconnects when the connection breaks. All on its own thread, "DiscordRPC". */
+class DiscordRichPresence : private juce::Thread
+{
+public:
+    DiscordRichPresence();
+    ~DiscordRichPresence() override;
+
+    /** Starts the thread unless it runs already. */
+    void start();
+    void setEnabled (bool on);
+    /** mode: 0 no time, 1 elapsed since start-up, 2 explicit start and end. */
+    void setPresence (const juce::String& details, const juce::String& state, juce::uint8 mode);
+    void setTimedPresence (const juce::String& details, const juce::String& state, juce::int64 start, juce::int64 end);
+
+    bool isConnected() const noexcept { return connected.load(); }
+    bool isEnabled() const noexcept { return enabled.load(); }
+
+    /** The largest handshake reply payload that is read and dropped; a reply announcing more (or a
+        negative length) counts as no answer rather than an endless read. */
+    static constexpr int maxReplyPayload = 64 * 1024;
+
+    const juce::String clientId;
+    const juce::int64 startSeconds;
+
+private:
+    void run() override;
+    bool connectToClient();
+    bool tryHandshake (const juce::File& socketPath);
+    bool sendFrame (int opcode, const juce::var& value);
+    bool sendActivity();
+    bool clearActivity();
+    void disconnect();
+    juce::var activityMessage (const juce::var& activity) const;
+
+    std::atomic<bool> connected { false }, enabled { true }, dirty { false };
+    std::mutex mutex;
+    juce::String details, state;
+    int timestampMode = 1;
+    juce::int64 startTime = 0, endTime = 0;
+    platform::IpcSocket pipe;
+};
+
+} // namespace tezmo

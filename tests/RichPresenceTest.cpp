@@ -1,0 +1,174 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "ChatClientPeer.h"
+#include "MainComponentTestAccess.h"
+#include "Services/DiscordRichPresence.h"
+#include "Services/PresenceTexts.h"
+#include "Soundboard/SoundboardEngine.h"
+
+#include <cstdlib>
+
+using tezmo::test::ChatClientPeer;
+
+namespace
+{
+    /** A fresh runtime folder for this test process, where the client looks for sockets. */
+    juce::File freshRuntimeFolder()
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("run-" + juce::Uuid().toString());
+        folder.createDirectory();
+        ::setenv ("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        return folder;
+    }
+
+    juce::var parsed (const ChatClientPeer::Frame& f) { return juce::JSON::parse (f.json); }
+
+    bool isActivity (const ChatClientPeer::Frame& f)
+    {
+        return f.opcode == 1 && parsed (f)["args"]["activity"].isObject();
+    }
+}
+
+TEST (RichPresence, FindsTheSocketThatAnswersAndSkipsSlowOrBogusOnes)
+{
+    const auto run = freshRuntimeFolder();
+    ChatClientPeer late (run.getChildFile ("discord-ipc-0"), 600);                 // answers too late
+    ChatClientPeer huge (run.getChildFile ("discord-ipc-1"), 0, 0x7fffffff);       // claims 2^31 - 1 bytes
+    ChatClientPeer real (run.getChildFile ("discord-ipc-3"));
+
+    {
+        tezmo::DiscordRichPresence client;
+        client.setPresence ("Using tezmo", "In Settings", 1);
+        client.start();
+        ASSERT_TRUE (real.waitFor (isActivity));
+        EXPECT_TRUE (client.isConnected());
+
+        const auto hello = parsed (real.received().front());
+        EXPECT_EQ (real.received().front().opcode, 0);
+        EXPECT_EQ ((int) hello["v"], 1);
+        EXPECT_EQ (hello["client_id"].toString(), client.clientId);
+
+        // The slow and the bogus peers were tried first, and neither holds the client.
+        EXPECT_TRUE (late.waitFor ([] (const auto& f) { return f.opcode == 0; }));
+        EXPECT_TRUE (huge.waitFor ([] (const auto& f) { return f.opcode == 0; }));
+        EXPECT_TRUE (late.waitForClose());
+        EXPECT_TRUE (huge.waitForClose());
+    }
+    // Destroyed with its thread: the connection it held is gone.
+    EXPECT_TRUE (real.waitForClose());
+}
+
+TEST (RichPresence, ActivityFramesAndTheClearWhenSwitchedOff)
+{
+    const auto run = freshRuntimeFolder();
+    ChatClientPeer peer (run.getChildFile ("discord-ipc-0"));
+    tezmo::DiscordRichPresence client;
+    client.setPresence ({}, {}, 0);
+    client.start();
+    ASSERT_TRUE (peer.waitFor (isActivity));
+
+    const auto bare = parsed (peer.received().back());
+    EXPECT_EQ (bare["cmd"].toString(), "SET_ACTIVITY");
+    EXPECT_EQ ((int) bare["args"]["pid"], (int) ::getpid());
+    const auto activity = bare["args"]["activity"];
+    EXPECT_FALSE (activity.hasProperty ("details"));
+    EXPECT_FALSE (activity.hasProperty ("state"));
+    EXPECT_FALSE (activity.hasProperty ("timestamps"));
+    EXPECT_EQ (activity["buttons"][0]["label"].toString(), "Website");
+    EXPECT_EQ (bare["nonce"].toString().length(), 32);
+    EXPECT_TRUE (peer.received().back().json.startsWith ("{\"cmd\": \"SET_ACTIVITY\", \"args\": {\"pid\": "));
+
+    client.setTimedPresence ("Playing \"Airhorn\"", "On Memes", 100, 104);
+    ASSERT_TRUE (peer.waitFor ([] (const auto& f) { return isActivity (f) && parsed (f)["args"]["activity"].hasProperty ("details"); }));
+    const auto timed = parsed (peer.received().back());
+    EXPECT_EQ ((int) timed["args"]["activity"]["timestamps"]["start"], 100);
+    EXPECT_EQ ((int) timed["args"]["activity"]["timestamps"]["end"], 104);
+    EXPECT_NE (timed["nonce"].toString(), bare["nonce"].toString());
+
+    client.setEnabled (false);
+    ASSERT_TRUE (peer.waitForClose());
+    int clears = 0;
+    for (const auto& f : peer.received())
+        if (f.opcode == 1 && f.json.contains ("\"activity\": null"))
+            ++clears;
+    EXPECT_EQ (clears, 1);
+    EXPECT_FALSE (client.isConnected());
+}
+
+TEST (RichPresence, TextsForSoundsModsAndSongs)
+{
+    tezmo::NowPlaying loop;
+    loop.slotIndex = 2;
+    loop.name = "Airhorn";
+    loop.loop = true;
+    auto a = tezmo::nowPlayingPresence (loop, "Memes", 1000);
+    EXPECT_EQ (a.details, "Playing \"Airhorn\"");
+    EXPECT_EQ (a.state, "Looping on Memes");
+    EXPECT_EQ (a.mode, 0);
+
+    struct Case { double elapsed, total; juce::int64 start, length; };
+    for (auto c : { Case { 1.7, 4.9, 999, 4 }, Case { 3.4, 10.2, 997, 10 }, Case { 0.2, 0.5, 1000, 1 } })
+    {
+        tezmo::NowPlaying once;
+        once.name = "Airhorn";
+        once.elapsedSeconds = c.elapsed;
+        once.totalSeconds = c.total;
+        const auto t = tezmo::nowPlayingPresence (once, "Memes", 1000);
+        EXPECT_EQ (t.state, "On Memes");
+        EXPECT_EQ (t.mode, 2);
+        EXPECT_EQ (t.start, c.start) << c.elapsed;
+        EXPECT_EQ (t.end - t.start, c.length) << c.elapsed;
+    }
+
+    EXPECT_EQ (tezmo::modsPresenceState ({ "A", "B", "C" }), "Using 3 mods (A + more)");
+    EXPECT_EQ (tezmo::modsPresenceState ({ "A" }), "Using mod: A");
+    EXPECT_EQ (tezmo::modsPresenceState ({}), "Browsing Mods");
+    EXPECT_EQ (tezmo::synthPresenceState ("Intro", true, true), "Playing \"Intro\"");
+    EXPECT_EQ (tezmo::synthPresenceState ("Intro", false, true), "Arpeggiating");
+    EXPECT_EQ (tezmo::synthPresenceState ({}, false, false), "In the Synth");
+}
+
+class RichPresenceInMain : public tezmo::test::MainComponentFixture
+{
+protected:
+    void SetUp() override
+    {
+        run = freshRuntimeFolder();
+        peer = std::make_unique<ChatClientPeer> (run.getChildFile ("discord-ipc-0"));
+        MainComponentFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        MainComponentFixture::TearDown();
+        peer.reset();
+    }
+    juce::File run;
+    std::unique_ptr<ChatClientPeer> peer;
+};
+
+TEST_F (RichPresenceInMain, SameTextIsSentOnceAndTabsNameTheirFeature)
+{
+    ASSERT_TRUE (peer->waitFor (isActivity));
+    auto stateIs = [] (const juce::String& s)
+    {
+        return [s] (const ChatClientPeer::Frame& f) { return isActivity (f) && parsed (f)["args"]["activity"]["state"].toString() == s; };
+    };
+
+    main->selectTab (2);
+    ASSERT_TRUE (peer->waitFor (stateIs ("In Settings")));
+    main->updateRichPresence();
+    main->selectTab (4);
+    ASSERT_TRUE (peer->waitFor (stateIs ("Browsing Mods")));
+
+    int settings = 0;
+    for (const auto& f : peer->received())
+        settings += stateIs ("In Settings") (f) ? 1 : 0;
+    EXPECT_EQ (settings, 1);
+    EXPECT_EQ (main->getPresenceState (7), "In Live TTS");
+    EXPECT_EQ (main->getPresenceState (2), "In Settings");
+
+    // Switched off while connected: one clear, then the connection closes.
+    main->setRichPresenceEnabled (false);
+    ASSERT_TRUE (peer->waitForClose());
+}

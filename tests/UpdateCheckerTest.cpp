@@ -1,0 +1,141 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "LoopbackHttpServer.h"
+#include "PumpUntil.h"
+#include "Services/UpdateChecker.h"
+#include "WindowManagerAtoms.h"
+#include "XvfbDisplay.h"
+
+using tezmo::UpdateChecker;
+using tezmo::UpdateInfo;
+using tezmo::test::LoopbackHttpServer;
+
+namespace
+{
+    /** Runs one check against `url` to its end; the announcement when one reached the message thread. */
+    std::optional<UpdateInfo> checkAgainst (const juce::URL& url)
+    {
+        std::optional<UpdateInfo> found;
+        bool delivered = false;
+        {
+            UpdateChecker checker;
+            checker.documentUrl = url;
+            checker.requestCheck ("1.9.3", [&] (const UpdateInfo& info) { found = info; });
+            EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return ! checker.isChecking(); }));
+        }
+        // Anything handed over is queued by now; let it run.
+        juce::MessageManager::callAsync ([&] { delivered = true; });
+        EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return delivered; }));
+        return found;
+    }
+}
+
+TEST (UpdateChecker, ComparesVersionsPartByPart)
+{
+    for (auto newer : { "2.0.0", "1.9.4", "99999999999", "1.10", "1.9.3.1", "2.0-beta", "99999999999999999999999" })
+        EXPECT_TRUE (UpdateChecker::isNewer (newer, "1.9.3")) << newer;
+    for (auto notNewer : { "1.9.3", "1.9.3.0", "1.9.03", "1.8.99", "1.9", "v2.0", "1..9", "" })
+        EXPECT_FALSE (UpdateChecker::isNewer (notNewer, "1.9.3")) << notNewer;
+}
+
+TEST (UpdateChecker, ReadsTheDocumentAndWordsThePrompt)
+{
+    auto doc = [] (const char* json) { return UpdateChecker::readDocument (juce::JSON::parse (json)); };
+
+    const auto optional = doc (R"({"latest_version": "2.1", "download_url": "https://example.org/get", "release_notes": "Faster start-up"})");
+    ASSERT_TRUE (optional.has_value());
+    EXPECT_FALSE (optional->mandatory);
+    EXPECT_EQ (tezmo::UpdatePrompt::messageFor (*optional),
+               "A new version of tezmo is available: v2.1.\n\nWhat's new:\nFaster start-up\n\nWould you like to update now?");
+
+    const auto required = doc (R"({"latest_version": 3, "download_url": "http://example.org/get", "mandatory": true})");
+    ASSERT_TRUE (required.has_value());
+    EXPECT_EQ (required->latestVersion, "3");
+    EXPECT_EQ (tezmo::UpdatePrompt::messageFor (*required),
+               "A required update is available: v3.\n\nThis update is mandatory, tezmo can't be used until you install it.");
+
+    struct Case { const char* mandatory; bool expected; };
+    for (auto c : { Case { "\"yes\"", true }, Case { "\"TRUE\"", true }, Case { "\"1\"", true }, Case { "1", true },
+                    Case { "\"no\"", false }, Case { "0", false }, Case { "null", false } })
+    {
+        const auto text = juce::String (R"({"latest_version": "2", "download_url": "https://x.org/", "mandatory": )") + c.mandatory + "}";
+        const auto info = UpdateChecker::readDocument (juce::JSON::parse (text));
+        ASSERT_TRUE (info.has_value());
+        EXPECT_EQ (info->mandatory, c.expected) << c.mandatory;
+    }
+
+    // Addresses from the network reach the browser launcher: only plain web addresses count.
+    for (auto url : { "", "file:///etc/passwd", "javascript:alert(1)", "https://x.org/a b", "https://x.org/\"$(id)\"", "--help", "https://" })
+        EXPECT_FALSE (UpdateChecker::readDocument (juce::JSON::parse (
+                          juce::String (R"({"latest_version": "2", "download_url": )") + juce::JSON::toString (url) + "}")).has_value()) << url;
+}
+
+TEST (UpdateChecker, OffersANewerVersionFromTheServer)
+{
+    LoopbackHttpServer server (200, R"({"latest_version": "2.0.0", "download_url": "https://example.org/get", "release_notes": "New"})");
+    const auto found = checkAgainst (server.url());
+    ASSERT_TRUE (found.has_value());
+    EXPECT_EQ (found->latestVersion, "2.0.0");
+    EXPECT_EQ (found->downloadUrl, "https://example.org/get");
+    EXPECT_EQ (found->releaseNotes, "New");
+}
+
+TEST (UpdateChecker, EveryFailureEndsQuietly)
+{
+    const std::string big = R"({"latest_version": "2.0.0", "download_url": "https://example.org/get", "release_notes": ")"
+                          + std::string (300 * 1024, 'x') + "\"}";
+    struct Case { const char* name; int status; std::string body; };
+    const Case cases[] = {
+        { "same version", 200, R"({"latest_version": "1.9.3", "download_url": "https://example.org/get"})" },
+        { "no address", 200, R"({"latest_version": "2.0.0"})" },
+        { "not a web address", 200, R"({"latest_version": "2.0.0", "download_url": "ftp://example.org/get"})" },
+        { "not found", 404, "" },
+        { "not JSON", 200, "<html>hello</html>" },
+        { "oversized", 200, big },
+    };
+    for (const auto& c : cases)
+    {
+        LoopbackHttpServer server (c.status, c.body);
+        EXPECT_FALSE (checkAgainst (server.url()).has_value()) << c.name;
+        EXPECT_GE (server.requests.load(), 1) << c.name;
+    }
+
+    // No server at all: a port that was just free.
+    juce::URL nowhere;
+    {
+        LoopbackHttpServer gone (200, "");
+        nowhere = gone.url();
+    }
+    EXPECT_FALSE (checkAgainst (nowhere).has_value());
+}
+
+TEST (UpdateChecker, PromptButtonsOpenTheAddressAndQuitWhenRequired)
+{
+    // Kept until the process ends: the framework holds its display connection until it shuts down.
+    static tezmo::test::XvfbDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    static tezmo::test::WindowManagerAtoms atoms (display.getName());
+
+    struct Case { bool mandatory; int key; bool opens; bool quits; };
+    for (auto c : { Case { true, juce::KeyPress::escapeKey, true, true }, Case { false, juce::KeyPress::escapeKey, false, false },
+                    Case { false, juce::KeyPress::returnKey, true, false } })
+    {
+        UpdateInfo info { "2.0", "https://example.org/get", {}, c.mandatory };
+        juce::String opened;
+        bool quit = false;
+        tezmo::UpdatePrompt::show (info, [&] (const juce::String& url) { opened = url; }, [&] { quit = true; });
+
+        auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (modal, nullptr);
+        auto* window = dynamic_cast<juce::AlertWindow*> (modal);
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.mandatory ? "Update Required" : "Update Available");
+        juce::Component::SafePointer<juce::Component> alive (window);
+        static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (c.key));
+        // The dialog deletes itself once its callback has run.
+        ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return alive == nullptr; }));
+        EXPECT_EQ (opened, c.opens ? "https://example.org/get" : "") << c.mandatory << " " << c.key;
+        EXPECT_EQ (quit, c.quits);
+    }
+}
