@@ -1,17 +1,25 @@
 #pragma once
 
 // A device type for the settings tests that opens like a real device but refuses one buffer size
-// with the error "boom", so the recovery after a failed set-up can be watched.
+// with the error "boom", so the recovery after a failed set-up can be watched, and counts its
+// opens, so a restart can be seen.
 
 #include <JuceHeader.h>
 
 namespace tezmo::test
 {
 
+/** What the test controls and sees of the fake device. */
+struct FakeDeviceControl
+{
+    int refusedSize = 128;  // open() fails with "boom" at this size
+    int opens = 0;          // successful opens so far
+};
+
 class RefusingDevice : public juce::AudioIODevice
 {
 public:
-    RefusingDevice (const int& refusedSizeToUse) : juce::AudioIODevice ("Fake Device", "Fake"), refusedSize (refusedSizeToUse) {}
+    explicit RefusingDevice (FakeDeviceControl& controlToUse) : juce::AudioIODevice ("Fake Device", "Fake"), control (controlToUse) {}
     ~RefusingDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
@@ -22,8 +30,9 @@ public:
 
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double, int size) override
     {
-        if (size == refusedSize)
+        if (size == control.refusedSize)
             return "boom";
+        ++control.opens;
         inputs = ins;
         outputs = outs;
         bufferSize = size;
@@ -63,7 +72,7 @@ public:
     int getInputLatencyInSamples() override { return 0; }
 
 private:
-    const int& refusedSize;
+    FakeDeviceControl& control;
     juce::BigInteger inputs, outputs;
     int bufferSize = 0;
     bool opened = false;
@@ -73,23 +82,23 @@ private:
 class RefusingDeviceType : public juce::AudioIODeviceType
 {
 public:
-    explicit RefusingDeviceType (const int& refusedSizeToUse) : juce::AudioIODeviceType ("Fake"), refusedSize (refusedSizeToUse) {}
+    explicit RefusingDeviceType (FakeDeviceControl& controlToUse) : juce::AudioIODeviceType ("Fake"), control (controlToUse) {}
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool) const override { return { "Fake Device" }; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
     bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new RefusingDevice (refusedSize); }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new RefusingDevice (control); }
 
 private:
-    const int& refusedSize;
+    FakeDeviceControl& control;
 };
 
-/** Switches the manager to a fake device at 256 samples that refuses `refusedSize`. */
-inline void useRefusingDevice (juce::AudioDeviceManager& manager, const int& refusedSize)
+/** Switches the manager to a fake device at 256 samples (its default). */
+inline void useRefusingDevice (juce::AudioDeviceManager& manager, FakeDeviceControl& control)
 {
-    manager.addAudioDeviceType (std::make_unique<RefusingDeviceType> (refusedSize));
+    manager.addAudioDeviceType (std::make_unique<RefusingDeviceType> (control));
     manager.setCurrentAudioDeviceType ("Fake", true);
     auto setup = manager.getAudioDeviceSetup();
     setup.inputDeviceName = setup.outputDeviceName = "Fake Device";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "App/JsonFiles.h"
+#include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "SettingsDevices.h"
 #include "UI/ThemePalette.h"
@@ -13,6 +14,8 @@ namespace
     class SettingsPageTest : public tezmo::test::MainComponentFixture
     {
     protected:
+        tezmo::test::FreshWorkingDirectory work; // no save files of an earlier test
+
         tezmo::ui::SettingsPage& page() { return access->settings(); }
 
         // The row whose caption, toggle or button text starts with the text.
@@ -233,11 +236,18 @@ TEST_F (SettingsPageTest, NoSaveFilesStartsWithTheDefaults)
 
 TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 {
-    int refused = 128;
+    tezmo::test::FakeDeviceControl fake;
     auto& devices = access->deviceManager();
-    tezmo::test::useRefusingDevice (devices, refused);
+    tezmo::test::useRefusingDevice (devices, fake);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     ASSERT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+
+    // The driver's default again does not restart the device.
+    const int opens = fake.opens;
+    main->applyPerformanceSettings();
+    main->applyExperimentalSettings();
+    EXPECT_EQ (fake.opens, opens);
+    EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
 
     row ("Enable Experimental Features").toggle.setToggleState (true, juce::sendNotificationSync);
     page().lowLatencyToggle->setToggleState (true, juce::sendNotificationSync);
@@ -266,7 +276,7 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 
     // With a device that takes 128, the low-latency option applies it; the master switch off
     // goes back to the driver's default rather than the Performance choice.
-    refused = -1;
+    fake.refusedSize = -1;
     page().lowLatencyToggle->setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 128);
     row ("Enable Experimental Features").toggle.setToggleState (false, juce::sendNotificationSync);
