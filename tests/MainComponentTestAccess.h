@@ -78,6 +78,12 @@ struct MainComponentTestAccess
     tezmo::ui::LoadedDllModsList& dllModsList() { return m.dllModsList; }
     juce::Component& modsContent() { return m.modsContent; }
 
+    // App Mods.
+    tezmo::AppModHost& appModHost() { return m.appModHost; }
+    juce::File appModsFolder() { return m.appModsFolder; }
+    std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.appModCanvasComponents; }
+    std::atomic<float>& monitorVolume() { return m.monitorVolume; }
+
     // Synth and TTS pages.
     tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }
     tezmo::ui::TtsPage& ttsPage() { return *m.ttsContent; }

@@ -104,6 +104,16 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     buildSidebar();
     buildHeader();
     buildPages();
+    // After the Mods page and before the UI tick starts: no mod ticks while they load.
+    wireAppMods();
+    loadAppMods (appModsFolder, [this] (int done, int total)
+    {
+        if (splashProgress)
+            splashProgress ("Loading app mods", done, total);
+        // Lets the splash repaint between files.
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+            mm->runDispatchLoopUntil (1);
+    });
     buildTtsPage();
     applyTranslations();
     selectTab (0);

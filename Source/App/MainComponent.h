@@ -13,6 +13,9 @@
 #include "Audio/FxRackPage.h"
 #include "Audio/GlitchRegistry.h"
 #include "Audio/SampleRateBoundary.h"
+#include "Mods/AppModCanvasComponent.h"
+#include "Mods/AppModHost.h"
+#include "Mods/AppModQueries.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
 #include "Services/DiscordRichPresence.h"
@@ -145,6 +148,19 @@ public:
         many parameters at once. */
     std::function<void()> onFxParamsChanged;
 
+    /** The App Mods' text queries (method, arguments) -> result; "" for an unknown method. */
+    juce::String handleAppModQuery (const juce::String& method, const juce::String& args);
+
+    /** Loads the App Mods of the folder now (unloading those loaded), without a mod scan. */
+    void loadAppMods (const juce::File& folder, const tezmo::ModScanProgress& progress);
+
+    /** A takeover canvas and its header button, built with the App Mods panel. */
+    struct AppModTakeoverEntry
+    {
+        std::unique_ptr<tezmo::ui::AppModCanvasComponent> canvas;
+        std::unique_ptr<juce::TextButton> header;
+    };
+
     /** Lays out the Synth page's content at the given width. */
     void layoutSynthPage (int width);
 
@@ -253,6 +269,8 @@ private:
     void tickRecordingClock();
     void tickFocusReclaim();
     void wireSoundImport();
+    void wireAppMods();
+    void tickAppMods();
 
     // Tab buttons and page viewports, by tab index.
     std::array<juce::TextButton*, 8> getTabButtons();
@@ -352,6 +370,13 @@ private:
     std::vector<std::unique_ptr<tezmo::ui::Toast>> toasts;
 
     juce::File visualizerModsFolder, appModsFolder;
+
+    // The App Mods and their canvas components (in-page ones on the Mods page, then the takeover
+    // views); the components refer to the host's canvas records, so they go first.
+    tezmo::AppModHost appModHost;
+    tezmo::AppModQueries appModQueries { soundboard, tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse } };
+    std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>> appModCanvasComponents;
+    std::vector<AppModTakeoverEntry> appModTakeoverEntries;
 
     // The preset names in the order of the preset combo; item id = index + 1.
     juce::StringArray fxPresetNames;

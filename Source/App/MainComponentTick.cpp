@@ -18,8 +18,7 @@ void MainComponent::uiTimerTick()
 {
     tickLevelMeter();
     tickCpuLabel();
-    // App Mod ticks, then the App Mod canvases on the Mods page, then the takeover canvases:
-    // added here with the App Mod host.
+    tickAppMods();
     // Playing slot cards: added here with the board's slot cards.
     tickPresence();
     tickRecordingClock();

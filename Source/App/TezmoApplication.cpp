@@ -48,7 +48,7 @@ const juce::String TezmoApplication::getApplicationName()
 
 const juce::String TezmoApplication::getApplicationVersion()
 {
-    return "1.9.3";
+    return tezmo::appVersion;
 }
 
 bool TezmoApplication::moreThanOneInstanceAllowed()

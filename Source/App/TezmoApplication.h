@@ -4,6 +4,12 @@
 
 class MainComponent;
 
+namespace tezmo
+{
+/** The version the program reports, to the system and to App Mods. */
+inline constexpr const char* appVersion = "1.9.3";
+}
+
 namespace tezmo::ui
 {
 class SplashScreen;

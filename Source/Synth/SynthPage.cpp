@@ -425,6 +425,21 @@ void SynthPage::applyHoldTone()
     engine.setHoldTone (holdToneToggle.getToggleState());
 }
 
+void SynthPage::setHoldToneFromOutside (bool on, float frequency)
+{
+    if (on)
+    {
+        settings.toneFrequency.store (frequency);
+        engine.setHoldTone (true);
+        holdToneSlider.setValue (frequency, juce::dontSendNotification);
+    }
+    else
+    {
+        engine.setHoldTone (false);
+    }
+    holdToneToggle.setToggleState (on, juce::dontSendNotification);
+}
+
 void SynthPage::resetSynthPatch()
 {
     silenceEverything();

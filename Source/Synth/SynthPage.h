@@ -73,6 +73,10 @@ public:
     /** Silences everything (through release), resets every setting and builds the page again. */
     void resetSynthPatch();
 
+    /** Hold Tone from outside the page: on holds the tone at this frequency (the slider shows it),
+        off lets it go (the frequency stays); the toggle follows. Nothing is notified. */
+    void setHoldToneFromOutside (bool on, float frequency);
+
     /** Re-reads the songs and refills the Song list, keeping the chosen song when it still exists;
         then onSongsReloaded. Nothing starts or stops. */
     void reloadSongs();

@@ -12,9 +12,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define TEXT_OF(x) #x
-#define TEXT(x) TEXT_OF (x)
-
 #ifndef MOD_NAME
  #define MOD_NAME TestMod
 #endif
@@ -37,25 +34,7 @@
  #define NEGATE 0
 #endif
 
-static void logLine (const char* format, ...);
-
-#include <stdarg.h>
-static void logLine (const char* format, ...)
-{
-    const char* path = getenv ("TEZMO_TEST_MOD_LOG");
-    if (path == NULL)
-        return;
-    FILE* f = fopen (path, "a");
-    if (f == NULL)
-        return;
-    fputs (TEXT (MOD_NAME) " ", f);
-    va_list args;
-    va_start (args, format);
-    vfprintf (f, format, args);
-    va_end (args);
-    fputc ('\n', f);
-    fclose (f);
-}
+#include "test_mod_log.h"
 
 TEZMO_MOD_EXPORT void tezmo_mod_get_info (AudioModInfo* info)
 {

@@ -1,0 +1,97 @@
+// The App Mods as the main window wires them: the host's callbacks, the text queries, the App Mod
+// hotkeys and the App Mod part of the UI tick. The host, its canvases and the queries themselves
+// live in Source/Mods.
+
+#include "App/MainComponent.h"
+#include "App/TezmoApplication.h"
+
+namespace
+{
+    // Tab names as App Mods use them, by tab index.
+    const char* const appModTabNames[] = { "Board", "FxRack", "Settings", "Visualizer", "Mods", "Synth", "ThemeCreator", "Tts" };
+}
+
+void MainComponent::wireAppMods()
+{
+    appModHost.getAppVersion = [] { return juce::String (tezmo::appVersion); };
+    appModHost.getCurrentTab = [this]
+    {
+        return juce::String (juce::isPositiveAndBelow (currentTab, 8) ? appModTabNames[currentTab] : appModTabNames[0]);
+    };
+    appModHost.switchTab = [this] (const juce::String& name)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            if (name.equalsIgnoreCase (appModTabNames[i]))
+            {
+                selectTab (i);
+                return;
+            }
+        }
+    };
+    appModHost.showMessage = [this] (const juce::String& text)
+    {
+        dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, "tezmo", text, "OK");
+    };
+    appModHost.requestQuit = []
+    {
+        // As closing the main window does; the quit runs after the mod's call has returned.
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    };
+    appModHost.query = [this] (const juce::String& method, const juce::String& args)
+    {
+        return handleAppModQuery (method, args);
+    };
+    // Joined with their issues: checkForUpdates (the update checker), reloadAllMods (the mod
+    // reload) and onUiChanged (the App Mods panel of the Mods page).
+
+    hotkeys->appModHotkey = [this] (const juce::String& text) { return appModHost.handleHotkey (text); };
+
+    appModQueries.glitchEffects = [this] { return getGlitchEffects(); };
+    appModQueries.fxParamsChanged = [this]
+    {
+        if (onFxParamsChanged)
+            onFxParamsChanged();
+    };
+    appModQueries.monitorVolume = &monitorVolume;
+    appModQueries.showMonitorVolume = [this] (float volume)
+    {
+        monitorVolumeSlider.setValue (volume, juce::dontSendNotification);
+    };
+    appModQueries.switchBoard = [this] (int board)
+    {
+        // Until the board page's switch lands: the engine's switch and the usual save.
+        soundboard.switchBoard (board);
+        if (soundboard.onChanged)
+            soundboard.onChanged();
+    };
+    appModQueries.holdSynthTone = [this] (bool on, float frequency)
+    {
+        if (synthContent != nullptr)
+            synthContent->setHoldToneFromOutside (on, frequency);
+    };
+    appModQueries.resetSynthPatch = [this] { resetSynthPatch(); };
+    // The rich-presence flag joins with the rich-presence settings (richPresenceEnabled and
+    // setRichPresenceEnabled); until then it reads as off.
+}
+
+void MainComponent::loadAppMods (const juce::File& folder, const tezmo::ModScanProgress& progress)
+{
+    appModHost.loadAll (folder, progress);
+}
+
+juce::String MainComponent::handleAppModQuery (const juce::String& method, const juce::String& args)
+{
+    return appModQueries.handle (method, args);
+}
+
+void MainComponent::tickAppMods()
+{
+    appModHost.tickMods();
+    for (auto& canvas : appModCanvasComponents)
+        canvas->refreshFrame();
+    for (auto& entry : appModTakeoverEntries)
+        if (entry.canvas != nullptr)
+            entry.canvas->refreshFrame();
+}

@@ -1,0 +1,424 @@
+#include "Mods/AppModHost.h"
+
+#include "App/JsonFiles.h"
+#include "Platform/SafeFiles.h"
+
+#include <cstring>
+
+namespace tezmo
+{
+
+AppModHost* currentAppModHost = nullptr;
+AppMod* currentAppMod = nullptr;
+
+namespace
+{
+    /** Marks the mod as calling for the length of one call into it. */
+    struct CallingMod
+    {
+        explicit CallingMod (AppMod& mod) noexcept { currentAppMod = &mod; }
+        ~CallingMod() { currentAppMod = nullptr; }
+    };
+
+    // Mods are meant to call the host only from inside their own calls. A call from a thread of
+    // their own would otherwise touch the interface (and the unlocked mod lists) off the message
+    // thread.
+    bool onMessageThread()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread();
+    }
+
+    AppModHost* callableHost()
+    {
+        return onMessageThread() ? currentAppModHost : nullptr;
+    }
+
+    AppMod* callingMod()
+    {
+        return onMessageThread() && currentAppModHost != nullptr ? currentAppMod : nullptr;
+    }
+
+    // Texts from a mod are taken byte by byte (ISO-8859-1); null reads as empty.
+    juce::String textFromMod (const char* text)
+    {
+        return text == nullptr ? juce::String() : readModText (text, std::strlen (text));
+    }
+
+    // Texts to a mod are UTF-8, cut to dstLen - 1 bytes and always ended by a NUL.
+    void copyOut (const juce::String& text, char* dst, int32_t dstLen)
+    {
+        if (dst == nullptr || dstLen <= 0)
+            return;
+        const auto* utf8 = text.toRawUTF8();
+        const size_t n = juce::jmin (std::strlen (utf8), (size_t) dstLen - 1);
+        std::memcpy (dst, utf8, n);
+        dst[n] = 0;
+    }
+
+    void copyFromMember (const std::function<juce::String()> AppModHost::* member, char* dst, int32_t dstLen)
+    {
+        juce::String text;
+        if (auto* host = callableHost(); host != nullptr && host->*member)
+            text = (host->*member)();
+        copyOut (text, dst, dstLen);
+    }
+
+    template <typename Member, typename... Args>
+    void callMember (Member AppModHost::* member, Args&&... args)
+    {
+        if (auto* host = callableHost(); host != nullptr && host->*member)
+            (host->*member) (std::forward<Args> (args)...);
+    }
+
+    //==============================================================================
+    // The host functions, in table order.
+    void hostGetAppVersion (char* dst, int32_t dstLen) { copyFromMember (&AppModHost::getAppVersion, dst, dstLen); }
+    void hostGetCurrentTab (char* dst, int32_t dstLen) { copyFromMember (&AppModHost::getCurrentTab, dst, dstLen); }
+    void hostCheckForUpdates() { callMember (&AppModHost::checkForUpdates); }
+    void hostSwitchTab (const char* tabName) { callMember (&AppModHost::switchTab, textFromMod (tabName)); }
+    void hostShowMessage (const char* text) { callMember (&AppModHost::showMessage, textFromMod (text)); }
+    void hostRequestQuit() { callMember (&AppModHost::requestQuit); }
+
+    uint8_t hostQuery (const char* method, const char* args, char* dst, int32_t dstLen)
+    {
+        auto* host = callableHost();
+        if (host == nullptr || ! host->query)
+            return 0;
+        const auto result = host->query (textFromMod (method), textFromMod (args));
+        if (result.isEmpty())
+            return 0;
+        copyOut (result, dst, dstLen);
+        return 1;
+    }
+
+    uint8_t addControl (int32_t id, const char* label, const char* tooltip, bool isToggle, bool state)
+    {
+        auto* mod = callingMod();
+        if (mod == nullptr || (int) mod->controls.size() >= AppModHost::maxControls)
+            return 0;
+        mod->controls.push_back ({ id, textFromMod (label), textFromMod (tooltip), isToggle, state });
+        return 1;
+    }
+
+    uint8_t hostAddButton (int32_t id, const char* label, const char* tooltip)
+    {
+        return addControl (id, label, tooltip, false, false);
+    }
+
+    uint8_t hostAddToggle (int32_t id, const char* label, const char* tooltip, uint8_t initialState)
+    {
+        return addControl (id, label, tooltip, true, initialState != 0);
+    }
+
+    uint8_t hostRegisterHotkey (int32_t id, const char* key, const char* label)
+    {
+        auto* mod = callingMod();
+        if (mod == nullptr)
+            return 0;
+        const auto keyText = textFromMod (key).trim().toLowerCase();
+        if (keyText.isEmpty())
+            return 0;
+        for (const auto& listed : currentAppModHost->mods)
+            for (const auto& hotkey : listed->hotkeys)
+                if (hotkey.key == keyText)
+                    return 0;
+        mod->hotkeys.push_back ({ id, keyText, textFromMod (label) });
+        return 1;
+    }
+
+    void uiChanged()
+    {
+        if (currentAppModHost->onUiChanged)
+            currentAppModHost->onUiChanged();
+    }
+
+    void hostSetToggle (int32_t id, uint8_t state)
+    {
+        auto* mod = callingMod();
+        if (mod == nullptr)
+            return;
+        for (auto& control : mod->controls)
+        {
+            if (control.isToggle && control.id == id)
+            {
+                control.state = state != 0;
+                uiChanged();
+                return;
+            }
+        }
+    }
+
+    uint8_t hostAddCanvas (int32_t id, const char* title, int32_t width, int32_t height, uint8_t takesOverMainView)
+    {
+        auto* mod = callingMod();
+        if (mod == nullptr || (int) mod->canvases.size() >= AppModHost::maxCanvases)
+            return 0;
+        const bool takesOver = takesOverMainView != 0;
+        if (takesOver)
+            for (const auto& canvas : mod->canvases)
+                if (canvas.takesOverMainView)
+                    return 0;
+
+        AppModCanvas canvas;
+        canvas.id = id;
+        canvas.title = textFromMod (title);
+        if (canvas.title.isEmpty())
+            canvas.title = "Canvas " + juce::String (id);
+        canvas.width = juce::jmax ((int) width, AppModHost::minCanvasSize);
+        canvas.height = juce::jmax ((int) height, AppModHost::minCanvasSize);
+        canvas.takesOverMainView = takesOver;
+        canvas.paint = mod->module.find<TezmoAppModCanvasPaintFn> ("tezmo_appmod_canvas_paint");
+        canvas.resized = mod->module.find<TezmoAppModCanvasResizedFn> ("tezmo_appmod_canvas_resized");
+        canvas.mouse = mod->module.find<TezmoAppModCanvasMouseFn> ("tezmo_appmod_canvas_mouse");
+        canvas.key = mod->module.find<TezmoAppModCanvasKeyFn> ("tezmo_appmod_canvas_key");
+        mod->canvases.push_back (canvas);
+        return 1;
+    }
+
+    float clampToSlider (const AppModSlider& slider, float value)
+    {
+        return value < slider.min ? slider.min : juce::jmin (slider.max, value);
+    }
+
+    uint8_t hostAddSlider (int32_t id, const char* label, const char* tooltip, float minValue, float maxValue,
+                           float step, float initial)
+    {
+        auto* mod = callingMod();
+        if (mod == nullptr || (int) mod->sliders.size() >= AppModHost::maxSliders)
+            return 0;
+        AppModSlider slider;
+        slider.id = id;
+        slider.label = textFromMod (label);
+        slider.tooltip = textFromMod (tooltip);
+        slider.min = minValue;
+        slider.max = juce::jmax (maxValue, minValue);
+        slider.step = juce::jmax (step, 0.0f);
+        slider.value = clampToSlider (slider, initial);
+        mod->sliders.push_back (slider);
+        return 1;
+    }
+
+    void hostSetSlider (int32_t id, float value)
+    {
+        auto* mod = callingMod();
+        if (mod == nullptr)
+            return;
+        for (auto& slider : mod->sliders)
+        {
+            if (slider.id == id)
+            {
+                slider.value = clampToSlider (slider, value);
+                uiChanged();
+                return;
+            }
+        }
+    }
+
+    // A setting key as a property name; the empty key names nothing.
+    bool settingKey (const char* key, juce::Identifier& out)
+    {
+        const auto text = textFromMod (key);
+        if (text.isEmpty())
+            return false;
+        out = text;
+        return true;
+    }
+
+    uint8_t hostGetSetting (const char* key, char* dst, int32_t dstLen)
+    {
+        auto* mod = callingMod();
+        juce::Identifier name;
+        if (mod == nullptr || key == nullptr || ! settingKey (key, name))
+            return 0;
+        currentAppModHost->loadSettings (*mod);
+        auto* object = mod->settings.getDynamicObject();
+        if (object == nullptr || ! object->hasProperty (name))
+            return 0;
+        copyOut (object->getProperty (name).toString(), dst, dstLen);
+        return 1;
+    }
+
+    void hostSetSetting (const char* key, const char* value)
+    {
+        auto* mod = callingMod();
+        juce::Identifier name;
+        if (mod == nullptr || key == nullptr || ! settingKey (key, name))
+            return;
+        currentAppModHost->loadSettings (*mod);
+        if (auto* object = mod->settings.getDynamicObject())
+            object->setProperty (name, textFromMod (value));
+        // A failed write leaves the old file; the value stays in memory until unload.
+        if (mod->settingsFile != juce::File())
+            replaceFileWithText (mod->settingsFile, juce::JSON::toString (mod->settings, true));
+    }
+
+    uint8_t hostReserved()
+    {
+        auto* host = callableHost();
+        return host != nullptr && host->reservedFlag && host->reservedFlag() ? 1 : 0;
+    }
+
+    void hostReloadAllMods() { callMember (&AppModHost::reloadAllMods); }
+}
+
+//==============================================================================
+AppModHost::AppModHost()
+{
+    api.get_app_version = hostGetAppVersion;
+    api.get_current_tab = hostGetCurrentTab;
+    api.check_for_updates = hostCheckForUpdates;
+    api.switch_tab = hostSwitchTab;
+    api.show_message = hostShowMessage;
+    api.request_quit = hostRequestQuit;
+    api.query = hostQuery;
+    api.add_button = hostAddButton;
+    api.add_toggle = hostAddToggle;
+    api.register_hotkey = hostRegisterHotkey;
+    api.set_toggle = hostSetToggle;
+    api.add_canvas = hostAddCanvas;
+    api.add_slider = hostAddSlider;
+    api.set_slider = hostSetSlider;
+    api.get_setting = hostGetSetting;
+    api.set_setting = hostSetSetting;
+    api.reserved = hostReserved;
+    api.reload_all_mods = hostReloadAllMods;
+    api.end = nullptr;
+}
+
+AppModHost::~AppModHost()
+{
+    shutdownAll();
+    // The mods are gone, but a marker left pointing here would send a late call into freed memory.
+    if (currentAppModHost == this)
+        currentAppModHost = nullptr;
+}
+
+void AppModHost::loadAll (const juce::File& modsFolder, const ModScanProgress& progress)
+{
+    shutdownAll();
+
+    folder = modsFolder;
+    folder.createDirectory();
+    const auto settingsFolder = folder.getChildFile (".moddata");
+    settingsFolder.createDirectory();
+    platform::removeStaleTempFiles (settingsFolder); // of settings writes cut short by a kill
+
+    // Each mod is listed as soon as it loads, so the next one's hotkeys are checked against it.
+    scanModFolder<AppMod> (folder, progress, 0, [this] (const juce::File& file)
+    {
+        loadMod (file);
+        return std::unique_ptr<AppMod>();
+    });
+
+    if (onUiChanged)
+        onUiChanged();
+}
+
+void AppModHost::loadMod (const juce::File& library)
+{
+    auto mod = std::make_unique<AppMod>();
+    if (! mod->module.open (library))
+        return;
+
+    auto getInfo = mod->module.find<TezmoAppModGetInfoFn> ("tezmo_appmod_get_info");
+    auto init = mod->module.find<TezmoAppModInitFn> ("tezmo_appmod_init");
+    mod->tick = mod->module.find<TezmoAppModTickFn> ("tezmo_appmod_tick");
+    mod->onAction = mod->module.find<TezmoAppModOnActionFn> ("tezmo_appmod_on_action");
+    mod->onSlider = mod->module.find<TezmoAppModOnSliderFn> ("tezmo_appmod_on_slider");
+    mod->shutdown = mod->module.find<TezmoAppModShutdownFn> ("tezmo_appmod_shutdown");
+    if (getInfo == nullptr || init == nullptr || mod->shutdown == nullptr)
+        return;
+
+    std::memset (&mod->info, 0, sizeof (mod->info));
+    getInfo (&mod->info);
+    if (mod->info.sdk_version != TEZMO_APPMOD_SDK_VERSION)
+        return;
+
+    mod->fileName = modFileName (library);
+
+    currentAppModHost = this;
+    {
+        const CallingMod calling (*mod);
+        mod->initOk = init (&api) != 0;
+    }
+
+    // A rejected mod goes at once, without its shutdown, and with whatever it registered.
+    if (mod->initOk)
+        mods.push_back (std::move (mod));
+}
+
+void AppModHost::shutdownAll()
+{
+    for (auto& mod : mods)
+        mod->shutdown();
+    for (auto& mod : mods)
+        mod.reset();
+    mods.clear();
+}
+
+void AppModHost::tickMods()
+{
+    // By index: a mod's call may append to nothing here, but the list is re-read every step.
+    for (size_t i = 0; i < mods.size(); ++i)
+    {
+        auto& mod = *mods[i];
+        if (mod.tick != nullptr)
+        {
+            const CallingMod calling (mod);
+            mod.tick();
+        }
+    }
+}
+
+void AppModHost::runAction (AppMod& mod, int id, int value)
+{
+    if (mod.onAction == nullptr)
+        return;
+    const CallingMod calling (mod);
+    mod.onAction (id, value);
+}
+
+bool AppModHost::handleHotkey (const juce::String& hotkeyText)
+{
+    for (auto& mod : mods)
+    {
+        for (const auto& hotkey : mod->hotkeys)
+        {
+            if (hotkey.key == hotkeyText)
+            {
+                runAction (*mod, hotkey.id, 0);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void AppModHost::loadSettings (AppMod& mod)
+{
+    if (mod.settingsLoaded)
+        return;
+
+    juce::var parsed;
+    // Without a folder (a mod loaded on its own) the settings live in memory only.
+    if (folder != juce::File())
+    {
+        mod.settingsFile = folder.getChildFile (".moddata").getChildFile (mod.fileName + ".json");
+        if (mod.settingsFile.existsAsFile())
+            if (const auto text = readTextFile (mod.settingsFile))
+                parsed = parseJson (*text);
+    }
+
+    mod.settings = parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject());
+    mod.settingsLoaded = true;
+}
+
+juce::uint8* AppModHost::pixelBufferFor (size_t bytes)
+{
+    if (canvasPixels.size() < bytes)
+        canvasPixels.resize (bytes, 0);
+    return canvasPixels.data();
+}
+
+} // namespace tezmo

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Mods/ModLibrary.h"
+#include "Mods/SDK/TezmoAppModAPI.h"
+
+namespace tezmo
+{
+
+/** A button (isToggle false) or toggle a mod added to its card. */
+struct AppModControl
+{
+    int id = 0;
+    juce::String label, tooltip;
+    bool isToggle = false;
+    bool state = false;
+};
+
+/** A hotkey a mod registered; `key` is the hotkey text, trimmed and lower-case. */
+struct AppModHotkey
+{
+    int id = 0;
+    juce::String key, label;
+};
+
+/** A rectangle of pixels the mod draws itself, with the canvas exports found when it was added
+    (each null when the mod lacks it). */
+struct AppModCanvas
+{
+    int id = 0;
+    juce::String title;
+    int width = 32, height = 32;
+    bool takesOverMainView = false;
+    TezmoAppModCanvasPaintFn paint = nullptr;
+    TezmoAppModCanvasResizedFn resized = nullptr;
+    TezmoAppModCanvasMouseFn mouse = nullptr;
+    TezmoAppModCanvasKeyFn key = nullptr;
+};
+
+struct AppModSlider
+{
+    int id = 0;
+    juce::String label, tooltip;
+    float min = 0.0f, max = 0.0f, step = 0.0f, value = 0.0f;
+};
+
+/** One loaded App Mod. Its element lists are deques, so a record a panel refers to stays where it
+    is when the mod adds more. Destroying it releases the library without calling shutdown. */
+struct AppMod
+{
+    juce::String fileName;                // the library's file name, extension included
+    AppModInfo info {};
+    ModLibrary module;
+    TezmoAppModTickFn tick = nullptr;
+    TezmoAppModOnActionFn onAction = nullptr;
+    TezmoAppModOnSliderFn onSlider = nullptr; // looked up and kept; never called
+    TezmoAppModShutdownFn shutdown = nullptr;
+    bool initOk = false;
+
+    std::deque<AppModControl> controls;
+    std::deque<AppModHotkey> hotkeys;
+    std::deque<AppModCanvas> canvases;
+    std::deque<AppModSlider> sliders;
+
+    juce::var settings;                   // void until loaded, then always an object
+    bool settingsLoaded = false;
+    juce::File settingsFile;
+
+    juce::String getName() const { return readModText (info.name); }
+    juce::String getAuthor() const { return readModText (info.author); }
+    juce::String getVersion() const { return readModText (info.version); }
+    juce::String getDescription() const { return readModText (info.description); }
+};
+
+class AppModHost;
+
+/** The host whose table the mods hold (set before each init, cleared only when that host goes)
+    and the mod whose init, tick or on_action is running (null at every other time). Message
+    thread only. */
+extern AppModHost* currentAppModHost;
+extern AppMod* currentAppMod;
+
+/** Loads, calls and unloads the App Mods and answers their host functions. Message thread only:
+    a host function called from any other thread gives its failure result. */
+class AppModHost
+{
+public:
+    static constexpr int maxControls = 32, maxCanvases = 4, maxSliders = 16, minCanvasSize = 32;
+
+    AppModHost();
+    ~AppModHost();
+
+    // Set by the owner; each may stay empty.
+    std::function<juce::String()> getAppVersion, getCurrentTab;
+    std::function<void()> checkForUpdates;
+    std::function<void (const juce::String&)> switchTab, showMessage;
+    std::function<void()> requestQuit;
+    std::function<juce::String (const juce::String& method, const juce::String& args)> query;
+    std::function<bool()> reservedFlag;   // never set
+    std::function<void()> reloadAllMods;
+    std::function<void()> onUiChanged;    // rebuilds the App Mods panel
+
+    std::vector<std::unique_ptr<AppMod>> mods;   // listed mods (init returned true), load order
+    std::vector<juce::uint8> canvasPixels;       // one buffer for every canvas; only grows
+    AppModHostApi api {};
+    juce::File folder;
+
+    /** Unloads every mod, then loads every mod library of the folder in listing order (creating the
+        folder and its ".moddata" settings folder), telling progress (done, total) after each file
+        whether or not it became a mod; ends with onUiChanged. */
+    void loadAll (const juce::File& modsFolder, const ModScanProgress& progress);
+
+    /** Loads one library: listed only when its exports, info and init all succeed. */
+    void loadMod (const juce::File& library);
+
+    /** Every listed mod's shutdown in load order, then every library released in load order. */
+    void shutdownAll();
+
+    /** Each mod's tick export, with the mod marked as calling. */
+    void tickMods();
+
+    /** A button (value 0), toggle (0 or 1) or other action of this mod: its on_action with the mod
+        marked as calling. */
+    void runAction (AppMod& mod, int id, int value);
+
+    /** The App Mod hotkeys: the first listed hotkey with exactly this text runs its mod's
+        on_action (id, 0). True when a hotkey had the text, also when its mod has no on_action. */
+    bool handleHotkey (const juce::String& hotkeyText);
+
+    /** Reads the mod's settings file the first time it is needed. */
+    void loadSettings (AppMod& mod);
+
+    /** The canvas pixel buffer with room for at least this many bytes; bytes added are zero. */
+    juce::uint8* pixelBufferFor (size_t bytes);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (AppModHost)
+};
+
+} // namespace tezmo

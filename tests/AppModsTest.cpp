@@ -1,0 +1,465 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "MainComponentTestAccess.h"
+#include "Mods/AppModCanvasComponent.h"
+#include "Mods/AppModHost.h"
+#include "Platform/ModLibraryFiles.h"
+#include "TestMods.h"
+
+using tezmo::test::pumpUntil;
+
+namespace
+{
+    void setEnv (const char* name, const juce::String& value) { ::setenv (name, value.toRawUTF8(), 1); }
+
+    tezmo::AppMod* findMod (tezmo::AppModHost& host, const juce::String& name)
+    {
+        for (auto& mod : host.mods)
+            if (mod->getName() == name)
+                return mod.get();
+        return nullptr;
+    }
+
+    // The App Mod host on its own, loading test mods from a folder of their own.
+    class AppModHostTest : public ::testing::Test
+    {
+    protected:
+        tezmo::test::TestModFolder mods { "appmods-host-test" };
+        tezmo::AppModHost host;
+    };
+}
+
+TEST_F (AppModHostTest, RejectedModsNeverInitOrShutDownAndListedOnesUnloadAfterEveryShutdown)
+{
+    for (const auto* name : { "AppSdk2", "AppEmptyInfo", "AppInitFalse", "AppA", "AppB" })
+        mods.addMod (name);
+
+    juce::Array<std::pair<int, int>> progress;
+    int uiChanges = 0;
+    host.onUiChanged = [&] { ++uiChanges; };
+    host.loadAll (mods.folder, [&] (int done, int total) { progress.add ({ done, total }); });
+
+    // Every file is counted, whether or not it became a mod; the panel is rebuilt once.
+    ASSERT_EQ (progress.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (progress[i], std::make_pair (i + 1, 5));
+    EXPECT_EQ (uiChanges, 1);
+    EXPECT_TRUE (mods.folder.getChildFile (".moddata").isDirectory());
+
+    // A second SDK version, or a get_info that fills nothing, stops before init; an init that
+    // says no is freed at once without its shutdown, and what it registered goes with it.
+    ASSERT_EQ (host.mods.size(), 2u);
+    for (const auto* name : { "AppSdk2", "AppEmptyInfo" })
+    {
+        EXPECT_EQ (mods.countCalls (juce::String (name) + " get_info"), 1) << name;
+        EXPECT_FALSE (mods.anyCallStartsWith (juce::String (name) + " init")) << name;
+    }
+    EXPECT_EQ (mods.countCalls ("AppInitFalse init add_button 1"), 1);
+    EXPECT_EQ (mods.countCalls ("AppInitFalse unloaded"), 1);
+    EXPECT_FALSE (mods.anyCallStartsWith ("AppInitFalse shutdown"));
+    EXPECT_EQ (findMod (host, "AppInitFalse"), nullptr);
+
+    // The listing's order is the load order.
+    juce::StringArray order;
+    for (const auto& file : tezmo::platform::findModLibraries (mods.folder))
+        if (file.getFileNameWithoutExtension() == "AppA" || file.getFileNameWithoutExtension() == "AppB")
+            order.add (file.getFileNameWithoutExtension());
+    ASSERT_EQ (order.size(), 2);
+    EXPECT_EQ (host.mods[0]->fileName, order[0] + ".so");
+    EXPECT_EQ (host.mods[1]->fileName, order[1] + ".so");
+
+    const auto before = mods.calls().size();
+    host.shutdownAll();
+    EXPECT_TRUE (host.mods.empty());
+    auto calls = mods.calls();
+    calls.removeRange (0, before);
+    // Both shut down before either is freed, and the marker is clear during shutdown.
+    juce::StringArray expected;
+    for (const auto* call : { " shutdown add_button 0", " unloaded" })
+        for (const auto& name : order)
+            expected.add (name + call);
+    EXPECT_EQ (calls, expected);
+}
+
+TEST_F (AppModHostTest, AFolderWithoutModsStillRebuildsThePanelOnce)
+{
+    int uiChanges = 0, progressCalls = 0;
+    host.onUiChanged = [&] { ++uiChanges; };
+    host.loadAll (mods.folder.getChildFile ("empty"), [&] (int, int) { ++progressCalls; });
+    EXPECT_EQ (uiChanges, 1);
+    EXPECT_EQ (progressCalls, 0);
+    EXPECT_TRUE (host.mods.empty());
+}
+
+TEST_F (AppModHostTest, InfoTextsStayInsideTheirFieldsAndInitRegistrationsAreKept)
+{
+    mods.addMod ("AppInitButton");
+    host.loadAll (mods.folder, nullptr);
+    ASSERT_EQ (host.mods.size(), 1u);
+    auto& mod = *host.mods[0];
+    EXPECT_EQ (mod.getDescription(), juce::String::repeatedString ("D", 128));
+    ASSERT_EQ (mod.controls.size(), 1u);
+    EXPECT_EQ (mod.controls[0].label, "From init");
+    EXPECT_EQ (tezmo::currentAppMod, nullptr);
+}
+
+TEST_F (AppModHostTest, SettingsAreKeptAsOneLineObjectNamedAfterTheLibrary)
+{
+    const auto settingsFolder = mods.folder.getChildFile (".moddata");
+    settingsFolder.createDirectory();
+    mods.addMod ("AppA", "clock.so");
+    mods.addMod ("AppB", "counter.so");
+    settingsFolder.getChildFile ("counter.so.json").replaceWithText ("{\"n\": 1, \"flag\": true}");
+    host.loadAll (mods.folder, nullptr);
+    auto* clock = findMod (host, "AppA");
+    auto* counter = findMod (host, "AppB");
+    ASSERT_TRUE (clock != nullptr && counter != nullptr);
+
+    host.runAction (*clock, 1, 0);
+    host.runAction (*clock, 2, 0);
+    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+    // Setting an existing key keeps its place.
+    host.runAction (*clock, 1, 0);
+    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+
+    // Values of other types, hand-written, read as the framework's text of them.
+    const auto readSetting = [&] (tezmo::AppMod& mod, const char* key)
+    {
+        setEnv ("TEZMO_TEST_APPMOD_KEY", key);
+        host.runAction (mod, 3, 0);
+        return mods.calls()[mods.calls().size() - 1];
+    };
+    EXPECT_EQ (readSetting (*counter, "n"), "AppB get_setting 1 1");
+    EXPECT_EQ (readSetting (*counter, "flag"), "AppB get_setting 1 1");
+    EXPECT_EQ (readSetting (*counter, "missing"), "AppB get_setting 0 untouched");
+    EXPECT_EQ (readSetting (*clock, "city"), "AppA get_setting 1 Oslo");
+    EXPECT_EQ (readSetting (*clock, ""), "AppA get_setting 0 untouched");
+
+    // A hand-edited file read after a reload: an array counts as empty, and is replaced by the
+    // next write.
+    host.shutdownAll();
+    settingsFolder.getChildFile ("clock.so.json").replaceWithText ("[\"city\", \"Oslo\"]");
+    host.loadAll (mods.folder, nullptr);
+    clock = findMod (host, "AppA");
+    ASSERT_NE (clock, nullptr);
+    EXPECT_EQ (readSetting (*clock, "city"), "AppA get_setting 0 untouched");
+    host.runAction (*clock, 2, 0);
+    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"units\": \"metric\"}");
+}
+
+TEST_F (AppModHostTest, RegistrationLimitsAndDefaults)
+{
+    mods.addMod ("AppA");
+    host.loadAll (mods.folder, nullptr);
+    ASSERT_EQ (host.mods.size(), 1u);
+    auto& mod = *host.mods[0];
+
+    host.runAction (mod, 5, 0);
+    EXPECT_EQ (mods.countCalls ("AppA buttons 32 then 0"), 1);
+    EXPECT_EQ (mod.controls.size(), 32u);
+
+    // A second takeover canvas fails while an in-page one is still taken; sizes are raised to 32
+    // and a missing title named after the id.
+    host.runAction (mod, 6, 0);
+    EXPECT_EQ (mods.countCalls ("AppA canvases 1 0 1"), 1);
+    ASSERT_EQ (mod.canvases.size(), 2u);
+    const auto& inPage = mod.canvases[1];
+    EXPECT_EQ (inPage.title, "Canvas 3");
+    EXPECT_EQ (inPage.width, 32);
+    EXPECT_EQ (inPage.height, 32);
+    EXPECT_FALSE (inPage.takesOverMainView);
+    EXPECT_EQ (inPage.paint, nullptr); // this mod has no canvas exports
+
+    host.runAction (mod, 7, 0);
+    ASSERT_EQ (mod.sliders.size(), 1u);
+    EXPECT_EQ (mod.sliders[0].min, -1.0f);
+    EXPECT_EQ (mod.sliders[0].max, 1.0f);
+    EXPECT_EQ (mod.sliders[0].step, 0.5f);
+    EXPECT_EQ (mod.sliders[0].value, 1.0f);
+}
+
+//==============================================================================
+namespace
+{
+    // App Mods inside the real main component.
+    class AppModsInMainTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void load (std::initializer_list<const char*> names)
+        {
+            for (const auto* name : names)
+                mods.addMod (name);
+            access->appModHost().loadAll (mods.folder, nullptr);
+            ASSERT_EQ (access->appModHost().mods.size(), names.size());
+        }
+
+        tezmo::AppMod& mod (const char* name)
+        {
+            auto* found = findMod (access->appModHost(), name);
+            EXPECT_NE (found, nullptr) << name;
+            return *found;
+        }
+
+        void action (const char* name, int id) { access->appModHost().runAction (mod (name), id, 0); }
+
+        juce::String lastCall() { const auto calls = mods.calls(); return calls[calls.size() - 1]; }
+
+        tezmo::test::TestModFolder mods { "appmods-main-test" };
+    };
+}
+
+TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
+{
+    const auto folder = access->appModsFolder();
+    EXPECT_TRUE (folder.getChildFile (".moddata").isDirectory());
+    juce::File (TEZMO_TEST_MODS_DIR).getChildFile ("AppA.so").copyFileTo (folder.getChildFile ("AppA.so"));
+
+    access.reset();
+    main.reset();
+    auto reports = std::make_shared<juce::StringArray>();
+    main = std::make_unique<MainComponent> ([reports] (const juce::String& text, int done, int total)
+    {
+        reports->add (text + " " + juce::String (done) + "/" + juce::String (total));
+    });
+    access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+    ASSERT_EQ (access->appModHost().mods.size(), 1u);
+    EXPECT_TRUE (reports->contains ("Loading app mods 1/1"));
+    EXPECT_EQ (mods.countCalls ("AppA init"), 1);
+}
+
+TEST_F (AppModsInMainTest, HostFunctionsReachTheMainComponent)
+{
+    load ({ "AppA", "AppB" });
+
+    // get_current_tab with room for two bytes and the NUL.
+    action ("AppA", 4);
+    EXPECT_EQ (lastCall(), "AppA tab Bo|x");
+
+    // Hotkeys are trimmed and lower-cased, unique among the listed mods whatever their case, and
+    // reached last by the hotkey dispatch.
+    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", " Shift + F5 ");
+    action ("AppA", 8);
+    EXPECT_EQ (lastCall(), "AppA hotkey 1");
+    ASSERT_EQ (mod ("AppA").hotkeys.size(), 1u);
+    EXPECT_EQ (mod ("AppA").hotkeys[0].key, "shift + f5");
+    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", "SHIFT + F5");
+    action ("AppB", 8);
+    EXPECT_EQ (lastCall(), "AppB hotkey 0");
+    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", "   ");
+    action ("AppB", 8);
+    EXPECT_EQ (lastCall(), "AppB hotkey 0");
+
+    main->handleHotkey ("shift + f5");
+    EXPECT_EQ (lastCall(), "AppA action 70 0");
+
+    // Queries through the host function: a known method answers, another case does not.
+    setEnv ("TEZMO_TEST_APPMOD_METHOD", "list_boards");
+    setEnv ("TEZMO_TEST_APPMOD_ARGS", "");
+    action ("AppB", 9);
+    EXPECT_EQ (lastCall(), "AppB query 1 [\"Soundboard 1\"]");
+    setEnv ("TEZMO_TEST_APPMOD_METHOD", "LIST_BOARDS");
+    action ("AppB", 9);
+    EXPECT_EQ (lastCall(), "AppB query 0 untouched");
+
+    // From a thread of the mod's own every host function gives its failure result.
+    action ("AppA", 10);
+    EXPECT_EQ (lastCall(), "AppA thread add_button 0 version  query 0 untouched");
+    EXPECT_TRUE (mod ("AppA").controls.empty());
+}
+
+//==============================================================================
+namespace
+{
+    struct QueryCase
+    {
+        const char* method;
+        const char* args;
+        const char* result;
+    };
+}
+
+TEST_F (AppModsInMainTest, QueriesReadAndChangeTheLiveParts)
+{
+    const auto ask = [&] (const juce::String& method, const juce::String& args = {})
+    {
+        return main->handleAppModQuery (method, args);
+    };
+
+    const QueryCase cases[] = {
+        { "list_boards", "", "[\"Soundboard 1\"]" },
+        { "get_now_playing", "", "{}" },
+        { "list_soundboard_slots", "", "[]" },
+        { "play_soundboard_slot", " 3 ", "false" },
+        { "switch_board", "soundboard 1", "false" },
+        { "switch_board", "Soundboard 1", "true" },
+        { "set_monitor_volume", " 0.3125 ", "true" },
+        { "get_monitor_volume", "", "0.313" },
+        { "set_monitor_volume", "2", "true" },
+        { "get_monitor_volume", "", "1.500" },
+        { "set_monitor_volume", "nan", "true" },
+        { "get_monitor_volume", "", "0.000" },
+        { "get_glitch_effect_enabled", " stutter ", "false" },
+        { "set_glitch_effect_enabled", "{\"name\": \"stutter\", \"enabled\": true}", "true" },
+        { "get_glitch_effect_enabled", "stutter", "true" },
+        { "set_glitch_effect_enabled", "not json", "false" },
+        { "set_glitch_effect_mix", "{\"name\": \"nothing\", \"mix\": 1}", "false" },
+        { "hold_synth_tone", "{\"on\": false}", "true" },
+        { "reset_synth_patch", "", "true" },
+        { "set_discord_rpc_enabled", "TRUE", "true" },
+        { "Get_now_playing", "", "" },
+        { "unknown", "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ask (c.method, c.args), c.result) << c.method << " " << c.args;
+
+    // The list of glitch effects is the registry's.
+    const auto effects = main->getGlitchEffects();
+    const auto ids = juce::JSON::parse (ask ("list_glitch_effects"));
+    ASSERT_EQ (ids.size(), (int) effects.size());
+    EXPECT_EQ (ids[0].toString(), "stutter");
+    EXPECT_EQ (ids[14].toString(), "buffer_shuffle");
+}
+
+TEST_F (AppModsInMainTest, QueriesStoreClampedValuesAndMoveTheirControls)
+{
+    // The monitor volume, clamped, on the sidebar slider without notifying; NaN counts as 0.
+    auto& slider = access->monitorVolumeSlider();
+    main->handleAppModQuery ("set_monitor_volume", "0.3125");
+    EXPECT_FLOAT_EQ (access->monitorVolume().load(), 0.3125f);
+    EXPECT_NEAR (slider.getValue(), 0.3125, slider.getInterval());
+    main->handleAppModQuery ("set_monitor_volume", "nan");
+    EXPECT_EQ (access->monitorVolume().load(), 0.0f);
+
+    // A glitch mix of 3 stores 1 and moves the rack's slider; -1 and NaN store 0.
+    const auto effects = main->getGlitchEffects();
+    const auto* mixControl = access->fxRack().findControl ("stutterMix");
+    ASSERT_TRUE (mixControl != nullptr && mixControl->slider != nullptr);
+    for (const auto& [mix, stored] : { std::pair<const char*, float> { "3", 1.0f }, { "-1", 0.0f }, { "0.25", 0.25f },
+                                       { "\"nan\"", 0.0f } })
+    {
+        EXPECT_EQ (main->handleAppModQuery ("set_glitch_effect_mix", juce::String ("{\"name\": \"stutter\", \"mix\": ") + mix + "}"), "true");
+        EXPECT_EQ (effects[0].mix->load(), stored) << mix;
+        EXPECT_FLOAT_EQ ((float) mixControl->slider->getValue(), stored) << mix;
+    }
+
+    // The held tone: raised to 20 Hz, 440 Hz by default, the page's controls follow.
+    auto& page = access->synthPage();
+    main->handleAppModQuery ("hold_synth_tone", "{\"on\": true, \"freq\": 10}");
+    EXPECT_EQ (access->synthEngine().isHoldToneOn(), true);
+    EXPECT_EQ (page.holdToneSlider.getValue(), 20.0);
+    EXPECT_TRUE (page.holdToneToggle.getToggleState());
+    main->handleAppModQuery ("hold_synth_tone", "{\"on\": true, \"freq\": \"nan\"}");
+    EXPECT_EQ (page.holdToneSlider.getValue(), 440.0);
+    main->handleAppModQuery ("hold_synth_tone", "{\"on\": true}");
+    EXPECT_EQ (page.holdToneSlider.getValue(), 440.0);
+    main->handleAppModQuery ("hold_synth_tone", "not json");
+    EXPECT_FALSE (access->synthEngine().isHoldToneOn());
+    EXPECT_FALSE (page.holdToneToggle.getToggleState());
+}
+
+//==============================================================================
+TEST_F (AppModsInMainTest, CanvasFramesFollowTheComponentsSizeAndCarryPixelsUnchanged)
+{
+    load ({ "AppCanvas" });
+    auto& canvasMod = mod ("AppCanvas");
+    action ("AppCanvas", 11);
+    ASSERT_EQ (canvasMod.canvases.size(), 1u);
+
+    auto& components = access->appModCanvasComponents();
+    components.push_back (std::make_unique<tezmo::ui::AppModCanvasComponent> (access->appModHost(), canvasMod.canvases[0]));
+    auto& component = *components.back();
+    main->addAndMakeVisible (component);
+    component.setBounds (10, 10, 64, 48);
+
+    // More canvases later leave the component's record where it is.
+    action ("AppCanvas", 6);
+    EXPECT_EQ (&component.getCanvas(), &canvasMod.canvases[0]);
+
+    const auto callsFrom = [&] (int first)
+    {
+        auto calls = mods.calls();
+        calls.removeRange (0, first);
+        return calls;
+    };
+
+    int mark = mods.calls().size();
+    access->tick();
+    access->tick();
+    EXPECT_EQ (callsFrom (mark), juce::StringArray ({ "AppCanvas resized 1 64 48", "AppCanvas paint 1 64 48 256",
+                                                      "AppCanvas paint add_button 0", "AppCanvas paint 1 64 48 256",
+                                                      "AppCanvas paint add_button 0" }));
+
+    // The premultiplied pixel is stored as it came, not premultiplied a second time.
+    {
+        const auto& frame = component.getFrame();
+        ASSERT_EQ (frame.getWidth(), 64);
+        juce::Image::BitmapData data (frame, juce::Image::BitmapData::readOnly);
+        const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (5, 5));
+        EXPECT_EQ (pixel->getRed(), 0);
+        EXPECT_EQ (pixel->getGreen(), 0);
+        EXPECT_EQ (pixel->getBlue(), 0x40);
+        EXPECT_EQ (pixel->getAlpha(), 0x40);
+    }
+
+    mark = mods.calls().size();
+    component.setSize (80, 40);
+    EXPECT_FALSE (component.getFrame().isValid());
+    access->tick();
+    EXPECT_EQ (callsFrom (mark)[0], "AppCanvas resized 1 80 40");
+    EXPECT_EQ (callsFrom (mark)[1], "AppCanvas paint 1 80 40 320");
+
+    // A hidden component gets nothing.
+    component.setVisible (false);
+    mark = mods.calls().size();
+    access->tick();
+    EXPECT_TRUE (callsFrom (mark).isEmpty());
+}
+
+TEST_F (AppModsInMainTest, CanvasInputGoesToTheModAndKeysNeverReachTheHotkeys)
+{
+    load ({ "AppCanvas" });
+    auto& canvasMod = mod ("AppCanvas");
+    action ("AppCanvas", 11);
+    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", "x");
+    action ("AppCanvas", 8);
+
+    tezmo::ui::AppModCanvasComponent component (access->appModHost(), canvasMod.canvases[0]);
+    main->addAndMakeVisible (component);
+    component.setBounds (10, 10, 64, 48);
+
+    // A wheel step of -0.25 reports y -25; -0.009 truncates to 0.
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent event (source, { 3.0f, 4.0f }, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &component, &component, juce::Time::getCurrentTime(), { 3.0f, 4.0f },
+                                  juce::Time::getCurrentTime(), 1, false);
+    for (const float delta : { -0.25f, -0.009f })
+    {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = delta;
+        component.mouseWheelMove (event, wheel);
+    }
+    EXPECT_EQ (mods.countCalls ("AppCanvas mouse 1 4 0 -25 0"), 1);
+    EXPECT_EQ (mods.countCalls ("AppCanvas mouse 1 4 0 0 0"), 1);
+
+    main->addToDesktop (0);
+    main->setVisible (true);
+    main->grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+    component.grabKeyboardFocus();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &component);
+
+    const juce::KeyPress x ('x', juce::ModifierKeys(), 'x');
+    EXPECT_TRUE (main->getPeer()->handleKeyPress (x));
+    EXPECT_EQ (mods.countCalls ("AppCanvas key 1 120 1 x"), 1);
+    EXPECT_EQ (mods.countCalls ("AppCanvas action 70 0"), 0);
+
+    // The same key with the main component focused is the mod's hotkey.
+    main->grabKeyboardFocus();
+    main->getPeer()->handleKeyPress (x);
+    EXPECT_EQ (mods.countCalls ("AppCanvas action 70 0"), 1);
+    EXPECT_EQ (mods.countCalls ("AppCanvas key 1 120 1 x"), 1);
+    main->removeChildComponent (&component);
+}
