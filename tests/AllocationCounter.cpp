@@ -14,11 +14,16 @@ namespace
     // inside malloc itself.
     thread_local bool counting = false;
     thread_local std::size_t allocations = 0;
+    thread_local std::size_t largestSize = 0;
 
-    inline void note() noexcept
+    inline void note (std::size_t size) noexcept
     {
         if (counting)
+        {
             ++allocations;
+            if (size > largestSize)
+                largestSize = size;
+        }
     }
 }
 
@@ -27,19 +32,19 @@ namespace
 // malloc, so it is counted once.
 extern "C" void* malloc (std::size_t size)
 {
-    note();
+    note (size);
     return __libc_malloc (size);
 }
 
 extern "C" void* calloc (std::size_t count, std::size_t size)
 {
-    note();
+    note (count * size);
     return __libc_calloc (count, size);
 }
 
 extern "C" void* realloc (void* p, std::size_t size)
 {
-    note();
+    note (size);
     return __libc_realloc (p, size);
 }
 
@@ -66,11 +71,14 @@ namespace tezmo::test
 AllocationCounter::AllocationCounter()
 {
     allocations = 0;
+    largestSize = 0;
     counting = true;
 }
 
 AllocationCounter::~AllocationCounter() { counting = false; }
 
 std::size_t AllocationCounter::count() const { return allocations; }
+
+std::size_t AllocationCounter::largest() const { return largestSize; }
 
 } // namespace tezmo::test

@@ -1,0 +1,218 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "FreshWorkingDirectory.h"
+#include "TestImages.h"
+#include "Themes/BackgroundLayer.h"
+
+using tezmo::ui::BackgroundLayer;
+
+namespace
+{
+    class BackgroundLayerTest : public ::testing::Test
+    {
+    protected:
+        tezmo::test::FreshWorkingDirectory folder;
+        BackgroundLayer layer;
+
+        juce::String write (const juce::String& name, const juce::MemoryBlock& data)
+        {
+            const auto file = folder.folder.getChildFile (name);
+            file.replaceWithData (data.getData(), data.getSize());
+            return file.getFullPathName();
+        }
+
+        juce::String writeText (const juce::String& name, const juce::String& text)
+        {
+            const auto file = folder.folder.getChildFile (name);
+            file.replaceWithText (text);
+            return file.getFullPathName();
+        }
+
+        juce::String writePng (const juce::String& name, int w, int h, juce::Colour c)
+        {
+            const auto file = folder.folder.getChildFile (name);
+            tezmo::test::writePng (file, w, h, c);
+            return file.getFullPathName();
+        }
+
+        juce::Colour framePixel (size_t frame, int x = 0, int y = 0)
+        {
+            return layer.getFrames()[frame].getPixelAt (x, y);
+        }
+    };
+}
+
+TEST_F (BackgroundLayerTest, StillImagesLoadAsOneFrameWithoutTimer)
+{
+    // PNG through the framework; BMP, which the framework does not read, through stb_image.
+    const auto png = writePng ("bg.png", 4, 4, juce::Colours::red);
+    const auto bmp = write ("bg.bmp", tezmo::test::makeBmp (3, 2, juce::Colour (0xff00ff00)));
+
+    for (const auto& path : { png, bmp })
+    {
+        SCOPED_TRACE (path);
+        EXPECT_EQ (layer.loadFromFile (path), "");
+        ASSERT_EQ (layer.getFrames().size(), 1u);
+        EXPECT_EQ (layer.getFrameDelaysMs(), std::vector<int> { 0 });
+        EXPECT_EQ (layer.getFrames()[0].getFormat(), juce::Image::ARGB);
+        EXPECT_EQ (layer.getAnimationIntervalMs(), 0);
+        EXPECT_EQ (layer.getCurrentPath(), path);
+        EXPECT_EQ (layer.getFileName(), juce::File (path).getFileName());
+    }
+    EXPECT_EQ (layer.getFrames()[0].getWidth(), 3);
+    EXPECT_EQ (framePixel (0, 2, 1), juce::Colour (0xff00ff00));
+
+    // A file that vanished keeps its picture; only the name goes.
+    juce::File (bmp).deleteFile();
+    EXPECT_EQ (layer.getFrames().size(), 1u);
+    EXPECT_EQ (layer.getFileName(), "");
+}
+
+TEST_F (BackgroundLayerTest, FailuresReportTheirTextAndLeaveTheLayerEmpty)
+{
+    const auto png = writePng ("bg.png", 4, 4, juce::Colours::red);
+    const auto pngAsGif = folder.folder.getChildFile ("still.gif");
+    juce::File (png).copyFileTo (pngAsGif);
+
+    struct Case
+    {
+        juce::String path, expected;
+        size_t framesLeft;
+    };
+    const std::vector<Case> cases {
+        { folder.folder.getChildFile ("missing.png").getFullPathName(), BackgroundLayer::fileMissingText, 0 },
+        { "", BackgroundLayer::fileMissingText, 0 },
+        { folder.folder.getFullPathName(), BackgroundLayer::fileMissingText, 0 },
+        { writeText ("x.jpg", "not a picture"), BackgroundLayer::unsupportedImageText, 0 },
+        { writeText ("x.gif", "not a picture"), BackgroundLayer::gifUndecodableText, 0 },
+        { writeText ("x.GIF", "not a picture"), BackgroundLayer::gifUndecodableText, 0 },
+        // A picture of another type under a GIF's name is shown still.
+        { pngAsGif.getFullPathName(), BackgroundLayer::firstFrameOnlyText, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        ASSERT_EQ (layer.loadFromFile (png), "");
+        EXPECT_EQ (layer.loadFromFile (c.path), c.expected);
+        EXPECT_EQ (layer.getFrames().size(), c.framesLeft);
+        EXPECT_EQ (layer.getCurrentPath(), c.framesLeft > 0 ? c.path : juce::String());
+        EXPECT_EQ (layer.getAnimationIntervalMs(), 0);
+    }
+}
+
+TEST_F (BackgroundLayerTest, GifFramesPlayAtTheirDelaysFlooredAndLoop)
+{
+    // Delays of 30 and 10 ms: the second is shown for the 20-ms floor.
+    const auto gif = write ("anim.GIF", tezmo::test::makeGif (3, 2, { { 3, 1 }, { 1, 3 } }));
+    EXPECT_EQ (layer.loadFromFile (gif), "");
+    ASSERT_EQ (layer.getFrames().size(), 2u);
+    EXPECT_EQ (layer.getFrameDelaysMs(), (std::vector<int> { 30, 20 }));
+    EXPECT_EQ (framePixel (0, 2, 1), juce::Colours::red);
+    EXPECT_EQ (framePixel (1), juce::Colour (0xff0000ff));
+
+    EXPECT_EQ (layer.getCurrentFrame(), 0);
+    EXPECT_EQ (layer.getAnimationIntervalMs(), 30);
+    layer.timerCallback();
+    EXPECT_EQ (layer.getCurrentFrame(), 1);
+    EXPECT_EQ (layer.getAnimationIntervalMs(), 20);
+    layer.timerCallback();
+    EXPECT_EQ (layer.getCurrentFrame(), 0);
+    EXPECT_EQ (layer.getAnimationIntervalMs(), 30);
+
+    // Delays of 0, 10 and 100 ms; a single frame stays still.
+    EXPECT_EQ (layer.loadFromFile (write ("three.gif", tezmo::test::makeGif (1, 1, { { 0, 1 }, { 1, 2 }, { 10, 3 } }))), "");
+    EXPECT_EQ (layer.getFrameDelaysMs(), (std::vector<int> { 20, 20, 100 }));
+    EXPECT_EQ (layer.loadFromFile (write ("one.gif", tezmo::test::makeGif (2, 2, { { 5, 2 } }))), "");
+    EXPECT_EQ (layer.getFrames().size(), 1u);
+    EXPECT_EQ (layer.getAnimationIntervalMs(), 0);
+
+    // Clearing stops the animation and forgets the path.
+    layer.loadFromFile (gif);
+    layer.clear();
+    EXPECT_TRUE (layer.getFrames().empty());
+    EXPECT_EQ (layer.getAnimationIntervalMs(), 0);
+    EXPECT_EQ (layer.getCurrentPath(), "");
+}
+
+TEST_F (BackgroundLayerTest, TransparentGifPixelsArePremultiplied)
+{
+    // A frame smaller than its canvas leaves the rest transparent: colour bytes become 0.
+    const auto gif = write ("part.gif", tezmo::test::makeGif (1, 1, { { 0, 1 }, { 0, 2 } }, 2, 1));
+    ASSERT_EQ (layer.loadFromFile (gif), "");
+    const juce::Image::BitmapData pixels (layer.getFrames()[0], juce::Image::BitmapData::readOnly);
+    const auto* transparent = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (1, 0));
+    EXPECT_EQ (transparent->getNativeARGB(), 0u);
+    EXPECT_EQ (framePixel (0, 0, 0), juce::Colours::red);
+}
+
+TEST_F (BackgroundLayerTest, HostileGifsAreRefusedBeforeDecoding)
+{
+    // A tiny file declaring a 60000 by 60000 canvas (14 GB decoded): no large allocation.
+    const auto huge = write ("huge.gif", tezmo::test::makeGif (1, 1, { { 0, 1 } }, 60000, 60000));
+    {
+        tezmo::test::AllocationCounter counter;
+        EXPECT_EQ (layer.loadFromFile (huge), BackgroundLayer::gifUndecodableText);
+        EXPECT_LT (counter.largest(), (size_t) 16 * 1024 * 1024);
+    }
+    EXPECT_TRUE (layer.getFrames().empty());
+    EXPECT_FALSE (layer.decodeGifFrames (huge));
+
+    // Too many frames: its first frame is shown still.
+    std::vector<tezmo::test::GifFrame> many ((size_t) BackgroundLayer::maxGifFrames + 1, { 2, 1 });
+    const auto longGif = write ("long.gif", tezmo::test::makeGif (1, 1, many));
+    EXPECT_EQ (layer.loadFromFile (longGif), BackgroundLayer::firstFrameOnlyText);
+    EXPECT_EQ (layer.getFrames().size(), 1u);
+    EXPECT_EQ (layer.getAnimationIntervalMs(), 0);
+
+    // Within the frame limit but beyond the decoded size: 300 frames of 512 by 512 (300 MB).
+    const auto bigGif = write ("big.gif", tezmo::test::makeGif (1, 1, std::vector<tezmo::test::GifFrame> (300, { 2, 1 }), 512, 512));
+    EXPECT_EQ (layer.loadFromFile (bigGif), BackgroundLayer::firstFrameOnlyText);
+}
+
+TEST_F (BackgroundLayerTest, PictureCoversTheLayerCentredAtItsOpacity)
+{
+    // 400 by 100 in bands 25 pixels wide, each its own red level.
+    juce::Image wide (juce::Image::ARGB, 400, 100, true);
+    for (int band = 0; band < 16; ++band)
+        wide.clear ({ band * 25, 0, 25, 100 }, juce::Colour ((juce::uint8) (band * 16), 0, 0, (juce::uint8) 255));
+    const auto file = folder.folder.getChildFile ("wide.png");
+    tezmo::test::writePng (file, wide);
+    ASSERT_EQ (layer.loadFromFile (file.getFullPathName()), "");
+
+    layer.setBounds (0, 0, 200, 200);
+    const auto render = [this]
+    {
+        juce::Image out (juce::Image::ARGB, 200, 200, true);
+        juce::Graphics g (out);
+        layer.paintEntireComponent (g, false);
+        return out;
+    };
+
+    // Scaled to the height (twice as large, 800 wide) and centred: x = -300, so the layer shows
+    // bands 6 to 9, 50 pixels each.
+    layer.setOpacity (1.0f);
+    auto out = render();
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (out.getPixelAt (25 + 50 * i, 100), juce::Colour ((juce::uint8) ((6 + i) * 16), 0, 0, (juce::uint8) 255));
+    }
+
+    layer.setOpacity (0.5f);
+    EXPECT_NEAR (render().getPixelAt (25, 100).getAlpha(), 128, 1);
+
+    struct Case
+    {
+        float set, stored;
+    };
+    for (auto c : { Case { 1.7f, 1.0f }, Case { -0.2f, 0.0f }, Case { 0.25f, 0.25f } })
+    {
+        layer.setOpacity (c.set);
+        EXPECT_EQ (layer.getOpacity(), c.stored);
+    }
+    layer.setOpacity (-0.2f);
+    EXPECT_EQ (render().getPixelAt (25, 100).getAlpha(), 0);
+}
