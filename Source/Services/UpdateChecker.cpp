@@ -80,7 +80,13 @@ UpdateChecker::UpdateChecker()
 
 UpdateChecker::~UpdateChecker()
 {
-    // The running request is cancelled by the stop request (the body is read in pieces).
+    // Cancel a request in flight, so the thread ends well within its time-out.
+    signalThreadShouldExit();
+    {
+        const std::lock_guard<std::mutex> lock (streamLock);
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
     stopThread (4000);
     onUpdateAvailable = nullptr;
     currentVersion = {};
@@ -134,10 +140,21 @@ std::optional<UpdateInfo> UpdateChecker::readDocument (const juce::var& document
 
 juce::String UpdateChecker::fetchDocument()
 {
-    auto stream = documentUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                     .withConnectionTimeoutMs (5000)
-                                                     .withNumRedirectsToFollow (5));
-    if (stream == nullptr || threadShouldExit())
+    auto stream = std::make_unique<juce::WebInputStream> (documentUrl, false);
+    stream->withConnectionTimeout (5000).withNumRedirectsToFollow (5);
+    {
+        const std::lock_guard<std::mutex> lock (streamLock);
+        if (threadShouldExit())
+            return {};
+        activeStream = stream.get();
+    }
+    const struct Forget
+    {
+        UpdateChecker& self;
+        ~Forget() { const std::lock_guard<std::mutex> lock (self.streamLock); self.activeStream = nullptr; }
+    } forget { *this };
+
+    if (! stream->connect (nullptr) || threadShouldExit())
         return {};
 
     juce::MemoryOutputStream body;

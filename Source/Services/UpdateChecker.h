@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace tezmo
 {
@@ -45,6 +47,10 @@ public:
 private:
     void run() override;
     juce::String fetchDocument();
+
+    // The request in flight, so the destructor can cancel it instead of waiting it out.
+    std::mutex streamLock;
+    juce::WebInputStream* activeStream = nullptr;
 };
 
 /** The message and buttons of the update prompt; shows it, not tied to any component. A required
