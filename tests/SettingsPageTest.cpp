@@ -306,3 +306,27 @@ TEST_F (SettingsPageTest, LanguageChoiceRelabelsThePageButtonsAndIsSaved)
     EXPECT_EQ (p.clearBackgroundButton.getButtonText(), "Weg");
     EXPECT_EQ (saved ("tezmo_ui_prefs.json", "language")["language"].toString(), "Testish");
 }
+
+TEST_F (SettingsPageTest, SavedSettingsAreInForceFromTheStart)
+{
+    main.reset();
+    tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
+    {
+        tezmo::SaveStore store;
+        tezmo::saveSettingsGroup (store, tezmo::ExperimentalSettings { true, true, false, true });
+        tezmo::saveSettingsGroup (store, tezmo::PerformanceSettings { 9, true, 2 });
+    }
+    main = std::make_unique<MainComponent> (nullptr);
+    access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+
+    EXPECT_EQ (access->uiTimer().getTimerInterval(), 33);
+    EXPECT_EQ (access->rgbEngine().getFrameRate(), 15); // reduced effects win over uncapped
+    EXPECT_TRUE (page().autoReclaimFocusToggle->getToggleState());
+    EXPECT_TRUE (page().autoReclaimFocusToggle->isEnabled());
+    EXPECT_TRUE (row ("Reduce Visual Effects").toggle.getToggleState());
+    EXPECT_EQ (row ("UI Refresh Rate").combo.getSelectedItemIndex(), 2);
+
+    // A hand-edited index shows no item and applies the largest size.
+    EXPECT_EQ (row ("Audio Buffer Size").combo.getSelectedItemIndex(), -1);
+    EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: 2048 samples");
+}

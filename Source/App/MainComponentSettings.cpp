@@ -135,7 +135,7 @@ void MainComponent::applyBufferSize (int index)
 {
     const int size = tezmo::PerformanceSettings::bufferSizeFor (index);
     const auto result = tezmo::platform::applyDeviceBufferSize (deviceManager, size);
-    settingsContent->showBufferStatus (result.error, result.sizeInForce, size == 0);
+    settingsContent->showBufferStatus (result.error, size, result.sizeInForce);
 }
 
 void MainComponent::applyPerformanceSettings()

@@ -352,7 +352,7 @@ void SettingsPage::showLowLatencyFailure (const juce::String& error)
         lowLatencyToggle->setToggleState (false, juce::dontSendNotification);
 }
 
-void SettingsPage::showBufferStatus (const juce::String& error, int sizeInForce, bool driverDefault)
+void SettingsPage::showBufferStatus (const juce::String& error, int requestedSize, int sizeInForce)
 {
     const auto& palette = ThemePalette::getCurrent();
     if (error.isNotEmpty())
@@ -363,8 +363,10 @@ void SettingsPage::showBufferStatus (const juce::String& error, int sizeInForce,
     }
 
     // The size the device really runs at: the framework falls back to a size the device offers.
-    bufferStatusLabel.setText (driverDefault || sizeInForce <= 0 ? juce::String ("Buffer: driver default")
-                                                                 : "Buffer: " + juce::String (sizeInForce) + " samples",
+    // Without an open device, the size it will be asked for.
+    const int shown = sizeInForce > 0 ? sizeInForce : requestedSize;
+    bufferStatusLabel.setText (requestedSize <= 0 ? juce::String ("Buffer: driver default")
+                                                  : "Buffer: " + juce::String (shown) + " samples",
                                juce::dontSendNotification);
     bufferStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
 }

@@ -108,8 +108,9 @@ public:
     /** Shows that the low-latency buffer could not be applied. */
     void showLowLatencyFailure (const juce::String& error);
 
-    /** The buffer status line: the size in force, or the failure. */
-    void showBufferStatus (const juce::String& error, int sizeInForce, bool driverDefault);
+    /** The buffer status line: the failure, else the size in force ("driver default" when that
+        was asked for). */
+    void showBufferStatus (const juce::String& error, int requestedSize, int sizeInForce);
 
     /** The "Set Record Hotkey" click: a single tap starts the binding, a second tap within
         400 ms removes the record hotkey. */
