@@ -59,7 +59,7 @@ void mixStartupSound (const juce::AudioBuffer<float>& sound, std::atomic<int>& p
 namespace
 {
     /** The engine-rate part of a block: microphone (already at 44100 Hz in inputBuffer) to the
-        recorder and through the engine into workBuffer. */
+        recorder, through the engine into workBuffer and on to the monitor. */
     void runEngine (DeviceBlockContext& c, int n)
     {
         if (c.recorder != nullptr)
@@ -69,6 +69,10 @@ namespace
 
         if (! c.engineRunning.load())
             c.workBuffer.clear();
+
+        // The monitor hears the voice, never the startup sound (mixed in after this).
+        if (c.monitor != nullptr && c.monitorEnabled != nullptr && c.monitorEnabled->load())
+            c.monitor->push (c.workBuffer, n);
     }
 
     /** One piece (at most the boundary's prepared length) of a device block at another rate than

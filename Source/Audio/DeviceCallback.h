@@ -5,6 +5,7 @@
 
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Audio/MonitorOutput.h"
 #include "Audio/SampleRateBoundary.h"
 #include "Soundboard/MicRecorder.h"
 
@@ -36,13 +37,19 @@ struct DeviceBlockContext
     /** Resamples a device that is not at the engine's rate; null or inactive passes the device's
         blocks straight through. */
     DeviceRateBoundary* rateBoundary = nullptr;
+
+    /** Gets the processed voice (after the stopped engine's silence, before the startup sound)
+        while monitorEnabled is set; either may be null. */
+    MonitorOutput* monitor = nullptr;
+    const std::atomic<bool>* monitorEnabled = nullptr;
 };
 
 /** Level at which the startup sound is mixed into the device outputs. */
 constexpr float startupSoundLevel = 0.7f;
 
 /** Audio thread: one device block, from the microphone (and a dry copy of it to the recorder)
-    through the engine to every output channel, with the startup sound mixed into the outputs only. */
+    through the engine to the monitor and every output channel, with the startup sound mixed into
+    the outputs only. */
 void processDeviceBlock (DeviceBlockContext& context, const juce::AudioSourceChannelInfo& block);
 
 /** The microphone as a two-channel block of n frames. One active input feeds both channels; a

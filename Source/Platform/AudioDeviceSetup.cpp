@@ -13,8 +13,51 @@ namespace
     juce::String defaultDeviceName (juce::AudioIODeviceType& type, bool forInput)
     {
         const auto names = type.getDeviceNames (forInput);
-        return names[juce::jmax (0, type.getDefaultDeviceIndex (forInput))];
+        const auto name = names[juce::jmax (0, type.getDefaultDeviceIndex (forInput))];
+        if (! isOwnDevice (type.getTypeName(), name))
+            return name;
+        const auto others = listDeviceNames (type, forInput);
+        return others.isEmpty() ? juce::String() : others[0];
     }
+}
+
+bool isOwnDevice (const juce::String& typeName, const juce::String& deviceName)
+{
+    if (typeName != "JACK")
+        return false;
+    // The framework's client name, and the server's "-NN" renames of it.
+    const juce::String own (JUCE_JACK_CLIENT_NAME);
+    if (deviceName == own)
+        return true;
+    const auto suffix = deviceName.fromFirstOccurrenceOf (own + "-", false, false);
+    return deviceName.startsWith (own + "-") && suffix.isNotEmpty() && suffix.containsOnly ("0123456789");
+}
+
+juce::StringArray listDeviceNames (juce::AudioIODeviceType& type, bool inputs)
+{
+    // Positions matter to the lists (item id = position + 1): an own device leaves an empty
+    // entry behind rather than moving the others up.
+    auto names = type.getDeviceNames (inputs);
+    for (auto& name : names)
+        if (isOwnDevice (type.getTypeName(), name))
+            name.clear();
+    return names;
+}
+
+juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& deviceName, bool asInput,
+                               int numChannels, int bufferSize)
+{
+    // Scans every type (so the lists are fresh) and picks the main device's default type.
+    const auto typeName = chooseDefaultDeviceType (manager);
+
+    juce::XmlElement state ("DEVICESETUP");
+    state.setAttribute ("deviceType", typeName);
+    state.setAttribute (asInput ? "audioInputDeviceName" : "audioOutputDeviceName", deviceName);
+    state.setAttribute ("audioDeviceRate", deviceSampleRate);
+    if (bufferSize > 0)
+        state.setAttribute ("audioDeviceBufferSize", bufferSize);
+
+    return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
 }
 
 juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager)

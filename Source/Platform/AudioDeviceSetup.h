@@ -37,4 +37,22 @@ struct BufferSizeResult
     failed request never leaves the program without audio. Message thread. */
 BufferSizeResult applyDeviceBufferSize (juce::AudioDeviceManager& manager, int bufferSize);
 
+/** True for a device that is one of tezmo's own. Under JACK every device manager of the program
+    (main, monitor, capture) is a client of its own, and the server renames the second and later
+    "tezmo" to "tezmo-01", "tezmo-02"...: those must never be offered as devices, or the program's
+    own output would come back as an input. */
+bool isOwnDevice (const juce::String& typeName, const juce::String& deviceName);
+
+/** The names a device list shows for one direction of a device type, without tezmo's own. */
+juce::StringArray listDeviceNames (juce::AudioIODeviceType& type, bool inputs);
+
+/** Opens one direction of a device (the monitor's outputs or the capture's inputs) through a
+    device manager of its own, of the type the main device opens by default (so the names the
+    main device lists are found), asked for 44100 Hz. The other direction stays empty; a
+    bufferSize of 0 keeps the device's default. The list of devices is scanned afresh, so a device
+    that appeared since the last scan is found. Returns the framework's error text, empty on
+    success. */
+juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& deviceName, bool asInput,
+                               int numChannels, int bufferSize);
+
 } // namespace tezmo::platform
