@@ -165,10 +165,11 @@ TEST_F (AppEndToEnd, PlaysTheProcessedVoiceThroughJackAndSilenceWhileStopped)
     JackServer jack (app.root.getChildFile ("jackd.log"));
     auto* client = jack.openClient ("e2e");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    // The loop's ports come after the program has listed the devices: as the second output it
+    // would otherwise become the monitor device and hear the voice twice.
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
     JackLoop loop (client, 0.3f); // peaks well below the default compressor threshold
     ASSERT_TRUE (loop.isActive());
-
-    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
     const int exited = app.process.getExitEventFd();
 
     // A JACK server is running, so the program opened JACK (not ALSA) and connected itself to
@@ -251,13 +252,13 @@ TEST_F (AppEndToEnd, ServerAt48000IsResampledSoAToneComesBackAtItsPitch)
     JackServer jack (app.root.getChildFile ("jackd.log"), (int) rate);
     auto* client = jack.openClient ("e2e");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    // Ports after the program's device lists, so that the loop is not the monitor device.
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
     JackLoop loop (client, [] (int channel, int frame)
     {
         return 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * frame / rate + channel);
     });
     ASSERT_TRUE (loop.isActive());
-
-    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
     const int exited = app.process.getExitEventFd();
 
     std::string out0;

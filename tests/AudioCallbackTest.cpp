@@ -26,12 +26,15 @@ namespace
         tezmo::AudioThreadShared<Buffer> startupSoundBuffer;
         std::atomic<int> startupSoundPosition { 0 };
         std::atomic<bool> startupSoundPlaying { false };
+        tezmo::MonitorOutput* monitor = nullptr;
+        std::atomic<bool> monitorEnabled { true };
 
         void run (Buffer& device, int activeInputs, int activeOutputs, int start = 0, int n = -1)
         {
             tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
                                                 startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
-                                                &recorder, activeInputs, activeOutputs };
+                                                &recorder, activeInputs, activeOutputs, nullptr,
+                                                monitor, &monitorEnabled };
             const juce::AudioSourceChannelInfo block (&device, start, n < 0 ? device.getNumSamples() - start : n);
             tezmo::processDeviceBlock (context, block);
         }
@@ -348,4 +351,45 @@ TEST (AudioCallback, SharedBufferSurvivesConstantReplacementWhileRead)
     stop = true;
     reader.join();
     EXPECT_EQ (torn.load(), 0);
+}
+
+TEST (AudioCallback, MonitorGetsTheVoiceWithoutTheStartupSoundAndNothingWhileOff)
+{
+    constexpr int n = 256;
+    Harness h;
+    tezmo::MonitorOutput monitor;
+    h.monitor = &monitor;
+    h.startupSoundBuffer.set (std::make_shared<Buffer> (tezmo::test::constant (2, 4 * n, 0.5f)));
+    h.startupSoundPlaying = true;
+
+    const auto played = [&monitor] (int frames)
+    {
+        Buffer out (2, frames);
+        out.clear();
+        monitor.play (out.getArrayOfWritePointers(), 2, frames);
+        return out;
+    };
+
+    // Running: the monitor plays exactly the processed voice; the device also has the sound.
+    auto device = tezmo::test::noise (2, n, 11, 0.2f);
+    h.run (device, 2, 2);
+    const auto voice = tezmo::test::copyOf (h.workBuffer);
+    EXPECT_GT (rms (device, 0, 0, n), rms (voice, 0, 0, n) + 0.1f) << "the startup sound reached the device";
+    EXPECT_EQ (monitor.getRing().getNumQueued(), n);
+    const auto monitored = played (n);
+    EXPECT_TRUE (channelsEqual (monitored, 0, voice, 0, 0, n));
+    EXPECT_TRUE (channelsEqual (monitored, 1, voice, 1, 0, n));
+
+    // Engine stopped: the monitor is fed silence.
+    h.engineRunning = false;
+    device = tezmo::test::noise (2, n, 12, 0.2f);
+    h.run (device, 2, 2);
+    EXPECT_EQ (monitor.getRing().getNumQueued(), n);
+    EXPECT_EQ (played (n).getMagnitude (0, n), 0.0f);
+
+    // Monitor switched off: nothing is queued.
+    h.engineRunning = true;
+    h.monitorEnabled = false;
+    h.run (device, 2, 2);
+    EXPECT_EQ (monitor.getRing().getNumQueued(), 0);
 }

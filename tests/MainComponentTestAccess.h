@@ -73,6 +73,14 @@ struct MainComponentTestAccess
     juce::ComboBox& microphoneCombo() { return m.microphoneCombo; }
     juce::ComboBox& outputCombo() { return m.outputCombo; }
 
+    // Monitor output and Tab Echo.
+    tezmo::MonitorOutput& monitorOutput() { return m.monitorOutput; }
+    std::atomic<float>& monitorVolume() { return m.monitorVolume; }
+    tezmo::SystemAudioCapture& systemAudioCapture() { return m.systemAudioCapture; }
+    tezmo::ui::TabEchoPanel& tabEchoPanel() { return *m.tabEchoPanel; }
+    juce::ComboBox& monitorCombo() { return m.monitorCombo; }
+    juce::ToggleButton& micMonitorToggle() { return m.micMonitorToggle; }
+
     // Audio mods.
     tezmo::AudioModManager& audioMods() { return m.audioMods; }
     tezmo::ui::LoadedDllModsList& dllModsList() { return m.dllModsList; }

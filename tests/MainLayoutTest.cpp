@@ -79,7 +79,9 @@ TEST_F (MainLayoutTest, HeaderRowTakesButtonsFromTheRightAndSkipsHiddenOnes)
     // Pages fill the area below the header; the Board's grid sits below its selector and row.
     for (int i = 1; i < 8; ++i)
         EXPECT_EQ (access->viewports()[(size_t) i]->getBounds(), Rect (318, 76, 944, 766)) << i;
-    EXPECT_EQ (access->viewports()[0]->getBounds(), Rect (318, 180, 944, 662));
+    // The Board: selector 56 and gap 10, Tab Echo 64 and gap 10, playback row 28 and gap 10.
+    EXPECT_EQ (access->tabEchoPanel().getBounds(), Rect (318, 142, 944, 64));
+    EXPECT_EQ (access->viewports()[0]->getBounds(), Rect (318, 254, 944, 588));
 
     // Off the Board the Import button is hidden and the search box grows into its place.
     main->selectTab (1);

@@ -60,6 +60,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     };
     tezmo::installSynthHooks (engine, synthEngine, synthSettings);
     engine.modProcessor = [this] (juce::AudioBuffer<float>& block, int n) { audioMods.processBlock (block, n); };
+    engine.systemAudioSource = [this] (juce::AudioBuffer<float>& block, int n) { systemAudioCapture.mixInto (block, n); };
 
     audioModsFolder = createdFolder ("mods/dll");
 
@@ -190,6 +191,7 @@ MainComponent::~MainComponent()
 {
     uiTimer.stopTimer();
     shutdownAudio();
+    monitorOutput.close();
     soundboard.onChanged = nullptr;
     rgbEngine.onRepaint = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -232,7 +234,7 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block
     tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
                                         startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
                                         micRecorder.get(), deviceInputChannels.load(), deviceOutputChannels.load(),
-                                        &rateBoundary };
+                                        &rateBoundary, &monitorOutput, &monitorEnabled };
     tezmo::processDeviceBlock (context, block);
 }
 
@@ -245,8 +247,8 @@ void MainComponent::refreshDeviceLists()
     juce::StringArray inputNames, outputNames;
     if (auto* type = deviceManager.getCurrentDeviceTypeObject())
     {
-        inputNames = type->getDeviceNames (true);
-        outputNames = type->getDeviceNames (false);
+        inputNames = tezmo::platform::listDeviceNames (*type, true);
+        outputNames = tezmo::platform::listDeviceNames (*type, false);
     }
 
     for (int i = 0; i < inputNames.size(); ++i)
@@ -277,6 +279,7 @@ void MainComponent::refreshDeviceLists()
     select (monitorCombo, outputNames, savedMonitorName, 1);
 
     applyDeviceSelection();
+    monitorOutput.open (monitorCombo.getText());
 }
 
 void MainComponent::applyDeviceSelection()

@@ -12,6 +12,9 @@
 #include "Audio/FxPresets.h"
 #include "Audio/FxRackPage.h"
 #include "Audio/GlitchRegistry.h"
+#include "Audio/MonitorOutput.h"
+#include "Audio/SystemAudioCapture.h"
+#include "Audio/TabEchoPanel.h"
 #include "Audio/SampleRateBoundary.h"
 #include "Mods/AppModCanvasComponent.h"
 #include "Mods/AppModHost.h"
@@ -252,6 +255,7 @@ private:
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
     void buildHeader();
     void buildPages();
+    void buildTabEchoPanel();
     void buildSynthPage();
     void buildTtsPage();
     void layoutSidebar();
@@ -285,6 +289,12 @@ private:
     tezmo::TtsEngine ttsEngine { soundboard };
     tezmo::SynthEngine synthEngine;
     tezmo::SynthSettings synthSettings;
+
+    // The second output and the loopback capture, each with a device of its own. The capture
+    // goes after the engine whose hook reads it, and the panel after the capture.
+    tezmo::MonitorOutput monitorOutput;
+    tezmo::SystemAudioCapture systemAudioCapture;
+    std::unique_ptr<tezmo::ui::TabEchoPanel> tabEchoPanel;
 
     tezmo::SaveStore saveStore;
     tezmo::FxPresetStore fxPresets { saveStore, saveStore.exportKey (tezmo::FxPresetStore::key) };
@@ -338,7 +348,8 @@ private:
     juce::Label titleLabel { {}, "TEZMO" }, taglineLabel { {}, "Modulate everything." },
                 editionLabel { {}, juce::String (juce::CharPointer_UTF8 ("Lite \xe2\x80\x94 Yarix Rebuild")) };
     juce::Slider monitorVolumeSlider;
-    std::atomic<float> monitorVolume { 1.0f }; // read by the monitor output's device thread
+    // The monitor output's own gain, read by its device thread; App Mods use it by this name.
+    std::atomic<float>& monitorVolume = monitorOutput.volume;
     juce::Label cpuLabel { {}, "CPU 0%" };
     juce::ToggleButton micMonitorToggle { "Mic Monitor" };
     juce::Label vuLabel { {}, "VU" };

@@ -47,8 +47,11 @@ void MainComponent::buildSidebar()
     engineButton.onClick = [this] { toggleEngine(); };
     microphoneCombo.onChange = [this] { applyDeviceSelection(); };
     outputCombo.onChange = microphoneCombo.onChange;
-    // The monitor output opens the chosen device here once it exists; the choice is saved now.
-    monitorCombo.onChange = [this] { saveDevicePrefs(); };
+    monitorCombo.onChange = [this]
+    {
+        monitorOutput.open (monitorCombo.getText());
+        saveDevicePrefs();
+    };
 
     addAndMakeVisible (monitorVolumeSlider);
     monitorVolumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -122,6 +125,7 @@ void MainComponent::buildPages()
     fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
     onFxParamsChanged = [this] { fxRackContent.refreshFromParams(); };
 
+    buildTabEchoPanel();
     for (auto* viewport : getPageViewports())
         addAndMakeVisible (viewport);
 
@@ -136,6 +140,16 @@ void MainComponent::buildPages()
     buildFxPresetBar();
 
     buildSynthPage();
+}
+
+void MainComponent::buildTabEchoPanel()
+{
+    tabEchoPanel = std::make_unique<tezmo::ui::TabEchoPanel> (engine.params, systemAudioCapture);
+    tabEchoPanel->showMessage = [this] (const juce::String& title, const juce::String& message)
+    {
+        dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
+    };
+    addAndMakeVisible (*tabEchoPanel);
 }
 
 void MainComponent::repaintThemedPages()
@@ -175,6 +189,13 @@ void MainComponent::selectTab (int index)
     {
         viewports[(size_t) i]->setVisible (i == index);
         buttons[(size_t) i]->setToggleState (i == index, juce::dontSendNotification);
+    }
+
+    if (tabEchoPanel != nullptr)
+    {
+        tabEchoPanel->setVisible (index == 0);
+        if (index == 0)
+            tabEchoPanel->refreshFromState();
     }
 
     importButton.setVisible (index == 0);
@@ -355,6 +376,11 @@ void MainComponent::resized()
 
     auto board = content;
     board.removeFromTop (56 + 10); // board selector
+    if (tabEchoPanel != nullptr)
+    {
+        tabEchoPanel->setBounds (board.removeFromTop (64));
+        board.removeFromTop (10);
+    }
     board.removeFromTop (28 + 10); // playback row
     boardViewport.setBounds (board);
 

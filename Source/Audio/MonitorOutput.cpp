@@ -34,7 +34,8 @@ void MonitorOutput::push (const juce::AudioBuffer<float>& block, int n) noexcept
 {
     if (n <= 0 || block.getNumChannels() < 2)
         return;
-    ring.setBacklogLimit (4 * n);
+    // Four blocks of older sound plus this one; the consumer drops the rest before it reads.
+    ring.setBacklogLimit (5 * n);
     if (block.hasBeenCleared())
         ring.write (nullptr, nullptr, n);
     else

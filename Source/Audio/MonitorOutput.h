@@ -14,7 +14,8 @@ namespace tezmo
     the main audio callback feeds (push) and the monitor device's thread plays (at `volume`).
 
     The ring absorbs small clock differences between the two devices: the producer asks for at
-    most four of its blocks of backlog, the consumer drops what is older before each read and
+    most four of its blocks of older sound besides the newest, the consumer drops what is older
+    before each read (only the consumer moves the read position) and
     plays silence where nothing is queued. A monitor device at another rate than 44100 Hz is
     resampled at its edge. */
 class MonitorOutput : public juce::AudioIODeviceCallback

@@ -1,0 +1,240 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+// The main component's headers before the X11 ones, whose macros (KeyPress) clash with them.
+#include "MainComponentTestAccess.h"
+#include "Audio/MonitorOutput.h"
+#include "Audio/SystemAudioCapture.h"
+#include "Audio/TabEchoPanel.h"
+#include "Platform/AudioDeviceSetup.h"
+#include "TestSignals.h"
+#include "UI/ThemePalette.h"
+#include "E2EFixture.h"
+
+// The Tab Echo panel and the monitor and capture devices on real JACK servers of their own (or,
+// where no device may exist, a server name nobody runs; this machine has no sound card).
+
+using namespace tezmo::test::e2e;
+using Rect = juce::Rectangle<int>;
+
+namespace
+{
+    bool pump (const std::function<bool()>& condition) { return tezmo::test::pumpUntil (condition); }
+
+    juce::Colour statusColour (tezmo::ui::TabEchoPanel& panel)
+    {
+        return panel.statusLabel.findColour (juce::Label::textColourId);
+    }
+
+    juce::Colour palette (juce::uint32 tezmo::ThemePalette::*colour)
+    {
+        return juce::Colour (tezmo::ThemePalette::getCurrent().*colour);
+    }
+
+    void useJackServer (const std::string& name)
+    {
+        ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        ::setenv ("JACK_NO_START_SERVER", "1", 1);
+    }
+
+    /** Per test: the machine-wide turn (the framework's JACK client names are fixed) and a
+        working folder for the server's log. */
+    class TabEcho : public ::testing::Test
+    {
+    protected:
+        MachineWideTurn turn;
+        juce::File root = juce::File::getCurrentWorkingDirectory();
+    };
+}
+
+TEST (TabEchoOwnDevices, OnlyTheProgramsOwnJackClientsAreOwnDevices)
+{
+    using tezmo::platform::isOwnDevice;
+    EXPECT_TRUE (isOwnDevice ("JACK", "tezmo"));
+    EXPECT_TRUE (isOwnDevice ("JACK", "tezmo-01"));
+    EXPECT_TRUE (isOwnDevice ("JACK", "tezmo-12"));
+    EXPECT_FALSE (isOwnDevice ("JACK", "tezmo-loopback"));
+    EXPECT_FALSE (isOwnDevice ("JACK", "tezmo-"));
+    EXPECT_FALSE (isOwnDevice ("JACK", "system"));
+    EXPECT_FALSE (isOwnDevice ("ALSA", "tezmo"));
+}
+
+TEST_F (TabEcho, PanelLayoutHelpAndEnablingWithoutDevices)
+{
+    useJackServer ("tezmo-tabecho-none-" + std::to_string (::getpid()));
+    tezmo::FxParams params;
+    tezmo::SystemAudioCapture capture;
+    tezmo::ui::TabEchoPanel panel (params, capture);
+
+    panel.setSize (800, 64);
+    EXPECT_EQ (panel.titleLabel.getBounds(), Rect (8, 4, 128, 38));
+    EXPECT_EQ (panel.helpButton.getBounds(), Rect (136, 4, 22, 38));
+    EXPECT_EQ (panel.enabledToggle.getBounds(), Rect (168, 4, 90, 38));
+    EXPECT_EQ (panel.volumeLabel.getBounds(), Rect (266, 4, 26, 38));
+    EXPECT_EQ (panel.volumeSlider.getBounds(), Rect (292, 4, 170, 38));
+    EXPECT_EQ (panel.deviceCombo.getBounds(), Rect (470, 4, 244, 38));
+    EXPECT_EQ (panel.refreshButton.getBounds(), Rect (722, 4, 70, 38));
+    EXPECT_EQ (panel.statusLabel.getBounds(), Rect (8, 44, 784, 16));
+    panel.setSize (10, 5);   // narrower than its margins: nothing negative
+    EXPECT_EQ (panel.deviceCombo.getWidth(), 0);
+
+    juce::String title, message;
+    panel.showMessage = [&] (const juce::String& t, const juce::String& m) { title = t; message = m; };
+    panel.helpButton.onClick();
+    EXPECT_EQ (title, "Tab Echo");
+    EXPECT_EQ (message,
+               "Mixes whatever's coming out of a loopback/monitor INPUT DEVICE into your outgoing mic stream, e.g. so audio "
+               "playing in another app gets echoed to whoever's listening.\n\nThis is SYSTEM audio, not a surgically isolated "
+               "single window or tab, close other noisy audio before relying on it.\n\nLinux: look for a device named like "
+               "\"Monitor of ...\".\nWindows: look for \"(loopback)\".\nmacOS: needs a virtual audio driver (e.g. BlackHole) "
+               "installed.");
+
+    ASSERT_EQ (panel.deviceCombo.getNumItems(), 0);
+    EXPECT_EQ (panel.statusLabel.getText(), "Off, pick a loopback/monitor device and enable it to echo.");
+
+    panel.enabledToggle.setToggleState (true, juce::dontSendNotification);
+    panel.enabledToggle.onClick();
+    EXPECT_EQ (panel.statusLabel.getText(), "Pick a device from the list below first.");
+    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
+    EXPECT_FALSE (panel.enabledToggle.getToggleState());
+    EXPECT_FALSE (capture.active.load());
+
+    panel.volumeSlider.setValue (0.25, juce::sendNotificationSync);
+    EXPECT_EQ (params.browserAudioVol.load(), 0.25f);
+}
+
+TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
+{
+    auto jack = std::make_unique<JackServer> (root.getChildFile ("jackd.log"));
+    useJackServer (jack->getName());
+    auto* micClient = jack->openClient ("usb-mic");
+    auto* loopClient = jack->openClient ("speakers-loopback");
+    ASSERT_NE (loopClient, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
+    auto mic = std::make_unique<JackLoop> (micClient, 0.0f);
+    auto loop = std::make_unique<JackLoop> (loopClient, 0.4f);
+    ASSERT_TRUE (loop->isActive());
+
+    tezmo::FxParams params;
+    tezmo::SystemAudioCapture capture;
+    tezmo::ui::TabEchoPanel panel (params, capture);
+
+    // system, usb-mic, speakers-loopback: the loopback-like third entry is chosen.
+    ASSERT_EQ (panel.deviceCombo.getNumItems(), 3);
+    EXPECT_EQ (panel.deviceCombo.getSelectedId(), 3);
+    EXPECT_EQ (panel.deviceCombo.getText(), "speakers-loopback");
+
+    panel.enabledToggle.setToggleState (true, juce::dontSendNotification);
+    panel.enabledToggle.onClick();
+    ASSERT_TRUE (capture.active.load()) << panel.statusLabel.getText();
+    EXPECT_EQ (panel.statusLabel.getText(), "Echoing system audio into your mic.");
+    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::textDim));
+
+    // The source's sound arrives in the ring, and mixInto hands it on.
+    ASSERT_TRUE (pump ([&] { return capture.getRing().getNumQueued() >= 4096; }));
+    juce::AudioBuffer<float> block (2, 4096);
+    block.clear();
+    capture.mixInto (block, 4096);
+    EXPECT_GT (block.getMagnitude (0, 0, 4096), 0.3f);
+    EXPECT_GT (block.getMagnitude (1, 0, 4096), 0.3f);
+
+    // The program's own clients never show up as devices: the capture is "tezmo", a monitor
+    // opened now becomes "tezmo-01", whose outputs would otherwise be listed as an input.
+    tezmo::MonitorOutput monitor;
+    monitor.open ("speakers-loopback");
+    ASSERT_TRUE (monitor.isOpen());
+    const auto names = capture.getInputDeviceNames();
+    EXPECT_FALSE (names.joinIntoString ("|").contains ("tezmo")) << names.joinIntoString ("|");
+    bool rawListHasOwnClient = false;
+    for (auto* type : capture.getDeviceManager().getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            rawListHasOwnClient = type->getDeviceNames (true).contains ("tezmo-01");
+    EXPECT_TRUE (rawListHasOwnClient) << "the test's premise: the server lists the monitor's client";
+
+    // A source whose name looks like a microphone still opens, with a warning.
+    panel.refreshDevices();
+    panel.deviceCombo.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_TRUE (capture.active.load());
+    EXPECT_EQ (panel.statusLabel.getText(), "Active, but \"usb-mic\" doesn't look like a loopback/monitor device, "
+                                            "it may just be a mic and capture silence.");
+    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
+
+    // The sources and the server go away; Refresh finds nothing while the echo is on: the
+    // capture is closed, not left running behind a panel that says it is off.
+    monitor.close();
+    mic.reset();
+    loop.reset();
+    jack.reset();
+    panel.refreshDevices();
+    EXPECT_EQ (panel.deviceCombo.getNumItems(), 0);
+    ASSERT_TRUE (pump ([&] { return ! panel.enabledToggle.getToggleState(); }));
+    EXPECT_FALSE (capture.active.load());
+    EXPECT_EQ (panel.statusLabel.getText(), "Pick a device from the list below first.");
+    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
+}
+
+TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
+{
+    JackServer jack (root.getChildFile ("jackd.log"));
+    useJackServer (jack.getName());
+    auto* client = jack.openClient ("headphones");
+    ASSERT_NE (client, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
+    JackLoop ears (client, 0.0f);
+    ASSERT_TRUE (ears.isActive());
+
+    tezmo::MonitorOutput monitor;
+    monitor.open ({});
+    EXPECT_FALSE (monitor.isOpen());
+    monitor.open ("no such device");   // silently nothing
+    EXPECT_FALSE (monitor.isOpen());
+
+    monitor.volume = 0.5f;
+    monitor.open ("headphones");
+    ASSERT_TRUE (monitor.isOpen());
+
+    // One long block of a constant 0.6: the monitor plays it at half its level.
+    const auto block = tezmo::test::constant (2, 44100, 0.6f);
+    const auto start = ears.framesRecorded();
+    monitor.push (block, 44100);
+    ASSERT_TRUE (ears.waitForFrames (start + 32768, 20000));
+    int heard = 0;
+    for (size_t i = start; i < start + 32768; ++i)
+    {
+        const float l = ears.recording (0)[i], r = ears.recording (1)[i];
+        if (l == 0.0f && r == 0.0f)
+            continue;   // before the connection was made
+        ASSERT_NEAR (l, 0.3f, 1.0e-6f) << i;
+        ASSERT_NEAR (r, 0.3f, 1.0e-6f) << i;
+        ++heard;
+    }
+    EXPECT_GT (heard, 8192);
+    monitor.close();
+    EXPECT_FALSE (monitor.isOpen());
+}
+
+//==============================================================================
+using TabEchoInMainComponent = tezmo::test::MainComponentFixture;
+
+TEST_F (TabEchoInMainComponent, BoardTabShowsAndRefreshesThePanelAndTheSliderSetsTheMonitorVolume)
+{
+    auto& panel = access->tabEchoPanel();
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (&access->monitorVolume(), &access->monitorOutput().volume);
+
+    access->monitorVolumeSlider().setValue (0.4, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->monitorOutput().volume.load(), 0.4f);
+
+    main->selectTab (1);
+    EXPECT_FALSE (panel.isVisible());
+
+    // Changed elsewhere (a preset, an App Mod): the Board brings the panel up to date.
+    access->params().browserAudioVol = 1.2f;
+    panel.enabledToggle.setToggleState (true, juce::dontSendNotification);
+    main->selectTab (0);
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_FLOAT_EQ ((float) panel.volumeSlider.getValue(), 1.2f);
+    EXPECT_FALSE (panel.enabledToggle.getToggleState()) << "the capture is not active";
+    EXPECT_EQ (panel.statusLabel.getText(), "Off, pick a loopback/monitor device and enable it to echo.");
+}
