@@ -75,7 +75,6 @@ struct MainComponentTestAccess
 
     // Monitor output and Tab Echo.
     tezmo::MonitorOutput& monitorOutput() { return m.monitorOutput; }
-    std::atomic<float>& monitorVolume() { return m.monitorVolume; }
     tezmo::SystemAudioCapture& systemAudioCapture() { return m.systemAudioCapture; }
     tezmo::ui::TabEchoPanel& tabEchoPanel() { return *m.tabEchoPanel; }
     juce::ComboBox& monitorCombo() { return m.monitorCombo; }
