@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "AudioFixtures.h"
 #include "MainComponentTestAccess.h"
 #include "Mods/AppModCanvasComponent.h"
 #include "Mods/AppModHost.h"
@@ -264,10 +265,33 @@ TEST_F (AppModsInMainTest, HostFunctionsReachTheMainComponent)
     action ("AppB", 9);
     EXPECT_EQ (lastCall(), "AppB query 0 untouched");
 
+    // Tabs by name in any case, but whole; messages in the program's dialog.
+    for (const auto& [name, tab] : { std::pair<const char*, int> { "Mods", 4 }, { "synth", 5 }, { "Board ", 5 }, { "Nope", 5 } })
+    {
+        setEnv ("TEZMO_TEST_APPMOD_TAB", name);
+        action ("AppA", 12);
+        EXPECT_EQ (main->getCurrentTab(), tab) << name;
+    }
+    access->dialogs().showWindows = false;
+    action ("AppA", 13);
+    ASSERT_NE (access->dialogs().getPending(), nullptr);
+    EXPECT_EQ (access->dialogs().getPending()->title, "tezmo");
+    EXPECT_EQ (access->dialogs().getPending()->message, "Hello from a mod");
+    EXPECT_EQ (access->dialogs().getPending()->icon, juce::MessageBoxIconType::InfoIcon);
+    access->dialogs().answer (0);
+
+    // The UI tick runs each mod's tick with the mod marked as calling.
+    setEnv ("TEZMO_TEST_APPMOD_TICKS", "1");
+    access->tick();
+    ::unsetenv ("TEZMO_TEST_APPMOD_TICKS");
+    EXPECT_EQ (mods.countCalls ("AppA tick add_button 1"), 1);
+    EXPECT_EQ (mods.countCalls ("AppB tick add_button 1"), 1);
+    EXPECT_EQ (mod ("AppA").controls.size(), 1u);
+
     // From a thread of the mod's own every host function gives its failure result.
     action ("AppA", 10);
     EXPECT_EQ (lastCall(), "AppA thread add_button 0 version  query 0 untouched");
-    EXPECT_TRUE (mod ("AppA").controls.empty());
+    EXPECT_EQ (mod ("AppA").controls.size(), 1u);
 }
 
 //==============================================================================
@@ -321,6 +345,27 @@ TEST_F (AppModsInMainTest, QueriesReadAndChangeTheLiveParts)
     ASSERT_EQ (ids.size(), (int) effects.size());
     EXPECT_EQ (ids[0].toString(), "stutter");
     EXPECT_EQ (ids[14].toString(), "buffer_shuffle");
+}
+
+TEST_F (AppModsInMainTest, SoundboardQueriesListPlayAndReportTheLiveBoard)
+{
+    const auto sound = juce::File::getCurrentWorkingDirectory().getChildFile ("beep.wav");
+    juce::AudioBuffer<float> audio (2, 44100);
+    audio.clear();
+    ASSERT_TRUE (tezmo::test::writeWav (sound, audio));
+    auto& soundboard = access->soundboard();
+    ASSERT_TRUE (soundboard.loadSlot (2, sound.getFullPathName(), false));
+    soundboard.liveSlots[2].hotkey = "f7";
+
+    EXPECT_EQ (main->handleAppModQuery ("list_soundboard_slots", ""), "[{\"index\": 2, \"name\": \"beep.wav\", \"hasHotkey\": true}]");
+    for (const auto* refused : { "-1", "100", "abc", "1" })
+        EXPECT_EQ (main->handleAppModQuery ("play_soundboard_slot", refused), "false") << refused;
+    EXPECT_EQ (main->handleAppModQuery ("get_now_playing", ""), "{}");
+
+    access->boardLoop().store (true);
+    EXPECT_EQ (main->handleAppModQuery ("play_soundboard_slot", " 2 "), "true");
+    EXPECT_EQ (main->handleAppModQuery ("get_now_playing", ""),
+               "{\"name\": \"beep.wav\", \"elapsedSeconds\": 0.0, \"totalSeconds\": 1.0, \"loop\": true}");
 }
 
 TEST_F (AppModsInMainTest, QueriesStoreClampedValuesAndMoveTheirControls)

@@ -90,6 +90,7 @@ struct MainComponentTestAccess
     juce::File appModsFolder() { return m.appModsFolder; }
     std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.appModCanvasComponents; }
     std::atomic<float>& monitorVolume() { return m.monitorVolume; }
+    std::atomic<bool>& boardLoop() { return m.boardLoop; }
 
     // Synth and TTS pages.
     tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }

@@ -70,8 +70,9 @@ TEZMO_MOD_EXPORT void tezmo_appmod_shutdown (void)
 
 TEZMO_MOD_EXPORT void tezmo_appmod_tick (void)
 {
+    /* The mod is marked as calling during its tick, so registering works. */
     if (getenv ("TEZMO_TEST_APPMOD_TICKS") != NULL)
-        logLine ("tick");
+        logLine ("tick add_button %d", api->add_button (80, "From tick", NULL));
 }
 
 static void* fromOwnThread (void* unused)
@@ -139,6 +140,8 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
             break;
         }
         case 11: logLine ("canvas %d", api->add_canvas (1, "Scope", 64, 48, 0)); break;
+        case 12: api->switch_tab (env ("TEZMO_TEST_APPMOD_TAB")); break;
+        case 13: api->show_message ("Hello from a mod"); break;
         default: break;
     }
 }
