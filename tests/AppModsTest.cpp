@@ -332,12 +332,21 @@ TEST_F (AppModsInMainTest, QueriesReadAndChangeTheLiveParts)
         { "set_glitch_effect_mix", "{\"name\": \"nothing\", \"mix\": 1}", "false" },
         { "hold_synth_tone", "{\"on\": false}", "true" },
         { "reset_synth_patch", "", "true" },
-        { "set_discord_rpc_enabled", "TRUE", "true" },
+        { "set_discord_rpc_enabled", " TRUE ", "true" },
+        { "get_discord_rpc_enabled", "", "true" },
+        { "set_discord_rpc_enabled", "yes", "true" },
+        { "get_discord_rpc_enabled", "", "false" },
+        { "set_discord_rpc_enabled", "tRuE", "true" },
+        { "get_discord_rpc_enabled", "", "true" },
+        { "set_discord_rpc_enabled", "1", "true" },
+        { "get_discord_rpc_enabled", "", "false" },
         { "Get_now_playing", "", "" },
         { "unknown", "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (ask (c.method, c.args), c.result) << c.method << " " << c.args;
+
+    EXPECT_FALSE (access->richPresenceEnabled());
 
     // The list of glitch effects is the registry's.
     const auto effects = main->getGlitchEffects();

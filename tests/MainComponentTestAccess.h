@@ -91,6 +91,7 @@ struct MainComponentTestAccess
     std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.appModCanvasComponents; }
     std::atomic<float>& monitorVolume() { return m.monitorVolume; }
     std::atomic<bool>& boardLoop() { return m.boardLoop; }
+    bool richPresenceEnabled() { return m.richPresenceEnabled; }
 
     // Synth and TTS pages.
     tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }

@@ -43,8 +43,9 @@ void MainComponent::wireAppMods()
     {
         return handleAppModQuery (method, args);
     };
-    // Joined with their issues: checkForUpdates (the update checker), reloadAllMods (the mod
-    // reload) and onUiChanged (the App Mods panel of the Mods page).
+    appModHost.checkForUpdates = [this] { checkForUpdates(); };
+    // Joined with their issues: reloadAllMods (the mod reload) and onUiChanged (the App Mods
+    // panel of the Mods page).
 
     hotkeys->appModHotkey = [this] (const juce::String& text) { return appModHost.handleHotkey (text); };
 
@@ -72,8 +73,12 @@ void MainComponent::wireAppMods()
             synthContent->setHoldToneFromOutside (on, frequency);
     };
     appModQueries.resetSynthPatch = [this] { resetSynthPatch(); };
-    // The rich-presence flag joins with the rich-presence settings (richPresenceEnabled and
-    // setRichPresenceEnabled); until then it reads as off.
+    appModQueries.richPresenceEnabled = [this] { return richPresenceEnabled; };
+    appModQueries.setRichPresenceEnabled = [this] (bool on)
+    {
+        setRichPresenceEnabled (on);
+        // Saving the "discordRpc" key joins here with the rich-presence settings group.
+    };
 }
 
 void MainComponent::loadAppMods (const juce::File& folder, const tezmo::ModScanProgress& progress)
