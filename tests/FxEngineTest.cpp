@@ -207,6 +207,49 @@ TEST (FxEngine, PeaksAndScopeFollowTheLastBlock)
     EXPECT_EQ (again, left);
 }
 
+TEST (FxEngine, ScopeHistoryHoldsTheNewestLeftSamplesAcrossBlocks)
+{
+    FxEngine engine;
+    engine.prepare (512);
+    std::vector<float> left, right, history;
+    engine.copyScopeSnapshot (left, right, history);
+    EXPECT_TRUE (history.empty());
+
+    // A left channel that counts its samples, so any gap or reordering shows.
+    int counter = 0;
+    engine.postFxSource = [&counter] (juce::AudioBuffer<float>& b, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            b.setSample (0, i, (float) (++counter % 1000) * 1.0e-4f);
+    };
+
+    juce::AudioBuffer<float> input (2, 4096), work (2, 4096);
+    input.clear();
+    std::vector<float> output;
+    // Short blocks fill it, a long one replaces it whole, odd lengths wrap it anywhere.
+    for (const int n : { 256, 256, 300, 100, 2000, 7, 1023, 513, 1024, 64 })
+    {
+        engine.processBlock (input, work, n);
+        output.insert (output.end(), work.getReadPointer (0), work.getReadPointer (0) + n);
+
+        engine.copyScopeSnapshot (left, right, history);
+        const size_t expected = juce::jmin<size_t> (output.size(), 1024);
+        ASSERT_EQ (history.size(), expected) << n;
+        EXPECT_TRUE (std::equal (history.begin(), history.end(), output.end() - (std::ptrdiff_t) expected)) << n;
+        ASSERT_EQ (left.size(), (size_t) n);
+        EXPECT_TRUE (std::equal (left.begin(), left.end(), output.end() - n)) << n;
+    }
+
+    // A new stream starts a new history; publishing it allocates nothing.
+    engine.prepare (512);
+    test::AllocationCounter counter2;
+    for (int b = 0; b < 3; ++b)
+        engine.processBlock (input, work, 256);
+    EXPECT_EQ (counter2.count(), 0u);
+    engine.copyScopeSnapshot (left, right, history);
+    EXPECT_EQ (history.size(), 768u);
+}
+
 TEST (FxEngine, OverloadVerdictNeedsTwentyBlocksAndLooksAtTheNewestFive)
 {
     // 441 frames: T = 10 ms, B = 8 ms, overload above a mean of 7.2 ms.

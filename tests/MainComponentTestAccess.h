@@ -100,6 +100,9 @@ struct MainComponentTestAccess
     juce::ComboBox& quickSongCombo() { return m.quickSongCombo; }
     juce::File songsFolder() { return m.songsFolder; }
 
+    // Visualizer page.
+    tezmo::ui::VisualizerPage& visualizerPage() { return m.visualizerContent; }
+
     juce::Component* sidebarControl (const juce::String& name)
     {
         const std::map<juce::String, juce::Component*> controls {

@@ -209,6 +209,7 @@ void MainComponent::prepareToPlay (int expectedBlockLength, double sampleRate)
 
     engine.clearBlockHistory();
     engine.prepare (engineBlock);
+    visualizerContent.statsPanel.bufferSize.store (expectedBlockLength);
     soundboard.prepare (engineBlock);
     audioMods.prepare (engineBlock);
     inputBuffer.setSize (2, engineBlock);

@@ -42,6 +42,7 @@
 #include "UI/LookAndFeel.h"
 #include "UI/SmoothViewport.h"
 #include "UI/Toast.h"
+#include "Visualizers/VisualizerPage.h"
 
 #include <array>
 #include <memory>
@@ -164,6 +165,16 @@ public:
         std::unique_ptr<juce::TextButton> header;
     };
 
+    /** The Visualizer page (its own component, visualizerContent). Refills the mode list with
+        the six displays (and the loaded visualizer mods); shows the display of the current mode;
+        lays the page out for a page of width by height. */
+    void refreshVisualizerModes();
+    void showVisualizerMode();
+    void layoutVisualizerPage (int width, int height);
+
+    using StatsPanel = tezmo::ui::StatsPanel;
+    using ModVizDisplay = tezmo::ui::ModVizDisplay;
+
     /** Lays out the Synth page's content at the given width. */
     void layoutSynthPage (int width);
 
@@ -213,7 +224,7 @@ public:
     /** Switches the chat-service presence on or off (the client clears it when switched off). */
     void setRichPresenceEnabled (bool on);
     /** The text shown by the visualizer page's mode selector. */
-    juce::String getVisualizerModeText() const { return {}; }
+    juce::String getVisualizerModeText() const { return visualizerContent.modeCombo.getText(); }
 
     /** Starts an update check unless one runs; a newer version is offered in a dialog. */
     void checkForUpdates();
@@ -257,6 +268,7 @@ private:
     void buildPages();
     void buildTabEchoPanel();
     void buildSynthPage();
+    void buildVisualizerPage();
     void buildTtsPage();
     void layoutSidebar();
     void layoutHeader (juce::Rectangle<int>& content);
@@ -272,6 +284,7 @@ private:
     void tickPresence();
     void tickRecordingClock();
     void tickFocusReclaim();
+    void tickVisualizer();
     void wireSoundImport();
     void wireAppMods();
     void tickAppMods();
@@ -371,6 +384,7 @@ private:
     tezmo::ui::FxRackPage fxRackContent { engine.params };
     // Made once the recorder and the hotkeys exist.
     std::unique_ptr<tezmo::ui::SettingsPage> settingsContent;
+    tezmo::ui::VisualizerPage visualizerContent { engine };
     juce::Component modsContent;
     tezmo::ui::LoadedDllModsList dllModsList;
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;

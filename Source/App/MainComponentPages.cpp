@@ -1,4 +1,4 @@
-// The Synth and TTS pages as the main window builds them: each page is its own component; the
+// The Synth, TTS and Visualizer pages as the main window builds them: each page is its own component; the
 // main component owns it, hands it the engines and keeps the sidebar's song list in step.
 
 #include "App/MainComponent.h"
@@ -36,4 +36,27 @@ void MainComponent::resetSynthPatch()
 juce::StringArray MainComponent::getSongNames() const
 {
     return tezmo::ui::SynthPage::getSongNames (songManager.get());
+}
+
+void MainComponent::buildVisualizerPage()
+{
+    visualizerContent.fallbackSize = [this] { return juce::Point<int> (getWidth(), getHeight()); };
+    visualizerContent.onModeChanged = [this] { updateRichPresence(); };
+    // The page head's moves show on the Settings page's head too (that one does not move this one).
+    if (settingsContent != nullptr)
+        visualizerContent.settingsHead = &settingsContent->rezaVedurWidget;
+    visualizerViewport.setViewedComponent (&visualizerContent, false);
+}
+
+void MainComponent::refreshVisualizerModes()
+{
+    // The visualizer mods join the list when they are loaded.
+    visualizerContent.refreshVisualizerModes();
+}
+
+void MainComponent::showVisualizerMode() { visualizerContent.showVisualizerMode(); }
+
+void MainComponent::layoutVisualizerPage (int width, int height)
+{
+    visualizerContent.layoutVisualizerPage (width, height);
 }

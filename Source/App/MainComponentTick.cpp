@@ -23,7 +23,7 @@ void MainComponent::uiTimerTick()
     tickPresence();
     tickRecordingClock();
     tickFocusReclaim();
-    // The visualizer of the Visualizer tab comes last: added here with the visualizer page.
+    tickVisualizer();
 }
 
 void MainComponent::tickLevelMeter()
@@ -76,6 +76,14 @@ void MainComponent::tickFocusReclaim()
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (dynamic_cast<juce::TextEditor*> (focused) == nullptr && focused != this)
         grabKeyboardFocus();
+}
+
+void MainComponent::tickVisualizer()
+{
+    // Only the Visualizer tab's shown display is fed; hidden ones keep their last picture.
+    if (currentTab != 3)
+        return;
+    visualizerContent.updateFromEngine();
 }
 
 //==============================================================================

@@ -140,6 +140,7 @@ void MainComponent::buildPages()
     buildFxPresetBar();
 
     buildSynthPage();
+    buildVisualizerPage();
 }
 
 void MainComponent::buildTabEchoPanel()
@@ -386,6 +387,7 @@ void MainComponent::resized()
 
     layoutFxRackPage (fxRackViewport.getWidth());
     layoutSettingsPage (settingsViewport.getWidth());
+    layoutVisualizerPage (visualizerViewport.getWidth(), visualizerViewport.getHeight());
     layoutModsPage (modsViewport.getWidth());
     layoutSynthPage (synthViewport.getWidth());
     if (ttsContent != nullptr)

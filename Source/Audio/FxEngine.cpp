@@ -27,6 +27,9 @@ void FxEngine::prepare (int expectedBlockLength)
         slot.left.reserve ((size_t) frames);
         slot.right.reserve ((size_t) frames);
     }
+    // A new stream starts a new history.
+    leftRingWrite = 0;
+    leftRingFilled = 0;
 }
 
 void FxEngine::clearBlockHistory()
@@ -304,7 +307,36 @@ void FxEngine::publishScope (const Buffer& work, int n)
         std::copy (work.getReadPointer (1), work.getReadPointer (1) + n, slot.right.begin());
     }
     slot.length = n;
+
+    appendLeftHistory (slot.left.data(), n);
+    // Oldest first. Until the ring is full it starts at 0; then at the write position.
+    if (leftRingFilled < scopeHistoryLength)
+    {
+        std::copy (leftRing.begin(), leftRing.begin() + leftRingFilled, slot.leftHistory.begin());
+    }
+    else
+    {
+        const auto split = leftRing.begin() + leftRingWrite;
+        const auto rest = std::copy (split, leftRing.end(), slot.leftHistory.begin());
+        std::copy (leftRing.begin(), split, rest);
+    }
+    slot.historyLength = leftRingFilled;
     scopeBack = scopeMiddle.exchange (scopeBack | scopeFresh, std::memory_order_acq_rel) & 3;
+}
+
+void FxEngine::appendLeftHistory (const float* samples, int n)
+{
+    // Only the newest scopeHistoryLength samples of a long block can stay.
+    if (n > scopeHistoryLength)
+    {
+        samples += n - scopeHistoryLength;
+        n = scopeHistoryLength;
+    }
+    const int first = juce::jmin (n, scopeHistoryLength - leftRingWrite);
+    std::copy (samples, samples + first, leftRing.begin() + leftRingWrite);
+    std::copy (samples + first, samples + n, leftRing.begin());
+    leftRingWrite = (leftRingWrite + n) % scopeHistoryLength;
+    leftRingFilled = juce::jmin (scopeHistoryLength, leftRingFilled + n);
 }
 
 void FxEngine::copyScopeSnapshot (std::vector<float>& left, std::vector<float>& right)
@@ -315,6 +347,13 @@ void FxEngine::copyScopeSnapshot (std::vector<float>& left, std::vector<float>& 
     const auto& slot = scopeSlots[(size_t) scopeFront];
     left.assign (slot.left.begin(), slot.left.begin() + slot.length);
     right.assign (slot.right.begin(), slot.right.begin() + slot.length);
+}
+
+void FxEngine::copyScopeSnapshot (std::vector<float>& left, std::vector<float>& right, std::vector<float>& leftHistory)
+{
+    copyScopeSnapshot (left, right);
+    const auto& slot = scopeSlots[(size_t) scopeFront];
+    leftHistory.assign (slot.leftHistory.begin(), slot.leftHistory.begin() + slot.historyLength);
 }
 
 void FxEngine::recordBlockTime (double elapsedMs, double budgetMs)

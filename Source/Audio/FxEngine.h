@@ -84,6 +84,13 @@ public:
     /** Message thread: channel 0 and 1 of the most recently published block. */
     void copyScopeSnapshot (std::vector<float>& left, std::vector<float>& right);
 
+    /** As above, and with it the newest scopeHistoryLength samples of the left output that led up
+        to the end of that block, contiguous across blocks (fewer until that many were processed
+        since prepare). The spectra analyse this history, so short device blocks still feed them. */
+    void copyScopeSnapshot (std::vector<float>& left, std::vector<float>& right, std::vector<float>& leftHistory);
+
+    static constexpr int scopeHistoryLength = 1024;
+
     /** Test seams: a replacement clock (milliseconds) and fixed seeds for every random generator. */
     void setClockForTesting (std::function<double()> clockMs);
     void seedRandomGenerators (juce::int64 seed);
@@ -158,11 +165,17 @@ private:
     {
         std::vector<float> left, right;
         int length = 0;
+        std::array<float, scopeHistoryLength> leftHistory {};
+        int historyLength = 0;
     };
     std::array<ScopeSlot, 3> scopeSlots;
     static constexpr int scopeFresh = 4;
     std::atomic<int> scopeMiddle { 1 };
     int scopeBack = 0, scopeFront = 2;
+
+    // The left output's newest samples, a ring written by the audio thread only.
+    std::array<float, scopeHistoryLength> leftRing {};
+    int leftRingWrite = 0, leftRingFilled = 0;
 
     std::function<double()> testClock;
 
@@ -171,6 +184,7 @@ private:
     void callSource (const SourceHook& hook, Buffer& work, int n);
     void addSideBuffer (Buffer& work, int n, float gain = 1.0f);
     void publishScope (const Buffer& work, int n);
+    void appendLeftHistory (const float* samples, int n);
     void recordBlockTime (double elapsedMs, double budgetMs);
 };
 

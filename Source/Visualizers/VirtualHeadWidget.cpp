@@ -29,6 +29,11 @@ juce::Point<float> VirtualHeadWidget::markerPosition (float degrees, float width
     return { width / 2.0f + std::sin (radians) * orbit, height / 2.0f - std::cos (radians) * orbit };
 }
 
+juce::String VirtualHeadWidget::getValueText() const
+{
+    return juce::String ((int) azimuthDegrees) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+}
+
 void VirtualHeadWidget::mouseDown (const juce::MouseEvent& e) { moveTo (e.position); }
 void VirtualHeadWidget::mouseDrag (const juce::MouseEvent& e) { moveTo (e.position); }
 
@@ -88,8 +93,7 @@ void VirtualHeadWidget::paint (juce::Graphics& g)
     const float strip = juce::jmin (h, 18.0f);
     g.setColour (juce::Colour (palette.text));
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText (juce::String ((int) azimuthDegrees) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")),
-                juce::Rectangle<float> (0.0f, h - strip, w, strip), juce::Justification::centred);
+    g.drawText (getValueText(), juce::Rectangle<float> (0.0f, h - strip, w, strip), juce::Justification::centred);
 }
 
 } // namespace tezmo::ui

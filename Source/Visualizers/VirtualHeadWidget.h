@@ -22,6 +22,9 @@ public:
     /** The azimuth of a point of a w by h widget, clamped to -180..180. */
     static float azimuthForPoint (float x, float y, float width, float height);
 
+    /** The value shown under the head: the whole degrees and a degree sign, e.g. "45°". */
+    juce::String getValueText() const;
+
     /** The marker's centre for an azimuth, on the orbit of a w by h widget. */
     static juce::Point<float> markerPosition (float degrees, float width, float height);
 
