@@ -292,7 +292,6 @@ TEST_F (VisualizerTab, PageHeadSteersRezaVedurAndMirrorsIntoTheSettingsHead)
 {
     auto& page = access->visualizerPage();
     auto& settingsHead = access->settings().rezaVedurWidget;
-    settingsHead.setSize (100, 100);
 
     main->selectTab (3);
     page.head.setSize (100, 100);
@@ -301,7 +300,7 @@ TEST_F (VisualizerTab, PageHeadSteersRezaVedurAndMirrorsIntoTheSettingsHead)
     EXPECT_FLOAT_EQ (settingsHead.azimuthDegrees, 45.0f);
 
     // The Settings head's own moves steer the effect but never move the page head.
-    settingsHead.mouseDown (pressAt (settingsHead, { 1.0f, 50.0f }));
+    settingsHead.mouseDown (pressAt (settingsHead, { 0.0f, (float) settingsHead.getHeight() / 2.0f }));
     EXPECT_FLOAT_EQ (settingsHead.azimuthDegrees, -90.0f);
     EXPECT_FLOAT_EQ (access->params().rezaVedurAzimuth.load(), -90.0f);
     EXPECT_FLOAT_EQ (page.head.azimuthDegrees, 45.0f);
