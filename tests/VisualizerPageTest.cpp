@@ -286,6 +286,10 @@ TEST_F (VisualizerTab, OnlyTheVisualizerTabFeedsTheDisplays)
     main->selectTab (3);
     access->tick();
     EXPECT_EQ (page.waveform.samples.size(), 200u);
+
+    // The presence names the item the list shows.
+    page.modeCombo.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (main->getPresenceState (3), "Watching: VU Meters");
 }
 
 TEST_F (VisualizerTab, PageHeadSteersRezaVedurAndMirrorsIntoTheSettingsHead)
