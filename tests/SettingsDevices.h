@@ -85,7 +85,7 @@ public:
     explicit RefusingDeviceType (FakeDeviceControl& controlToUse) : juce::AudioIODeviceType ("Fake"), control (controlToUse) {}
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return { "Fake Device" }; }
+    juce::StringArray getDeviceNames (bool) const override { return { "Fake Device", "Fake Device 2" }; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
     bool hasSeparateInputsAndOutputs() const override { return true; }
