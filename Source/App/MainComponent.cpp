@@ -192,6 +192,11 @@ MainComponent::~MainComponent()
     uiTimer.stopTimer();
     shutdownAudio();
     monitorOutput.close();
+    // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists;
+    // their canvas views go first, as they refer to the mods' canvas records.
+    appModCanvasComponents.clear();
+    appModTakeoverEntries.clear();
+    appModHost.shutdownAll();
     soundboard.onChanged = nullptr;
     rgbEngine.onRepaint = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -55,7 +55,7 @@ void MainComponent::wireAppMods()
         if (onFxParamsChanged)
             onFxParamsChanged();
     };
-    appModQueries.monitorVolume = &monitorVolume;
+    appModQueries.monitorVolume = &monitorOutput.volume; // the monitor's one volume
     appModQueries.showMonitorVolume = [this] (float volume)
     {
         monitorVolumeSlider.setValue (volume, juce::dontSendNotification);
