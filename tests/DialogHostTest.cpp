@@ -6,8 +6,7 @@
 
 #include "PumpUntil.h"
 #include "UI/DialogHost.h"
-#include "WindowManagerAtoms.h"
-#include "XvfbDisplay.h"
+#include "OwnDisplay.h"
 
 using tezmo::test::pumpUntil;
 using tezmo::ui::DialogHost;
@@ -18,13 +17,7 @@ namespace
     class DialogHostTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            if (display != nullptr)
-                return;
-            display = std::make_unique<tezmo::test::XvfbDisplay>();
-            atoms = std::make_unique<tezmo::test::WindowManagerAtoms> (display->getName());
-        }
+        static void SetUpTestSuite() { tezmo::test::OwnDisplay::ensure(); }
 
         void SetUp() override
         {
@@ -41,8 +34,6 @@ namespace
             window->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
         }
 
-        static inline std::unique_ptr<tezmo::test::XvfbDisplay> display;
-        static inline std::unique_ptr<tezmo::test::WindowManagerAtoms> atoms;
         juce::Component owner;
         std::unique_ptr<DialogHost> host;
     };

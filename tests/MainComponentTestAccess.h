@@ -42,6 +42,12 @@ struct MainComponentTestAccess
     tezmo::MicRecorder& recorder() { return *m.micRecorder; }
     tezmo::HotkeyDispatch& hotkeys() { return *m.hotkeys; }
     tezmo::DeviceRateBoundary& rateBoundary() { return m.rateBoundary; }
+    tezmo::ui::GlobalHotkeyWatcher& globalHotkeys() { return m.globalHotkeys; }
+
+    // The Board tab.
+    tezmo::ui::BoardPage& boardPage() { return *m.boardPage; }
+    tezmo::ui::SoundSlotCard& card (int slot) { return *m.boardPage->slotCards[(size_t) slot]; }
+    std::atomic<float>& boardVolume() { return m.boardVolume; }
 
     // Dialogs: set dialogs().showWindows = false to answer them without a window.
     tezmo::ui::DialogHost& dialogs() { return m.dialogs; }

@@ -80,8 +80,9 @@ TEST_F (MainLayoutTest, HeaderRowTakesButtonsFromTheRightAndSkipsHiddenOnes)
     for (int i = 1; i < 8; ++i)
         EXPECT_EQ (access->viewports()[(size_t) i]->getBounds(), Rect (318, 76, 944, 766)) << i;
     // The Board: selector 56 and gap 10, Tab Echo 64 and gap 10, playback row 28 and gap 10.
-    EXPECT_EQ (access->tabEchoPanel().getBounds(), Rect (318, 142, 944, 64));
-    EXPECT_EQ (access->viewports()[0]->getBounds(), Rect (318, 254, 944, 588));
+    const auto inMain = [this] (juce::Component& c) { return main->getLocalArea (c.getParentComponent(), c.getBounds()); };
+    EXPECT_EQ (inMain (access->tabEchoPanel()), Rect (318, 142, 944, 64));
+    EXPECT_EQ (inMain (*access->viewports()[0]), Rect (318, 254, 944, 588));
 
     // Off the Board the Import button is hidden and the search box grows into its place.
     main->selectTab (1);

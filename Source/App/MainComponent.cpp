@@ -178,8 +178,11 @@ void MainComponent::wireSoundImport()
             flags |= juce::FileBrowserComponent::canSelectMultipleItems;
         dialogs.chooseFile (title, {}, patterns, flags, std::move (onChosen));
     };
-    // Still to join with the board page: refreshCard, applySearchFilter, switchBoard and
-    // rebuildChips. Until then an import switches the engine alone and refreshes no cards.
+    // The board page exists by the time anything is imported.
+    soundImport.refreshCard = [this] (int slot) { refreshCard (slot); };
+    soundImport.applySearchFilter = [this] (const juce::String& text) { applySearchFilter (text); };
+    soundImport.switchBoard = [this] (int board) { switchBoard (board); };
+    soundImport.rebuildChips = [this] { rebuildChips(); };
 }
 
 void MainComponent::saveDeletedRecordings (const juce::String& clearedPath)

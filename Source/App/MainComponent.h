@@ -23,6 +23,7 @@
 #include "Mods/LoadedDllModsList.h"
 #include "Services/DiscordRichPresence.h"
 #include "Services/UpdateChecker.h"
+#include "Soundboard/BoardPage.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
@@ -211,6 +212,22 @@ public:
     /** A slot card's load chooser returned: its first file goes into the slot (and is saved). */
     void loadSlotFromChooser (int slot, const juce::Array<juce::File>& results) { soundImport.loadSlotFromChooser (slot, results); }
 
+    /** The Board page's board switch: engine, cards, search filter, chips, then the save. */
+    void switchBoard (int index);
+
+    /** Shows only the slot cards whose name contains the text (all for an empty text). */
+    void applySearchFilter (const juce::String& query);
+
+    /** Points every slot card at its live slot and refreshes it; refreshCard does one. */
+    void refreshAllCards();
+    void refreshCard (int slot);
+
+    /** The board selector's chips are built again from the boards. */
+    void rebuildChips();
+
+    /** The import button's menu: item 1 "Import Multiple Sounds...", item 2 "Import Soundboard (.zip)...". */
+    static juce::PopupMenu makeImportMenu();
+
     /** Runs the UI tick hz times a second; below 1 stops it. */
     void setUiRefreshRate (int hz);
 
@@ -265,6 +282,9 @@ private:
     void buildSidebar();
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
     void buildHeader();
+    void buildToolbar();
+    void buildSlotGrid();
+    void showImportMenu();
     void buildPages();
     void buildTabEchoPanel();
     void buildSynthPage();
@@ -379,7 +399,7 @@ private:
     int currentTab = 0;
     bool advancedMode = false;
 
-    tezmo::ui::SmoothViewport boardViewport, fxRackViewport, settingsViewport, visualizerViewport,
+    tezmo::ui::SmoothViewport fxRackViewport, settingsViewport, visualizerViewport,
                               modsViewport, synthViewport, themesViewport, ttsViewport;
     tezmo::ui::FxRackPage fxRackContent { engine.params };
     // Made once the recorder and the hotkeys exist.
@@ -427,6 +447,11 @@ private:
 
     // Dialogs and the one file chooser; their windows close with the component.
     tezmo::ui::DialogHost dialogs { *this };
+
+    // The Board tab: selector bar, playback row and slot cards (its grid viewport is the Board's
+    // page viewport). Built in the constructor's body, once the theme is in force; destroyed
+    // before the dialogs, whose answers find it gone.
+    std::unique_ptr<tezmo::ui::BoardPage> boardPage;
 
     // Last, so it stops first.
     TimerHelper uiTimer;

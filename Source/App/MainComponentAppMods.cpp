@@ -60,13 +60,7 @@ void MainComponent::wireAppMods()
     {
         monitorVolumeSlider.setValue (volume, juce::dontSendNotification);
     };
-    appModQueries.switchBoard = [this] (int board)
-    {
-        // Until the board page's switch lands: the engine's switch and the usual save.
-        soundboard.switchBoard (board);
-        if (soundboard.onChanged)
-            soundboard.onChanged();
-    };
+    appModQueries.switchBoard = [this] (int board) { switchBoard (board); };
     appModQueries.holdSynthTone = [this] (bool on, float frequency)
     {
         if (synthContent != nullptr)

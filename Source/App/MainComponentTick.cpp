@@ -19,7 +19,7 @@ void MainComponent::uiTimerTick()
     tickLevelMeter();
     tickCpuLabel();
     tickAppMods();
-    // Playing slot cards: added here with the board's slot cards.
+    boardPage->tickCards();
     tickPresence();
     tickRecordingClock();
     tickFocusReclaim();

@@ -118,6 +118,8 @@ void MainComponent::buildHeader()
     const auto buttons = getTabButtons();
     for (int i = 0; i < (int) buttons.size(); ++i)
         buttons[(size_t) i]->onClick = [this, i] { selectTab (i); };
+
+    buildToolbar();
 }
 
 void MainComponent::buildPages()
@@ -125,9 +127,13 @@ void MainComponent::buildPages()
     fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
     onFxParamsChanged = [this] { fxRackContent.refreshFromParams(); };
 
+    buildSlotGrid();
     buildTabEchoPanel();
+
+    // The Board's viewport lives inside its page.
     for (auto* viewport : getPageViewports())
-        addAndMakeVisible (viewport);
+        if (viewport != &boardPage->boardViewport)
+            addAndMakeVisible (viewport);
 
     fxRackViewport.setViewedComponent (&fxRackContent, false);
 
@@ -150,12 +156,14 @@ void MainComponent::buildTabEchoPanel()
     {
         dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
     };
-    addAndMakeVisible (*tabEchoPanel);
+    // It sits on the Board page, between the selector bar and the playback row.
+    boardPage->addAndMakeVisible (*tabEchoPanel);
+    boardPage->tabEchoPanel = tabEchoPanel.get();
 }
 
 void MainComponent::repaintThemedPages()
 {
-    for (auto* viewport : { &boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
+    for (auto* viewport : { &boardPage->boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
                             &synthViewport, &modsViewport, &themesViewport })
     {
         if (auto* content = viewport->getViewedComponent())
@@ -175,7 +183,7 @@ std::array<juce::TextButton*, 8> MainComponent::getTabButtons()
 
 std::array<tezmo::ui::SmoothViewport*, 8> MainComponent::getPageViewports()
 {
-    return { &boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
+    return { &boardPage->boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
              &modsViewport, &synthViewport, &themesViewport, &ttsViewport };
 }
 
@@ -192,6 +200,7 @@ void MainComponent::selectTab (int index)
         buttons[(size_t) i]->setToggleState (i == index, juce::dontSendNotification);
     }
 
+    boardPage->setVisible (index == 0);
     if (tabEchoPanel != nullptr)
     {
         tabEchoPanel->setVisible (index == 0);
@@ -371,19 +380,13 @@ void MainComponent::resized()
     layoutHeader (content);
     content.removeFromTop (14);
 
-    // Every page but the Board fills the page area; the Board's controls sit above its grid.
+    // Every page but the Board fills the page area; the Board page places its selector bar and
+    // playback row above its grid itself.
     for (auto* viewport : getPageViewports())
-        viewport->setBounds (content);
-
-    auto board = content;
-    board.removeFromTop (56 + 10); // board selector
-    if (tabEchoPanel != nullptr)
-    {
-        tabEchoPanel->setBounds (board.removeFromTop (64));
-        board.removeFromTop (10);
-    }
-    board.removeFromTop (28 + 10); // playback row
-    boardViewport.setBounds (board);
+        if (viewport != &boardPage->boardViewport)
+            viewport->setBounds (content);
+    boardPage->setBounds (content);
+    boardPage->resized(); // also when only the Tab Echo panel came or went
 
     layoutFxRackPage (fxRackViewport.getWidth());
     layoutSettingsPage (settingsViewport.getWidth());

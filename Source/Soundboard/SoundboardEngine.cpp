@@ -207,6 +207,26 @@ void SoundboardEngine::switchBoard (int index)
     loadSlotBuffers();
 }
 
+bool SoundboardEngine::removeBoard (int index)
+{
+    if (boards.size() < 2 || index < 0 || index >= (int) boards.size())
+        return false;
+
+    if (index == activeBoard)
+        switchBoard (index == 0 ? 1 : 0);
+
+    std::vector<SoundSlot> removed; // its audio is freed after the lock is released
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        removed.swap (boardSlots[(size_t) index]);
+        boardSlots.erase (boardSlots.begin() + index);
+        boards.erase (boards.begin() + index);
+        if (index < activeBoard)
+            --activeBoard;
+    }
+    return true;
+}
+
 void SoundboardEngine::loadSlotBuffers()
 {
     for (size_t i = 0;; ++i)

@@ -127,6 +127,12 @@ public:
     /** Saves the live slots, silences every voice and makes another board live. */
     void switchBoard (int index);
 
+    /** Removes a board and its slots, keeping the others in order. The active board is first
+        switched away from (to board 1 when it is board 0, else board 0); the active index then
+        follows its board. False, changing nothing, when fewer than two boards exist or the index
+        is out of range. Saves nothing. */
+    bool removeBoard (int index);
+
     /** Decodes every live slot that has a path but no audio, never holding the lock while decoding. */
     void loadSlotBuffers();
 

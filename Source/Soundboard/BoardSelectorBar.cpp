@@ -1,0 +1,220 @@
+#include "Soundboard/BoardSelectorBar.h"
+
+#include "UI/ThemePalette.h"
+
+namespace tezmo::ui
+{
+
+namespace
+{
+    constexpr int chipStride = 156, chipWidth = 148;
+}
+
+//==============================================================================
+void BoardSelectorBar::Chip::mouseEnter (const juce::MouseEvent&)
+{
+    isHovered = true;
+    repaint();
+}
+
+void BoardSelectorBar::Chip::mouseExit (const juce::MouseEvent&)
+{
+    isHovered = false;
+    repaint();
+}
+
+juce::PopupMenu BoardSelectorBar::Chip::makeMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Rename Board");
+    menu.addItem (2, "Change Picture");
+    menu.addSeparator();
+    menu.addItem (3, "Delete Board", canDelete);
+    return menu;
+}
+
+void BoardSelectorBar::Chip::menuItemChosen (int itemId)
+{
+    runMenuItem (itemId, onRename, onChangePicture, onDelete);
+}
+
+void BoardSelectorBar::Chip::runMenuItem (int itemId, const std::function<void()>& rename,
+                                          const std::function<void()>& changePicture,
+                                          const std::function<void()>& remove)
+{
+    const auto& chosen = itemId == 1 ? rename : (itemId == 2 ? changePicture : remove);
+    if ((itemId == 1 || itemId == 2 || itemId == 3) && chosen)
+        chosen();
+}
+
+void BoardSelectorBar::Chip::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        // A rebuild deletes this chip while the menu may still be open: the answer holds copies
+        // of the chip's actions, which hold the bar (safely) and the board index, never the chip.
+        makeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                  [rename = onRename, changePicture = onChangePicture, remove = onDelete] (int itemId)
+                                  {
+                                      runMenuItem (itemId, rename, changePicture, remove);
+                                  });
+        return;
+    }
+
+    if (! e.mouseWasDraggedSinceMouseDown() && onClick)
+        onClick();
+}
+
+juce::String BoardSelectorBar::Chip::getInitial() const
+{
+    return boardName.isEmpty() ? juce::String ("?") : boardName.substring (0, 1).toUpperCase();
+}
+
+void BoardSelectorBar::Chip::paint (juce::Graphics& g)
+{
+    const auto& pal = ThemePalette::getCurrent();
+    const float w = (float) juce::jmax (getWidth() - 4, 0), h = (float) juce::jmax (getHeight() - 4, 0);
+
+    juce::Colour background;
+    if (isActive)
+        background = juce::Colour (pal.accentDim).withAlpha ((juce::uint8) 89);
+    else
+        background = isHovered ? juce::Colour (pal.panelAlt).brighter (0.08f) : juce::Colour (pal.panelAlt);
+    g.setColour (background);
+    g.fillRoundedRectangle (2.0f, 2.0f, w, h, 10.0f);
+
+    g.setColour (juce::Colour (isActive ? pal.accent : pal.stroke));
+    g.drawRoundedRectangle (2.5f, 2.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 10.0f,
+                            isActive ? 1.6f : 1.0f);
+
+    const float iw = juce::jmax (w - 12.0f, 0.0f), ih = juce::jmax (h - 12.0f, 0.0f);
+    const float t = juce::jmin (iw, ih);
+    const juce::Rectangle<float> thumb (8.0f, 8.0f, t, ih);
+
+    if (picture.isValid())
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path clip;
+        clip.addRoundedRectangle (thumb, 6.0f);
+        g.reduceClipRegion (clip);
+        g.drawImage (picture, thumb, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+    }
+    else
+    {
+        g.setColour (juce::Colour (pal.accentDim));
+        g.fillRoundedRectangle (thumb, 6.0f);
+        g.setColour (juce::Colour (pal.bg));
+        g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, ih * 0.45f), juce::Font::bold));
+        g.drawText (getInitial(), thumb, juce::Justification::centred, false);
+    }
+
+    const float gap = juce::jmin (iw - t, 8.0f);
+    g.setColour (juce::Colour (isActive ? pal.text : pal.textDim));
+    g.setFont (juce::Font (13.0f, isActive ? juce::Font::bold : juce::Font::plain));
+    g.drawFittedText (boardName, juce::Rectangle<float> (t + 8.0f + gap, 8.0f, iw - t - gap, ih).toNearestInt(),
+                      juce::Justification::centredLeft, 1);
+}
+
+//==============================================================================
+BoardSelectorBar::BoardSelectorBar (DialogHost& dialogHost) : dialogs (dialogHost)
+{
+    addAndMakeVisible (viewport);
+    viewport.setViewedComponent (&content, false);
+    viewport.setScrollBarsShown (false, true, false, false);
+
+    addAndMakeVisible (newBoardButton);
+    newBoardButton.getProperties().set ("primary", true);
+    newBoardButton.onClick = [this]
+    {
+        if (onNewBoard)
+            onNewBoard();
+    };
+}
+
+BoardSelectorBar::~BoardSelectorBar()
+{
+    viewport.setViewedComponent (nullptr, false);
+}
+
+void BoardSelectorBar::rebuildChips (SoundboardEngine& source)
+{
+    engine = &source;
+    chips.clear();
+
+    const int count = (int) source.boards.size();
+    for (int e = 0; e < count; ++e)
+    {
+        const auto& board = source.boards[(size_t) e];
+        auto chip = std::make_unique<Chip>();
+        chip->boardName = board.name;
+        chip->isActive = e == source.activeBoard;
+        chip->canDelete = count > 1;
+
+        if (board.icon.isNotEmpty())
+        {
+            const juce::File file (board.icon);
+            if (file.existsAsFile())
+                chip->picture = juce::ImageCache::getFromFile (file);
+        }
+
+        // Chips die on every rebuild while their menu or prompt may still be open: what they
+        // start holds the bar and the board index, never the chip.
+        const juce::Component::SafePointer<BoardSelectorBar> bar (this);
+        const auto forward = [bar, e] (std::function<void (int)> BoardSelectorBar::* callback)
+        {
+            return [bar, e, callback]
+            {
+                if (bar != nullptr && (bar.getComponent()->*callback))
+                    (bar.getComponent()->*callback) (e);
+            };
+        };
+        chip->onClick = forward (&BoardSelectorBar::onSelectBoard);
+        chip->onChangePicture = forward (&BoardSelectorBar::onChangePicture);
+        chip->onDelete = forward (&BoardSelectorBar::onDeleteBoard);
+        chip->onRename = [bar, e]
+        {
+            if (bar != nullptr)
+                bar->openRenameDialog (e);
+        };
+
+        content.addAndMakeVisible (*chip);
+        chips.push_back (std::move (chip));
+    }
+
+    resized();
+}
+
+void BoardSelectorBar::openRenameDialog (int board)
+{
+    juce::String current;
+    if (engine != nullptr && board >= 0 && board < (int) engine->boards.size())
+        current = engine->boards[(size_t) board].name;
+
+    dialogs.promptText ("Rename Board", "Give this soundboard a name:", current, "Rename", "Cancel",
+                        [bar = juce::Component::SafePointer<BoardSelectorBar> (this), board] (int result,
+                                                                                             const juce::String& text)
+                        {
+                            const auto name = text.trim();
+                            if (bar == nullptr || result != 1 || name.isEmpty())
+                                return;
+                            if (bar->onRenameBoard)
+                                bar->onRenameBoard (board, name);
+                        });
+}
+
+void BoardSelectorBar::resized()
+{
+    const int width = getWidth(), height = getHeight();
+    const int buttonWidth = juce::jmax (0, juce::jmin (width, 130));
+    newBoardButton.setBounds (width - buttonWidth, 8, buttonWidth, juce::jmax (height - 16, 0));
+
+    const int left = width - buttonWidth;
+    viewport.setBounds (0, 0, juce::jmax (0, left - juce::jmin (10, left)), height);
+
+    for (size_t k = 0; k < chips.size(); ++k)
+        chips[k]->setBounds ((int) k * chipStride, 4, chipWidth, juce::jmax (height - 8, 0));
+
+    content.setSize (juce::jmax (viewport.getWidth(), chipStride * (int) chips.size()), height);
+}
+
+} // namespace tezmo::ui

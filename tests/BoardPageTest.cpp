@@ -1,0 +1,387 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "AudioFixtures.h"
+#include "FreshWorkingDirectory.h"
+#include "MainComponentTestAccess.h"
+#include "App/JsonFiles.h"
+
+namespace
+{
+    juce::File workFile (const juce::String& name)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    }
+
+    // The Board tab on the real main component; dialogs are answered by the test.
+    class BoardPageTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            // Each test starts from no saved soundboard, also when several run in one process.
+            folder.emplace();
+            MainComponentFixture::SetUp();
+            main->setUiRefreshRate (0);
+            access->dialogs().showWindows = false;
+        }
+
+        void TearDown() override
+        {
+            MainComponentFixture::TearDown();
+            folder.reset();
+        }
+
+        // What typing into the search box does.
+        void search (const juce::String& text)
+        {
+            access->searchBox().setText (text, false);
+            access->searchBox().onTextChange();
+        }
+
+        tezmo::SoundboardEngine& engine() { return access->soundboard(); }
+        tezmo::ui::BoardPage& page() { return access->boardPage(); }
+
+        juce::File writeSound (const juce::String& relativePath)
+        {
+            const auto file = workFile (relativePath);
+            file.getParentDirectory().createDirectory();
+            EXPECT_TRUE (tezmo::test::writeWav (file, tezmo::test::indexRamp (44100), 44100.0, 16));
+            return file;
+        }
+
+        void loadSound (int slot, const juce::String& name)
+        {
+            ASSERT_TRUE (engine().loadSlot (slot, writeSound (name).getFullPathName(), false));
+            page().refreshCard (slot);
+        }
+
+        // Whether the action rewrote the soundboard's save file.
+        bool saves (const std::function<void()>& action)
+        {
+            const auto file = workFile ("tezmo_soundboard.json");
+            file.deleteFile();
+            action();
+            return file.existsAsFile();
+        }
+
+        std::optional<tezmo::test::FreshWorkingDirectory> folder;
+
+        std::vector<float> voiceGains()
+        {
+            std::lock_guard<std::mutex> lock (engine().mutex);
+            std::vector<float> gains;
+            for (const auto& v : engine().voices)
+                gains.push_back (v.gain);
+            return gains;
+        }
+    };
+}
+
+TEST_F (BoardPageTest, ClearingARecordingKeepsTheSlotsSettingsAndListsThePath)
+{
+    const auto recording = writeSound ("saved_recordings/rec_3_1700000000.wav");
+    ASSERT_TRUE (engine().loadSlot (3, recording.getFullPathName(), false));
+    auto& slot = engine().liveSlots[3];
+    slot.hotkey = "f7";
+    slot.playMode = tezmo::PlayMode::Retrigger;
+    slot.trimStart = 0.25f;
+    slot.trimEnd = 0.75f;
+    slot.tags = juce::StringArray { "voice" };
+    access->card (3).onColourChanged (juce::Colour (0xff336699));
+    page().refreshCard (3);
+
+    access->card (3).onClear();
+
+    EXPECT_EQ (slot.buffer, nullptr);
+    EXPECT_EQ (slot.name, "Empty");
+    EXPECT_TRUE (slot.path.isEmpty());
+    EXPECT_EQ (slot.hotkey, "f7");
+    EXPECT_EQ (slot.playMode, tezmo::PlayMode::Retrigger);
+    EXPECT_FLOAT_EQ (slot.trimStart, 0.25f);
+    EXPECT_FLOAT_EQ (slot.trimEnd, 0.75f);
+    EXPECT_EQ (slot.tags, juce::StringArray { "voice" });
+    EXPECT_EQ (slot.colour, 0xff336699u);
+    EXPECT_TRUE (slot.hasColour);
+    EXPECT_EQ (access->card (3).displayName, "Empty");
+    EXPECT_EQ (access->card (3).colour, juce::Colour (0xff336699));
+
+    EXPECT_TRUE (recording.existsAsFile());
+    EXPECT_EQ (engine().deletedRecordings.count (recording.getFullPathName()), 1u);
+    const auto saved = tezmo::readTextFile (workFile ("tezmo_soundboard.json")).value_or ("");
+    EXPECT_TRUE (saved.contains ("deletedRecordings"));
+    EXPECT_TRUE (saved.contains ("rec_3_1700000000.wav"));
+
+    // A sound from elsewhere is not listed.
+    const auto other = writeSound ("elsewhere/drum.wav");
+    ASSERT_TRUE (engine().loadSlot (4, other.getFullPathName(), false));
+    access->card (4).onClear();
+    EXPECT_EQ (engine().deletedRecordings.size(), 1u);
+}
+
+TEST_F (BoardPageTest, NewBoardIsOfferedTheNextNameAndDeletionAsksFirst)
+{
+    page().boardBar.newBoardButton.onClick();
+    auto* prompt = access->dialogs().getPending();
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (prompt->title, "New Soundboard");
+    EXPECT_EQ (prompt->message, "Name your new soundboard:");
+    EXPECT_EQ (prompt->text, "Soundboard 2");
+    EXPECT_EQ (prompt->buttons, juce::StringArray ({ "Create", "Cancel" }));
+
+    // An empty name still gives the numbered one; the new board becomes live.
+    access->dialogs().answer (1, "   ");
+    ASSERT_EQ (engine().boards.size(), 2u);
+    EXPECT_EQ (engine().boards[1].name, "Soundboard 2");
+    EXPECT_EQ (engine().activeBoard, 1);
+    ASSERT_EQ (page().boardBar.chips.size(), 2u);
+    EXPECT_TRUE (page().boardBar.chips[1]->isActive);
+
+    page().boardBar.chips[1]->menuItemChosen (3);
+    auto* question = access->dialogs().getPending();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->title, "Delete Board");
+    EXPECT_EQ (question->message, "Delete \"Soundboard 2\" and everything on it? This can't be undone.");
+    EXPECT_EQ (question->buttons, juce::StringArray ({ "Delete", "Cancel" }));
+    EXPECT_EQ (question->icon, juce::MessageBoxIconType::WarningIcon);
+
+    access->dialogs().answer (0);
+    EXPECT_EQ (engine().boards.size(), 2u);
+
+    page().boardBar.chips[1]->menuItemChosen (3);
+    access->dialogs().answer (1);
+    ASSERT_EQ (engine().boards.size(), 1u);
+    EXPECT_EQ (engine().activeBoard, 0);
+    EXPECT_EQ (page().boardBar.chips.size(), 1u);
+
+    // With one board left, a confirmed deletion does nothing.
+    page().deleteBoard (0);
+    EXPECT_EQ (engine().boards.size(), 1u);
+}
+
+TEST_F (BoardPageTest, DeletingABoardKeepsTheRightBoardLive)
+{
+    struct Case { int active, removed, activeAfter; const char* liveAfter; };
+    for (const auto& c : { Case { 0, 0, 0, "B" }, Case { 0, 2, 0, "A" }, Case { 3, 1, 2, "D" } })
+    {
+        page().switchBoard (0);
+        engine().boards.resize (1);
+        engine().boardSlots.resize (1);
+        engine().boards[0].name = "A";
+        for (auto* name : { "B", "C", "D" })
+            engine().boards[(size_t) engine().addBoard (name)].name = name;
+        // Each board's slot 0 is named after it, so the live slots tell which board is live.
+        for (size_t b = 1; b < engine().boardSlots.size(); ++b)
+            engine().boardSlots[b][0].name = engine().boards[b].name;
+        engine().liveSlots[0].name = "A";
+        page().switchBoard (c.active);
+
+        page().deleteBoard (c.removed);
+        EXPECT_EQ (engine().boards.size(), 3u) << c.removed;
+        EXPECT_EQ (engine().activeBoard, c.activeAfter) << c.removed;
+        EXPECT_EQ (engine().boards[(size_t) engine().activeBoard].name, c.liveAfter) << c.removed;
+        EXPECT_EQ (engine().liveSlots[0].name, c.liveAfter) << c.removed;
+        EXPECT_EQ (access->card (0).slot, &engine().liveSlots[0]);
+    }
+}
+
+TEST_F (BoardPageTest, OnlyEditsRewriteTheSoundboardFile)
+{
+    loadSound (0, "one.wav");
+    engine().liveSlots[0].hotkey = "f8";
+    auto& card = access->card (0);
+    const auto picture = workFile ("picture.png");
+    {
+        juce::Image image (juce::Image::ARGB, 8, 8, true);
+        juce::FileOutputStream out (picture);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+
+    struct Action { const char* name; std::function<void()> run; bool saves; };
+    const std::vector<Action> actions {
+        { "play", [&] { card.onPlay(); }, false },
+        { "seek", [&] { card.onSeek (0.5f); }, false },
+        { "stop", [&] { card.onStop(); }, false },
+        { "stop all", [&] { access->stopAllSoundsButton().onClick(); }, false },
+        { "search", [&] { search ("one"); }, false },
+        { "volume", [&] { page().volumeSlider.setValue (0.7, juce::sendNotificationSync); }, false },
+        { "loop", [&] { page().loopToggle.setToggleState (true, juce::sendNotificationSync); }, false },
+        { "load cancelled", [&] { card.loadButton.onClick(); access->dialogs().answerFiles ({}); }, false },
+        { "load", [&] { card.loadButton.onClick(); access->dialogs().answerFiles ({ writeSound ("two.wav") }); }, true },
+        { "play mode", [&] { card.playModeButton.onClick(); }, true },
+        { "colour", [&] { card.onColourChanged (juce::Colours::orange); }, true },
+        { "hotkey removal", [&] { card.onRemoveHotkey(); }, true },
+        { "no hotkey to remove", [&] { card.onRemoveHotkey(); }, false },
+        { "clear", [&] { card.onClear(); }, true },
+        { "new board", [&] { page().promptNewBoard(); access->dialogs().answer (1, "Two"); }, true },
+        { "select", [&] { page().boardBar.chips[0]->onClick(); }, true },
+        { "rename", [&] { page().boardBar.chips[1]->menuItemChosen (1); access->dialogs().answer (1, "Deux"); }, true },
+        { "picture", [&] { page().chooseBoardPicture (0); access->dialogs().answerFiles ({ picture }); }, true },
+        { "picture cancelled", [&] { page().chooseBoardPicture (0); access->dialogs().answerFiles ({}); }, false },
+        { "delete", [&] { page().boardBar.chips[1]->menuItemChosen (3); access->dialogs().answer (1); }, true },
+    };
+    for (const auto& action : actions)
+        EXPECT_EQ (saves (action.run), action.saves) << action.name;
+
+    EXPECT_EQ (engine().boards[0].icon, picture.getFullPathName());
+    EXPECT_EQ (engine().boardSlots[0][0].name, "Empty"); // loaded "two.wav", then cleared
+    EXPECT_TRUE (page().boardBar.chips[0]->picture.isValid());
+    EXPECT_EQ (access->recordHotkeyLabel().getText(), "Slot 1 has no hotkey to remove.");
+}
+
+TEST_F (BoardPageTest, PlaybackDefaultsReachLaterTriggers)
+{
+    loadSound (0, "one.wav");
+    engine().liveSlots[0].hotkey = "f9";
+
+    access->card (0).onPlay();
+    page().volumeSlider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->boardVolume().load(), 0.5f);
+    access->card (0).onPlay();
+    main->handleHotkey ("f9");
+    EXPECT_EQ (voiceGains(), (std::vector<float> { 1.0f, 0.5f, 0.5f }));
+
+    page().reverseToggle.setToggleState (true, juce::sendNotificationSync);
+    access->card (0).onPlay();
+    std::lock_guard<std::mutex> lock (engine().mutex);
+    EXPECT_TRUE (engine().voices.back().reverse);
+}
+
+TEST_F (BoardPageTest, AfterASwitchTheOldBoardsHotkeysAreGone)
+{
+    loadSound (0, "one.wav");
+    engine().liveSlots[0].hotkey = "f5";
+    main->rebuildGlobalHotkeys();
+    ASSERT_EQ (access->globalHotkeys().bindings.size(), 1u);
+
+    page().promptNewBoard();
+    access->dialogs().answer (1, "Two");
+    ASSERT_EQ (engine().activeBoard, 1);
+
+    EXPECT_TRUE (access->globalHotkeys().bindings.empty());
+    EXPECT_FALSE (access->hotkeys().handleHotkey ("f5"));
+    EXPECT_TRUE (voiceGains().empty());
+    EXPECT_TRUE (access->card (0).isEmpty);
+
+    // And after deleting the live board, the remaining board's hotkeys are back.
+    page().deleteBoard (1);
+    ASSERT_EQ (access->globalHotkeys().bindings.size(), 1u);
+    EXPECT_EQ (access->globalHotkeys().bindings[0].keyDescription, "f5");
+    EXPECT_FALSE (access->card (0).isEmpty);
+}
+
+TEST_F (BoardPageTest, GridColumnsFollowTheWidthAndSearchHidesInPlace)
+{
+    // 1280 by 860: the grid is 944 wide.
+    ASSERT_EQ (page().boardViewport.getWidth(), 944);
+    EXPECT_EQ (access->card (1).getBounds(), juce::Rectangle<int> (239, 0, 225, 130));
+    EXPECT_EQ (access->card (4).getBounds(), juce::Rectangle<int> (0, 144, 225, 130));
+    EXPECT_EQ (page().slotGridContent.getHeight(), 3600);
+
+    page().layoutSlotGrid (500);
+    EXPECT_EQ (access->card (1).getBounds(), juce::Rectangle<int> (257, 0, 243, 130));
+    EXPECT_EQ (access->card (2).getY(), 144);
+    EXPECT_EQ (page().slotGridContent.getHeight(), 50 * 144);
+
+    loadSound (5, "Kick Drum.wav");
+    loadSound (6, "snare.wav");
+    search ("DRUM");
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ (access->card (i).isVisible(), i == 5) << i;
+    EXPECT_EQ (access->card (6).getBounds(), juce::Rectangle<int> (0, 3 * 144, 243, 130));
+
+    search ("empty");
+    EXPECT_FALSE (access->card (5).isVisible());
+    EXPECT_TRUE (access->card (7).isVisible());
+
+    search ({});
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE (access->card (i).isVisible()) << i;
+}
+
+TEST_F (BoardPageTest, TickLightsPlayingCardsAndBindingGoesThroughTheCard)
+{
+    loadSound (2, "tone.wav");
+    engine().liveSlots[2].progress = 40.0f;
+    access->tick();
+    EXPECT_TRUE (access->card (2).isPlaying);
+    EXPECT_FLOAT_EQ (access->card (2).progress, 40.0f);
+    EXPECT_FALSE (access->card (3).isPlaying);
+
+    // A tap on the hotkey button starts the binding; the next key completes it and the card shows it.
+    access->card (2).hotkeyButton.onClick();
+    EXPECT_EQ (access->hotkeys().bindMode, 1);
+    EXPECT_EQ (access->hotkeys().bindSlot, 2);
+    EXPECT_EQ (access->recordHotkeyLabel().getText(), "Press a key combo for slot 3... (Esc to cancel)");
+    main->keyPressed (juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ (engine().liveSlots[2].hotkey, "ctrl + k");
+    EXPECT_TRUE (access->card (2).hotkeyButton.active);
+}
+
+TEST_F (BoardPageTest, BoardPageScreenshot)
+{
+    for (int i = 0; i < 6; ++i)
+        loadSound (i, "sound " + juce::String (i + 1) + ".wav");
+    engine().liveSlots[1].hotkey = "ctrl + 1";
+    engine().liveSlots[2].playMode = tezmo::PlayMode::StopOthers;
+    access->card (3).onColourChanged (juce::Colour (0xffe0508a));
+    page().refreshAllCards();
+    page().promptNewBoard();
+    access->dialogs().answer (1, "drums");
+    page().switchBoard (0);
+    engine().liveSlots[0].progress = 35.0f;
+    engine().liveSlots[3].progress = 70.0f;
+    access->tick();
+
+    const auto image = main->createComponentSnapshot (main->getLocalBounds());
+    EXPECT_EQ (image.getWidth(), 1280);
+    EXPECT_EQ (image.getHeight(), 860);
+
+    // The playing card's border is drawn in its colour.
+    const auto cardTopLeft = main->getLocalPoint (&access->card (3), juce::Point<int> (0, 0));
+    const auto border = image.getPixelAt (cardTopLeft.x + 100, cardTopLeft.y + 2);
+    EXPECT_GT (border.getRed(), 150) << border.toString();
+    EXPECT_LT (border.getGreen(), 120) << border.toString();
+
+    if (const char* folder = std::getenv ("TEZMO_SCREENSHOT_DIR"))
+    {
+        juce::FileOutputStream out (juce::File (folder).getChildFile ("board-page.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+TEST_F (BoardPageTest, ImportMenuAndLoadChooserReachTheCards)
+{
+    const auto menu = MainComponent::makeImportMenu();
+    std::vector<std::pair<int, juce::String>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.emplace_back (it.getItem().itemID, it.getItem().text);
+    EXPECT_EQ (items, (std::vector<std::pair<int, juce::String>> { { 1, "Import Multiple Sounds..." },
+                                                                     { 2, "Import Soundboard (.zip)..." } }));
+
+    // A dismissed menu does nothing.
+    main->onImportMenuResult (0);
+    EXPECT_EQ (access->dialogs().getPending(), nullptr);
+
+    // Imported sounds show on their cards at once.
+    main->onImportMenuResult (1);
+    access->dialogs().answerFiles ({ writeSound ("a.wav"), writeSound ("b.wav") });
+    EXPECT_EQ (access->card (0).displayName, "a.wav");
+    EXPECT_EQ (access->card (1).displayName, "b.wav");
+
+    // A card's load chooser puts its file into that card's slot.
+    access->card (7).onLoad();
+    const auto* chooser = access->dialogs().getPending();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->title, "Load sample");
+    access->dialogs().answerFiles ({ writeSound ("seven.wav") });
+    EXPECT_EQ (access->card (7).displayName, "seven.wav");
+    EXPECT_FALSE (access->card (7).isEmpty);
+}

@@ -1,0 +1,271 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "PainterTestUtil.h"
+#include "PumpUntil.h"
+#include "Soundboard/SoundSlotCard.h"
+#include "OwnDisplay.h"
+
+using tezmo::ui::SoundSlotCard;
+
+namespace
+{
+    class SoundSlotCardTest : public painter_test::StyleGuard
+    {
+    protected:
+        void SetUp() override
+        {
+            StyleGuard::SetUp();
+            card = std::make_unique<SoundSlotCard> (4);
+            card->setSize (200, 130);
+            card->onPlay = [this] { calls.push_back ("play"); };
+            card->onLoad = [this] { calls.push_back ("load"); };
+            card->onBindHotkey = [this] { calls.push_back ("bind"); };
+            card->onRemoveHotkey = [this] { calls.push_back ("remove"); };
+            card->onSeek = [this] (float f) { seeks.push_back (f); };
+            card->onPlayModeChanged = [this] (tezmo::PlayMode m) { calls.push_back ("mode " + juce::String ((int) m)); };
+        }
+
+        static tezmo::SharedAudioBuffer someAudio() { return std::make_shared<juce::AudioBuffer<float>> (2, 100); }
+
+        void press (float x, float y)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::Point<float> at (x, y);
+            card->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                               card.get(), card.get(), now, at, now, 1, false));
+        }
+
+        juce::Colour pixelAt (int x, int y)
+        {
+            auto image = painter_test::blankImage (200, 130);
+            juce::Graphics g (image);
+            card->paint (g);
+            return image.getPixelAt (x, y);
+        }
+
+        std::unique_ptr<SoundSlotCard> card;
+        std::vector<juce::String> calls;
+        std::vector<float> seeks;
+        tezmo::SoundSlot slot;
+    };
+}
+
+TEST_F (SoundSlotCardTest, FreshCardIsEmptyInTheAccentAndItsPlayButtonLoads)
+{
+    EXPECT_TRUE (card->isEmpty);
+    EXPECT_EQ (card->displayName, "Empty");
+    EXPECT_EQ (card->colour, juce::Colour (palette().accent));
+    EXPECT_TRUE (card->playButton.isEmpty);
+
+    card->playButton.onClick();
+    EXPECT_EQ (calls, std::vector<juce::String> { "load" });
+
+    // No dot and no progress strip on an empty card; a loaded one shows both in its colour.
+    EXPECT_NE (pixelAt (16, 14), card->colour);
+    slot.buffer = someAudio();
+    slot.name = "drum.wav";
+    card->slot = &slot;
+    card->refresh();
+    EXPECT_EQ (pixelAt (16, 14), card->colour);
+
+    calls.clear();
+    card->playButton.onClick();
+    EXPECT_EQ (calls, std::vector<juce::String> { "play" });
+}
+
+TEST_F (SoundSlotCardTest, HotkeyTapsWithin400MsRemoveOtherwiseBind)
+{
+    juce::uint32 now = 1000;
+    card->millisecondCounter = [&] { return now; };
+
+    card->hotkeyButton.onClick();
+    now += 300;
+    card->hotkeyButton.onClick();
+    EXPECT_EQ (calls, (std::vector<juce::String> { "bind", "remove" }));
+
+    calls.clear();
+    now += 2000;
+    card->hotkeyButton.onClick();
+    now += 500;
+    card->hotkeyButton.onClick();
+    EXPECT_EQ (calls, (std::vector<juce::String> { "bind", "bind" }));
+}
+
+TEST_F (SoundSlotCardTest, LaysOutThePlayButtonAndTheGlyphRow)
+{
+    EXPECT_EQ (card->playButton.getBounds(), juce::Rectangle<int> (12, 32, 176, 36));
+
+    const std::vector<SoundSlotCard::GlyphButton*> row { &card->loadButton, &card->stopButton, &card->hotkeyButton,
+                                                         &card->colourButton, &card->playModeButton, &card->clearButton };
+    for (size_t k = 0; k < row.size(); ++k)
+        EXPECT_EQ (row[k]->getBounds(), juce::Rectangle<int> (14 + 29 * (int) k, 78, 25, 18)) << k;
+
+    // Too small a card leaves the buttons with no size rather than negative ones.
+    card->setSize (20, 30);
+    EXPECT_EQ (card->clearButton.getWidth(), 0);
+    EXPECT_GE (card->playButton.getHeight(), 0);
+}
+
+TEST_F (SoundSlotCardTest, SeekZoneOfALoadedCard)
+{
+    // An empty card seeks nowhere.
+    press (100.0f, 100.0f);
+    EXPECT_TRUE (seeks.empty());
+
+    slot.buffer = someAudio();
+    card->slot = &slot;
+    card->refresh();
+
+    press (15.0f, 93.0f);
+    press (184.0f, 107.0f);
+    press (100.0f, 100.0f);
+    ASSERT_EQ (seeks.size(), 3u);
+    EXPECT_FLOAT_EQ (seeks[0], 0.0f);
+    EXPECT_FLOAT_EQ (seeks[1], 169.0f / 170.0f);
+    EXPECT_FLOAT_EQ (seeks[2], 85.0f / 170.0f);
+    EXPECT_TRUE (card->isSeeking);
+    EXPECT_FLOAT_EQ (card->progress, 50.0f);
+
+    // Just outside the zone on every side.
+    for (const auto& [x, y] : { std::pair { 14.0f, 100.0f }, std::pair { 185.0f, 100.0f }, std::pair { 100.0f, 92.0f },
+                                std::pair { 100.0f, 108.0f } })
+        press (x, y);
+    EXPECT_EQ (seeks.size(), 3u);
+
+    // While seeking the tick leaves the strip to the mouse.
+    slot.progress = 90.0f;
+    card->tick();
+    EXPECT_FLOAT_EQ (card->progress, 50.0f);
+    card->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, card.get(), card.get(), {}, {}, {}, 1, false));
+    card->tick();
+    EXPECT_FLOAT_EQ (card->progress, 90.0f);
+}
+
+TEST_F (SoundSlotCardTest, RefreshShowsNameHotkeyModeAndKeepsThePickedColourWhenCleared)
+{
+    slot.buffer = someAudio();
+    slot.name = "";
+    slot.hotkey = "ctrl + q";
+    slot.playMode = tezmo::PlayMode::StopOthers;
+    slot.colour = 0xff123456;
+    slot.hasColour = true;
+    card->slot = &slot;
+    card->refresh();
+
+    EXPECT_FALSE (card->isEmpty);
+    EXPECT_EQ (card->displayName, "Untitled");
+    EXPECT_EQ (card->colour, juce::Colour (0xff123456));
+    EXPECT_EQ (card->colourButton.colour, juce::Colour (0xff123456));
+    EXPECT_TRUE (card->hotkeyButton.active);
+    EXPECT_EQ (card->hotkeyButton.getTooltip(), "Hotkey: CTRL + Q, double-tap to remove, single-tap to rebind");
+    EXPECT_TRUE (card->playModeButton.active);
+
+    // Cycling from Stop Others comes back to Overlap.
+    card->playModeButton.onClick();
+    EXPECT_EQ (card->playMode, 0);
+    EXPECT_FALSE (card->playModeButton.active);
+    EXPECT_EQ (card->playModeButton.getTooltip(),
+               "Playback mode: Overlap (default, can play on top of itself and others). Click to cycle.");
+    EXPECT_EQ (calls.back(), "mode 0");
+
+    // Cleared: empty again, but the colour stays.
+    slot.buffer = nullptr;
+    slot.name = "Empty";
+    slot.hotkey.clear();
+    card->refresh();
+    EXPECT_TRUE (card->isEmpty);
+    EXPECT_EQ (card->displayName, "Empty");
+    EXPECT_EQ (card->colour, juce::Colour (0xff123456));
+    EXPECT_FALSE (card->hotkeyButton.active);
+    EXPECT_EQ (card->hotkeyButton.getTooltip(), "Click, then press a key to bind a hotkey to this slot");
+
+    // A slot with a path whose audio did not load is empty too.
+    slot.path = "/nowhere/missing.wav";
+    slot.name = "missing.wav";
+    card->refresh();
+    EXPECT_TRUE (card->isEmpty);
+    EXPECT_EQ (card->displayName, "Empty");
+}
+
+TEST_F (SoundSlotCardTest, TickRepaintsOnlyForHalfAPercentOrAPlayingFlip)
+{
+    slot.buffer = someAudio();
+    card->slot = &slot;
+    card->refresh();
+
+    slot.progress = 10.0f;
+    card->tick();
+    EXPECT_TRUE (card->isPlaying);
+    EXPECT_TRUE (card->playButton.isPlaying);
+    EXPECT_FLOAT_EQ (card->progress, 10.0f);
+
+    slot.progress = 10.4f;
+    card->tick();
+    EXPECT_FLOAT_EQ (card->progress, 10.0f);
+    slot.progress = 10.6f;
+    card->tick();
+    EXPECT_FLOAT_EQ (card->progress, 10.6f);
+
+    // 100 and 0 count as not playing.
+    slot.progress = 100.0f;
+    card->tick();
+    EXPECT_FALSE (card->isPlaying);
+    EXPECT_FALSE (card->playButton.isPlaying);
+}
+
+namespace
+{
+    // The colour picker opens in a call-out box on the desktop, so these need a display.
+    class SoundSlotCardPickerTest : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite() { tezmo::test::OwnDisplay::ensure(); }
+    };
+}
+
+TEST_F (SoundSlotCardPickerTest, PickerChangesReachTheCardUntilTheCardGoes)
+{
+    juce::Component window;
+    window.setSize (300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    auto card = std::make_unique<SoundSlotCard> (0);
+    card->setBounds (0, 0, 200, 130);
+    window.addAndMakeVisible (*card);
+
+    std::vector<juce::Colour> changes;
+    card->onColourChanged = [&] (juce::Colour c) { changes.push_back (c); };
+
+    card->colourButton.onClick();
+    auto* picker = card->getOpenColourPicker();
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getCurrentColour(), card->colour);
+
+    const juce::Colour red (0x80ff0000);
+    picker->setCurrentColour (red, juce::sendNotificationAsync);
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return ! changes.empty(); }));
+    EXPECT_EQ (changes.back(), red);
+    EXPECT_EQ (card->colour, red);
+    const auto seen = changes.size();
+
+    // The card goes while its picker stays open: the picker no longer calls it.
+    juce::Component::SafePointer<juce::ColourSelector> stillOpen (picker);
+    card.reset();
+    ASSERT_NE (stillOpen.getComponent(), nullptr);
+    stillOpen->setCurrentColour (juce::Colours::blue, juce::sendNotificationAsync);
+    for (int i = 0; i < 10; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_EQ (changes.size(), seen);
+
+    // Closing the box deletes the picker.
+    if (auto* box = stillOpen->findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return stillOpen == nullptr; }));
+}
