@@ -108,6 +108,8 @@ struct MainComponentTestAccess
 
     // Visualizer page.
     tezmo::ui::VisualizerPage& visualizerPage() { return m.visualizerContent; }
+    tezmo::VisualizerModManager& visualizerMods() { return m.visualizerMods; }
+    void refreshVisualizerModes() { m.refreshVisualizerModes(); }
 
     juce::Component* sidebarControl (const juce::String& name)
     {

@@ -161,3 +161,36 @@ TEST (VisualizerMods, ReplacingShutsEveryOldModDownOnceInOrder)
     for (const auto& m : list)
         m->shutdown();
 }
+
+#include "MainComponentTestAccess.h"
+
+using VisualizerModsOnPage = tezmo::test::MainComponentFixture;
+
+TEST_F (VisualizerModsOnPage, InitialisedModsJoinTheModeListAndTheChosenOneIsDrawn)
+{
+    TestModFolder mods ("viz");
+    tezmo::VisualizerModList list;
+    for (auto* name : { "VizPlain", "VizInitFalse", "VizEx" })
+    {
+        juce::String error;
+        list.push_back (tezmo::loadVisualizerMod (mods.addMod (name), error));
+    }
+    access->visualizerMods().replaceMods (std::move (list));
+    access->refreshVisualizerModes();
+    main->setAdvancedMode (true);
+    main->setSize (1280, 860);
+    main->selectTab (3);
+
+    auto& page = access->visualizerPage();
+    ASSERT_EQ (page.modeCombo.getNumItems(), 8);
+    EXPECT_EQ (page.modeCombo.getItemText (6), "Mod: VizPlain");
+    EXPECT_EQ (page.modeCombo.getItemId (6), 100);
+    EXPECT_EQ (page.modeCombo.getItemText (7), "Mod: VizEx");
+    EXPECT_EQ (page.modeCombo.getItemId (7), 102);
+
+    page.handleModeChoice (102);
+    access->tick();
+    EXPECT_EQ (page.selectedVisualizerMod, 2);
+    EXPECT_EQ (mods.countCalls ("VizPlain render 320 260 512 1"), 0);
+    EXPECT_TRUE (mods.anyCallStartsWith ("VizEx render_ex"));
+}

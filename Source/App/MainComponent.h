@@ -21,6 +21,7 @@
 #include "Mods/AppModQueries.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
+#include "Mods/VisualizerMods.h"
 #include "Services/DiscordRichPresence.h"
 #include "Services/UpdateChecker.h"
 #include "Soundboard/BoardPage.h"
@@ -405,6 +406,8 @@ private:
     // Made once the recorder and the hotkeys exist.
     std::unique_ptr<tezmo::ui::SettingsPage> settingsContent;
     tezmo::ui::VisualizerPage visualizerContent { engine };
+    // Visualizer mods shown in the page's mod display.
+    tezmo::VisualizerModManager visualizerMods;
     juce::Component modsContent;
     tezmo::ui::LoadedDllModsList dllModsList;
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;

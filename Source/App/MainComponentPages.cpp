@@ -2,6 +2,7 @@
 // main component owns it, hands it the engines and keeps the sidebar's song list in step.
 
 #include "App/MainComponent.h"
+#include "UI/ThemePalette.h"
 
 void MainComponent::buildSynthPage()
 {
@@ -42,6 +43,11 @@ void MainComponent::buildVisualizerPage()
 {
     visualizerContent.fallbackSize = [this] { return juce::Point<int> (getWidth(), getHeight()); };
     visualizerContent.onModeChanged = [this] { updateRichPresence(); };
+    visualizerContent.renderMod = [this] (int index, int w, int h, const std::vector<float>& left, const std::vector<float>& right)
+    {
+        auto picture = visualizerMods.renderSelected (index, w, h, tezmo::ThemePalette::getCurrent().accent, left, right);
+        return picture ? *picture : juce::Image();
+    };
     // The page head's moves show on the Settings page's head too (that one does not move this one).
     if (settingsContent != nullptr)
         visualizerContent.settingsHead = &settingsContent->rezaVedurWidget;
@@ -50,8 +56,13 @@ void MainComponent::buildVisualizerPage()
 
 void MainComponent::refreshVisualizerModes()
 {
-    // The visualizer mods join the list when they are loaded.
-    visualizerContent.refreshVisualizerModes();
+    // Every visualizer mod that initialised, by its position in the mod list.
+    std::vector<tezmo::ui::VisualizerPage::ModItem> items;
+    const auto& mods = visualizerMods.getMods();
+    for (size_t i = 0; i < mods.size(); ++i)
+        if (mods[i] != nullptr && mods[i]->initOk)
+            items.push_back ({ mods[i]->getName(), (int) i });
+    visualizerContent.refreshVisualizerModes (items);
 }
 
 void MainComponent::showVisualizerMode() { visualizerContent.showVisualizerMode(); }

@@ -219,7 +219,8 @@ void VisualizerPage::updateFromEngine()
             break;
         case radialMode: radialSpectrum.pushBlock (scopeLeftHistory); break;
         case modMode:
-            if (selectedVisualizerMod < 0 || modDisplay.getWidth() <= 0)
+            // A display without area gets no frame (a zero-height buffer must not reach a mod).
+            if (selectedVisualizerMod < 0 || modDisplay.getWidth() <= 0 || modDisplay.getHeight() <= 0)
                 break;
             modDisplay.image = renderMod ? renderMod (selectedVisualizerMod, modDisplay.getWidth(), modDisplay.getHeight(),
                                                       scopeLeft, scopeRight)
