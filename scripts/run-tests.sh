@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Builds tezmo with its tests and benchmarks (installing what they need) and runs every test.
 # The end-to-end tests start their own virtual display and JACK server.
+# Then a second build, with clang, AddressSanitizer and UndefinedBehaviorSanitizer, runs the whole
+# suite again together with a fixed number of runs of every fuzz target (see fuzz/).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 tezmo_install_packages packages-build.txt packages-test.txt
 tezmo_build -DTEZMO_BUILD_TESTS=ON -DTEZMO_BUILD_BENCH=ON
-cd "$TEZMO_BUILD"
+(cd "$TEZMO_BUILD" && ctest -j "$(nproc)" --output-on-failure)
+
+# Light optimisation and line tables only: stack traces keep their lines, the build stays short.
+TEZMO_BUILD="$TEZMO_ROOT/build-sanitize" CC=clang CXX=clang++ \
+    tezmo_build -DTEZMO_BUILD_TESTS=ON -DTEZMO_BUILD_BENCH=OFF -DTEZMO_ASAN=ON -DTEZMO_BUILD_FUZZ=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
+cd "$TEZMO_ROOT/build-sanitize"
+export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 ctest -j "$(nproc)" --output-on-failure

@@ -3,11 +3,6 @@
 #include <cstdlib>
 #include <new>
 
-// glibc's own entry points, behind the interposed ones below.
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
-
 namespace
 {
     // Plain thread-local flags of the executable: reading them never allocates, which matters
@@ -26,6 +21,34 @@ namespace
         }
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+ #define TEZMO_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define TEZMO_SANITIZED_HEAP 1
+ #endif
+#endif
+
+#if TEZMO_SANITIZED_HEAP
+#include <sanitizer/allocator_interface.h>
+
+// Under AddressSanitizer the sanitizer owns malloc; its allocation hook sees every path to the
+// heap instead.
+namespace
+{
+    void onAllocation (const volatile void*, std::size_t) { note(); }
+
+    const bool hookInstalled = [] {
+        __sanitizer_install_malloc_and_free_hooks (onAllocation, nullptr);
+        return true;
+    }();
+}
+#else
+// glibc's own entry points, behind the interposed ones below.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
 
 // The framework's buffers and heap blocks (and C libraries such as libsoxr) allocate through the C
 // allocator, not operator new: every path to the heap is counted here. operator new goes through
@@ -47,6 +70,7 @@ extern "C" void* realloc (void* p, std::size_t size)
     note (size);
     return __libc_realloc (p, size);
 }
+#endif
 
 namespace
 {
@@ -58,12 +82,19 @@ namespace
     }
 }
 
+// Every form that pairs with the deletes below is replaced, the non-throwing ones too (the
+// standard library's temporary buffers use them): memory from one allocator must never reach
+// another's free.
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 namespace tezmo::test
 {

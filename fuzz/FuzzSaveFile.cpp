@@ -1,0 +1,17 @@
+// A save file as the program reads it at start: through the save store's own loader.
+
+#include "FuzzInput.h"
+#include "App/SaveStore.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    tezmo::fuzz::writeInput (tezmo::SaveStore::fileNames[0], data, size);
+    tezmo::SaveStore::SaveFile entry;
+    entry.fileName = tezmo::SaveStore::fileNames[0];
+    entry.load();
+    if (entry.root == nullptr)
+        std::abort();
+    // What was read is written back the way every commit does.
+    tezmo::SaveStore::buildSaveText (*entry.root);
+    return 0;
+}
