@@ -12,20 +12,18 @@
 namespace tezmo::fuzz
 {
 
-/** This process's own folder (mode 0700, random name), removed at exit. It is also made the
-    working directory, where the save files are read from. */
+/** This process's own folder (mode 0700, random name), removed at exit; also its TMPDIR. The
+    working directory stays where the fuzzer was started, which is where it writes its findings. */
 inline const juce::File& folder()
 {
+    static char pattern[] = "/tmp/tezmo-fuzz-XXXXXX";
     static const juce::File dir = [] {
-        char pattern[] = "/tmp/tezmo-fuzz-XXXXXX";
         const char* made = ::mkdtemp (pattern);
         if (made == nullptr)
             std::abort();
-        const juce::File f (made);
-        f.setAsCurrentWorkingDirectory();
         ::setenv ("TMPDIR", made, 1);
-        std::atexit ([] { juce::File (juce::File::getCurrentWorkingDirectory()).deleteRecursively(); });
-        return f;
+        std::atexit ([] { juce::File (pattern).deleteRecursively(); });
+        return juce::File (made);
     }();
     return dir;
 }
