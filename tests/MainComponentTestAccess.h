@@ -86,6 +86,15 @@ struct MainComponentTestAccess
     juce::ComboBox& monitorCombo() { return m.monitorCombo; }
     juce::ToggleButton& micMonitorToggle() { return m.micMonitorToggle; }
 
+    // Startup sound, rich presence and background.
+    bool startupSoundDecoded() { return m.startupSoundBuffer.get() != nullptr; }
+    bool startupSoundPlaying() { return m.startupSoundPlaying.load(); }
+    const juce::String& startupSoundPath() { return m.startupSoundPath; }
+    bool richPresenceEnabled() { return m.richPresenceEnabled; }
+    tezmo::DiscordRichPresence& richPresence() { return m.richPresence; }
+    tezmo::ui::BackgroundLayer& backgroundLayer() { return m.backgroundLayer; }
+    const juce::String& backgroundPath() { return m.backgroundPath; }
+
     // Audio mods.
     tezmo::AudioModManager& audioMods() { return m.audioMods; }
     tezmo::ui::LoadedDllModsList& dllModsList() { return m.dllModsList; }

@@ -102,6 +102,18 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     loadPerformancePrefs();
     loadDevicePrefs();
 
+    startupSoundFile = saveStore.exportKey ("startupSound");
+    loadStartupSoundPrefs();
+    decodeStartupSound();
+    // Handed to the presence client at the end.
+    discordRpcFile = saveStore.exportKey ("discordRpc");
+    loadDiscordRpcPrefs();
+    // The first child, so every page is drawn over it.
+    backgroundLayer.setOpacity (0.5f);
+    addAndMakeVisible (backgroundLayer, 0);
+    backgroundFile = saveStore.exportKey ("background");
+    loadBackgroundPrefs();
+
     buildSidebar();
     buildHeader();
     buildPages();

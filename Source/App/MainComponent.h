@@ -36,6 +36,7 @@
 #include "Synth/SynthEngine.h"
 #include "Synth/SynthPage.h"
 #include "Synth/SynthSettings.h"
+#include "Themes/BackgroundLayer.h"
 #include "Themes/LanguageManager.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/ThemeManager.h"
@@ -98,6 +99,27 @@ public:
         low-latency option (128 samples, else the driver's default; a failure turns the option
         off) and the status line. */
     void applyExperimentalSettings();
+
+    /** The startup sound, the rich-presence choice and the background: read once at start from
+        their staged files ("startupSound", "discordRpc", "background"), saved (staged file
+        written, key committed) on every change. */
+    void loadStartupSoundPrefs();
+    void decodeStartupSound();
+    void saveStartupSoundPrefs();
+    void loadDiscordRpcPrefs();
+    void saveDiscordRpcPrefs();
+    void loadBackgroundPrefs();
+    void saveBackgroundPrefs();
+
+    /** The Settings page's rows of those three groups. A startup sound picked or switched on
+        after start plays at the next start. */
+    void chooseStartupSound();
+    void startupSoundChosen (const juce::Array<juce::File>& chosen);
+    void setStartupSoundEnabled (bool on);
+    void chooseBackground();
+    void backgroundChosen (const juce::Array<juce::File>& chosen);
+    void clearBackground();
+    void setBackgroundOpacity (double opacity);
 
     /** Applies the performance settings: device buffer size, colour-cycling rate and the UI tick
         rate. */
@@ -297,6 +319,8 @@ private:
     void refreshEngineButton();
     void buildFxPresetBar();
     void buildSettingsPage();
+    void wireAppearanceSettings();
+    void showAppearanceStatus();
 
     // The UI tick, in order. Steps of parts not built yet are marked where they go.
     void uiTimerTick();
@@ -361,6 +385,14 @@ private:
     std::atomic<int> startupSoundPosition { 0 };
     std::atomic<bool> startupSoundPlaying { false };
     bool startupSoundEnabled = true;
+    juce::File startupSoundFile;
+    juce::AudioFormatManager startupSoundFormats;
+    juce::String startupSoundPath;
+
+    // First child, behind every page; hidden while reduced effects are on.
+    tezmo::ui::BackgroundLayer backgroundLayer;
+    juce::File backgroundFile, discordRpcFile;
+    juce::String backgroundPath;
 
     std::atomic<bool> monitorEnabled { true };
 

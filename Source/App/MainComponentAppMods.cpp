@@ -71,7 +71,7 @@ void MainComponent::wireAppMods()
     appModQueries.setRichPresenceEnabled = [this] (bool on)
     {
         setRichPresenceEnabled (on);
-        // Saving the "discordRpc" key joins here with the rich-presence settings group.
+        saveDiscordRpcPrefs();
     };
 }
 

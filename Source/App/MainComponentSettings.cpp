@@ -67,8 +67,8 @@ void MainComponent::buildSettingsPage()
     page.onReducedEffectsChanged = [this]
     {
         applyRgbFrameRate();
-        // The jellyfish overlay and the background layer show exactly when this is off: set here
-        // once they exist.
+        // The jellyfish overlay shows exactly when this is off too: set here once it exists.
+        backgroundLayer.setVisible (! performance.reducedEffects);
         savePerformancePrefs();
     };
     page.onUiRateChosen = [this]
@@ -77,14 +77,17 @@ void MainComponent::buildSettingsPage()
         savePerformancePrefs();
     };
     page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };
+    wireAppearanceSettings();
 
     page.buildSettingsPage();
+    showAppearanceStatus();
 }
 
 void MainComponent::rebuildSettingsPage()
 {
     settingsContent->clearSections();
     settingsContent->buildSettingsPage();
+    showAppearanceStatus();
     applyExperimentalSettings();
     applyPerformanceSettings();
     const int width = settingsContent->getWidth();
@@ -142,7 +145,7 @@ void MainComponent::applyPerformanceSettings()
 {
     applyBufferSize (performance.bufferSizeIndex);
     applyRgbFrameRate();
-    // The jellyfish overlay and the background layer show exactly when reducedEffects is off:
-    // set here once they exist.
+    // The jellyfish overlay shows exactly when reducedEffects is off too: set here once it exists.
+    backgroundLayer.setVisible (! performance.reducedEffects);
     setUiRefreshRate (tezmo::PerformanceSettings::uiRateFor (performance.uiRateIndex));
 }

@@ -373,6 +373,7 @@ void MainComponent::layoutHeader (juce::Rectangle<int>& content)
 void MainComponent::resized()
 {
     const int sidebarWidth = juce::jmin (300, getWidth());
+    backgroundLayer.setBounds (getLocalBounds());
     layoutSidebar();
 
     auto content = juce::Rectangle<int> (sidebarWidth + 18, 18, juce::jmax (0, getWidth() - sidebarWidth - 36),

@@ -176,7 +176,7 @@ BackgroundLayer::~BackgroundLayer()
 
 void BackgroundLayer::setOpacity (float newOpacity)
 {
-    opacity = std::isfinite (newOpacity) ? juce::jlimit (0.0f, 1.0f, newOpacity) : 0.0f;
+    opacity = std::isnan (newOpacity) ? 0.0f : juce::jlimit (0.0f, 1.0f, newOpacity);
     repaint();
 }
 

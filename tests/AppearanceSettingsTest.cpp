@@ -1,0 +1,255 @@
+// The startup sound, rich-presence and background settings on the real main component.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "AudioFixtures.h"
+#include "FreshWorkingDirectory.h"
+#include "MainComponentTestAccess.h"
+#include "TestImages.h"
+
+using tezmo::ui::BackgroundLayer;
+using tezmo::ui::FxSection;
+
+namespace
+{
+    class AppearanceSettingsTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        tezmo::test::FreshWorkingDirectory work; // no save files of an earlier test
+
+        void SetUp() override
+        {
+            MainComponentFixture::SetUp();
+            access->dialogs().showWindows = false;
+        }
+
+        // As at the next start, in the same working folder.
+        void restart()
+        {
+            access.reset();
+            main.reset();
+            MainComponentFixture::SetUp();
+            access->dialogs().showWindows = false;
+        }
+
+        tezmo::ui::SettingsPage& page() { return access->settings(); }
+
+        FxSection::Row& row (const juce::String& text)
+        {
+            for (auto& section : page().settingsSections)
+                for (auto& r : section->rows)
+                    if (r->label.getText().startsWith (text) || (r->isToggle && r->toggle.getButtonText().startsWith (text)))
+                        return *r;
+            ADD_FAILURE() << "no row " << text;
+            static FxSection::Row none;
+            return none;
+        }
+
+        // Clicks the button and answers its file chooser with these files (none: cancelled).
+        void choose (juce::Button& button, const juce::Array<juce::File>& files, const juce::String& title)
+        {
+            button.onClick();
+            const auto* pending = access->dialogs().getPending();
+            ASSERT_NE (pending, nullptr);
+            EXPECT_EQ (pending->title, title);
+            ASSERT_TRUE (access->dialogs().answerFiles (files));
+        }
+
+        void chooseSound (const juce::Array<juce::File>& files)
+        {
+            choose (page().chooseStartupSoundButton, files, "Choose a startup sound");
+        }
+
+        void chooseBackground (const juce::Array<juce::File>& files)
+        {
+            choose (page().loadBackgroundButton, files, "Choose a background image or GIF");
+        }
+
+        static juce::var saved (const char* fileName, const char* key)
+        {
+            const auto text = juce::File::getCurrentWorkingDirectory().getChildFile (fileName).loadFileAsString();
+            auto root = tezmo::SaveStore::parseSaveText (text);
+            return root != nullptr ? root->getProperty (key) : juce::var();
+        }
+
+        static juce::var savedUi (const char* key) { return saved ("tezmo_ui_prefs.json", key); }
+
+        static juce::File writeSound (const juce::String& name)
+        {
+            juce::AudioBuffer<float> audio (1, 4410);
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f));
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+            EXPECT_TRUE (tezmo::test::writeWav (file, audio));
+            return file;
+        }
+
+        static juce::File writeText (const juce::String& name)
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+            file.replaceWithText ("not what its name says");
+            return file;
+        }
+    };
+}
+
+TEST_F (AppearanceSettingsTest, StartupSoundWithoutDefaultFileAndItsOption)
+{
+    const auto defaultPath = juce::File::getCurrentWorkingDirectory().getChildFile ("assets/windows_95.mp3").getFullPathName();
+    EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("assets").isDirectory());
+    EXPECT_EQ (access->startupSoundPath(), defaultPath);
+    EXPECT_FALSE (access->startupSoundDecoded());
+    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_EQ (page().startupSoundLabel.getText(), "No startup sound file found, pick any audio file below.");
+
+    // Switching it off saves both properties and arms or stops nothing.
+    row ("Play Startup Sound").toggle.setToggleState (false, juce::sendNotificationSync);
+    const auto stored = savedUi ("startupSound");
+    EXPECT_EQ (stored["enabled"], juce::var (false));
+    EXPECT_EQ (stored["path"].toString(), defaultPath);
+    EXPECT_FALSE (access->startupSoundPlaying());
+
+    // Cancelling or picking a folder changes nothing.
+    chooseSound ({});
+    chooseSound ({ juce::File::getCurrentWorkingDirectory() });
+    EXPECT_EQ (access->startupSoundPath(), defaultPath);
+
+    // A sound picked after start is decoded and saved, but plays only at the next start.
+    const auto sound = writeSound ("chime.wav");
+    chooseSound ({ sound });
+    EXPECT_EQ (page().startupSoundLabel.getText(), "Startup sound: chime.wav");
+    EXPECT_TRUE (access->startupSoundDecoded());
+    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_EQ (savedUi ("startupSound")["path"].toString(), sound.getFullPathName());
+
+    // Switched off, the next start decodes it and names it but does not play it.
+    restart();
+    EXPECT_TRUE (access->startupSoundDecoded());
+    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_EQ (page().startupSoundLabel.getText(), "Startup sound: chime.wav");
+
+    // Switched on, it is armed at the start after.
+    row ("Play Startup Sound").toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (access->startupSoundPlaying());
+    restart();
+    EXPECT_TRUE (access->startupSoundPlaying());
+
+    // An undecodable pick keeps its path, saved, for the next start to try.
+    const auto broken = writeText ("broken.wav");
+    chooseSound ({ broken });
+    EXPECT_EQ (page().startupSoundLabel.getText(), "Couldn't decode that file, try a different one.");
+    EXPECT_FALSE (access->startupSoundDecoded());
+    EXPECT_EQ (savedUi ("startupSound")["path"].toString(), broken.getFullPathName());
+    restart();
+    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_EQ (page().startupSoundLabel.getText(), "No startup sound file found, pick any audio file below.");
+}
+
+TEST_F (AppearanceSettingsTest, RichPresenceChoiceIsStoredAndHandedToTheClient)
+{
+    EXPECT_TRUE (access->richPresenceEnabled());
+    EXPECT_TRUE (access->richPresence().isEnabled());
+
+    auto& toggle = row ("Show \"Using tezmo\" on Discord").toggle;
+    EXPECT_TRUE (toggle.getToggleState());
+    toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (access->richPresence().isEnabled());
+    EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (false));
+
+    restart();
+    EXPECT_FALSE (access->richPresenceEnabled());
+    EXPECT_FALSE (access->richPresence().isEnabled());
+    auto& again = row ("Show \"Using tezmo\" on Discord").toggle;
+    EXPECT_FALSE (again.getToggleState());
+
+    again.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (access->richPresence().isEnabled());
+    EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (true));
+
+    // An App Mod's switch is stored the same way.
+    EXPECT_EQ (main->handleAppModQuery ("set_discord_rpc_enabled", "false"), "true");
+    EXPECT_EQ (main->handleAppModQuery ("get_discord_rpc_enabled", ""), "false");
+    EXPECT_FALSE (access->richPresence().isEnabled());
+    EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (false));
+}
+
+TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
+{
+    auto& layer = access->backgroundLayer();
+    EXPECT_EQ (main->getChildComponent (0), &layer);
+    EXPECT_EQ (layer.getBounds(), main->getLocalBounds());
+    EXPECT_EQ (layer.getOpacity(), 0.5f);
+    EXPECT_EQ (page().backgroundLabel.getText(), "No background set - any static image or an animated GIF works.");
+
+    // Every slider step is committed at once.
+    auto& opacity = row ("Background Opacity").slider;
+    for (double value : { 0.2, 0.35, 0.8 })
+    {
+        opacity.setValue (value, juce::sendNotificationSync);
+        EXPECT_NEAR ((double) savedUi ("background")["opacity"], value, 1.0e-6);
+    }
+
+    const auto png = juce::File::getCurrentWorkingDirectory().getChildFile ("bg.png");
+    tezmo::test::writePng (png, 4, 4, juce::Colours::blue);
+    chooseBackground ({ png });
+    EXPECT_EQ (page().backgroundLabel.getText(), "Background: bg.png");
+    EXPECT_EQ (layer.getFrames().size(), 1u);
+    EXPECT_EQ (savedUi ("background")["path"].toString(), png.getFullPathName());
+
+    main->clearBackground();
+    EXPECT_EQ (page().backgroundLabel.getText(), "No background set.");
+    EXPECT_TRUE (layer.getFrames().empty());
+    EXPECT_EQ (savedUi ("background")["path"].toString(), "");
+    EXPECT_NEAR ((double) savedUi ("background")["opacity"], 0.8, 1.0e-6);
+    EXPECT_NEAR (layer.getOpacity(), 0.8f, 1.0e-6f);
+
+    // A corrupt picture: its text, and its path kept for the next start.
+    const auto corrupt = writeText ("corrupt.png");
+    chooseBackground ({ corrupt });
+    EXPECT_EQ (page().backgroundLabel.getText(), "Unsupported or corrupt image file");
+    EXPECT_EQ (savedUi ("background")["path"].toString(), corrupt.getFullPathName());
+
+    // Reduced effects hide the layer.
+    row ("Reduce Visual Effects").toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (layer.isVisible());
+    row ("Reduce Visual Effects").toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_TRUE (layer.isVisible());
+}
+
+TEST_F (AppearanceSettingsTest, SavedBackgroundIsRestoredAtStart)
+{
+    const auto png = juce::File::getCurrentWorkingDirectory().getChildFile ("bg.png");
+    tezmo::test::writePng (png, 4, 4, juce::Colours::blue);
+
+    struct Case
+    {
+        double opacity;
+        float applied;
+    };
+    for (auto c : { Case { 1.7, 1.0f }, Case { -0.2, 0.0f } })
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("path", png.getFullPathName());
+        o->setProperty ("opacity", c.opacity);
+        ASSERT_TRUE (access->saveStore().storeKey ("background", juce::var (o)));
+        restart();
+        EXPECT_EQ (access->backgroundLayer().getOpacity(), c.applied);
+        EXPECT_EQ (row ("Background Opacity").slider.getValue(), (double) c.applied);
+        EXPECT_EQ (access->backgroundLayer().getFrames().size(), 1u);
+        EXPECT_EQ (access->backgroundPath(), png.getFullPathName());
+        EXPECT_EQ (page().backgroundLabel.getText(), "Background: bg.png");
+    }
+
+    // Reduced effects saved on: hidden from the start.
+    access->performance().reducedEffects = true;
+    main->savePerformancePrefs();
+    // A picture that has gone: nothing loaded, and the next save drops its path.
+    png.deleteFile();
+    restart();
+    EXPECT_FALSE (access->backgroundLayer().isVisible());
+    EXPECT_TRUE (access->backgroundLayer().getFrames().empty());
+    EXPECT_EQ (access->backgroundPath(), "");
+    row ("Background Opacity").slider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_EQ (savedUi ("background")["path"].toString(), "");
+}
