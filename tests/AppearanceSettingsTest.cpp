@@ -148,30 +148,32 @@ TEST_F (AppearanceSettingsTest, StartupSoundWithoutDefaultFileAndItsOption)
 
 TEST_F (AppearanceSettingsTest, RichPresenceChoiceIsStoredAndHandedToTheClient)
 {
+    // The client is told at once, and the choice is in the behaviour save file.
+    const auto expectSwitched = [this] (bool on)
+    {
+        EXPECT_EQ (access->richPresenceEnabled(), on);
+        EXPECT_EQ (access->richPresence().isEnabled(), on);
+        EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (on));
+    };
+    const auto toggle = [this]() -> juce::ToggleButton& { return row ("Show \"Using tezmo\" on Discord").toggle; };
+
     EXPECT_TRUE (access->richPresenceEnabled());
     EXPECT_TRUE (access->richPresence().isEnabled());
-
-    auto& toggle = row ("Show \"Using tezmo\" on Discord").toggle;
-    EXPECT_TRUE (toggle.getToggleState());
-    toggle.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_FALSE (access->richPresence().isEnabled());
-    EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (false));
+    EXPECT_TRUE (toggle().getToggleState());
+    toggle().setToggleState (false, juce::sendNotificationSync);
+    expectSwitched (false);
 
     restart();
     EXPECT_FALSE (access->richPresenceEnabled());
     EXPECT_FALSE (access->richPresence().isEnabled());
-    auto& again = row ("Show \"Using tezmo\" on Discord").toggle;
-    EXPECT_FALSE (again.getToggleState());
-
-    again.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (access->richPresence().isEnabled());
-    EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (true));
+    EXPECT_FALSE (toggle().getToggleState());
+    toggle().setToggleState (true, juce::sendNotificationSync);
+    expectSwitched (true);
 
     // An App Mod's switch is stored the same way.
     EXPECT_EQ (main->handleAppModQuery ("set_discord_rpc_enabled", "false"), "true");
     EXPECT_EQ (main->handleAppModQuery ("get_discord_rpc_enabled", ""), "false");
-    EXPECT_FALSE (access->richPresence().isEnabled());
-    EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (false));
+    expectSwitched (false);
 }
 
 TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)

@@ -114,10 +114,10 @@ public:
     /** The Settings page's rows of those three groups. A startup sound picked or switched on
         after start plays at the next start. */
     void chooseStartupSound();
-    void startupSoundChosen (const juce::Array<juce::File>& chosen);
+    void startupSoundChosen (const juce::File& file);
     void setStartupSoundEnabled (bool on);
     void chooseBackground();
-    void backgroundChosen (const juce::Array<juce::File>& chosen);
+    void backgroundChosen (const juce::File& file);
     void clearBackground();
     void setBackgroundOpacity (double opacity);
 

@@ -28,6 +28,20 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
 
+    // One existing file from the main component's chooser; nothing happens on a cancel or a
+    // result that is no file.
+    void chooseOneFile (tezmo::ui::DialogHost& dialogs, const juce::String& title, const juce::String& patterns,
+                        std::function<void (const juce::File&)> onChosen)
+    {
+        dialogs.chooseFile (title, {}, patterns,
+                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                            [onChosen = std::move (onChosen)] (const juce::Array<juce::File>& chosen)
+                            {
+                                if (! chosen.isEmpty() && chosen.getFirst().existsAsFile())
+                                    onChosen (chosen.getFirst());
+                            });
+    }
+
     juce::String startupSoundText (bool decoded, const juce::String& path)
     {
         return decoded ? "Startup sound: " + tezmo::platform::fileNameOf (path) : juce::String (noStartupSoundText);
@@ -79,17 +93,13 @@ void MainComponent::setStartupSoundEnabled (bool on)
 
 void MainComponent::chooseStartupSound()
 {
-    dialogs.chooseFile ("Choose a startup sound", {}, "*.wav;*.aiff;*.flac;*.ogg;*.mp3",
-                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                        [this] (const juce::Array<juce::File>& chosen) { startupSoundChosen (chosen); });
+    chooseOneFile (dialogs, "Choose a startup sound", "*.wav;*.aiff;*.flac;*.ogg;*.mp3",
+                   [this] (const juce::File& file) { startupSoundChosen (file); });
 }
 
-void MainComponent::startupSoundChosen (const juce::Array<juce::File>& chosen)
+void MainComponent::startupSoundChosen (const juce::File& file)
 {
-    if (chosen.isEmpty() || ! chosen.getFirst().existsAsFile())
-        return;
-
-    startupSoundPath = chosen.getFirst().getFullPathName();
+    startupSoundPath = file.getFullPathName();
     decodeStartupSound();
     // The path is kept even when it does not decode: the next start tries it again.
     settingsContent->startupSoundLabel.setText (startupSoundBuffer.get() != nullptr
@@ -151,17 +161,13 @@ void MainComponent::setBackgroundOpacity (double opacity)
 
 void MainComponent::chooseBackground()
 {
-    dialogs.chooseFile ("Choose a background image or GIF", {}, "*.png;*.jpg;*.jpeg;*.bmp;*.gif",
-                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                        [this] (const juce::Array<juce::File>& chosen) { backgroundChosen (chosen); });
+    chooseOneFile (dialogs, "Choose a background image or GIF", "*.png;*.jpg;*.jpeg;*.bmp;*.gif",
+                   [this] (const juce::File& file) { backgroundChosen (file); });
 }
 
-void MainComponent::backgroundChosen (const juce::Array<juce::File>& chosen)
+void MainComponent::backgroundChosen (const juce::File& file)
 {
-    if (chosen.isEmpty() || ! chosen.getFirst().existsAsFile())
-        return;
-
-    const auto path = chosen.getFirst().getFullPathName();
+    const auto path = file.getFullPathName();
     const auto error = backgroundLayer.loadFromFile (path);
     // Kept even when it does not decode: the next start tries it again.
     backgroundPath = path;
