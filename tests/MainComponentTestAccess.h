@@ -90,7 +90,6 @@ struct MainComponentTestAccess
     bool startupSoundDecoded() { return m.startupSoundBuffer.get() != nullptr; }
     bool startupSoundPlaying() { return m.startupSoundPlaying.load(); }
     const juce::String& startupSoundPath() { return m.startupSoundPath; }
-    bool richPresenceEnabled() { return m.richPresenceEnabled; }
     tezmo::DiscordRichPresence& richPresence() { return m.richPresence; }
     tezmo::ui::BackgroundLayer& backgroundLayer() { return m.backgroundLayer; }
     const juce::String& backgroundPath() { return m.backgroundPath; }
