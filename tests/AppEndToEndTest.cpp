@@ -302,3 +302,126 @@ TEST_F (AppEndToEnd, ServerAt48000IsResampledSoAToneComesBackAtItsPitch)
 
     closeMainWindowAndExpectCleanExit();
 }
+
+namespace
+{
+    /** The program's main JACK client: the one whose first output goes to the server's playback. */
+    std::string mainClientOf (JackLoop& loop, int exited)
+    {
+        std::string out;
+        loop.waitForGraph ([&]
+        {
+            for (const char* name : { "tezmo", "tezmo-01", "tezmo-02" })
+                if (loop.areConnected (std::string (name) + ":out_1", "system:playback_1"))
+                    out = name;
+            return ! out.empty();
+        }, 20000, exited);
+        return out;
+    }
+
+    /** The first clean match of the fed signal in the recording, from frame `from` on, per channel. */
+    std::optional<DelayMatch> findMatch (JackLoop& loop, int channel, size_t from, int exited,
+                                         const std::function<void()>& nudge)
+    {
+        constexpr size_t window = 16384;
+        for (size_t start = from; start < from + 20 * 44100; start += window)
+        {
+            if (! loop.waitForFrames (start + window, 20000, exited))
+                return std::nullopt;
+            nudge();
+            const auto m = matchDelayedSignal (loop, channel, start, window, 8192);
+            if (m.residual < 0.01)
+                return m;
+        }
+        return std::nullopt;
+    }
+}
+
+TEST_F (AppEndToEnd, MonitorPlaysTheVoiceOnItsJackClientAtTheSetVolume)
+{
+    JackServer jack (app.root.getChildFile ("jackd.log"));
+    auto* client = jack.openClient ("headphones");
+    ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    // Listed before the program starts, as the second output: the monitor's default choice.
+    JackLoop loop (client, 0.3f);
+    ASSERT_TRUE (loop.isActive());
+
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
+    const int exited = app.process.getExitEventFd();
+    const auto nudge = [&] { x.nudge (watch.main->id); };
+
+    // The voice comes from this client's feed; only the monitor plays into its recording side.
+    const auto main = mainClientOf (loop, exited);
+    ASSERT_FALSE (main.empty()) << app.logText();
+    for (int ch = 0; ch < 2; ++ch)
+        ASSERT_TRUE (loop.connect (loop.portName (ch, true), main + ":in_" + std::to_string (ch + 1)));
+    ASSERT_TRUE (loop.waitForGraph ([&]
+    {
+        const auto monitorPort = loop.findPort ("^tezmo-[0-9]+:out_1$", JackPortIsOutput);
+        return ! monitorPort.empty() && loop.areConnected (monitorPort, loop.portName (0, false));
+    }, 20000, exited)) << "the monitor did not open on the second output\n" << app.logText();
+
+    const auto expectGain = [&] (double gain, const char* when)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto m = findMatch (loop, ch, loop.framesRecorded() + 22050, exited, nudge);
+            ASSERT_TRUE (m.has_value()) << when << " channel " << ch << "\n" << app.logText();
+            EXPECT_NEAR (m->gain, gain, 0.02) << when << " channel " << ch;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE (expectGain (1.0, "at the default volume"));
+
+    // A click in the middle of the volume slider's track (the sidebar's row at y 302, 260 wide
+    // with a 44-pixel value box on the right) sets 0.75.
+    x.click (*watch.main, 20 + (260 - 44) / 2, 302 + 12);
+    ASSERT_NO_FATAL_FAILURE (expectGain (0.75, "after the volume was set"));
+
+    closeMainWindowAndExpectCleanExit();
+}
+
+TEST_F (AppEndToEnd, TabEchoAddsALoopbackClientsToneToTheOutput)
+{
+    // A tone whose table holds a whole number of cycles, so it repeats without a seam.
+    const auto tone = [] (int channel, int frame)
+    {
+        return 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 300.0 * frame / JackLoop::tableLength + channel);
+    };
+
+    JackServer jack (app.root.getChildFile ("jackd.log"));
+    auto* playerClient = jack.openClient ("browser-loopback");
+    auto* listenerClient = jack.openClient ("e2e");
+    ASSERT_NE (listenerClient, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    JackLoop player (playerClient, tone);
+    ASSERT_TRUE (player.isActive());
+
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
+    const int exited = app.process.getExitEventFd();
+    const auto nudge = [&] { x.nudge (watch.main->id); };
+
+    // The listener's ports come after the program listed its devices. It knows the same tone,
+    // so the recording matches its own table at some delay.
+    JackLoop listener (listenerClient, tone);
+    ASSERT_TRUE (listener.isActive());
+    const auto main = mainClientOf (listener, exited);
+    ASSERT_FALSE (main.empty()) << app.logText();
+    for (int ch = 0; ch < 2; ++ch)
+        ASSERT_TRUE (listener.connect (main + ":out_" + std::to_string (ch + 1), listener.portName (ch, false)));
+
+    // The microphone (the server's silent capture) gives nothing; the echo is off.
+    const size_t before = listener.framesRecorded() + 22050;
+    ASSERT_TRUE (listener.waitForFrames (before + 22050, 20000, exited));
+    EXPECT_EQ (juce::FloatVectorOperations::findMaximum (listener.recording (0) + before, 22050), 0.0f);
+
+    // The Board's Tab Echo panel (318, 142) chose the loopback client; its Enabled toggle is at
+    // 168..258 of the panel's row.
+    x.click (*watch.main, 318 + 168 + 45, 142 + 4 + 19);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto m = findMatch (listener, ch, listener.framesRecorded() + 22050, exited, nudge);
+        ASSERT_TRUE (m.has_value()) << "channel " << ch << "\n" << app.logText();
+        EXPECT_NEAR (m->gain, 0.8, 0.03) << "at the default level of browserAudioVol, channel " << ch;
+    }
+
+    closeMainWindowAndExpectCleanExit();
+}

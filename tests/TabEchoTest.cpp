@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 // The main component's headers before the X11 ones, whose macros (KeyPress) clash with them.
 #include "MainComponentTestAccess.h"
@@ -177,41 +178,44 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
 
 TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
 {
-    JackServer jack (root.getChildFile ("jackd.log"));
-    useJackServer (jack.getName());
-    auto* client = jack.openClient ("headphones");
-    ASSERT_NE (client, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
-    JackLoop ears (client, 0.0f);
-    ASSERT_TRUE (ears.isActive());
-
-    tezmo::MonitorOutput monitor;
-    monitor.open ({});
-    EXPECT_FALSE (monitor.isOpen());
-    monitor.open ("no such device");   // silently nothing
-    EXPECT_FALSE (monitor.isOpen());
-
-    monitor.volume = 0.5f;
-    monitor.open ("headphones");
-    ASSERT_TRUE (monitor.isOpen());
-
-    // One long block of a constant 0.6: the monitor plays it at half its level.
-    const auto block = tezmo::test::constant (2, 44100, 0.6f);
-    const auto start = ears.framesRecorded();
-    monitor.push (block, 44100);
-    ASSERT_TRUE (ears.waitForFrames (start + 32768, 20000));
-    int heard = 0;
-    for (size_t i = start; i < start + 32768; ++i)
+    // At the engine's rate, and on a server at 48000 Hz, where the monitor resamples at its edge.
+    for (const int rate : { 44100, 48000 })
     {
-        const float l = ears.recording (0)[i], r = ears.recording (1)[i];
-        if (l == 0.0f && r == 0.0f)
-            continue;   // before the connection was made
-        ASSERT_NEAR (l, 0.3f, 1.0e-6f) << i;
-        ASSERT_NEAR (r, 0.3f, 1.0e-6f) << i;
-        ++heard;
+        JackServer jack (root.getChildFile ("jackd-" + juce::String (rate) + ".log"), rate);
+        useJackServer (jack.getName());
+        auto* client = jack.openClient ("headphones");
+        ASSERT_NE (client, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
+        JackLoop ears (client, 0.0f);
+        ASSERT_TRUE (ears.isActive());
+
+        tezmo::MonitorOutput monitor;
+        monitor.open ({});
+        EXPECT_FALSE (monitor.isOpen());
+        monitor.open ("no such device");   // silently nothing
+        EXPECT_FALSE (monitor.isOpen());
+
+        monitor.volume = 0.5f;
+        monitor.open ("headphones");
+        ASSERT_TRUE (monitor.isOpen()) << rate;
+
+        // One long block of a constant 0.6: the monitor plays it at half its level.
+        const auto block = tezmo::test::constant (2, 44100, 0.6f);
+        const auto start = ears.framesRecorded();
+        monitor.push (block, 44100);
+        ASSERT_TRUE (ears.waitForFrames (start + 32768, 20000));
+        std::vector<size_t> heard;
+        for (size_t i = start; i < start + 32768; ++i)
+            if (ears.recording (0)[i] != 0.0f || ears.recording (1)[i] != 0.0f)
+                heard.push_back (i);   // before the connection was made, nothing
+        ASSERT_GT (heard.size(), 8192u) << rate;
+        // Past the converter's first reaction to the step, the level holds.
+        for (size_t k = heard.size() / 2; k < heard.size(); ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_NEAR (ears.recording (ch)[heard[k]], 0.3f, rate == 44100 ? 1.0e-6f : 2.0e-3f)
+                    << rate << " frame " << heard[k];
+        monitor.close();
+        EXPECT_FALSE (monitor.isOpen());
     }
-    EXPECT_GT (heard, 8192);
-    monitor.close();
-    EXPECT_FALSE (monitor.isOpen());
 }
 
 //==============================================================================
