@@ -127,6 +127,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
             mm->runDispatchLoopUntil (1);
     });
+    buildThemesTab();
     buildTtsPage();
     applyTranslations();
     selectTab (0);

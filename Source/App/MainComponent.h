@@ -38,7 +38,9 @@
 #include "Synth/SynthSettings.h"
 #include "Themes/BackgroundLayer.h"
 #include "Themes/LanguageManager.h"
+#include "Themes/RgbControlPanel.h"
 #include "Themes/RgbEngine.h"
+#include "Themes/ThemeCreatorPanel.h"
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
 #include "UI/DialogHost.h"
@@ -158,6 +160,24 @@ public:
     /** Repaints the contents of the Board, FX Rack, Settings, Visualizer, Synth, Mods and Themes
         pages, then the main component: after the palette changed. */
     void repaintThemedPages();
+
+    /** Builds the Themes tab: the theme creator above the colour-cycling panel, wired to persist
+        a saved theme and every cycling change. */
+    void buildThemesTab();
+
+    /** Lays out the Themes page's content at the given width. */
+    void layoutThemesPage (int width);
+
+    /** After the theme creator saved and applied a theme: saves the choice, rebuilds the Settings
+        page (whose theme list then shows it) and lets the colour cycling go on over it. */
+    void onThemeSaved();
+
+    /** Writes the colour-cycling settings to the "rgb" document and commits it. */
+    void saveRgbPrefs();
+
+    /** Builds the Settings page again from the current settings (after a theme is saved and after
+        the mods are reloaded). */
+    void rebuildSettingsPage();
 
     /** A centred notice over the window that removes itself after durationMs. */
     void showToast (const juce::String& text, int maxWidth, int durationMs);
@@ -444,6 +464,9 @@ private:
     tezmo::ui::LoadedDllModsList dllModsList;
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
+    juce::Component themesContent;
+    std::unique_ptr<tezmo::ui::ThemeCreatorPanel> themeCreator;
+    std::unique_ptr<tezmo::ui::RgbControlPanel> rgbPanel;
 
     // Notices still on screen; each owns its timer, so those pending when the window goes away
     // are freed with it, timer and all.

@@ -394,6 +394,7 @@ void MainComponent::resized()
     layoutVisualizerPage (visualizerViewport.getWidth(), visualizerViewport.getHeight());
     layoutModsPage (modsViewport.getWidth());
     layoutSynthPage (synthViewport.getWidth());
+    layoutThemesPage (themesViewport.getWidth());
     if (ttsContent != nullptr)
         ttsContent->layoutTtsPage (ttsViewport.getWidth());
 }

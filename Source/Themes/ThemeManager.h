@@ -77,6 +77,9 @@ public:
 
     const juce::String& getCurrentName() const noexcept { return currentName; }
 
+    // The look-and-feel themes are pushed into (the theme creator's live preview uses it too).
+    ui::LookAndFeel& getLookAndFeel() const noexcept { return lookAndFeel; }
+
     // Test seam: runs the message loop for the given milliseconds between loaded theme files.
     // By default it runs the framework's dispatch loop when called on the message thread.
     std::function<void (int milliseconds)> pumpMessages;

@@ -1,0 +1,78 @@
+#include "Themes/ColourEditing.h"
+
+namespace tezmo
+{
+
+std::optional<juce::uint32> parseEditorHex (const juce::String& text)
+{
+    auto hex = text.trim();
+    if (hex.startsWithChar ('#'))
+        hex = hex.substring (1);
+    if (hex.length() == 6)
+        hex = "ff" + hex;
+    if (hex.length() != 8 || ! hex.containsOnly ("0123456789abcdefABCDEF"))
+        return std::nullopt;
+    return (juce::uint32) hex.getHexValue32();
+}
+
+juce::String toRgbHexText (juce::uint32 argb)
+{
+    return "#" + juce::String::toHexString ((juce::int64) (argb & 0xffffffu)).paddedLeft ('0', 6);
+}
+
+} // namespace tezmo
+
+namespace tezmo::ui
+{
+
+juce::ColourSelector& ColourPickerLauncher::open (int selectorFlags, int width, int height, juce::Colour colour,
+                                                  juce::Component& anchor)
+{
+    close();
+
+    auto newSelector = std::make_unique<juce::ColourSelector> (selectorFlags);
+    newSelector->setSize (width, height);
+    newSelector->setCurrentColour (colour, juce::dontSendNotification);
+    newSelector->addChangeListener (&listener);
+    selector = newSelector.get();
+
+    auto* topLevel = anchor.getTopLevelComponent();
+    if (anchor.isShowing() || topLevel == nullptr)
+    {
+        box = &juce::CallOutBox::launchAsynchronously (std::move (newSelector), anchor.getScreenBounds(), nullptr);
+    }
+    else
+    {
+        const auto area = topLevel->getLocalArea (&anchor, anchor.getLocalBounds());
+        box = &juce::CallOutBox::launchAsynchronously (std::move (newSelector), area, topLevel);
+    }
+    return *selector;
+}
+
+void ColourPickerLauncher::close()
+{
+    if (auto* open = selector.getComponent())
+        open->removeChangeListener (&listener);
+    selector = nullptr;
+
+    if (auto* openBox = box.getComponent())
+        openBox->dismiss();
+    box = nullptr;
+}
+
+void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (font);
+    label.setColour (juce::Label::textColourId, juce::Colour (colour));
+}
+
+void styleValueSlider (juce::Slider& slider, double minimum, double maximum)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 20);
+    slider.setRange (minimum, maximum, 0.0);
+    slider.setNumDecimalPlacesToDisplay (2);
+}
+
+} // namespace tezmo::ui
