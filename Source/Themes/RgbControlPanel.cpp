@@ -205,8 +205,8 @@ void RgbControlPanel::applyStopHex (juce::TextEditor& editor, size_t stopIndex)
     if (const auto colour = parseEditorHex (editor.getText()))
     {
         working.gradientStops[stopIndex] = *colour;
-        if (stopIndex < stopRows.size())
-            stopRows[stopIndex]->swatchButton.setColour (juce::TextButton::buttonColourId, juce::Colour (*colour));
+        // The field shows the colour digits only; the alpha byte is kept in the stop.
+        showStopColour (stopIndex);
         footerLabel.setText ({}, juce::dontSendNotification);
         pushSettings();
         return;
