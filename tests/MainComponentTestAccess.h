@@ -119,6 +119,15 @@ struct MainComponentTestAccess
     tezmo::VisualizerModManager& visualizerMods() { return m.visualizerMods; }
     void refreshVisualizerModes() { m.refreshVisualizerModes(); }
 
+    // Themes tab.
+    tezmo::ui::ThemeCreatorPanel& themeCreator() { return *m.themeCreator; }
+    tezmo::ui::RgbControlPanel& rgbPanel() { return *m.rgbPanel; }
+    juce::Component& themesContent() { return m.themesContent; }
+    tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
+    tezmo::ThemeManager& themeManager() { return m.themeManager; }
+    juce::File themeFile() { return m.themeFile; }
+    juce::File rgbFile() { return m.rgbFile; }
+
     juce::Component* sidebarControl (const juce::String& name)
     {
         const std::map<juce::String, juce::Component*> controls {

@@ -1,5 +1,8 @@
 #include "Themes/ColourEditing.h"
 
+#include "UI/ThemePalette.h"
+#include "UI/UiStyle.h"
+
 namespace tezmo
 {
 
@@ -58,6 +61,41 @@ void ColourPickerLauncher::close()
     if (auto* openBox = box.getComponent())
         openBox->dismiss();
     box = nullptr;
+}
+
+void ColourSwatchButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto& palette = ThemePalette::getCurrent();
+    const auto area = getLocalBounds().toFloat().reduced (0.5f);
+    if (area.isEmpty())
+        return;
+
+    const auto colour = findColour (juce::TextButton::buttonColourId);
+    if (! colour.isOpaque())
+    {
+        juce::Path shape;
+        shape.addRoundedRectangle (area, 4.0f);
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (shape);
+        g.fillCheckerBoard (area, 6.0f, 6.0f, juce::Colour (0xff9a9a9a), juce::Colour (0xff5a5a5a));
+    }
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (area, 4.0f);
+
+    const auto outline = (highlighted || down || hasKeyboardFocus (false)) ? palette.accent : palette.stroke;
+    g.setColour (juce::Colour (outline));
+    g.drawRoundedRectangle (area, 4.0f, down ? 2.0f : 1.0f);
+}
+
+void WrappingLabel::paint (juce::Graphics& g)
+{
+    auto font = getFont();
+    font.setHeight (font.getHeight() * UiStyle::current.fontScale);
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (font);
+    const int lines = juce::jmax (1, (int) ((float) getHeight() / font.getHeight()));
+    g.drawFittedText (getText(), getLocalBounds(), getJustificationType(), lines, 1.0f);
 }
 
 void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour)

@@ -54,6 +54,23 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ColourPickerLauncher)
 };
 
+// A colour swatch: a text-less button painted in its button colour (TextButton::buttonColourId),
+// over a checkerboard where the colour is see-through. The program's look-and-feel paints every
+// other button in theme colours, which would hide the very colour a swatch is there to show.
+class ColourSwatchButton : public juce::TextButton
+{
+public:
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+};
+
+// A label whose text wraps onto as many lines as its height holds (the program's label painter
+// draws one line); used for the editors' descriptions.
+class WrappingLabel : public juce::Label
+{
+public:
+    void paint (juce::Graphics&) override;
+};
+
 // Styling both editors share: a label's text, font and colour, set once.
 void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour);
 

@@ -29,7 +29,7 @@ RgbControlPanel::RgbControlPanel (RgbEngine& engineToDrive)
     styleLabel (footerLabel, "Off = the static theme colour, exactly as picked in Theme Creator.", juce::Font (11.5f),
                 palette.textDim);
 
-    for (auto* label : { &titleLabel, &descriptionLabel, &modeLabel })
+    for (juce::Label* label : { &titleLabel, static_cast<juce::Label*> (&descriptionLabel), &modeLabel })
         addAndMakeVisible (label);
 
     modeBox.addItemList (RgbSettings::getModeNames(), 1);
@@ -155,6 +155,7 @@ void RgbControlPanel::rebuildStopRows()
         auto row = std::make_unique<StopRow>();
         row->swatchButton.onClick = [this, i] { openStopPicker (i); };
         row->hexEditor.setFont (juce::Font (12.0f));
+        row->hexEditor.setJustification (juce::Justification::centredLeft);
         auto& editor = row->hexEditor;
         editor.onReturnKey = [this, &editor, i] { applyStopHex (editor, i); };
         editor.onFocusLost = [this, &editor, i] { applyStopHex (editor, i); };

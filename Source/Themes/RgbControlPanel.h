@@ -66,7 +66,7 @@ public:
 
     struct StopRow
     {
-        juce::TextButton swatchButton;
+        ColourSwatchButton swatchButton;
         juce::TextEditor hexEditor;
     };
 
@@ -77,7 +77,8 @@ public:
         void paint (juce::Graphics&) override;
     };
 
-    juce::Label titleLabel, descriptionLabel, modeLabel, stopsHeaderLabel, footerLabel;
+    juce::Label titleLabel, modeLabel, stopsHeaderLabel, footerLabel;
+    WrappingLabel descriptionLabel;
     juce::ComboBox modeBox;
     juce::Label speedLabel, saturationLabel, brightnessLabel, strobeLabel;
     juce::Slider speedSlider, saturationSlider, brightnessSlider, strobeSlider;

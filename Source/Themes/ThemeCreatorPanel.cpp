@@ -136,6 +136,7 @@ void ThemeCreatorPanel::addColourRow (const juce::String& caption, int colourInd
     addAndMakeVisible (row.swatchButton);
 
     row.hexEditor.setFont (juce::Font (12.0f));
+    row.hexEditor.setJustification (juce::Justification::centredLeft);
     row.hexEditor.onReturnKey = [this, index] { applyRowHex (index); };
     row.hexEditor.onFocusLost = [this, index] { applyRowHex (index); };
     addAndMakeVisible (row.hexEditor);

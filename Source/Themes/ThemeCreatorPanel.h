@@ -88,12 +88,13 @@ public:
     struct ColourRow
     {
         juce::Label label;
-        juce::TextButton swatchButton;
+        ColourSwatchButton swatchButton;
         juce::TextEditor hexEditor;
         int colourIndex = -1;
     };
 
-    juce::Label titleLabel, descriptionLabel, startFromLabel, nameLabel, statusLabel;
+    juce::Label titleLabel, startFromLabel, nameLabel, statusLabel;
+    WrappingLabel descriptionLabel;
     juce::ComboBox startFromBox;
     juce::TextEditor nameEditor;
     juce::TextButton saveButton { "Save Theme" }, revertButton { "Revert to Current" };

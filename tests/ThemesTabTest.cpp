@@ -1,0 +1,194 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "App/JsonFiles.h"
+#include "FreshWorkingDirectory.h"
+#include "MainComponentTestAccess.h"
+#include "Themes/RgbSettings.h"
+#include "UI/ThemePalette.h"
+
+using tezmo::ThemePalette;
+
+// The Themes tab on the real main component: its layout, and what a saved theme and a cycling
+// change persist.
+namespace
+{
+    class ThemesTabTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ThemePalette::getCurrent() = ThemePalette();
+            MainComponentFixture::SetUp();
+        }
+
+        void TearDown() override
+        {
+            MainComponentFixture::TearDown();
+            ThemePalette::getCurrent() = ThemePalette();
+        }
+
+        void restart()
+        {
+            access.reset();
+            main.reset();
+            ThemePalette::getCurrent() = ThemePalette();
+            MainComponentFixture::SetUp();
+        }
+
+        juce::String committedUiPrefs() const
+        {
+            return work.folder.getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
+        }
+
+        void saveThemeAs (const juce::String& name, juce::uint32 accent)
+        {
+            auto& creator = access->themeCreator();
+            creator.colourRows[4].hexEditor.setText (ThemePalette::toColourText (accent), juce::dontSendNotification);
+            creator.applyRowHex (4);
+            creator.nameEditor.setText (name, juce::dontSendNotification);
+            creator.saveButton.onClick();
+        }
+
+        // Before the fixture's component: each test starts in an empty working directory.
+        tezmo::test::FreshWorkingDirectory work;
+    };
+}
+
+TEST_F (ThemesTabTest, PanelsStackOnTheScrollingPageAndFollowTheirHeights)
+{
+    auto& content = access->themesContent();
+    auto& creator = access->themeCreator();
+    auto& rgb = access->rgbPanel();
+    const int w = access->viewports()[6]->getWidth();
+    ASSERT_GT (w, 0);
+    EXPECT_EQ (access->viewports()[6]->getViewedComponent(), &content);
+    EXPECT_EQ (content.getWidth(), w);
+
+    EXPECT_EQ (creator.getBounds(), juce::Rectangle<int> (0, 0, w, 1234));
+    EXPECT_EQ (rgb.getBounds(), juce::Rectangle<int> (0, 1254, w, 536));
+    EXPECT_EQ (content.getHeight(), 1790);
+
+    // The custom-cursor controls and the stop count relay the page at once.
+    creator.cursorBox.setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_EQ (creator.getHeight(), 1336);
+    EXPECT_EQ (rgb.getY(), 1356);
+    for (int i = 0; i < 5; ++i)
+        rgb.addStop();
+    EXPECT_EQ (rgb.getHeight(), 746);
+    creator.cursorBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (rgb.getY(), 1254);
+    EXPECT_EQ (content.getHeight(), 2000);
+
+    // The window's own layout places them the same way.
+    main->setSize (1100, 700);
+    EXPECT_EQ (creator.getWidth(), access->viewports()[6]->getWidth());
+    EXPECT_EQ (content.getHeight(), 2000);
+}
+
+TEST_F (ThemesTabTest, OnlyASuccessfulSavePersistsTheThemeChoice)
+{
+    main->chooseTheme ("Ocean Blue");
+    const auto savedChoice = access->themeFile().loadFileAsString();
+    auto& creator = access->themeCreator();
+
+    // Previews and a revert persist nothing.
+    creator.colourRows[0].hexEditor.setText ("#ff224466", juce::dontSendNotification);
+    creator.applyRowHex (0);
+    creator.startFromBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    creator.revertButton.onClick();
+    EXPECT_EQ (access->themeFile().loadFileAsString(), savedChoice);
+    EXPECT_EQ (access->themeManager().getCurrentName(), "Ocean Blue");
+
+    // A failed save neither: the themes folder is a file now.
+    const auto themesFolder = work.folder.getChildFile ("mods/themes");
+    ASSERT_TRUE (themesFolder.deleteRecursively());
+    ASSERT_TRUE (themesFolder.replaceWithText ("in the way"));
+    saveThemeAs ("Blocked", 0xff654321);
+    EXPECT_EQ (creator.statusLabel.getText(), "Could not save theme file.");
+    EXPECT_EQ (access->themeFile().loadFileAsString(), savedChoice);
+    ASSERT_TRUE (themesFolder.deleteFile());
+
+    saveThemeAs ("Studio Night", 0xff654321);
+    EXPECT_EQ (creator.statusLabel.getText(), "Saved: Studio Night.theme.json");
+    EXPECT_EQ (tezmo::ThemeManager::readSelection (access->themeFile()), "Studio Night");
+    EXPECT_TRUE (committedUiPrefs().contains ("Studio Night"));
+
+    restart();
+    EXPECT_EQ (access->themeManager().getCurrentName(), "Studio Night");
+    EXPECT_EQ (ThemePalette::getCurrent().accent, 0xff654321u);
+    EXPECT_EQ (access->themeCreator().getWorkingPalette().accent, 0xff654321u);
+}
+
+TEST_F (ThemesTabTest, SavingAThemeWhileCyclingMakesItTheCyclesBase)
+{
+    auto& engine = access->rgbEngine();
+    access->rgbPanel().modeBox.setSelectedItemIndex (1, juce::sendNotificationSync); // "Rainbow Cycle"
+    ASSERT_TRUE (engine.isCycling());
+
+    saveThemeAs ("Cycle Base", 0xff123456);
+    EXPECT_EQ (access->themeManager().getCurrentName(), "Cycle Base");
+    EXPECT_EQ (engine.getBasePalette().accent, 0xff123456u);
+    EXPECT_TRUE (engine.isCycling());
+    EXPECT_EQ (engine.getMode(), 1);
+
+    // The cycle goes on over the new base: the next tick publishes its own accent again.
+    engine.tick();
+    EXPECT_NE (ThemePalette::getCurrent().accent, 0xff123456u);
+    EXPECT_EQ (ThemePalette::getCurrent().bg, engine.getBasePalette().bg);
+}
+
+TEST_F (ThemesTabTest, EveryCyclingChangeWritesTheWholeRgbDocument)
+{
+    auto& rgb = access->rgbPanel();
+    rgb.modeBox.setSelectedItemIndex (2, juce::sendNotificationSync);
+    rgb.addStop();
+
+    const auto text = access->rgbFile().loadFileAsString();
+    int previous = -1;
+    for (const auto* key : { "\"mode\": 2", "\"speedHz\": 0.25", "\"saturation\": 0.8500000238418579",
+                             "\"brightness\": 1.0", "\"strobeDuty\": 0.5", "\"applyToBackground\": false",
+                             "\"gradientStops\": [" })
+    {
+        const int at = text.indexOf (key);
+        EXPECT_GT (at, previous) << key << "\n" << text;
+        previous = at;
+    }
+    EXPECT_TRUE (text.contains ("\"#ffff2e6b\"")) << text;
+    EXPECT_TRUE (text.contains ("\r\n"));
+    const auto stops = access->rgbEngine().getSettings().gradientStops;
+    ASSERT_EQ (stops.size(), 4u);
+    EXPECT_TRUE (text.contains ("\"" + ThemePalette::toColourText (stops[3]) + "\"")) << text;
+    EXPECT_TRUE (committedUiPrefs().contains ("gradientStops"));
+
+    restart();
+    EXPECT_EQ (access->rgbEngine().getSettings(), tezmo::RgbSettings::fromJson (tezmo::parseJson (text)));
+    EXPECT_EQ (access->rgbEngine().getMode(), 2);
+    EXPECT_EQ (access->rgbPanel().stopRows.size(), 4u);
+}
+
+TEST_F (ThemesTabTest, ScreenshotOfTheThemesTab)
+{
+    main->setSize (1280, 860);
+    main->selectTab (6);
+    access->rgbPanel().modeBox.setSelectedItemIndex (2, juce::sendNotificationSync);
+    // The top of the page, then scrolled to the colour-cycling panel; kept for a look when asked.
+    for (const auto& [name, y] : { std::pair { "themes-tab.png", 0 }, std::pair { "themes-tab-rgb.png", 1200 } })
+    {
+        access->viewports()[6]->setViewPosition (0, y);
+        const auto shot = main->createComponentSnapshot (main->getLocalBounds());
+        EXPECT_EQ (shot.getWidth(), 1280);
+        EXPECT_EQ (shot.getHeight(), 860);
+
+        if (const auto* folder = std::getenv ("TEZMO_SCREENSHOT_DIR"))
+        {
+            juce::FileOutputStream out (juce::File (folder).getChildFile (name));
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+        }
+    }
+}
