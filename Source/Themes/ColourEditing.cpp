@@ -8,7 +8,12 @@ namespace tezmo
 
 std::optional<juce::uint32> parseEditorHex (const juce::String& text)
 {
-    auto hex = text.trim();
+    return parseHexColourText (text.trim());
+}
+
+std::optional<juce::uint32> parseHexColourText (const juce::String& text)
+{
+    auto hex = text;
     if (hex.startsWithChar ('#'))
         hex = hex.substring (1);
     if (hex.length() == 6)

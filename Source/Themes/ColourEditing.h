@@ -11,6 +11,9 @@ namespace tezmo
 // else is refused. Theme files have their own, more lenient reader (ThemeManager::readColour).
 std::optional<juce::uint32> parseEditorHex (const juce::String& text);
 
+// The same rule without the trimming, as the "rgb" document reads its stops.
+std::optional<juce::uint32> parseHexColourText (const juce::String& text);
+
 // "#rrggbb" in lower case: the colour without its alpha.
 juce::String toRgbHexText (juce::uint32 argb);
 

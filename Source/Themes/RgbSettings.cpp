@@ -1,6 +1,7 @@
 #include "RgbSettings.h"
 
 #include "App/JsonFiles.h"
+#include "Themes/ColourEditing.h"
 #include "UI/ThemePalette.h"
 
 #include <cmath>
@@ -24,14 +25,7 @@ namespace
 
     std::optional<juce::uint32> readStop (const juce::var& value)
     {
-        auto text = value.toString();
-        if (text.startsWithChar ('#'))
-            text = text.substring (1);
-        if (text.length() == 6)
-            text = "ff" + text;
-        if (text.length() != 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
-            return std::nullopt;
-        return (juce::uint32) text.getHexValue32();
+        return parseHexColourText (value.toString());
     }
 }
 
