@@ -175,10 +175,6 @@ public:
     /** Writes the colour-cycling settings to the "rgb" document and commits it. */
     void saveRgbPrefs();
 
-    /** Builds the Settings page again from the current settings (after a theme is saved and after
-        the mods are reloaded). */
-    void rebuildSettingsPage();
-
     /** A centred notice over the window that removes itself after durationMs. */
     void showToast (const juce::String& text, int maxWidth, int durationMs);
 

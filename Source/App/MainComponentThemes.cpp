@@ -61,10 +61,3 @@ void MainComponent::saveRgbPrefs()
     if (rgbEngine.getSettings().writeFile (rgbFile))
         saveStore.commitKey ("rgb");
 }
-
-void MainComponent::rebuildSettingsPage()
-{
-    // The Settings page's builder joins here: delete the page's owned components, then
-    // buildSettingsPage, applyExperimentalSettings, applyPerformanceSettings and
-    // layoutSettingsPage, in that order.
-}
