@@ -123,7 +123,6 @@ struct MainComponentTestAccess
     tezmo::ui::ThemeCreatorPanel& themeCreator() { return *m.themeCreator; }
     tezmo::ui::RgbControlPanel& rgbPanel() { return *m.rgbPanel; }
     juce::Component& themesContent() { return m.themesContent; }
-    tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
     tezmo::ThemeManager& themeManager() { return m.themeManager; }
     juce::File themeFile() { return m.themeFile; }
     juce::File rgbFile() { return m.rgbFile; }

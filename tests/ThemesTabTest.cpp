@@ -116,6 +116,15 @@ TEST_F (ThemesTabTest, OnlyASuccessfulSavePersistsTheThemeChoice)
     EXPECT_EQ (tezmo::ThemeManager::readSelection (access->themeFile()), "Studio Night");
     EXPECT_TRUE (committedUiPrefs().contains ("Studio Night"));
 
+    // The Settings page was built again after the choice was saved: its list has the new theme.
+    const juce::ComboBox* themeList = nullptr;
+    for (auto& section : access->settings().settingsSections)
+        for (auto& row : section->rows)
+            if (row->label.getText().startsWith ("Theme"))
+                themeList = &row->combo;
+    ASSERT_NE (themeList, nullptr);
+    EXPECT_EQ (themeList->getText(), "Studio Night");
+
     restart();
     EXPECT_EQ (access->themeManager().getCurrentName(), "Studio Night");
     EXPECT_EQ (ThemePalette::getCurrent().accent, 0xff654321u);
