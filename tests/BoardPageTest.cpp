@@ -268,6 +268,14 @@ TEST_F (BoardPageTest, AfterASwitchTheOldBoardsHotkeysAreGone)
     EXPECT_TRUE (voiceGains().empty());
     EXPECT_TRUE (access->card (0).isEmpty);
 
+    // An App Mod's switch goes through the page too.
+    EXPECT_EQ (main->handleAppModQuery ("switch_board", "Soundboard 1"), "true");
+    EXPECT_EQ (engine().activeBoard, 0);
+    EXPECT_FALSE (access->card (0).isEmpty);
+    EXPECT_TRUE (page().boardBar.chips[0]->isActive);
+    ASSERT_EQ (access->globalHotkeys().bindings.size(), 1u);
+    page().switchBoard (1);
+
     // And after deleting the live board, the remaining board's hotkeys are back.
     page().deleteBoard (1);
     ASSERT_EQ (access->globalHotkeys().bindings.size(), 1u);
@@ -282,6 +290,10 @@ TEST_F (BoardPageTest, GridColumnsFollowTheWidthAndSearchHidesInPlace)
     EXPECT_EQ (access->card (1).getBounds(), juce::Rectangle<int> (239, 0, 225, 130));
     EXPECT_EQ (access->card (4).getBounds(), juce::Rectangle<int> (0, 144, 225, 130));
     EXPECT_EQ (page().slotGridContent.getHeight(), 3600);
+
+    // The playback row above it: caption 140, gap 8, "Volume" 44, the slider a quarter of the rest.
+    EXPECT_EQ (page().volumeLabel.getBounds(), juce::Rectangle<int> (148, 140, 44, 28));
+    EXPECT_EQ (page().volumeSlider.getBounds(), juce::Rectangle<int> (192, 140, 188, 28));
 
     page().layoutSlotGrid (500);
     EXPECT_EQ (access->card (1).getBounds(), juce::Rectangle<int> (257, 0, 243, 130));

@@ -171,9 +171,15 @@ void SoundSlotCard::GlyphButton::paintButton (juce::Graphics& g, bool highlighte
 SoundSlotCard::SoundSlotCard (int index)
     : slotIndex (index), colour (paletteColour (&ThemePalette::accent))
 {
-    addAndMakeVisible (playButton);
-    for (auto* b : { &loadButton, &stopButton, &hotkeyButton, &colourButton, &playModeButton, &clearButton })
+    // Clicking a card leaves the keyboard focus where it was, so Space and Return stay hotkeys
+    // rather than clicking the last pressed button again.
+    for (juce::Button* b : { (juce::Button*) &playButton, (juce::Button*) &loadButton, (juce::Button*) &stopButton,
+                             (juce::Button*) &hotkeyButton, (juce::Button*) &colourButton,
+                             (juce::Button*) &playModeButton, (juce::Button*) &clearButton })
+    {
+        b->setWantsKeyboardFocus (false);
         addAndMakeVisible (b);
+    }
 
     loadButton.setTooltip ("Load a sound file into this slot");
     stopButton.setTooltip ("Stop this slot if it's playing");
