@@ -127,6 +127,10 @@ struct MainComponentTestAccess
     juce::File themeFile() { return m.themeFile; }
     juce::File rgbFile() { return m.rgbFile; }
 
+    // Support popup.
+    std::unique_ptr<tezmo::ui::SupportPopupWindow>& supportPopup() { return m.supportPopup; }
+    juce::File supportPopupFile() { return m.supportPopupFile; }
+
     juce::Component* sidebarControl (const juce::String& name)
     {
         const std::map<juce::String, juce::Component*> controls {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "UI/SupportPopup.h"
 #include <unistd.h>
 
 // Every test process gets a fresh working directory and TMPDIR of its own, so tests that touch
@@ -24,6 +26,8 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        // Most tests' displays cannot take extra windows; the popup's own tests put it on screen.
+        tezmo::ui::SupportPopupWindow::placeOnDesktop = false;
         result = RUN_ALL_TESTS();
     }
     if (std::getenv ("TEZMO_KEEP_TEST_DIRS") == nullptr)

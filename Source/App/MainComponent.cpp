@@ -151,6 +151,8 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
         startupSoundPlaying.store (true);
     }
 
+    showSupportPopupIfNeeded();
+
     richPresence.setEnabled (richPresenceEnabled);
     richPresence.start();
 

@@ -46,6 +46,7 @@
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "UI/SmoothViewport.h"
+#include "UI/SupportPopup.h"
 #include "UI/Toast.h"
 #include "Visualizers/VisualizerPage.h"
 
@@ -282,6 +283,9 @@ public:
     /** The text shown by the visualizer page's mode selector. */
     juce::String getVisualizerModeText() const { return visualizerContent.modeCombo.getText(); }
 
+    /** On every start until the user has answered it once: the support popup. */
+    void showSupportPopupIfNeeded();
+
     /** Starts an update check unless one runs; a newer version is offered in a dialog. */
     void checkForUpdates();
     /** The update dialog; needs nothing of the main component, which may be gone by then. */
@@ -498,6 +502,10 @@ private:
 
     // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
     std::atomic<int> deviceInputChannels { 0 }, deviceOutputChannels { 0 };
+
+    // The support popup while it is open, and the staged file of its "shown" flag.
+    std::unique_ptr<tezmo::ui::SupportPopupWindow> supportPopup;
+    juce::File supportPopupFile;
 
     // Dialogs and the one file chooser; their windows close with the component.
     tezmo::ui::DialogHost dialogs { *this };

@@ -10,9 +10,6 @@
 
 namespace
 {
-    // Where the support button sends people.
-    const char* const communityInviteUrl = "https://discord.gg/tezmo";
-
     void styleLabel (juce::Label& label, float height, bool bold, juce::uint32 colour)
     {
         label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
@@ -96,7 +93,7 @@ void MainComponent::buildSidebar()
     addAndMakeVisible (supportButton);
     supportButton.onClick = [this]
     {
-        juce::SystemClipboard::copyTextToClipboard (communityInviteUrl);
+        juce::SystemClipboard::copyTextToClipboard (tezmo::ui::communityInviteUrl);
         showToast ("Discord invite link copied to clipboard!", 420, 1800);
     };
 }
