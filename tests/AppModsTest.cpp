@@ -220,6 +220,7 @@ TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
 
     access.reset();
     main.reset();
+    setEnv ("TEZMO_TEST_APPMOD_TICKS", "1");
     auto reports = std::make_shared<juce::StringArray>();
     main = std::make_unique<MainComponent> ([reports] (const juce::String& text, int done, int total)
     {
@@ -229,6 +230,9 @@ TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
     ASSERT_EQ (access->appModHost().mods.size(), 1u);
     EXPECT_TRUE (reports->contains ("Loading app mods 1/1"));
     EXPECT_EQ (mods.countCalls ("AppA init"), 1);
+    // The splash repaints between files, but the UI tick only starts once the devices are open.
+    EXPECT_FALSE (mods.anyCallStartsWith ("AppA tick"));
+    ::unsetenv ("TEZMO_TEST_APPMOD_TICKS");
 }
 
 TEST_F (AppModsInMainTest, HostFunctionsReachTheMainComponent)
