@@ -182,6 +182,32 @@ TEST_F (AppModHostTest, RegistrationLimitsAndDefaults)
     EXPECT_EQ (mod.sliders[0].value, 1.0f);
 }
 
+TEST_F (AppModHostTest, SetToggleAndSetSliderChangeOnlyTheirOwnKindAndRebuildThePanel)
+{
+    mods.addMod ("AppA");
+    host.loadAll (mods.folder, nullptr);
+    auto& mod = *host.mods[0];
+    juce::StringArray events;
+    host.onUiChanged = [&] { events.add ("ui changed"); };
+    host.reservedFlag = [] { return true; }; // never set by the program; still reached
+    const auto before = mods.calls().size();
+    host.runAction (mod, 14, 0);
+
+    auto calls = mods.calls();
+    calls.removeRange (0, before);
+    EXPECT_EQ (calls, juce::StringArray ({ "AppA action 14 0", "AppA after button", "AppA after toggle", "AppA reserved 1" }));
+    EXPECT_EQ (events.size(), 2); // set_toggle on the toggle, then set_slider
+    ASSERT_EQ (mod.controls.size(), 2u);
+    EXPECT_FALSE (mod.controls[0].state);
+    EXPECT_TRUE (mod.controls[1].state);
+    ASSERT_EQ (mod.sliders.size(), 1u);
+    const auto& slider = mod.sliders[0];
+    EXPECT_EQ (slider.min, 5.0f);
+    EXPECT_EQ (slider.max, 5.0f);
+    EXPECT_EQ (slider.step, 0.0f);
+    EXPECT_EQ (slider.value, 5.0f);
+}
+
 //==============================================================================
 namespace
 {

@@ -142,6 +142,17 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
         case 11: logLine ("canvas %d", api->add_canvas (1, "Scope", 64, 48, 0)); break;
         case 12: api->switch_tab (env ("TEZMO_TEST_APPMOD_TAB")); break;
         case 13: api->show_message ("Hello from a mod"); break;
+        case 14:
+            api->add_button (5, "Button", NULL);
+            api->add_toggle (4, "Toggle", "tip", 0);
+            api->set_toggle (5, 1); /* a button: nothing happens */
+            logLine ("after button");
+            api->set_toggle (4, 1);
+            logLine ("after toggle");
+            api->add_slider (2, "Upside down", NULL, 5.0f, 2.0f, -1.0f, 9.0f);
+            api->set_slider (2, 100.0f);
+            logLine ("reserved %d", api->reserved());
+            break;
         default: break;
     }
 }
