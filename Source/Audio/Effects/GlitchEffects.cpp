@@ -26,6 +26,12 @@ namespace
     {
         return clampForIndex (v, lo, hi);
     }
+
+    // The effects that wait for a random moment fire on a sample with this chance.
+    bool firesNow (juce::Random& random, float chance) noexcept
+    {
+        return chance > random.nextFloat();
+    }
 }
 
 int glitchSamples (float ms, int minimum, double factor) noexcept
@@ -459,7 +465,7 @@ void ReverseBurstState::process (juce::AudioBuffer<float>& buffer, bool enabled,
     {
         if (mode == 0)
         {
-            if (! (probability * 0.002f > random.nextFloat()))
+            if (! firesNow (random, probability * 0.002f))
                 continue;
             mode = 1;
             position = 0;
@@ -569,7 +575,7 @@ void VinylStopState::process (juce::AudioBuffer<float>& buffer, bool enabled, fl
     {
         if (mode == 0)
         {
-            if (! (probability * 0.002f > random.nextFloat()))
+            if (! firesNow (random, probability * 0.002f))
                 continue;
             mode = 1;
             capturePosition = 0;
@@ -636,7 +642,7 @@ void BrokenDelayState::process (juce::AudioBuffer<float>& buffer, bool enabled, 
 
     for (int i = 0; i < n; ++i)
     {
-        if (random.nextFloat() < jumpChance)
+        if (firesNow (random, jumpChance))
             delay = juce::jlimit (1, lineSamples - 1, random.nextInt (2 * base) + base / 2);
 
         const int readIndex = (writeIndex - delay + lineSamples) % lineSamples;
@@ -673,7 +679,7 @@ void PitchJumpState::process (juce::AudioBuffer<float>& buffer, bool enabled, fl
     {
         if (! active)
         {
-            if (! (chance > random.nextFloat()))
+            if (! firesNow (random, chance))
                 continue;
             active = true;
             remaining = J;
