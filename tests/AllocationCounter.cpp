@@ -37,7 +37,7 @@ namespace
 // heap instead.
 namespace
 {
-    void onAllocation (const volatile void*, std::size_t) { note(); }
+    void onAllocation (const volatile void*, std::size_t size) { note (size); }
 
     const bool hookInstalled = [] {
         __sanitizer_install_malloc_and_free_hooks (onAllocation, nullptr);
