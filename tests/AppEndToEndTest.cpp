@@ -420,7 +420,8 @@ TEST_F (AppEndToEnd, TabEchoAddsALoopbackClientsToneToTheOutput)
     {
         const auto m = findMatch (listener, ch, listener.framesRecorded() + 22050, exited, nudge);
         ASSERT_TRUE (m.has_value()) << "channel " << ch << "\n" << app.logText();
-        EXPECT_NEAR (m->gain, 0.8, 0.03) << "at the default level of browserAudioVol, channel " << ch;
+        // A pure tone also matches half a period away, inverted: only the size of the gain counts.
+        EXPECT_NEAR (std::abs (m->gain), 0.8, 0.03) << "at the default level of browserAudioVol, channel " << ch;
     }
 
     closeMainWindowAndExpectCleanExit();
