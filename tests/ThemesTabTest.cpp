@@ -201,3 +201,32 @@ TEST_F (ThemesTabTest, ScreenshotOfTheThemesTab)
         }
     }
 }
+
+TEST_F (ThemesTabTest, PickerInTheShownWindowEditsUntilTheWindowGoes)
+{
+    main->addToDesktop (0);
+    main->setVisible (true);
+    main->setAdvancedMode (true);
+    main->selectTab (6);
+
+    auto& creator = access->themeCreator();
+    ASSERT_TRUE (creator.colourRows[0].swatchButton.isShowing());
+    creator.openRowPicker (0);
+    juce::Component::SafePointer<juce::ColourSelector> selector (creator.getPicker().getSelector());
+    ASSERT_NE (selector.getComponent(), nullptr);
+    auto* box = selector->findParentComponentOfClass<juce::CallOutBox>();
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->isOnDesktop()); // its own window, pointing at the swatch
+
+    selector->setCurrentColour (juce::Colour (0xff203040u), juce::sendNotification);
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return creator.getWorkingPalette().bg == 0xff203040u; }));
+    EXPECT_EQ (ThemePalette::getCurrent().bg, 0xff203040u);
+
+    // The window goes (a quit) with the picker still open: the picker closes and never calls back.
+    access.reset();
+    main.reset();
+    if (selector != nullptr)
+        selector->setCurrentColour (juce::Colour (0xff405060u), juce::sendNotification);
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return selector == nullptr; }));
+    EXPECT_EQ (ThemePalette::getCurrent().bg, 0xff203040u);
+}
