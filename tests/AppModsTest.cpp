@@ -378,6 +378,18 @@ TEST_F (AppModsInMainTest, QueriesReadAndChangeTheLiveParts)
 
     EXPECT_FALSE (access->richPresenceEnabled());
 
+    // The switch is saved as the Settings page saves it.
+    const auto savedSwitch = [&]
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (
+            tezmo::SaveStore::fileNames[(size_t) tezmo::SaveStore::fileIndexForKey ("discordRpc")]);
+        const auto root = tezmo::SaveStore::parseSaveText (file.loadFileAsString());
+        return root != nullptr ? root->getProperty ("discordRpc")["enabled"] : juce::var();
+    };
+    EXPECT_EQ (savedSwitch(), juce::var (false));
+    ask ("set_discord_rpc_enabled", "true");
+    EXPECT_EQ (savedSwitch(), juce::var (true));
+
     // The list of glitch effects is the registry's.
     const auto effects = main->getGlitchEffects();
     const auto ids = juce::JSON::parse (ask ("list_glitch_effects"));
