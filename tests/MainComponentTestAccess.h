@@ -127,6 +127,10 @@ struct MainComponentTestAccess
     juce::File themeFile() { return m.themeFile; }
     juce::File rgbFile() { return m.rgbFile; }
 
+    // Modder View and toasts.
+    std::unique_ptr<tezmo::ui::ModderView>& modderView() { return m.modderView; }
+    std::vector<std::unique_ptr<tezmo::ui::Toast>>& toasts() { return m.toasts; }
+
     // Support popup.
     std::unique_ptr<tezmo::ui::SupportPopupWindow>& supportPopup() { return m.supportPopup; }
     juce::File supportPopupFile() { return m.supportPopupFile; }

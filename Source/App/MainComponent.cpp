@@ -151,6 +151,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
         startupSoundPlaying.store (true);
     }
 
+    wireExtras();
     showSupportPopupIfNeeded();
 
     richPresence.setEnabled (richPresenceEnabled);

@@ -45,6 +45,7 @@
 #include "Themes/UiPresetManager.h"
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
+#include "UI/ModderView.h"
 #include "UI/SmoothViewport.h"
 #include "UI/SupportPopup.h"
 #include "UI/Toast.h"
@@ -283,6 +284,10 @@ public:
     /** The text shown by the visualizer page's mode selector. */
     juce::String getVisualizerModeText() const { return visualizerContent.modeCombo.getText(); }
 
+    /** Opens or closes the Modder View over the whole window; with Advanced Mode off it only
+        says that it needs Advanced Mode. */
+    void toggleModderView();
+
     /** On every start until the user has answered it once: the support popup. */
     void showSupportPopupIfNeeded();
 
@@ -339,6 +344,9 @@ private:
     void refreshEngineButton();
     void buildFxPresetBar();
     void buildSettingsPage();
+    // Hooks the keyboard shortcuts of the extras (Modder View, jellyfish, video page) to them.
+    void wireExtras();
+    void closeModderView();
     void wireAppearanceSettings();
     void showAppearanceStatus();
 
@@ -502,6 +510,9 @@ private:
 
     // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
     std::atomic<int> deviceInputChannels { 0 }, deviceOutputChannels { 0 };
+
+    // The inspector while it is open.
+    std::unique_ptr<tezmo::ui::ModderView> modderView;
 
     // The support popup while it is open, and the staged file of its "shown" flag.
     std::unique_ptr<tezmo::ui::SupportPopupWindow> supportPopup;

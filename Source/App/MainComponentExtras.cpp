@@ -1,4 +1,4 @@
-// The small extras of the main window: the support popup.
+// The small extras of the main window: the support popup and the Modder View.
 
 #include "App/MainComponent.h"
 
@@ -37,4 +37,43 @@ void MainComponent::showSupportPopupIfNeeded()
         });
     };
     supportPopup->setVisible (true);
+}
+
+//==============================================================================
+void MainComponent::wireExtras()
+{
+    hotkeys->toggleModderView = [this] { toggleModderView(); };
+}
+
+void MainComponent::toggleModderView()
+{
+    if (! advancedMode)
+    {
+        // (There is no mod-reload overlay yet; once there is, no hint shows while it is up.)
+        showToast ("Modder View needs Advanced Mode (Settings -> General) switched on first.", 520, 2200);
+        return;
+    }
+
+    if (modderView != nullptr)
+    {
+        closeModderView();
+        return;
+    }
+
+    modderView = std::make_unique<tezmo::ui::ModderView> (*this);
+    modderView->setInterceptsMouseClicks (true, false);
+    modderView->setWantsKeyboardFocus (true);
+    modderView->setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    addAndMakeVisible (*modderView);
+    modderView->setBounds (getLocalBounds());
+    modderView->toFront (true);
+    modderView->grabKeyboardFocus();
+}
+
+void MainComponent::closeModderView()
+{
+    if (modderView == nullptr)
+        return;
+    removeChildComponent (modderView.get());
+    modderView.reset();
 }

@@ -77,6 +77,7 @@ void MainComponent::buildSettingsPage()
         savePerformancePrefs();
     };
     page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };
+    page.onToggleModderView = [this] { toggleModderView(); };
     wireAppearanceSettings();
 
     page.buildSettingsPage();
@@ -108,7 +109,8 @@ void MainComponent::setAdvancedMode (bool on)
 
     if (! on && (currentTab == 3 || currentTab == 6))
         selectTab (2);
-    // Leaving Advanced Mode also closes the Modder View here once it exists.
+    if (! on)
+        closeModderView();
 }
 
 //==============================================================================

@@ -394,6 +394,9 @@ void MainComponent::resized()
     layoutThemesPage (themesViewport.getWidth());
     if (ttsContent != nullptr)
         ttsContent->layoutTtsPage (ttsViewport.getWidth());
+
+    if (modderView != nullptr)
+        modderView->setBounds (getLocalBounds());
 }
 
 void MainComponent::layoutFxRackPage (int width)
