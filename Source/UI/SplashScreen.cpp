@@ -212,6 +212,49 @@ juce::String SplashScreen::terminalStatusText() const
     return "> " + statusText + "..." + "  " + juce::String (stepIndex) + "/" + juce::String (stepCount);
 }
 
+juce::String SplashScreen::gradientPongText() const
+{
+    if (statusText.isEmpty())
+        return "Still loading, hang tight...";
+    if (stepCount <= 0)
+        return statusText + "... " + " ,  still loading, hang tight";
+    return statusText + "... " + juce::String (stepIndex) + "/" + juce::String (stepCount) + " ,  still loading, hang tight";
+}
+
+juce::String SplashScreen::installerPongText() const
+{
+    if (statusText.isEmpty())
+        return "Still loading, hang tight...";
+    return statusText + "...  still loading, hang tight";
+}
+
+juce::String SplashScreen::terminalPongText() const
+{
+    if (statusText.isEmpty())
+        return "> still loading, hang tight...";
+    return "> " + statusText + "... still loading, hang tight";
+}
+
+void SplashScreen::resized()
+{
+    if (pong == nullptr)
+        return;
+    const int m = style == retroStyle ? 10 : style == terminalStyle ? 34 : 24;
+    const int t = style == retroStyle ? 52 : style == terminalStyle ? 90 : 30;
+    auto area = getLocalBounds().reduced (m);
+    pong->setBounds (area.withTrimmedTop (juce::jmin (t, area.getHeight())));
+}
+
+void SplashScreen::offerPong()
+{
+    pongOffered = true;
+    pong = std::make_unique<PongGame>();   // serves its first ball towards the player, timer running
+    addAndMakeVisible (*pong);
+    resized();
+    hintAlpha = 1.0f;
+    hintTicks = 0;
+}
+
 void SplashScreen::paint (juce::Graphics& g)
 {
     if (style == retroStyle)
@@ -230,6 +273,27 @@ void SplashScreen::paintModern (juce::Graphics& g, const SplashScheme& c)
     background.addColour (0.55, c.bgCentre.interpolatedWith (c.bgEdge, 0.4f));
     g.setGradientFill (background);
     g.fillAll();
+
+    if (pong != nullptr)
+    {
+        const float stripHeight = juce::jmin (h, 30.0f);
+        g.setColour (c.stripBg);
+        g.fillRect (0.0f, 0.0f, w, stripHeight);
+        g.setColour (c.stripText);
+        g.setFont (juce::Font (12.0f));
+        g.drawText (gradientPongText(), juce::Rectangle<float> (0.0f, 0.0f, w, stripHeight), juce::Justification::centred, true);
+
+        if (hintAlpha > 0.0f)
+        {
+            const juce::Rectangle<float> pill (0.15f * w, 30.0f, 0.7f * w, 30.0f);
+            g.setColour (c.bgCentre.withAlpha (0.9f * hintAlpha));
+            g.fillRoundedRectangle (pill, 8.0f);
+            g.setColour (c.titleColour.withAlpha (hintAlpha));
+            g.setFont (juce::Font (13.0f, juce::Font::bold));
+            g.drawText ("Bored? Play some Pong to pass the time!", pill, juce::Justification::centred, true);
+        }
+        return;
+    }
 
     const float cx = w / 2, cy = h / 2 - 40.0f;
 
@@ -321,6 +385,16 @@ void SplashScreen::paintRetro (juce::Graphics& g)
     const int t = b + 20;
     const int cw = nonNegative (iw - 28), ch = nonNegative (ih - b - 24);
 
+    if (pong != nullptr)
+    {
+        g.setColour (grey);
+        g.fillRect (22, t, cw, ch);
+        g.setColour (juce::Colours::black);
+        g.setFont (juce::Font (11.0f));
+        g.drawText (installerPongText(), juce::Rectangle<int> (22, t, cw, juce::jmin (ch, 18)), juce::Justification::centredLeft, true);
+        return;
+    }
+
     const int cell = juce::jmin (cw, 70);
     const int boxX = 22 + (cell - 56) / 2;
     const int boxY = t + (juce::jmin (ch, 64) - 56) / 2;
@@ -377,6 +451,15 @@ void SplashScreen::paintTerminal (juce::Graphics& g)
     g.drawText ("Yarix EDITION", take (22), juce::Justification::centredLeft, false);
     take (16);
 
+    if (pong != nullptr)
+    {
+        g.setColour (amber.withAlpha (0.85f));
+        g.setFont (monoFont (14.0f));
+        g.drawText (terminalPongText(), take (22), juce::Justification::centredLeft, true);
+        drawTerminalOverlay (g, W, H, tickCount);
+        return;
+    }
+
     const juce::String cursor = (tickCount / 30) % 2 == 0 ? "_" : "";
     g.setColour (amber.withAlpha (0.85f));
     g.setFont (monoFont (14.0f));
@@ -399,12 +482,18 @@ void SplashScreen::timerCallback()
 {
     ++tickCount;
 
-    if (stepCount <= 0)
+    if (pong == nullptr && stepCount <= 0)
         progress = juce::jmin (0.9f, progress + 0.01f);
 
     spinPhase += 0.11f;
     if (spinPhase > twoPi)
         spinPhase -= twoPi;
+
+    if (! ready && pong == nullptr && ! pongOffered && juce::Time::getMillisecondCounter() - startTimeMs > 5000u)
+        offerPong();
+
+    if (hintAlpha > 0.0f && ++hintTicks > 150)
+        hintAlpha = juce::jmax (0.0f, hintAlpha - 0.07f);
 
     repaint();
 

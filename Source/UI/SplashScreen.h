@@ -3,6 +3,9 @@
 #include <JuceHeader.h>
 #include <array>
 #include <functional>
+#include <memory>
+
+#include "UI/PongGame.h"
 
 namespace tezmo::ui
 {
@@ -61,6 +64,14 @@ public:
     juce::String installerStatusText() const;
     juce::String terminalStatusText() const;
 
+    /** The loading line each style shows above a running Pong game. */
+    juce::String gradientPongText() const;
+    juce::String installerPongText() const;
+    juce::String terminalPongText() const;
+
+    /** The game's bounds for the style: inside a margin, below the style's header. */
+    void resized() override;
+
     void paint (juce::Graphics&) override;
 
     /** One animation step; public so the splash can be driven without waiting on its timer. */
@@ -79,8 +90,13 @@ public:
     int stepCount = 0;
     juce::uint32 startTimeMs = 0;
     bool ready = false;
+    bool pongOffered = false;
+    std::unique_ptr<PongGame> pong;
+    float hintAlpha = 0.0f;
+    int hintTicks = 0;
 
 private:
+    void offerPong();
     void paintModern (juce::Graphics&, const SplashScheme&);
     void paintSpinner (juce::Graphics&, const SplashScheme&, float cx, float cy);
     void paintRetro (juce::Graphics&);
