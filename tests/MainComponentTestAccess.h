@@ -107,6 +107,12 @@ struct MainComponentTestAccess
     std::atomic<bool>& boardLoop() { return m.boardLoop; }
     bool richPresenceEnabled() { return m.richPresenceEnabled; }
 
+    // Mod scans and the reload.
+    MainComponent::ProgressCallback& splashProgress() { return m.splashProgress; }
+    int& modScanPauseMs() { return m.modScanPauseMs; }
+    MainComponent::ReloadOverlay* reloadOverlay() { return m.reloadOverlay.get(); }
+    bool modScanRunning() { return m.modScanRunning; }
+
     // Synth and TTS pages.
     tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }
     tezmo::ui::TtsPage& ttsPage() { return *m.ttsContent; }

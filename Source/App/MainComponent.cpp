@@ -208,6 +208,8 @@ void MainComponent::saveDeletedRecordings (const juce::String& clearedPath)
 
 MainComponent::~MainComponent()
 {
+    // A scan still running loads no further library and shuts down what it loaded.
+    modScanStop->request();
     uiTimer.stopTimer();
     shutdownAudio();
     monitorOutput.close();
@@ -343,16 +345,4 @@ void MainComponent::applyDeviceSelection()
     }
 
     saveDevicePrefs();
-}
-
-//==============================================================================
-void MainComponent::startModScan (std::function<void()> onComplete)
-{
-    // The mod loaders are not part of the program yet: the scan finds nothing. Its completion
-    // still arrives through the message loop, as a real scan's would.
-    juce::MessageManager::callAsync ([onComplete = std::move (onComplete)]
-    {
-        if (onComplete)
-            onComplete();
-    });
 }

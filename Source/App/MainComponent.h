@@ -21,6 +21,7 @@
 #include "Mods/AppModQueries.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
+#include "Mods/ModScan.h"
 #include "Mods/VisualizerMods.h"
 #include "Services/DiscordRichPresence.h"
 #include "Services/UpdateChecker.h"
@@ -76,9 +77,34 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
 
-    /** Scans the audio and visualizer mods and then calls onComplete on the message thread, in
-        every case. */
-    void startModScan (std::function<void()> onComplete);
+    /** The start-up scan of the audio and visualizer mods on a thread of its own, its progress
+        on the splash; the lists are installed on the message thread, then onDone runs (also when
+        the component is gone by then). */
+    void startModScan (std::function<void()> onDone);
+
+    /** "Reload All Mods": unloads the audio and visualizer mods, scans them again behind the
+        reload overlay, then reloads the App Mods, themes and languages and rebuilds the pages
+        showing them. Asked for while a scan runs, it runs once that one is done. */
+    void reloadAllMods();
+
+    /** Posted from any thread to the message thread: to the splash, or to the reload overlay. */
+    static void postScanProgress (juce::Component::SafePointer<MainComponent> target, const juce::String& stage,
+                                  int done, int total);
+    static void postReloadProgress (juce::Component::SafePointer<MainComponent> target, const juce::String& stage,
+                                    int done, int total);
+
+    /** The reload overlay's text for a progress report: "stage..." or "stage... done/total". */
+    static juce::String reloadStatusText (const juce::String& stage, int done, int total);
+
+    /** Dims the window while a reload runs and shows its progress in a box. */
+    class ReloadOverlay : public juce::Component
+    {
+    public:
+        juce::String status;
+        void paint (juce::Graphics&) override;
+        /** The status box within an overlay of this size. */
+        static juce::Rectangle<int> boxBounds (int width, int height);
+    };
 
     /** Fills the device lists from the opened device manager, selects the saved (or default)
         devices and applies the selection. */
@@ -362,6 +388,14 @@ private:
     void wireAppMods();
     void tickAppMods();
 
+    // The mod scans (MainComponentModScan.cpp).
+    void startScanThread (bool forReload, std::function<void()> onDone);
+    void applyStartupScan (tezmo::ScanResults&);
+    void applyReload (tezmo::ScanResults&);
+    void modScanEnded();
+    void showReloadProgress (const juce::String& stage, int done, int total);
+    void leaveVisualizerModDisplay();
+
     // Tab buttons and page viewports, by tab index.
     std::array<juce::TextButton*, 8> getTabButtons();
     std::array<tezmo::ui::SmoothViewport*, 8> getPageViewports();
@@ -525,6 +559,14 @@ private:
     // page viewport). Built in the constructor's body, once the theme is in force; destroyed
     // before the dialogs, whose answers find it gone.
     std::unique_ptr<tezmo::ui::BoardPage> boardPage;
+
+    // The mod scans: one at a time, the next start-up scan or reload queued behind it. The stop
+    // flag is shared with the scanning threads, which outlive the component.
+    std::shared_ptr<tezmo::ModScanStop> modScanStop = std::make_shared<tezmo::ModScanStop>();
+    int modScanPauseMs = 500;
+    bool modScanRunning = false, reloadQueued = false, hasQueuedStartupScan = false;
+    std::function<void()> queuedStartupScan;
+    std::unique_ptr<ReloadOverlay> reloadOverlay;
 
     // Last, so it stops first.
     TimerHelper uiTimer;

@@ -44,8 +44,7 @@ void MainComponent::wireAppMods()
         return handleAppModQuery (method, args);
     };
     appModHost.checkForUpdates = [this] { checkForUpdates(); };
-    // Joined with their issues: reloadAllMods (the mod reload) and onUiChanged (the App Mods
-    // panel of the Mods page).
+    appModHost.reloadAllMods = [this] { reloadAllMods(); };
 
     hotkeys->appModHotkey = [this] (const juce::String& text) { return appModHost.handleHotkey (text); };
 

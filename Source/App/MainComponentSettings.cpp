@@ -79,6 +79,7 @@ void MainComponent::buildSettingsPage()
     page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };
     page.onToggleModderView = [this] { toggleModderView(); };
     wireAppearanceSettings();
+    page.onReloadAllMods = [this] { reloadAllMods(); };
 
     page.buildSettingsPage();
     showAppearanceStatus();

@@ -39,6 +39,8 @@ TezmoApplication::~TezmoApplication()
 {
     mainWindow.reset();
     splashWindow.reset();
+    // The main component has stopped its scans; each ends at its next file.
+    tezmo::waitForModScanThreads();
 }
 
 const juce::String TezmoApplication::getApplicationName()
@@ -130,4 +132,6 @@ void TezmoApplication::shutdown()
 {
     mainWindow.reset();
     splashWindow.reset();
+    // The main component has stopped its scans; each ends at its next file.
+    tezmo::waitForModScanThreads();
 }

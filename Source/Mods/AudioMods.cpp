@@ -69,13 +69,14 @@ std::unique_ptr<AudioMod> loadAudioMod (const juce::File& libraryFile, double sa
     return mod;
 }
 
-AudioModList scanAudioMods (const juce::File& folder, double sampleRate, const ModScanProgress& progress, int pauseMs)
+AudioModList scanAudioMods (const juce::File& folder, double sampleRate, const ModScanProgress& progress, int pauseMs,
+                            ModScanStop* stop)
 {
     return scanModFolder<AudioMod> (folder, progress, pauseMs, [sampleRate] (const juce::File& file)
     {
         juce::String error; // a rejected library is simply left out
         return loadAudioMod (file, sampleRate, error);
-    });
+    }, stop);
 }
 
 //==============================================================================
@@ -105,10 +106,7 @@ void AudioModManager::setMods (AudioModList newMods)
 
 void AudioModManager::shutDownAndRelease (AudioModList oldMods)
 {
-    for (auto& mod : oldMods)
-        if (mod != nullptr && mod->shutdown != nullptr)
-            mod->shutdown();
-    oldMods.clear();
+    tezmo::shutDownAndRelease (oldMods);
 }
 
 void AudioModManager::prepare (int maximumBlockLength)

@@ -47,7 +47,7 @@ std::unique_ptr<AudioMod> loadAudioMod (const juce::File& libraryFile, double sa
 /** Loads every mod library of the folder in listing order, with a pause between files. Load
     errors are dropped. */
 AudioModList scanAudioMods (const juce::File& folder, double sampleRate, const ModScanProgress& progress,
-                            int pauseMs = 500);
+                            int pauseMs = 500, ModScanStop* stop = nullptr);
 
 /** Owns the live audio mods and runs the enabled ones over every audio block. The list is
     swapped under a lock the audio thread also takes for its whole block, so the audio thread

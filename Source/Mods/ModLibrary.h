@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -54,13 +55,35 @@ juce::String modFileName (const juce::File& file);
 /** (files done, files in all), reported after each file of a scan. */
 using ModScanProgress = std::function<void (int done, int total)>;
 
+/** Asks a running scan to stop: it loads no further file and cuts its pause short. Set from any
+    thread (the program's exit), read by the scanning thread. */
+class ModScanStop
+{
+public:
+    void request()
+    {
+        stopped.store (true);
+        wake.signal();
+    }
+
+    bool isRequested() const noexcept { return stopped.load(); }
+
+    /** Waits ms milliseconds, or less when a stop is requested meanwhile. */
+    void pause (int ms) { wake.wait ((double) ms); }
+
+private:
+    std::atomic<bool> stopped { false };
+    juce::WaitableEvent wake { true };
+};
+
 /** The scan every mod kind shares: each mod library of the folder in listing order is passed to
     `load` (which returns an owning pointer, empty when the file was rejected); progress is told
     after every file, and the scan pauses `pauseMs` between files (not after the last). A folder
-    that does not exist, or holds no mod library, gives an empty list and no progress. */
+    that does not exist, or holds no mod library, gives an empty list and no progress. With a stop
+    flag, the scan ends before the next file once it is set; what it loaded is returned. */
 template <typename Record, typename Loader>
 std::vector<std::unique_ptr<Record>> scanModFolder (const juce::File& folder, const ModScanProgress& progress,
-                                                    int pauseMs, Loader&& load)
+                                                    int pauseMs, Loader&& load, ModScanStop* stop = nullptr)
 {
     std::vector<std::unique_ptr<Record>> loaded;
     if (! folder.isDirectory())
@@ -70,6 +93,9 @@ std::vector<std::unique_ptr<Record>> scanModFolder (const juce::File& folder, co
     const int total = files.size();
     for (int i = 0; i < total; ++i)
     {
+        if (stop != nullptr && stop->isRequested())
+            break;
+
         if (auto record = load (files.getReference (i)))
             loaded.push_back (std::move (record));
 
@@ -77,9 +103,24 @@ std::vector<std::unique_ptr<Record>> scanModFolder (const juce::File& folder, co
             progress (i + 1, total);
 
         if (i + 1 < total && pauseMs > 0)
-            juce::Thread::sleep (pauseMs);
+        {
+            if (stop != nullptr)
+                stop->pause (pauseMs);
+            else
+                juce::Thread::sleep (pauseMs);
+        }
     }
     return loaded;
+}
+
+/** Calls each mod's shutdown (where it has one) in load order, then releases the libraries. */
+template <typename Record>
+void shutDownAndRelease (std::vector<std::unique_ptr<Record>>& mods)
+{
+    for (auto& mod : mods)
+        if (mod != nullptr && mod->shutdown != nullptr)
+            mod->shutdown();
+    mods.clear();
 }
 
 } // namespace tezmo

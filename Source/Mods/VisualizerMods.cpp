@@ -41,13 +41,14 @@ std::unique_ptr<VisualizerMod> loadVisualizerMod (const juce::File& libraryFile,
     return mod;
 }
 
-VisualizerModList scanVisualizerMods (const juce::File& folder, const ModScanProgress& progress, int pauseMs)
+VisualizerModList scanVisualizerMods (const juce::File& folder, const ModScanProgress& progress, int pauseMs,
+                                      ModScanStop* stop)
 {
     return scanModFolder<VisualizerMod> (folder, progress, pauseMs, [] (const juce::File& file)
     {
         juce::String error; // a rejected library is simply left out
         return loadVisualizerMod (file, error);
-    });
+    }, stop);
 }
 
 //==============================================================================

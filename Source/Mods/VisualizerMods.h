@@ -35,7 +35,8 @@ using VisualizerModList = std::vector<std::unique_ptr<VisualizerMod>>;
 std::unique_ptr<VisualizerMod> loadVisualizerMod (const juce::File& libraryFile, juce::String& error);
 
 /** Every visualizer library of the folder, as the audio-mod scan does it. */
-VisualizerModList scanVisualizerMods (const juce::File& folder, const ModScanProgress& progress, int pauseMs = 500);
+VisualizerModList scanVisualizerMods (const juce::File& folder, const ModScanProgress& progress, int pauseMs = 500,
+                                      ModScanStop* stop = nullptr);
 
 /** Owns the visualizer mods and renders the selected one into a picture. Message thread only. */
 class VisualizerModManager

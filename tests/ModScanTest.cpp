@@ -1,0 +1,172 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "MainComponentTestAccess.h"
+#include "TestMods.h"
+
+namespace
+{
+    using tezmo::test::pumpUntil;
+    using Report = std::tuple<juce::String, int, int>;
+
+    // The main component's own mods folders (mods/dll, mods/visualizers of the working folder),
+    // filled before it is built.
+    class ModScanTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void addVisualizer (const juce::String& name)
+        {
+            const auto target = mods.root.getChildFile ("visualizers").getChildFile (name + ".so");
+            target.getParentDirectory().createDirectory();
+            ASSERT_TRUE (juce::File (TEZMO_TEST_MODS_DIR).getChildFile (name + ".so").copyFileTo (target));
+        }
+
+        /** Runs the start-up scan to its end, recording what the splash is told. */
+        void runStartupScan()
+        {
+            access->modScanPauseMs() = 0;
+            access->splashProgress() = [this] (const juce::String& stage, int done, int total)
+            {
+                reports.emplace_back (stage, done, total);
+            };
+            main->startModScan ([this] { ++doneCalls; });
+            ASSERT_TRUE (pumpUntil ([this] { return doneCalls > 0; }));
+        }
+
+        /** Every init of the mod is preceded by the shutdown of the one before. */
+        void expectShutdownBeforeEachInit (const juce::String& mod)
+        {
+            bool loaded = false;
+            for (const auto& line : mods.calls())
+            {
+                if (! line.startsWith (mod + " "))
+                    continue;
+                if (line.startsWith (mod + " init"))
+                {
+                    EXPECT_FALSE (loaded) << mod << " initialised twice without a shutdown";
+                    loaded = true;
+                }
+                else if (line == mod + " shutdown")
+                {
+                    loaded = false;
+                }
+                else if (line.startsWith (mod + " process"))
+                {
+                    EXPECT_TRUE (loaded) << mod << " processed after its shutdown";
+                }
+            }
+        }
+
+        int count (const juce::String& prefix)
+        {
+            int n = 0;
+            for (const auto& line : mods.calls())
+                n += line.startsWith (prefix) ? 1 : 0;
+            return n;
+        }
+
+        tezmo::test::TestModFolder mods { "mods" };
+        std::vector<Report> reports;
+        int doneCalls = 0;
+    };
+}
+
+TEST_F (ModScanTest, StartupScanReportsEachFileThenInstallsBothListsAndCallsOnDoneOnce)
+{
+    mods.addMod ("Echo");
+    addVisualizer ("VizPlain");
+    addVisualizer ("VizEx");
+
+    runStartupScan();
+
+    const std::vector<Report> expected { { "Loading mods", 1, 1 },
+                                         { "Loading visualizer mods", 1, 2 },
+                                         { "Loading visualizer mods", 2, 2 } };
+    EXPECT_EQ (reports, expected);
+    ASSERT_EQ (access->audioMods().getMods().size(), 1u);
+    EXPECT_EQ (access->visualizerMods().getMods().size(), 2u);
+    EXPECT_EQ (access->dllModsList().dllModSections.front()->rows.front()->toggle.getButtonText(),
+               "Echo by Ann (v1.2) [OK]");
+    EXPECT_EQ (access->visualizerPage().modeCombo.getNumItems(), 6 + 2);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (doneCalls, 1);
+    EXPECT_FALSE (access->modScanRunning());
+}
+
+TEST_F (ModScanTest, ScanOutlivingItsComponentStillEndsTheSplashAndShutsDownWhatItLoaded)
+{
+    for (auto* name : { "Echo", "AddHalf", "Negate" })
+        mods.addMod (name);
+
+    // The real pause between files: the component goes long before the second file.
+    main->startModScan ([this] { ++doneCalls; });
+    access.reset();
+    main.reset();
+
+    ASSERT_TRUE (pumpUntil ([this] { return doneCalls > 0; }));
+    tezmo::waitForModScanThreads();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (doneCalls, 1);
+    EXPECT_LE (count ("Echo init") + count ("AddHalf init") + count ("Negate init"), 1);
+    for (auto* name : { "Echo", "AddHalf", "Negate" })
+        EXPECT_EQ (count (juce::String (name) + " init"), count (juce::String (name) + " shutdown")) << name;
+}
+
+TEST_F (ModScanTest, ReloadShutsEveryModDownBeforeLoadingItAgainAndResetsWhatTheyShowed)
+{
+    mods.addMod ("Echo");
+    addVisualizer ("VizPlain");
+    runStartupScan();
+
+    auto& page = access->visualizerPage();
+    access->audioMods().getMods().front()->enabled = true;
+    page.handleModeChoice (tezmo::ui::VisualizerPage::firstModItemId);
+    ASSERT_EQ (page.visualizerMode, (int) tezmo::ui::VisualizerPage::modMode);
+
+    // Through the App Mod host's function, as the Settings row and the Mods page button do.
+    ASSERT_TRUE (access->appModHost().reloadAllMods);
+    access->appModHost().reloadAllMods();
+    auto* overlay = access->reloadOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->status, "Reloading mods...");
+    EXPECT_EQ (overlay->getBounds(), main->getLocalBounds());
+
+    ASSERT_TRUE (pumpUntil ([this] { return access->reloadOverlay() == nullptr; }));
+    EXPECT_EQ (count ("Echo init"), 2);
+    EXPECT_EQ (count ("VizPlain init"), 2);
+    expectShutdownBeforeEachInit ("Echo");
+    expectShutdownBeforeEachInit ("VizPlain");
+
+    ASSERT_EQ (access->audioMods().getMods().size(), 1u);
+    EXPECT_FALSE (access->audioMods().getMods().front()->enabled.load());
+    EXPECT_EQ (access->visualizerMods().getMods().size(), 1u);
+    EXPECT_EQ (page.visualizerMode, (int) tezmo::ui::VisualizerPage::waveformMode);
+    EXPECT_EQ (page.selectedVisualizerMod, -1);
+}
+
+TEST_F (ModScanTest, ReloadsAskedForDuringOneRunOnceAfterIt)
+{
+    mods.addMod ("Echo");
+    runStartupScan();
+
+    main->reloadAllMods();
+    main->reloadAllMods();
+    main->reloadAllMods();
+
+    ASSERT_TRUE (pumpUntil ([this] { return ! access->modScanRunning() && access->reloadOverlay() == nullptr; }));
+    EXPECT_EQ (count ("Echo init"), 3); // the start-up, the reload and one follow-up
+    expectShutdownBeforeEachInit ("Echo");
+}
+
+TEST (ReloadOverlayTest, StatusTextsAndBoxPlacement)
+{
+    EXPECT_EQ (MainComponent::reloadStatusText ("Loading mods", 0, 0), "Loading mods...");
+    EXPECT_EQ (MainComponent::reloadStatusText ("Loading mods", 2, 5), "Loading mods... 2/5");
+    EXPECT_EQ (MainComponent::ReloadOverlay::boxBounds (1280, 860), juce::Rectangle<int> (460, 398, 360, 64));
+    EXPECT_EQ (MainComponent::ReloadOverlay::boxBounds (300, 100), juce::Rectangle<int> (20, 18, 260, 64));
+}
