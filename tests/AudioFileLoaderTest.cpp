@@ -244,6 +244,23 @@ TEST (AudioFileLoader, DamagedHeadersFailWithoutReadingOrAllocatingTheirClaims)
         return f.replaceWithData (bytes.getData(), bytes.getSize());
     } });
 
+    // A WAV whose loop-point chunk claims 1.9 GB (the framework would reserve that much for it).
+    fixtures.push_back ({ "smpl.wav", [] (const juce::File& f) {
+        if (! test::writeWav (f, test::indexRamp (30), 44100.0, 16))
+            return false;
+        juce::MemoryOutputStream out;
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        out.write (bytes.getData(), bytes.getSize());
+        out.write ("smpl", 4);
+        out.writeInt (0x74000000);
+        out.writeRepeatedByte (0, 36);
+        juce::MemoryBlock result (out.getData(), out.getDataSize());
+        const auto riffSize = (uint32_t) result.getSize() - 8;
+        result.copyFrom (&riffSize, 4, 4); // the RIFF form covers the new chunk
+        return f.replaceWithData (result.getData(), result.getSize());
+    } });
+
     // A FLAC header claiming 58 minutes (total samples in the stream info) and no audio after it.
     fixtures.push_back ({ "claim.flac", [] (const juce::File& f) {
         juce::FlacAudioFormat flac;
@@ -284,7 +301,9 @@ TEST (AudioFileLoader, DamagedHeadersFailWithoutReadingOrAllocatingTheirClaims)
         const auto file = workFile (fixture.name);
         ASSERT_TRUE (fixture.write (file));
         ASSERT_LT (file.getSize(), 1000);
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.manager.createReaderFor (file) })
+        if (fixture.name == "smpl.wav")
+            ; // the framework's reader itself is what must not meet this file
+        else if (std::unique_ptr<juce::AudioFormatReader> reader { formats.manager.createReaderFor (file) })
         {
             // The fixtures do reach the reader with the values a damaged file gives it.
             if (fixture.name == "channels.wav")

@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -271,8 +272,50 @@ Decoded decodeOggVorbis (const juce::File& file, FrameStore& store)
     return result;
 }
 
+/** True for a RIFF (WAV) or FORM (AIFF) file with a metadata chunk that claims more bytes than the
+    file has left. The framework's readers allocate such chunks (loop points, instrument, cue and
+    broadcast data) at their claimed size, up to 4 GB for a file of a hundred bytes, before any
+    check of ours could run. The sound data chunk may run short: a cut-off recording keeps what is
+    there. */
+bool hasOverlongMetadataChunk (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    char form[4] = {};
+    if (in.read (form, 4) != 4)
+        return false;
+    const bool riff = std::memcmp (form, "RIFF", 4) == 0 || std::memcmp (form, "RF64", 4) == 0;
+    const bool aiff = std::memcmp (form, "FORM", 4) == 0;
+    if (! riff && ! aiff)
+        return false;
+
+    const juce::int64 total = in.getTotalLength();
+    juce::int64 position = 12;
+    for (int chunks = 0; chunks < 10000 && position + 8 <= total; ++chunks)
+    {
+        char id[5] = {};
+        if (! in.setPosition (position) || in.read (id, 4) != 4)
+            return false;
+        const auto size = (juce::int64) (uint32_t) (riff ? in.readInt() : in.readIntBigEndian());
+        const juce::int64 left = total - (position + 8);
+
+        const juce::String name (id);
+        if (size > left && (name == "data" || name == "SSND"))
+            return false; // the sound runs to the end of what is there
+        if (size > left && juce::StringArray { "bext", "smpl", "inst", "INST", "cue " }.contains (name))
+            return true;
+        position += 8 + size + (size & 1);
+    }
+    return false;
+}
+
 SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
+    if (hasOverlongMetadataChunk (file))
+        return {};
+
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
         return {};
