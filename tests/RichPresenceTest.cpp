@@ -86,7 +86,10 @@ TEST (RichPresence, ActivityFramesAndTheClearWhenSwitchedOff)
     EXPECT_EQ ((int) timed["args"]["activity"]["timestamps"]["end"], 104);
     EXPECT_NE (timed["nonce"].toString(), bare["nonce"].toString());
 
+    // Switched off: one clear frame, then the connection closes. (Under load an earlier attempt
+    // may have timed out and closed once already, so wait for the clear itself first.)
     client.setEnabled (false);
+    ASSERT_TRUE (peer.waitFor ([] (const auto& f) { return f.opcode == 1 && f.json.contains ("\"activity\": null"); }));
     ASSERT_TRUE (peer.waitForClose());
     int clears = 0;
     for (const auto& f : peer.received())
@@ -170,5 +173,6 @@ TEST_F (RichPresenceInMain, SameTextIsSentOnceAndTabsNameTheirFeature)
 
     // Switched off while connected: one clear, then the connection closes.
     main->setRichPresenceEnabled (false);
+    ASSERT_TRUE (peer->waitFor ([] (const auto& f) { return f.opcode == 1 && f.json.contains ("\"activity\": null"); }));
     ASSERT_TRUE (peer->waitForClose());
 }
