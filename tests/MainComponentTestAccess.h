@@ -133,7 +133,8 @@ struct MainComponentTestAccess
     juce::File themeFile() { return m.themeFile; }
     juce::File rgbFile() { return m.rgbFile; }
 
-    // Modder View and toasts.
+    // Modder View, jellyfish and toasts.
+    tezmo::ui::JellyfishOverlay& jellyfish() { return m.jellyfishOverlay; }
     std::unique_ptr<tezmo::ui::ModderView>& modderView() { return m.modderView; }
     std::vector<std::unique_ptr<tezmo::ui::Toast>>& toasts() { return m.toasts; }
 

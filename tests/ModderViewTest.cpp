@@ -103,11 +103,11 @@ TEST_F (ModderViewTest, FinderReachesPageLabelsThroughFullWindowLayers)
     main->selectTab (2);
     auto& view = openView();
 
-    // A full-window layer in front of the pages, as the background and the jellyfish are.
-    juce::Component layer;
-    main->addAndMakeVisible (layer);
-    layer.setBounds (main->getLocalBounds());
-    layer.toFront (false);
+    // The jellyfish overlay covers the whole window in front of the pages.
+    auto& overlay = access->jellyfish();
+    ASSERT_TRUE (overlay.isVisible());
+    ASSERT_EQ (overlay.getBounds(), main->getLocalBounds());
+    ASSERT_GT (main->getIndexOfChildComponent (&overlay), main->getIndexOfChildComponent (access->viewports()[2]));
 
     const auto [label, at] = visibleSettingsLabel();
     ASSERT_NE (label, nullptr);
@@ -118,7 +118,6 @@ TEST_F (ModderViewTest, FinderReachesPageLabelsThroughFullWindowLayers)
     // The mouse finds the same and outlines it.
     view.mouseMove (mouseAt (view, at));
     EXPECT_EQ (view.getHovered(), label);
-    main->removeChildComponent (&layer);
 }
 
 TEST_F (ModderViewTest, PinnedButtonDetailsEscAndClicksInsideThePanel)

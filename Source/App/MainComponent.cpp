@@ -157,6 +157,11 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     richPresence.setEnabled (richPresenceEnabled);
     richPresence.start();
 
+    // Last, in front of every other child.
+    addChildComponent (jellyfishOverlay);
+    jellyfishOverlay.setVisible (! performance.reducedEffects);
+    jellyfishOverlay.toFront (false);
+
     grabKeyboardFocus();
 }
 

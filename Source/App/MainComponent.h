@@ -45,6 +45,7 @@
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
 #include "UI/DialogHost.h"
+#include "UI/JellyfishOverlay.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ModderView.h"
 #include "UI/SmoothViewport.h"
@@ -544,6 +545,9 @@ private:
 
     // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
     std::atomic<int> deviceInputChannels { 0 }, deviceOutputChannels { 0 };
+
+    // Always over the whole window, in front of the pages; its timer runs from here on.
+    tezmo::ui::JellyfishOverlay jellyfishOverlay;
 
     // The inspector while it is open.
     std::unique_ptr<tezmo::ui::ModderView> modderView;

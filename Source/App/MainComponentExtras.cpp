@@ -1,12 +1,16 @@
-// The small extras of the main window: the support popup and the Modder View.
+// The small extras of the main window: the support popup, the Modder View, the jellyfish and the
+// video page.
 
 #include "App/MainComponent.h"
 
 #include "App/JsonFiles.h"
+#include "Platform/SystemOpener.h"
 
 namespace
 {
     const char* const supportPopupKey = "supportPopup";
+    // Opened by five quick presses of Ctrl+P.
+    const char* const videoPageUrl = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
 }
 
 void MainComponent::showSupportPopupIfNeeded()
@@ -43,6 +47,8 @@ void MainComponent::showSupportPopupIfNeeded()
 void MainComponent::wireExtras()
 {
     hotkeys->toggleModderView = [this] { toggleModderView(); };
+    hotkeys->addJellyfish = [this] { jellyfishOverlay.addJellyfish(); };
+    hotkeys->openVideoPage = [] { tezmo::platform::openUrl (videoPageUrl); };
 }
 
 void MainComponent::toggleModderView()

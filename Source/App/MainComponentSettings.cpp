@@ -67,8 +67,8 @@ void MainComponent::buildSettingsPage()
     page.onReducedEffectsChanged = [this]
     {
         applyRgbFrameRate();
-        // The jellyfish overlay shows exactly when this is off too: set here once it exists.
         backgroundLayer.setVisible (! performance.reducedEffects);
+        jellyfishOverlay.setVisible (! performance.reducedEffects);
         savePerformancePrefs();
     };
     page.onUiRateChosen = [this]
@@ -148,7 +148,7 @@ void MainComponent::applyPerformanceSettings()
 {
     applyBufferSize (performance.bufferSizeIndex);
     applyRgbFrameRate();
-    // The jellyfish overlay shows exactly when reducedEffects is off too: set here once it exists.
     backgroundLayer.setVisible (! performance.reducedEffects);
+    jellyfishOverlay.setVisible (! performance.reducedEffects);
     setUiRefreshRate (tezmo::PerformanceSettings::uiRateFor (performance.uiRateIndex));
 }

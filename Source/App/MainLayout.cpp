@@ -395,6 +395,7 @@ void MainComponent::resized()
     if (ttsContent != nullptr)
         ttsContent->layoutTtsPage (ttsViewport.getWidth());
 
+    jellyfishOverlay.setBounds (getLocalBounds());
     if (modderView != nullptr)
         modderView->setBounds (getLocalBounds());
 }

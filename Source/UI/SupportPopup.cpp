@@ -100,7 +100,11 @@ SupportPopupWindow::SupportPopupWindow()
     setUsingNativeTitleBar (true);
     setResizable (false, false);
     setAlwaysOnTop (true);
-    centreWithSize (440, 270);
+    // Centred on the main screen; with no screen known (no display) it only takes its size.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        centreWithSize (440, 270);
+    else
+        setSize (440, 270);
 }
 
 void SupportPopupWindow::dismiss()
