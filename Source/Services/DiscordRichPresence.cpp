@@ -210,8 +210,9 @@ bool DiscordRichPresence::clearActivity()
 
 void DiscordRichPresence::disconnect()
 {
-    pipe.close();
+    // Not connected from before the peer can see the connection end.
     connected = false;
+    pipe.close();
 }
 
 } // namespace tezmo
