@@ -190,3 +190,28 @@ TEST_F (JellyfishInMainTest, ShortcutAddsInFrontAndReducedEffectsHidesThem)
     reduce.toggle.setToggleState (false, juce::sendNotificationSync);
     EXPECT_TRUE (overlay.isVisible());
 }
+
+TEST_F (JellyfishInMainTest, FiveQuickCtrlPOpenTheVideoPageThroughXdgOpen)
+{
+    // A stand-in "xdg-open" first on the path records its arguments.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("video", "");
+    const auto bin = folder.getChildFile ("bin"), log = folder.getChildFile ("args.txt");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto script = bin.getChildFile ("xdg-open");
+    script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + log.getFullPathName() + ".part\"\nmv \""
+                                + log.getFullPathName() + ".part\" \"" + log.getFullPathName() + "\"\n",
+                            false, false, "\n");
+    script.setExecutePermission (true);
+    const juce::String oldPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    juce::uint32 now = 1000;
+    access->hotkeys().millisecondCounter = [&now] { return now; };
+    for (int press = 0; press < 5; ++press, now += 800)
+        EXPECT_TRUE (main->keyPressed (juce::KeyPress ('p', juce::ModifierKeys::ctrlModifier, 0)));
+
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return log.existsAsFile(); }));
+    EXPECT_EQ (log.loadFileAsString().trim(), "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+    folder.deleteRecursively();
+}
