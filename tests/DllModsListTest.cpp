@@ -58,7 +58,7 @@ TEST_F (DllModsListTest, WithoutModsTheListSaysSoAndTheRackHasNoModSections)
     const auto& list = access->dllModsList();
     EXPECT_EQ (list.getY(), 166);
     EXPECT_EQ (list.getHeight(), section.getNaturalHeight() + 14);
-    EXPECT_EQ (access->modsContent().getHeight(), list.getBottom());
+    EXPECT_GT (access->modsContent().getHeight(), list.getBottom());
     EXPECT_EQ (section.getWidth(), access->modsContent().getWidth());
     EXPECT_GT (section.getWidth(), 0);
 }

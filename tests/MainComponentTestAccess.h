@@ -96,8 +96,11 @@ struct MainComponentTestAccess
 
     // Audio mods.
     tezmo::AudioModManager& audioMods() { return m.audioMods; }
-    tezmo::ui::LoadedDllModsList& dllModsList() { return m.dllModsList; }
-    juce::Component& modsContent() { return m.modsContent; }
+    tezmo::ui::LoadedDllModsList& dllModsList() { return m.modsContent.dllModsList; }
+    tezmo::ui::ModsPage& modsContent() { return m.modsContent; }
+    std::vector<MainComponent::AppModTakeoverEntry>& takeoverCanvases() { return m.takeoverCanvases; }
+    tezmo::ui::AppModCanvasComponent* activeTakeoverCanvas() { return m.activeTakeoverCanvas; }
+    juce::Component& takeoverView() { return m.takeoverView; }
 
     // App Mods.
     tezmo::AppModHost& appModHost() { return m.appModHost; }

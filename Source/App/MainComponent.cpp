@@ -220,8 +220,10 @@ MainComponent::~MainComponent()
     monitorOutput.close();
     // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists;
     // their canvas views go first, as they refer to the mods' canvas records.
+    appModHost.onUiChanged = nullptr;
+    modsContent.clearAppModsPanel();
     appModCanvasComponents.clear();
-    appModTakeoverEntries.clear();
+    takeoverCanvases.clear();
     appModHost.shutdownAll();
     soundboard.onChanged = nullptr;
     rgbEngine.onRepaint = nullptr;

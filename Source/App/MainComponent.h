@@ -22,6 +22,7 @@
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
 #include "Mods/ModScan.h"
+#include "Mods/ModsPage.h"
 #include "Mods/VisualizerMods.h"
 #include "Services/DiscordRichPresence.h"
 #include "Services/UpdateChecker.h"
@@ -227,12 +228,23 @@ public:
     /** Loads the App Mods of the folder now (unloading those loaded), without a mod scan. */
     void loadAppMods (const juce::File& folder, const tezmo::ModScanProgress& progress);
 
-    /** A takeover canvas and its header button, built with the App Mods panel. */
+    /** A takeover canvas and its header button, built with the App Mods panel; the mod's file
+        name and the canvas's place among its takeover canvases find it again after a rebuild. */
     struct AppModTakeoverEntry
     {
         std::unique_ptr<tezmo::ui::AppModCanvasComponent> canvas;
         std::unique_ptr<juce::TextButton> header;
+        juce::String modFile;
+        int position = 0;
     };
+
+    /** The Mods page (its own component, modsContent): built once; the App Mods panel is built
+        again from the host's mods after every load and every set_toggle or set_slider. */
+    void buildModsPage();
+    void rebuildAppModsPanel();
+
+    /** Shows a takeover canvas in place of the tab pages, until a tab is chosen. */
+    void showTakeoverCanvas (tezmo::ui::AppModCanvasComponent* canvas);
 
     /** The Visualizer page (its own component, visualizerContent). Refills the mode list with
         the six displays (and the loaded visualizer mods); shows the display of the current mode;
@@ -503,8 +515,7 @@ private:
     tezmo::ui::VisualizerPage visualizerContent { engine };
     // Visualizer mods shown in the page's mod display.
     tezmo::VisualizerModManager visualizerMods;
-    juce::Component modsContent;
-    tezmo::ui::LoadedDllModsList dllModsList;
+    tezmo::ui::ModsPage modsContent;
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
     juce::Component themesContent;
@@ -522,7 +533,10 @@ private:
     tezmo::AppModHost appModHost;
     tezmo::AppModQueries appModQueries { soundboard, tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse } };
     std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>> appModCanvasComponents;
-    std::vector<AppModTakeoverEntry> appModTakeoverEntries;
+    std::vector<AppModTakeoverEntry> takeoverCanvases;
+    tezmo::ui::AppModCanvasComponent* activeTakeoverCanvas = nullptr;
+    juce::Component takeoverView;   // over the tab pages while a takeover canvas is shown
+    bool appModsRebuildPosted = false;
 
     // The preset names in the order of the preset combo; item id = index + 1.
     juce::StringArray fxPresetNames;

@@ -89,7 +89,7 @@ void MainComponent::tickAppMods()
     appModHost.tickMods();
     for (auto& canvas : appModCanvasComponents)
         canvas->refreshFrame();
-    for (auto& entry : appModTakeoverEntries)
+    for (auto& entry : takeoverCanvases)
         if (entry.canvas != nullptr)
             entry.canvas->refreshFrame();
 }

@@ -137,9 +137,7 @@ void MainComponent::buildPages()
     buildSettingsPage();
     settingsViewport.setViewedComponent (settingsContent.get(), false);
 
-    modsContent.addAndMakeVisible (dllModsList);
-    modsViewport.setViewedComponent (&modsContent, false);
-    rebuildDllModsList();
+    buildModsPage();
     buildFxPresetBar();
 
     buildSynthPage();
@@ -206,6 +204,15 @@ void MainComponent::selectTab (int index)
     }
 
     importButton.setVisible (index == 0);
+
+    activeTakeoverCanvas = nullptr;
+    takeoverView.setVisible (false);
+    for (auto& entry : takeoverCanvases)
+    {
+        entry.canvas->setVisible (false);
+        entry.header->setToggleState (false, juce::dontSendNotification);
+    }
+
     resized();
     updateRichPresence();
 }
@@ -253,6 +260,8 @@ void MainComponent::applyTranslations()
         { "chooseStartupSound", &settingsContent->chooseStartupSoundButton },
         { "loadBackground", &settingsContent->loadBackgroundButton },
         { "clearBackground", &settingsContent->clearBackgroundButton },
+        { "reloadAllMods", &modsContent.reloadAllModsButton },
+        { "openModsFolder", &modsContent.openModsFolderButton },
     };
 
     if (synthContent != nullptr)
@@ -364,6 +373,13 @@ void MainComponent::layoutHeader (juce::Rectangle<int>& content)
     takeRight (ttsTabButton, 62, 14);
     takeRight (stopAllSoundsButton, 130, 12);
     takeRight (importButton, 80, 12);
+    // The takeover canvases' buttons, 8 pixels a character plus 24, within what is left.
+    for (auto& entry : takeoverCanvases)
+    {
+        const int wanted = juce::jlimit (60, 140, 8 * entry.header->getButtonText().length() + 24);
+        entry.header->setBounds (row.removeFromRight (juce::jmin (wanted, row.getWidth())));
+        row.removeFromRight (juce::jmin (8, row.getWidth()));
+    }
     searchBox.setBounds (row);
 }
 
@@ -385,6 +401,9 @@ void MainComponent::resized()
             viewport->setBounds (content);
     boardPage->setBounds (content);
     boardPage->resized(); // also when only the Tab Echo panel came or went
+    takeoverView.setBounds (content);
+    if (activeTakeoverCanvas != nullptr)
+        activeTakeoverCanvas->setBounds (takeoverView.getLocalBounds());
 
     layoutFxRackPage (fxRackViewport.getWidth());
     layoutSettingsPage (settingsViewport.getWidth());
@@ -398,6 +417,8 @@ void MainComponent::resized()
     jellyfishOverlay.setBounds (getLocalBounds());
     if (modderView != nullptr)
         modderView->setBounds (getLocalBounds());
+    if (reloadOverlay != nullptr)
+        reloadOverlay->setBounds (getLocalBounds());
 }
 
 void MainComponent::layoutFxRackPage (int width)
@@ -407,11 +428,7 @@ void MainComponent::layoutFxRackPage (int width)
 
 void MainComponent::layoutModsPage (int width)
 {
-    // The help text and the reload and folder buttons take the rows above the list.
-    int y = 166;
-    dllModsList.setBounds (0, y, width, dllModsList.getNaturalHeight());
-    y += dllModsList.getHeight();
-    modsContent.setSize (width, y);
+    modsContent.layoutModsPage (width);
 }
 
 void MainComponent::rebuildDllModsList()
@@ -425,7 +442,7 @@ void MainComponent::rebuildDllModsList()
     // Whether a mod is on shows in the rich-presence text.
     const auto onEnabledChanged = [this] { updateRichPresence(); };
 
-    dllModsList.rebuild (mods, onEnabledChanged);
+    modsContent.dllModsList.rebuild (mods, onEnabledChanged);
     layoutModsPage (pageWidth (modsContent));
 
     tezmo::ui::rebuildAudioModRackSections (fxRackContent, mods, onEnabledChanged);

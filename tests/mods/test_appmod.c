@@ -153,6 +153,15 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
             api->set_slider (2, 100.0f);
             logLine ("reserved %d", api->reserved());
             break;
+        case 15:
+            api->add_button (16, "Set slider", NULL);
+            api->add_slider (3, "Level", NULL, 0.0f, 1.0f, 0.1f, 0.0f);
+            break;
+        case 16:
+            api->set_slider (3, 1.0f);
+            logLine ("after set_slider");
+            break;
+        case 17: logLine ("canvas %d", api->add_canvas (4, "Small", 32, 32, 0)); break;
         default: break;
     }
 }
