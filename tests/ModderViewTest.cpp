@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "Soundboard/SoundSlotCard.h"
+
 #include "MainComponentTestAccess.h"
 #include "Platform/RuntimeClassName.h"
 
@@ -141,6 +143,10 @@ TEST_F (ModderViewTest, PinnedButtonDetailsEscAndClicksInsideThePanel)
                                        "children: 0   visible: yes   enabled: yes", "", "parent chain:",
                                        "  class MainComponent" };
     EXPECT_EQ (lines, expected) << lines.joinIntoString ("|");
+
+    // A slot card names its slot.
+    tezmo::ui::SoundSlotCard card (7);
+    EXPECT_TRUE (view.describe (card).contains ("SoundSlotCard slot index: 7"));
 
     paint (view);
     EXPECT_EQ (view.getPanelBounds(), juce::Rectangle<int> (main->getWidth() - 392, 30, 380, 7 * 16 + 20));

@@ -2,6 +2,7 @@
 
 #include "Mods/AppModCanvasComponent.h"
 #include "Platform/RuntimeClassName.h"
+#include "Soundboard/SoundSlotCard.h"
 #include "UI/FxSection.h"
 
 namespace tezmo::ui
@@ -67,6 +68,8 @@ juce::StringArray ModderView::describe (juce::Component& target) const
                + "   enabled: " + yesNo (target.isEnabled()));
     if (auto* section = dynamic_cast<FxSection*> (&target))
         lines.add ("FxSection title: " + quoted (section->title));
+    if (auto* card = dynamic_cast<SoundSlotCard*> (&target))
+        lines.add ("SoundSlotCard slot index: " + juce::String (card->slotIndex));
     if (auto* canvas = dynamic_cast<AppModCanvasComponent*> (&target))
     {
         const auto& record = canvas->getCanvas();
