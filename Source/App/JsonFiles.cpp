@@ -66,14 +66,22 @@ std::optional<juce::String> readTextFile (const juce::File& file)
     return in.readEntireStreamAsString();
 }
 
-juce::var loadJsonObject (const juce::File& file)
+std::optional<juce::var> readJsonObjectFile (const juce::File& file)
 {
     if (const auto text = readTextFile (file))
     {
         auto parsed = parseJson (*text);
-        if (parsed.isObject() && parsed.getDynamicObject() != nullptr)
+        if (parsed.getDynamicObject() != nullptr)
             return parsed;
     }
+
+    return std::nullopt;
+}
+
+juce::var loadJsonObject (const juce::File& file)
+{
+    if (auto parsed = readJsonObjectFile (file))
+        return std::move (*parsed);
 
     return juce::var (new juce::DynamicObject());
 }

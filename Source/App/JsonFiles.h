@@ -17,6 +17,10 @@ juce::var parseJson (const juce::String& text);
 // True when no bracket of the text (outside strings) opens a level deeper than the limit.
 bool isJsonNestingWithin (const juce::String& text, int limit);
 
+// The file's JSON when it holds an object; nothing when it is missing, is a folder, cannot be read
+// or holds anything else.
+std::optional<juce::var> readJsonObjectFile (const juce::File& file);
+
 // Reads a JSON file that should hold an object. Always returns an object: an empty one when the
 // file is missing, is a folder, cannot be read or does not hold a JSON object.
 juce::var loadJsonObject (const juce::File& file);

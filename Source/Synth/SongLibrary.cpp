@@ -67,12 +67,8 @@ SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFol
         for (const auto& file : files)
         {
             // A file that is not a JSON object is skipped (not listed as an empty song).
-            const auto text = readTextFile (file);
-            if (! text)
-                continue;
-            const auto parsed = parseJson (*text);
-            if (parsed.getDynamicObject() != nullptr)
-                songs[platform::fileNameWithoutLastExtension (file.getFileName())] = parseSongJson (parsed);
+            if (const auto parsed = readJsonObjectFile (file))
+                songs[platform::fileNameWithoutLastExtension (file.getFileName())] = parseSongJson (*parsed);
         }
     }
 

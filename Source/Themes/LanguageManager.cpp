@@ -80,14 +80,10 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
 {
     for (const auto& file : platform::findFilesMatching (folder, "*.lang.json"))
     {
-        const auto text = readTextFile (file);
-        if (! text)
+        const auto json = readJsonObjectFile (file);
+        if (! json)
             continue;
-
-        const auto json = parseJson (*text);
-        auto* object = json.getDynamicObject();
-        if (object == nullptr)
-            continue;
+        auto* object = json->getDynamicObject();
 
         auto name = object->getProperty ("name").toString();
         if (name.isEmpty())

@@ -102,15 +102,10 @@ std::optional<RgbSettings> RgbSettings::readFile (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return std::nullopt;
 
-    const auto text = readTextFile (file);
-    if (! text)
-        return std::nullopt;
+    if (const auto json = readJsonObjectFile (file))
+        return fromJson (*json);
 
-    const auto json = parseJson (*text);
-    if (! json.isObject())
-        return std::nullopt;
-
-    return fromJson (json);
+    return std::nullopt;
 }
 
 bool RgbSettings::writeFile (const juce::File& file) const

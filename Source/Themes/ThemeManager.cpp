@@ -203,21 +203,17 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
 {
     for (const auto& file : platform::findFilesMatching (folder, "*.theme.json"))
     {
-        const auto text = readTextFile (file);
-        if (! text)
+        const auto json = readJsonObjectFile (file);
+        if (! json)
             continue;
-
-        const auto json = parseJson (*text);
-        auto* object = json.getDynamicObject();
-        if (object == nullptr)
-            continue;
+        auto* object = json->getDynamicObject();
 
         // An empty "name" is a name too; only a missing key falls back to the file name.
         const auto name = object->hasProperty ("name")
                               ? object->getProperty ("name").toString()
                               : platform::fileNameWithoutLastExtension (file.getFullPathName());
 
-        user[keyOf (name)] = paletteFromJson (json);
+        user[keyOf (name)] = paletteFromJson (*json);
 
         if (pumpMessages)
             pumpMessages (2);
