@@ -45,9 +45,7 @@ void MonitorOutput::push (const juce::AudioBuffer<float>& block, int n) noexcept
 void MonitorOutput::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     // Before the device calls back, on the thread that starts it: everything is allocated here.
-    const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
-    const int block = juce::jmax (monitorBufferSize, device != nullptr ? device->getCurrentBufferSizeSamples() : 0);
-    const auto error = rateBoundary.prepare (rate, block);
+    const auto error = rateBoundary.prepareFor (device, monitorBufferSize);
     if (error.isNotEmpty())
         juce::Logger::writeToLog ("Monitor: " + error);
     engineScratch.setSize (2, rateBoundary.getMaxEngineBlock() + 2);

@@ -85,6 +85,13 @@ void DeviceRateBoundary::release()
     underruns.store (0);
 }
 
+juce::String DeviceRateBoundary::prepareFor (juce::AudioIODevice* device, int minBlock)
+{
+    const double deviceRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    const int block = juce::jmax (minBlock, device != nullptr ? device->getCurrentBufferSizeSamples() : 0);
+    return prepare (deviceRate, block);
+}
+
 juce::String DeviceRateBoundary::prepare (double deviceRate, int maxDeviceBlock)
 {
     release();

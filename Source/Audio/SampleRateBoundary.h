@@ -62,6 +62,10 @@ public:
         pieces by the caller). Returns an error text, empty on success; on an error the boundary
         stays inactive. */
     juce::String prepare (double deviceRate, int maxDeviceBlock);
+
+    /** prepare() for the device about to start (its current rate and buffer size, the buffer
+        taken as at least minBlock frames); a null device counts as rate 0 and no buffer. */
+    juce::String prepareFor (juce::AudioIODevice* device, int minBlock);
     void release();
 
     /** True when the device runs at another rate than the engine. */

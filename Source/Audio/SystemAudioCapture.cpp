@@ -60,9 +60,7 @@ void SystemAudioCapture::mixInto (juce::AudioBuffer<float>& block, int n) noexce
 void SystemAudioCapture::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     // Before the device calls back, on the thread that starts it: everything is allocated here.
-    const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
-    const int block = juce::jmax (256, device != nullptr ? device->getCurrentBufferSizeSamples() : 0);
-    const auto error = rateBoundary.prepare (rate, block);
+    const auto error = rateBoundary.prepareFor (device, 256);
     if (error.isNotEmpty())
         juce::Logger::writeToLog ("Capture: " + error);
     engineScratch.setSize (2, rateBoundary.getMaxEngineBlock());
