@@ -9,16 +9,14 @@
 #include "AudioFixtures.h"
 #include "Soundboard/AudioFileLoader.h"
 #include "TestSignals.h"
+#include "WorkFiles.h"
 
 using tezmo::loadAudioFile44k;
 namespace test = tezmo::test;
 
 namespace
 {
-juce::File workFile (const juce::String& name)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
-}
+using test::workFile;
 
 /** Byte offset of a RIFF chunk id in a file's bytes, or -1. */
 int findChunk (const juce::MemoryBlock& bytes, const char* id)

@@ -10,13 +10,11 @@
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "App/JsonFiles.h"
+#include "WorkFiles.h"
 
 namespace
 {
-    juce::File workFile (const juce::String& name)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    }
+    using tezmo::test::workFile;
 
     // The Board tab on the real main component; dialogs are answered by the test.
     class BoardPageTest : public tezmo::test::MainComponentFixture
@@ -47,13 +45,7 @@ namespace
         tezmo::SoundboardEngine& engine() { return access->soundboard(); }
         tezmo::ui::BoardPage& page() { return access->boardPage(); }
 
-        juce::File writeSound (const juce::String& relativePath)
-        {
-            const auto file = workFile (relativePath);
-            file.getParentDirectory().createDirectory();
-            EXPECT_TRUE (tezmo::test::writeWav (file, tezmo::test::indexRamp (44100), 44100.0, 16));
-            return file;
-        }
+        juce::File writeSound (const juce::String& relativePath) { return tezmo::test::writeWorkSound (relativePath, 44100); }
 
         void loadSound (int slot, const juce::String& name)
         {

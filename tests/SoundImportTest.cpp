@@ -11,23 +11,18 @@
 #include "Platform/FilePatterns.h"
 #include "Soundboard/SoundImport.h"
 #include "Soundboard/SoundboardEngine.h"
+#include "WorkFiles.h"
 
 using tezmo::SoundImport;
 namespace test = tezmo::test;
 
 namespace
 {
-juce::File workFile (const juce::String& name)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
-}
+using test::workFile;
 
 juce::File writeSound (const juce::String& relativePath, int frames = 64)
 {
-    const auto file = workFile (relativePath);
-    file.getParentDirectory().createDirectory();
-    EXPECT_TRUE (test::writeWav (file, test::indexRamp (frames), 44100.0, 16));
-    return file;
+    return test::writeWorkSound (relativePath, frames);
 }
 
 juce::File writeText (const juce::String& relativePath, const juce::String& text = "not a sound")

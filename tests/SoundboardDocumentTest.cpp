@@ -9,6 +9,7 @@
 #include "FreshWorkingDirectory.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SoundboardEngine.h"
+#include "WorkFiles.h"
 
 using tezmo::PlayMode;
 using tezmo::SoundboardEngine;
@@ -16,17 +17,11 @@ namespace test = tezmo::test;
 
 namespace
 {
-juce::File workFile (const juce::String& name)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
-}
+using test::workFile;
 
 juce::File writeSound (const juce::String& relativePath, int frames = 441)
 {
-    const auto file = workFile (relativePath);
-    file.getParentDirectory().createDirectory();
-    EXPECT_TRUE (test::writeWav (file, test::indexRamp (frames), 44100.0, 16));
-    return file;
+    return test::writeWorkSound (relativePath, frames);
 }
 
 /** The soundboard part of the save file as it is on disk. */

@@ -6,9 +6,11 @@
 
 #include "AllocationCounter.h"
 #include "AudioFixtures.h"
+#include "PumpUntil.h"
 #include "Audio/FxEngine.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "TestSignals.h"
+#include "WorkFiles.h"
 
 using tezmo::PlayingVoice;
 using tezmo::PlayMode;
@@ -58,10 +60,7 @@ void expectBlock (const Buffer& out, Expected&& expected, float tolerance = 1.0e
     }
 }
 
-juce::File workFile (const juce::String& name)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
-}
+using tezmo::test::workFile;
 } // namespace
 
 //==============================================================================
@@ -602,10 +601,7 @@ TEST (SoundboardEngine, MixerNeitherAllocatesNorFreesAudio)
     EXPECT_FALSE (copy.expired()) << "the audio thread freed a sound";
 
     // The message thread frees it by itself.
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! copy.expired() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (copy.expired());
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&copy] { return copy.expired(); }));
 }
 
 TEST (SoundboardEngine, BlocksLongerThanTheScratchAreMixedWhole)

@@ -10,6 +10,7 @@
 #include "App/SaveStore.h"
 #include "E2EFixture.h"
 #include "FreshWorkingDirectory.h"
+#include "PumpUntil.h"
 #include "Themes/RgbSettings.h"
 #include "UI/ThemePalette.h"
 #include "XvfbDisplay.h"
@@ -34,19 +35,6 @@ namespace
         void TearDown() override { tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette(); }
 
         static std::unique_ptr<MainComponent> start() { return std::make_unique<MainComponent> (nullptr); }
-
-        // Pumps the message loop until the condition holds or 10 s pass.
-        static bool pumpUntil (const std::function<bool()>& condition)
-        {
-            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-            while (! condition())
-            {
-                if (juce::Time::getMillisecondCounter() > deadline)
-                    return false;
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-            }
-            return true;
-        }
 
         static inline std::unique_ptr<tezmo::test::e2e::MachineWideTurn> turn;
         static inline std::unique_ptr<tezmo::test::XvfbDisplay> display;
@@ -112,13 +100,13 @@ TEST_F (ThemeStartupTest, SavedColourCyclingStartsWithTheProgram)
 
     // The accent moves away from the theme's and keeps moving; the background never does.
     juce::uint32 first = 0;
-    ASSERT_TRUE (pumpUntil ([&] { first = tezmo::ThemePalette::getCurrent().accent; return first != 0xff6fcf5au; }));
-    ASSERT_TRUE (pumpUntil ([&] { return tezmo::ThemePalette::getCurrent().accent != first; }));
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { first = tezmo::ThemePalette::getCurrent().accent; return first != 0xff6fcf5au; }));
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return tezmo::ThemePalette::getCurrent().accent != first; }));
     EXPECT_NE (tezmo::ThemePalette::getCurrent().panel, 0xff121f12u);
     EXPECT_EQ (tezmo::ThemePalette::getCurrent().bg, forestBg);
 
     // A theme chosen while cycling becomes the new base.
     main->chooseTheme ("Daylight (Light)");
-    ASSERT_TRUE (pumpUntil ([] { return tezmo::ThemePalette::getCurrent().bg == 0xfff2f2f2u
+    ASSERT_TRUE (tezmo::test::pumpUntil ([] { return tezmo::ThemePalette::getCurrent().bg == 0xfff2f2f2u
                                         && tezmo::ThemePalette::getCurrent().accent != 0xff1d8a45u; }));
 }
