@@ -23,6 +23,7 @@ namespace
         juce::File tempFolder = root.getChildFile ("tmp");
         juce::File log = root.getChildFile ("tezmo.log");
         ChildProcess process;
+        std::map<std::string, std::string> extraEnvironment;
 
         AppRun()
         {
@@ -41,6 +42,8 @@ namespace
             options.environment["TMPDIR"] = tempFolder.getFullPathName().toStdString();
             options.environment["XDG_RUNTIME_DIR"] = std::nullopt; // staging goes under TMPDIR
             options.environment["JACK_DEFAULT_SERVER"] = jackServer;
+            for (const auto& [name, value] : extraEnvironment)
+                options.environment[name] = value;
             return process.start (options);
         }
 
@@ -425,4 +428,38 @@ TEST_F (AppEndToEnd, TabEchoAddsALoopbackClientsToneToTheOutput)
     }
 
     closeMainWindowAndExpectCleanExit();
+}
+
+TEST_F (AppEndToEnd, LoadsAModOfEachKindAtStartAndShutsThemDownAtQuit)
+{
+    const auto callLog = app.root.getChildFile ("mod-calls.log");
+    const auto built = juce::File (TEZMO_TEST_MODS_DIR);
+    for (const auto& [mod, folder] : { std::pair { "Echo", "mods/dll" }, std::pair { "VizPlain", "mods/visualizers" },
+                                       std::pair { "AppA", "mods/appmods" } })
+    {
+        const auto target = app.workingFolder.getChildFile (folder);
+        ASSERT_TRUE (target.createDirectory());
+        ASSERT_TRUE (built.getChildFile (juce::String (mod) + ".so").copyFileTo (target.getChildFile (juce::String (mod) + ".so")));
+    }
+    app.extraEnvironment["TEZMO_TEST_MOD_LOG"] = callLog.getFullPathName().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow ("tezmo-e2e-absent-" + std::to_string (::getpid())));
+
+    // The main window shows once the start-up scan is in place.
+    const auto expectCalls = [&] (std::initializer_list<const char*> starts)
+    {
+        juce::StringArray lines;
+        lines.addLines (callLog.loadFileAsString());
+        for (const auto* start : starts)
+        {
+            bool found = false;
+            for (const auto& l : lines)
+                found = found || l.startsWith (start);
+            EXPECT_TRUE (found) << start << "\n" << lines.joinIntoString ("\n");
+        }
+    };
+    expectCalls ({ "Echo init 44100 512", "VizPlain init 320 260", "AppA init" });
+
+    ASSERT_NO_FATAL_FAILURE (closeMainWindowAndExpectCleanExit());
+    expectCalls ({ "Echo shutdown", "VizPlain shutdown", "AppA shutdown" });
 }
