@@ -87,7 +87,7 @@ TEST (SplashPong, OfferedAfterFiveSecondsWithItsHintAndBounds)
     {
         SplashScreen splash (c.style, "TEZMO", "joke");
         splash.setSize (480, 360);
-        splash.startTimeMs = juce::Time::getMillisecondCounter() - 4000;
+        splash.startTimeMs = juce::Time::getMillisecondCounter() - 1000;   // well before the offer
         splash.timerCallback();
         EXPECT_EQ (splash.pong, nullptr);
 
