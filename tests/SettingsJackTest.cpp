@@ -77,3 +77,60 @@ TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
     ASSERT_NE (access->deviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (access->deviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
 }
+
+TEST_F (SettingsJackTest, RefreshDevicesListsAClientStartedAfterTheProgramAndKeepsTheChoices)
+{
+    const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log");
+    tezmo::test::e2e::JackServer jack (log);
+    auto* probe = jack.openClient ("probe");
+    ASSERT_NE (probe, nullptr) << log.loadFileAsString();
+    jack_client_close (probe);
+    ::setenv ("JACK_DEFAULT_SERVER", jack.getName().c_str(), 1);
+
+    main = std::make_unique<MainComponent> (nullptr);
+    access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+    auto& mic = access->microphoneCombo();
+    auto& out = access->outputCombo();
+    auto& monitor = access->monitorCombo();
+    ASSERT_EQ (mic.getText(), "system");
+    ASSERT_EQ (out.getText(), "system");
+
+    const auto items = [] (juce::ComboBox& combo)
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            texts.add (combo.getItemText (i));
+        return texts;
+    };
+
+    // A headset's client joins the server after the start: it plays (an input for tezmo) and
+    // listens (an output), so it belongs in all three lists.
+    auto* headsetClient = jack.openClient ("late-headset");
+    ASSERT_NE (headsetClient, nullptr);
+    tezmo::test::e2e::JackLoop headset (headsetClient, 0.0f);
+    ASSERT_TRUE (headset.isActive());
+    ASSERT_FALSE (items (mic).contains ("late-headset")) << "the lists are only read again on Refresh";
+
+    static_cast<juce::Button*> (access->sidebarControl ("refresh"))->triggerClick();
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return items (mic).contains ("late-headset"); }));
+    EXPECT_TRUE (items (out).contains ("late-headset")) << items (out).joinIntoString ("|");
+    EXPECT_TRUE (items (monitor).contains ("late-headset")) << items (monitor).joinIntoString ("|");
+
+    // The choices made before are kept, and so is the open device.
+    bool flushed = false;
+    juce::MessageManager::callAsync ([&flushed] { flushed = true; });
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&flushed] { return flushed; }));
+    EXPECT_EQ (mic.getText(), "system");
+    EXPECT_EQ (out.getText(), "system");
+    const auto setup = access->deviceManager().getAudioDeviceSetup();
+    EXPECT_EQ (setup.inputDeviceName, "system");
+    EXPECT_EQ (setup.outputDeviceName, "system");
+    EXPECT_NE (access->deviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (savedDevice()["mic"].toString(), "system");
+
+    // The new device can be chosen.
+    const int headsetItem = items (mic).indexOf ("late-headset");
+    mic.setSelectedItemIndex (headsetItem, juce::sendNotificationSync);
+    EXPECT_EQ (access->deviceManager().getAudioDeviceSetup().inputDeviceName, "late-headset");
+    EXPECT_EQ (savedDevice()["mic"].toString(), "late-headset");
+}

@@ -278,12 +278,9 @@ void MainComponent::refreshDeviceLists()
     for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
         combo->clear (juce::sendNotificationAsync);
 
-    juce::StringArray inputNames, outputNames;
-    if (auto* type = deviceManager.getCurrentDeviceTypeObject())
-    {
-        inputNames = tezmo::platform::listDeviceNames (*type, true);
-        outputNames = tezmo::platform::listDeviceNames (*type, false);
-    }
+    // Scanned afresh: a device that appeared since the start (a JACK client, a new sink) is listed.
+    const auto [inputNames, outputNames] =
+        tezmo::platform::scanDeviceNames (deviceManager, tezmo::platform::ListedDeviceType::current);
 
     for (int i = 0; i < inputNames.size(); ++i)
         if (inputNames[i].isNotEmpty())

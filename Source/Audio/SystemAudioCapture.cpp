@@ -14,13 +14,9 @@ SystemAudioCapture::~SystemAudioCapture()
 
 juce::StringArray SystemAudioCapture::getInputDeviceNames()
 {
-    // The type the main device uses by default, with its list scanned afresh: Refresh finds a
-    // source that started since.
-    const auto typeName = platform::chooseDefaultDeviceType (deviceManager);
-    for (auto* type : deviceManager.getAvailableDeviceTypes())
-        if (type->getTypeName() == typeName)
-            return platform::listDeviceNames (*type, true);
-    return {};
+    // The type the main device uses by default, scanned afresh: Refresh finds a source that
+    // started since.
+    return platform::scanDeviceNames (deviceManager, platform::ListedDeviceType::openedByDefault).inputs;
 }
 
 juce::String SystemAudioCapture::open (const juce::String& deviceName)

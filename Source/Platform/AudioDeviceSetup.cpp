@@ -19,6 +19,38 @@ namespace
         const auto others = listDeviceNames (type, forInput);
         return others.isEmpty() ? juce::String() : others[0];
     }
+
+    juce::AudioIODeviceType* findDeviceType (juce::AudioDeviceManager& manager, const juce::String& typeName)
+    {
+        for (auto* type : manager.getAvailableDeviceTypes())
+            if (type->getTypeName() == typeName)
+                return type;
+        return nullptr;
+    }
+
+    void rescanDeviceTypes (juce::AudioDeviceManager& manager)
+    {
+        for (auto* type : manager.getAvailableDeviceTypes())
+            type->scanForDevices();
+    }
+
+    /** JACK when a server answers, otherwise the first type with devices; from the last scan. */
+    juce::String defaultTypeOfScanned (juce::AudioDeviceManager& manager)
+    {
+        juce::AudioIODeviceType* firstWithDevices = nullptr;
+
+        for (auto* type : manager.getAvailableDeviceTypes())
+        {
+            if (! hasDevices (*type))
+                continue;
+            if (type->getTypeName() == "JACK")
+                return type->getTypeName();
+            if (firstWithDevices == nullptr)
+                firstWithDevices = type;
+        }
+
+        return firstWithDevices != nullptr ? firstWithDevices->getTypeName() : juce::String();
+    }
 }
 
 bool isOwnDevice (const juce::String& typeName, const juce::String& deviceName)
@@ -62,31 +94,25 @@ juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::St
 
 juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager)
 {
-    juce::AudioIODeviceType* firstWithDevices = nullptr;
+    rescanDeviceTypes (manager);
+    return defaultTypeOfScanned (manager);
+}
 
-    for (auto* type : manager.getAvailableDeviceTypes())
-    {
-        type->scanForDevices();
-        if (! hasDevices (*type))
-            continue;
-        if (type->getTypeName() == "JACK")
-            return type->getTypeName();
-        if (firstWithDevices == nullptr)
-            firstWithDevices = type;
-    }
+DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager, ListedDeviceType which)
+{
+    rescanDeviceTypes (manager);
 
-    return firstWithDevices != nullptr ? firstWithDevices->getTypeName() : juce::String();
+    auto* type = which == ListedDeviceType::current ? manager.getCurrentDeviceTypeObject()
+                                                     : findDeviceType (manager, defaultTypeOfScanned (manager));
+    if (type == nullptr)
+        return {};
+    return { listDeviceNames (*type, true), listDeviceNames (*type, false) };
 }
 
 std::unique_ptr<juce::XmlElement> createDefaultDeviceSetup (juce::AudioDeviceManager& manager)
 {
     const auto typeName = chooseDefaultDeviceType (manager);
-
-    juce::AudioIODeviceType* type = nullptr;
-    for (auto* t : manager.getAvailableDeviceTypes())
-        if (t->getTypeName() == typeName)
-            type = t;
-
+    auto* type = findDeviceType (manager, typeName);
     if (type == nullptr)
         return nullptr;
 

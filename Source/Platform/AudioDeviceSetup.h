@@ -46,6 +46,24 @@ bool isOwnDevice (const juce::String& typeName, const juce::String& deviceName);
 /** The names a device list shows for one direction of a device type, without tezmo's own. */
 juce::StringArray listDeviceNames (juce::AudioIODeviceType& type, bool inputs);
 
+/** Which device type a fresh scan lists. */
+enum class ListedDeviceType
+{
+    current,          // the manager's current type (the framework's first type when none is set)
+    openedByDefault   // the type chooseDefaultDeviceType picks
+};
+
+/** Both directions' device names of one type, without tezmo's own. */
+struct DeviceNameLists
+{
+    juce::StringArray inputs, outputs;
+};
+
+/** What a Refresh button lists: every device type of the manager is scanned afresh first, so a
+    device that appeared since the last scan (a JACK client started later, a sound server's new
+    sink) is listed. The framework's ALSA type lists only what it found at its first scan. */
+DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager, ListedDeviceType which);
+
 /** Opens one direction of a device (the monitor's outputs or the capture's inputs) through a
     device manager of its own, of the type the main device opens by default (so the names the
     main device lists are found), asked for 44100 Hz. The other direction stays empty; a
