@@ -100,6 +100,24 @@ TEST_F (ModderViewTest, WithoutAdvancedModeOnlyTheHintShows)
     EXPECT_EQ (access->toasts().size(), 1u);
 }
 
+TEST_F (ModderViewTest, CtrlShiftMDoesNothingWhileModsReloadWithoutAdvancedMode)
+{
+    const juce::KeyPress ctrlShiftM ('m', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+    ASSERT_FALSE (access->advancedMode());
+
+    main->reloadAllMods();
+    ASSERT_NE (access->reloadOverlay(), nullptr);
+    main->keyPressed (ctrlShiftM);
+    EXPECT_TRUE (access->toasts().empty()) << "no hint over the reload overlay";
+    EXPECT_EQ (access->modderView(), nullptr);
+
+    // Once the reload is over the hint is back.
+    ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return access->reloadOverlay() == nullptr; }));
+    main->keyPressed (ctrlShiftM);
+    ASSERT_EQ (access->toasts().size(), 1u);
+    EXPECT_EQ (access->toasts()[0]->getText(), "Modder View needs Advanced Mode (Settings -> General) switched on first.");
+}
+
 TEST_F (ModderViewTest, FinderReachesPageLabelsThroughFullWindowLayers)
 {
     main->selectTab (2);

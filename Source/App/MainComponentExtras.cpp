@@ -55,8 +55,10 @@ void MainComponent::toggleModderView()
 {
     if (! advancedMode)
     {
-        // (There is no mod-reload overlay yet; once there is, no hint shows while it is up.)
-        showToast ("Modder View needs Advanced Mode (Settings -> General) switched on first.", 520, 2200);
+        // While mods reload the overlay covers the window: a hint drawn over it would only hide
+        // the reload's progress.
+        if (reloadOverlay == nullptr)
+            showToast ("Modder View needs Advanced Mode (Settings -> General) switched on first.", 520, 2200);
         return;
     }
 
