@@ -25,6 +25,30 @@ namespace
         tezmo::test::FreshWorkingDirectory work;
         const juce::String noServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
 
+        std::unique_ptr<tezmo::test::e2e::JackServer> jack;
+
+        /** This test's server, once it accepts clients; the program's clients go to it. */
+        bool startServer()
+        {
+            const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log");
+            jack = std::make_unique<tezmo::test::e2e::JackServer> (log);
+            auto* probe = jack->openClient ("probe");
+            if (probe == nullptr)
+            {
+                ADD_FAILURE() << log.loadFileAsString();
+                return false;
+            }
+            jack_client_close (probe);
+            ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
+            return true;
+        }
+
+        void startMain()
+        {
+            main = std::make_unique<MainComponent> (nullptr);
+            access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+        }
+
         static juce::var savedDevice()
         {
             const auto text = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
@@ -35,20 +59,14 @@ namespace
 
 TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
 {
-    const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log");
-    tezmo::test::e2e::JackServer jack (log);
-    auto* probe = jack.openClient ("probe");
-    ASSERT_NE (probe, nullptr) << log.loadFileAsString();
-    jack_client_close (probe);
-    ::setenv ("JACK_DEFAULT_SERVER", jack.getName().c_str(), 1);
+    ASSERT_TRUE (startServer());
 
     // The server's own client is both the capture and the playback device.
     ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").replaceWithText (
         juce::String (tezmo::SaveStore::headerLine) + "\n"
         + R"({ "device": { "mic": "system", "out": "system", "mon": "system" } })"));
 
-    main = std::make_unique<MainComponent> (nullptr);
-    access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+    startMain();
     auto* device = access->deviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     ASSERT_EQ (device->getTypeName(), "JACK");
@@ -80,15 +98,9 @@ TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
 
 TEST_F (SettingsJackTest, RefreshDevicesListsAClientStartedAfterTheProgramAndKeepsTheChoices)
 {
-    const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log");
-    tezmo::test::e2e::JackServer jack (log);
-    auto* probe = jack.openClient ("probe");
-    ASSERT_NE (probe, nullptr) << log.loadFileAsString();
-    jack_client_close (probe);
-    ::setenv ("JACK_DEFAULT_SERVER", jack.getName().c_str(), 1);
+    ASSERT_TRUE (startServer());
 
-    main = std::make_unique<MainComponent> (nullptr);
-    access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+    startMain();
     auto& mic = access->microphoneCombo();
     auto& out = access->outputCombo();
     auto& monitor = access->monitorCombo();
@@ -105,7 +117,7 @@ TEST_F (SettingsJackTest, RefreshDevicesListsAClientStartedAfterTheProgramAndKee
 
     // A headset's client joins the server after the start: it plays (an input for tezmo) and
     // listens (an output), so it belongs in all three lists.
-    auto* headsetClient = jack.openClient ("late-headset");
+    auto* headsetClient = jack->openClient ("late-headset");
     ASSERT_NE (headsetClient, nullptr);
     tezmo::test::e2e::JackLoop headset (headsetClient, 0.0f);
     ASSERT_TRUE (headset.isActive());
