@@ -1,5 +1,6 @@
 #include "JsonFiles.h"
 
+#include "Platform/RegularFiles.h"
 #include "Platform/SafeFiles.h"
 
 namespace tezmo
@@ -54,21 +55,18 @@ juce::var parseJson (const juce::String& text)
     return juce::JSON::parse (text);
 }
 
-std::optional<juce::String> readTextFile (const juce::File& file)
+std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile())
+    const auto data = platform::readRegularFile (file, maxBytes);
+    if (! data)
         return std::nullopt;
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return std::nullopt;
-
-    return in.readEntireStreamAsString();
+    return juce::String::createStringFromData (data->getData(), (int) data->getSize());
 }
 
-std::optional<juce::var> readJsonObjectFile (const juce::File& file)
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (const auto text = readTextFile (file))
+    if (const auto text = readTextFile (file, maxBytes))
     {
         auto parsed = parseJson (*text);
         if (parsed.getDynamicObject() != nullptr)
@@ -78,12 +76,19 @@ std::optional<juce::var> readJsonObjectFile (const juce::File& file)
     return std::nullopt;
 }
 
-juce::var loadJsonObject (const juce::File& file)
+juce::var loadJsonObject (const juce::File& file, juce::int64 maxBytes)
 {
-    if (auto parsed = readJsonObjectFile (file))
+    if (auto parsed = readJsonObjectFile (file, maxBytes))
         return std::move (*parsed);
 
     return juce::var (new juce::DynamicObject());
+}
+
+std::optional<juce::String> jsonValueAsText (const juce::var& value)
+{
+    if (value.isObject() || value.isArray() || value.isBinaryData() || value.isMethod())
+        return std::nullopt;
+    return value.toString();
 }
 
 juce::String withCrLfLineEnds (const juce::String& text)

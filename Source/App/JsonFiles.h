@@ -10,6 +10,13 @@ namespace tezmo
 // per level, so a file of tens of thousands of brackets would overflow the stack.
 constexpr int maxJsonNesting = 512;
 
+// The largest file each kind of reader takes, checked before any of it is read: parsed JSON costs
+// about three times its text. Save, staging and soundboard files hold at most a few MB of
+// settings; a theme, language, song, UI preset or colour-cycling file far less. A larger file is
+// treated like an unreadable one.
+constexpr juce::int64 maxSaveFileBytes = (juce::int64) 32 * 1024 * 1024;
+constexpr juce::int64 maxContentFileBytes = (juce::int64) 4 * 1024 * 1024;
+
 // The one way the program parses JSON text: the framework's parser (an object or an array at the
 // top), but text nested deeper than maxJsonNesting, like unparsable text, gives void.
 juce::var parseJson (const juce::String& text);
@@ -17,13 +24,17 @@ juce::var parseJson (const juce::String& text);
 // True when no bracket of the text (outside strings) opens a level deeper than the limit.
 bool isJsonNestingWithin (const juce::String& text, int limit);
 
-// The file's JSON when it holds an object; nothing when it is missing, is a folder, cannot be read
-// or holds anything else.
-std::optional<juce::var> readJsonObjectFile (const juce::File& file);
+// The file's JSON when it holds an object; nothing when it is missing, is not a regular file, is
+// larger than maxBytes, cannot be read or holds anything else.
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes);
 
-// Reads a JSON file that should hold an object. Always returns an object: an empty one when the
-// file is missing, is a folder, cannot be read or does not hold a JSON object.
-juce::var loadJsonObject (const juce::File& file);
+// Reads a JSON file that should hold an object. Always returns an object: an empty one when
+// readJsonObjectFile gives nothing.
+juce::var loadJsonObject (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes);
+
+// A JSON value read as text: a string as it is, a number or a boolean as its text, null as empty.
+// Nothing for an object or an array, whose framework text would be an address ("Object 0x...").
+std::optional<juce::String> jsonValueAsText (const juce::var& value);
 
 // Writes the value as multi-line JSON with CR LF line ends, replacing the file only once the new
 // content is completely on disk (see replaceFileWithText). False when nothing was replaced.
@@ -40,7 +51,9 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text);
 // Every line feed not already preceded by a carriage return becomes CR LF.
 juce::String withCrLfLineEnds (const juce::String& text);
 
-// The whole file as text; nothing when it is not a file or cannot be opened.
-std::optional<juce::String> readTextFile (const juce::File& file);
+// The whole file as text (UTF-8, or UTF-16 with a byte-order mark); nothing when it is missing, is
+// not a regular file (a FIFO or a device never blocks or streams forever), is larger than
+// maxBytes or cannot be read. Every text and JSON file the program reads goes through here.
+std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes);
 
 } // namespace tezmo

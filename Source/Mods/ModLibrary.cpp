@@ -1,13 +1,16 @@
 #include "Mods/ModLibrary.h"
 
 #include "Platform/FileNames.h"
+#include "Platform/RegularFiles.h"
 
 namespace tezmo
 {
 
 bool ModLibrary::open (const juce::File& file)
 {
-    return library.open (file.getFullPathName());
+    // The loader opens the path with a plain blocking open(): a FIFO named like a mod would hold
+    // the scan thread (and the quit) forever.
+    return platform::isReadableRegularFile (file) && library.open (file.getFullPathName());
 }
 
 juce::String modFileName (const juce::File& file)

@@ -76,7 +76,11 @@ juce::Array<juce::File> listFolder (const juce::File& folder, FolderEntries what
         if (::stat (child.getFullPathName().toRawUTF8(), &info) != 0)
             continue;
 
+        // FIFOs, sockets and devices are never content: opening one by name blocks or streams
+        // without end.
         const bool isFolder = S_ISDIR (info.st_mode);
+        if (! isFolder && ! S_ISREG (info.st_mode))
+            continue;
         if ((what == FolderEntries::files && isFolder) || (what == FolderEntries::folders && ! isFolder))
             continue;
 

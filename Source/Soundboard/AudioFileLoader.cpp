@@ -1,5 +1,7 @@
 #include "Soundboard/AudioFileLoader.h"
 
+#include "Platform/RegularFiles.h"
+
 #include <FLAC/stream_decoder.h>
 #include <vorbis/vorbisfile.h>
 
@@ -370,6 +372,11 @@ SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& form
 
 SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
+    // The decoders open the path themselves with blocking reads: a FIFO or a device named like a
+    // sound would hang or never end.
+    if (! platform::isReadableRegularFile (file))
+        return {};
+
     try
     {
         return decode (file, formatManager);

@@ -21,7 +21,7 @@ constexpr juce::int64 maxDecodedSamples = (juce::int64) 44100 * 60 * 60;
     both channels, channels past the second are dropped, other rates are converted linearly with the
     first and last samples kept. Memory grows only as samples really decode, whatever the header
     claims; a damaged or cut-off file keeps what decodes before the damage. Returns an empty pointer
-    when the file cannot be read, nothing decodes, its header gives an unusable rate, channel count
+    when the file is not a regular file or cannot be read, nothing decodes, its header gives an unusable rate, channel count
     or sample size, it runs past the length limit, or memory runs out. */
 SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatManager& formatManager);
 

@@ -1,4 +1,5 @@
 #include "Soundboard/BoardSelectorBar.h"
+#include "UI/PictureReader.h"
 
 #include "UI/ThemePalette.h"
 
@@ -154,7 +155,7 @@ void BoardSelectorBar::rebuildChips (SoundboardEngine& source)
         {
             const juce::File file (board.icon);
             if (file.existsAsFile())
-                chip->picture = juce::ImageCache::getFromFile (file);
+                chip->picture = readPictureFileCached (file, pictureLimits::boardIcon);
         }
 
         // Chips die on every rebuild while their menu or prompt may still be open: what they

@@ -50,7 +50,7 @@ SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFol
 
     if (songsFile.existsAsFile())
     {
-        const auto document = loadJsonObject (songsFile);
+        const auto document = loadJsonObject (songsFile, maxContentFileBytes);
         if (auto* object = document.getDynamicObject())
             for (const auto& property : object->getProperties())
                 songs[property.name.toString()] = parseSongJson (property.value);
@@ -67,7 +67,7 @@ SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFol
         for (const auto& file : files)
         {
             // A file that is not a JSON object is skipped (not listed as an empty song).
-            if (const auto parsed = readJsonObjectFile (file))
+            if (const auto parsed = readJsonObjectFile (file, maxContentFileBytes))
                 songs[platform::fileNameWithoutLastExtension (file.getFileName())] = parseSongJson (*parsed);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "UI/PictureReader.h"
 #include <vector>
 
 namespace tezmo::ui
@@ -18,10 +19,10 @@ class BackgroundLayer : public juce::Component,
                         private juce::Timer
 {
 public:
-    // What a file may hold before it is refused.
-    static constexpr juce::int64 maxFileBytes = 100 * 1024 * 1024;
-    static constexpr int maxSide = 16384;
-    static constexpr juce::int64 maxPixels = 50'000'000;  // one still picture or one GIF frame
+    // What a file may hold before it is refused (see pictureLimits::background).
+    static constexpr juce::int64 maxFileBytes = pictureLimits::background.maxFileBytes;
+    static constexpr int maxSide = pictureLimits::background.maxSide;
+    static constexpr juce::int64 maxPixels = pictureLimits::background.maxPixels; // one still picture or one GIF frame
     static constexpr int maxGifFrames = 1000;
     static constexpr juce::int64 maxGifDecodedBytes = (juce::int64) 256 * 1024 * 1024;
 

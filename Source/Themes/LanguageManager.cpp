@@ -80,12 +80,16 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
 {
     for (const auto& file : platform::findFilesMatching (folder, "*.lang.json"))
     {
-        const auto json = readJsonObjectFile (file);
+        const auto json = readJsonObjectFile (file, maxContentFileBytes);
         if (! json)
             continue;
         auto* object = json->getDynamicObject();
 
-        auto name = object->getProperty ("name").toString();
+        // A name that is no text (an object or a list) leaves the whole file out.
+        const auto nameText = jsonValueAsText (object->getProperty ("name"));
+        if (! nameText)
+            continue;
+        auto name = *nameText;
         if (name.isEmpty())
         {
             // "Deutsch.lang.json" is called "Deutsch.lang"; ".json" keeps its whole name.

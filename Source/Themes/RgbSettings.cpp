@@ -102,7 +102,7 @@ std::optional<RgbSettings> RgbSettings::readFile (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return std::nullopt;
 
-    if (const auto json = readJsonObjectFile (file))
+    if (const auto json = readJsonObjectFile (file, maxContentFileBytes))
         return fromJson (*json);
 
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "ThemeManager.h"
 
 #include "App/JsonFiles.h"
+#include "UI/PictureReader.h"
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
 #include "Platform/SafeFiles.h"
@@ -164,8 +165,8 @@ ThemePalette ThemeManager::paletteFromJson (const juce::var& object)
 
     const auto get = [&object] (const char* key) { return object.getProperty (key, {}); };
     if (! get ("cursorStyle").isVoid())
-        palette.cursorStyle = get ("cursorStyle").toString();
-    palette.cursorImage = get ("cursorImage").toString();
+        palette.cursorStyle = jsonValueAsText (get ("cursorStyle")).value_or (palette.cursorStyle);
+    palette.cursorImage = jsonValueAsText (get ("cursorImage")).value_or (juce::String());
     palette.cursorHotspotX = readFloat (get ("cursorHotspotX"), 0.0f);
     palette.cursorHotspotY = readFloat (get ("cursorHotspotY"), 0.0f);
     palette.cursorSize = readInt (get ("cursorSize"), 32);
@@ -203,17 +204,20 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
 {
     for (const auto& file : platform::findFilesMatching (folder, "*.theme.json"))
     {
-        const auto json = readJsonObjectFile (file);
+        const auto json = readJsonObjectFile (file, maxContentFileBytes);
         if (! json)
             continue;
         auto* object = json->getDynamicObject();
 
-        // An empty "name" is a name too; only a missing key falls back to the file name.
+        // An empty "name" is a name too; only a missing key falls back to the file name. A name
+        // that is no text (an object or a list) leaves the whole file out.
         const auto name = object->hasProperty ("name")
-                              ? object->getProperty ("name").toString()
+                              ? jsonValueAsText (object->getProperty ("name"))
                               : platform::fileNameWithoutLastExtension (file.getFullPathName());
+        if (! name)
+            continue;
 
-        user[keyOf (name)] = paletteFromJson (*json);
+        user[keyOf (*name)] = paletteFromJson (*json);
 
         if (pumpMessages)
             pumpMessages (2);
@@ -288,7 +292,7 @@ juce::String ThemeManager::saveTheme (const juce::String& name, const ThemePalet
     if (palette.cursorStyle == "custom" && juce::File::isAbsolutePath (palette.cursorImage))
     {
         const juce::File source (palette.cursorImage);
-        if (source.existsAsFile() && juce::ImageFileFormat::loadFrom (source).isValid())
+        if (readPictureFile (source, pictureLimits::cursor).isValid())
         {
             const auto target = folder.getChildFile (legalName + "_cursor" + source.getFileExtension());
             copyCursorPicture (source, target);

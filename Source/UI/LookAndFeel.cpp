@@ -1,5 +1,7 @@
 #include "LookAndFeel.h"
 
+#include "UI/PictureReader.h"
+
 #include <cmath>
 
 namespace tezmo::ui
@@ -48,8 +50,27 @@ juce::File resolveCursorImageFile (const ThemePalette& palette, const juce::Stri
     if (! juce::File::isAbsolutePath (folder))
         return {};
 
-    // Theme files made on Windows may separate folders with backslashes.
-    return juce::File (folder).getChildFile (name.replaceCharacter ('\\', '/'));
+    // Theme files made on Windows may separate folders with backslashes. A theme file comes
+    // from anywhere: a name that climbs out of the folder ("../../x") names nothing. The parts
+    // are resolved here, as the framework only resolves a leading "..".
+    juce::StringArray parts;
+    for (const auto& part : juce::StringArray::fromTokens (name.replaceCharacter ('\\', '/'), "/", {}))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (parts.isEmpty())
+                return {};
+            parts.remove (parts.size() - 1);
+            continue;
+        }
+        parts.add (part);
+    }
+    if (parts.isEmpty())
+        return {};
+
+    return juce::File (juce::File::addTrailingSeparator (folder) + parts.joinIntoString ("/"));
 }
 
 namespace
@@ -78,7 +99,7 @@ std::optional<juce::MouseCursor> makeThemeCursor (const ThemePalette& palette, c
     if (! file.existsAsFile())
         return std::nullopt;
 
-    const auto image = juce::ImageFileFormat::loadFrom (file);
+    const auto image = readPictureFile (file, pictureLimits::cursor);
     if (! image.isValid())
         return std::nullopt;
 
@@ -160,7 +181,7 @@ void LookAndFeel::rebuildCursor()
         cache.path = path;
         cache.modified = modified;
         cache.size = size;
-        cache.decoded = juce::ImageFileFormat::loadFrom (file);
+        cache.decoded = readPictureFile (file, pictureLimits::cursor);
         cache.cursor.reset();
         ++cache.decodeCount;
     }

@@ -37,7 +37,8 @@ constexpr int minCursorSize = 8, maxCursorSize = 128;
 CursorPicture scaleCursorPicture (const juce::Image& source, int cursorSize, float hotspotX, float hotspotY);
 
 // The image file of a "custom" cursor: an absolute cursorImage as it is, a relative one inside
-// the folder. Empty when there is no name (or a relative name and no folder).
+// the folder. Empty when there is no name, or a relative name and no folder, or a relative name
+// that leads out of the folder.
 juce::File resolveCursorImageFile (const ThemePalette& palette, const juce::String& folder);
 
 // The theme cursor a palette asks for; nothing for "default", unknown styles, or a custom cursor

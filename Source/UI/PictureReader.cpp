@@ -1,0 +1,210 @@
+#include "UI/PictureReader.h"
+
+#include "Platform/RegularFiles.h"
+
+// The implementation lives in the system's stb library.
+#include <stb_image.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace tezmo
+{
+
+namespace
+{
+    const stbi_uc* bytesOf (const void* data) { return static_cast<const stbi_uc*> (data); }
+
+    struct StbFree
+    {
+        void operator() (void* p) const noexcept { stbi_image_free (p); }
+    };
+
+    bool startsWith (const void* data, size_t numBytes, const char* magic, size_t magicBytes)
+    {
+        return numBytes >= magicBytes && std::memcmp (data, magic, magicBytes) == 0;
+    }
+
+    bool isGif (const void* data, size_t numBytes) { return startsWith (data, numBytes, "GIF8", 4); }
+
+    juce::Image scaledDown (const juce::Image& image, const PictureLimits& limits)
+    {
+        const int longer = juce::jmax (image.getWidth(), image.getHeight());
+        if (limits.scaleDownToSide <= 0 || longer <= limits.scaleDownToSide)
+            return image;
+
+        const double factor = (double) limits.scaleDownToSide / (double) longer;
+        return image.rescaled (juce::jmax (1, juce::roundToInt (image.getWidth() * factor)),
+                               juce::jmax (1, juce::roundToInt (image.getHeight() * factor)),
+                               juce::Graphics::highResamplingQuality);
+    }
+}
+
+bool pictureCanvasFits (int width, int height, const PictureLimits& limits) noexcept
+{
+    return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide
+           && (juce::int64) width * height <= limits.maxPixels;
+}
+
+bool outlineGif (const void* data, size_t size, GifOutline& outline) noexcept
+{
+    const auto* bytes = bytesOf (data);
+    if (size < 13 || ! isGif (data, size))
+        return false;
+
+    outline = {};
+    outline.width = bytes[6] | (bytes[7] << 8);
+    outline.height = bytes[8] | (bytes[9] << 8);
+    size_t pos = 13;
+    if ((bytes[10] & 0x80) != 0)
+        pos += 3u * (2u << (bytes[10] & 7));
+
+    const auto skipSubBlocks = [&]
+    {
+        while (pos < size)
+        {
+            const size_t length = bytes[pos++];
+            if (length == 0)
+                return true;
+            pos += length;
+        }
+        return false;
+    };
+
+    while (pos < size)
+    {
+        const auto code = bytes[pos++];
+        if (code == 0x21) // extension: label, then data blocks
+        {
+            ++pos;
+            if (! skipSubBlocks())
+                break;
+        }
+        else if (code == 0x2c) // image: descriptor, optional colour table, LZW size, data blocks
+        {
+            if (pos + 9 > size)
+                break;
+            const int left = bytes[pos] | (bytes[pos + 1] << 8);
+            const int top = bytes[pos + 2] | (bytes[pos + 3] << 8);
+            const int frameWidth = bytes[pos + 4] | (bytes[pos + 5] << 8);
+            const int frameHeight = bytes[pos + 6] | (bytes[pos + 7] << 8);
+            if (left + frameWidth > outline.width || top + frameHeight > outline.height)
+                outline.framesInsideCanvas = false;
+
+            const auto flags = bytes[pos + 8];
+            pos += 9;
+            if ((flags & 0x80) != 0)
+                pos += 3u * (2u << (flags & 7));
+            ++pos;
+            ++outline.frames;
+            if (! skipSubBlocks())
+                break;
+        }
+        else
+        {
+            break; // the trailer, or something the decoder will stop at too
+        }
+    }
+    return true;
+}
+
+bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& limits)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    if (isGif (data, numBytes))
+    {
+        // stb_image refuses a frame that leaves the canvas; say so here already.
+        GifOutline outline;
+        if (! outlineGif (data, numBytes, outline) || ! outline.framesInsideCanvas)
+            return false;
+    }
+
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory (bytesOf (data), (int) numBytes, &width, &height, &channels) == 0)
+        return false;
+    return pictureCanvasFits (width, height, limits);
+}
+
+juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = rgba + ((size_t) y * (size_t) width + (size_t) x) * 4;
+            const int a = p[3];
+            auto premultiply = [a] (int v) -> juce::uint8
+            {
+                if (a == 255)
+                    return (juce::uint8) v;
+                if (a == 0)
+                    return 0;
+                return (juce::uint8) ((a * v + 127) >> 8);
+            };
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                ->setARGB ((juce::uint8) a, premultiply (p[0]), premultiply (p[1]), premultiply (p[2]));
+        }
+    }
+    return image;
+}
+
+juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits)
+{
+    if (! pictureHeaderFits (data, numBytes, limits))
+        return {};
+
+    try
+    {
+        // stb_image decodes every format, never the framework's loaders: they allocate by a GIF
+        // frame's own descriptor rather than the checked canvas, and the PNG loader over the
+        // system's libpng crashes on a file whose image data is cut short.
+        int width = 0, height = 0, channels = 0;
+        std::unique_ptr<stbi_uc, StbFree> rgba (stbi_load_from_memory (bytesOf (data), (int) numBytes,
+                                                                       &width, &height, &channels, 4));
+        if (rgba == nullptr || ! pictureCanvasFits (width, height, limits))
+            return {};
+        return scaledDown (imageFromRgba (rgba.get(), width, height), limits);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+std::optional<juce::MemoryBlock> readPictureBytes (const juce::File& file, const PictureLimits& limits)
+{
+    auto data = platform::readRegularFile (file, limits.maxFileBytes);
+    if (! data || data->getSize() == 0)
+        return std::nullopt;
+    return data;
+}
+
+juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits)
+{
+    if (const auto data = readPictureBytes (file, limits))
+        return decodePicture (data->getData(), data->getSize(), limits);
+    return {};
+}
+
+juce::Image readPictureFileCached (const juce::File& file, const PictureLimits& limits)
+{
+    const auto key = (file.getFullPathName() + "|" + juce::String (file.getSize()) + "|"
+                      + juce::String (file.getLastModificationTime().toMilliseconds()) + "|"
+                      + juce::String (limits.maxSide) + "|" + juce::String (limits.scaleDownToSide))
+                         .hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (key);
+    if (image.isNull())
+    {
+        image = readPictureFile (file, limits);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache (image, key);
+    }
+    return image;
+}
+
+} // namespace tezmo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <optional>
+
+namespace tezmo
+{
+
+/** What a picture may be before it is refused. A picture file is small but can declare any
+    canvas: 128 bytes of PNG can ask for 100000 by 100000 pixels, and the decoders would try to
+    allocate all of it. So the canvas (and, for a GIF, every frame) is read from the header and
+    checked against these limits before anything is decoded. */
+struct PictureLimits
+{
+    juce::int64 maxFileBytes;
+    int maxSide;
+    juce::int64 maxPixels;
+    int scaleDownToSide; // a decoded picture with a longer side is scaled down to it; 0 keeps it
+};
+
+namespace pictureLimits
+{
+    // The main window's background picture (one still picture, or one GIF frame).
+    inline constexpr PictureLimits background { (juce::int64) 100 * 1024 * 1024, 16384, 50'000'000, 0 };
+
+    // A theme's cursor picture and a board's picture are shown at a few dozen pixels: a phone
+    // photo is still taken (and scaled down once), anything larger is refused.
+    inline constexpr PictureLimits cursor { (juce::int64) 16 * 1024 * 1024, 4096, 4096 * 4096, 256 };
+    inline constexpr PictureLimits boardIcon = cursor;
+}
+
+/** True when the canvas is non-empty and within the limits. */
+bool pictureCanvasFits (int width, int height, const PictureLimits& limits) noexcept;
+
+/** The outline of a GIF, walked block by block without decoding. */
+struct GifOutline
+{
+    int width = 0, height = 0; // the logical screen
+    int frames = 0;            // image blocks found before the data stops making sense
+    bool framesInsideCanvas = true;
+};
+
+/** False when the data is not a GIF. */
+bool outlineGif (const void* data, size_t numBytes, GifOutline& outline) noexcept;
+
+/** True when a decoder knows the data's format and the canvas its header declares (for a GIF
+    also each frame's) fits the limits. Reads headers only. */
+bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& limits);
+
+/** The picture (PNG, JPEG, GIF's first frame, BMP and the other formats stb_image reads) as an
+    ARGB image, scaled down as the limits say; a null image when the header does not fit the
+    limits or the data does not decode. */
+juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits);
+
+/** The bytes of a picture file: regular files only (a FIFO never blocks, a link to a device is
+    refused), no larger than the limits' file size. */
+std::optional<juce::MemoryBlock> readPictureBytes (const juce::File& file, const PictureLimits& limits);
+
+/** readPictureBytes then decodePicture: a null image for anything that cannot be shown. */
+juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits);
+
+/** readPictureFile through the framework's image cache, keyed by the file's path, size and
+    modification time, for pictures shown again and again (a board's picture on every rebuild of
+    the board bar). A picture that cannot be shown is not cached. */
+juce::Image readPictureFileCached (const juce::File& file, const PictureLimits& limits);
+
+/** RGBA bytes (straight alpha) into a premultiplied ARGB image. */
+juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height);
+
+} // namespace tezmo
