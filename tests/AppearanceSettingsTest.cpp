@@ -199,7 +199,7 @@ TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
     EXPECT_EQ (layer.getFrames().size(), 1u);
     EXPECT_EQ (savedUi ("background")["path"].toString(), png.getFullPathName());
 
-    main->clearBackground();
+    access->appearance().clearBackground();
     EXPECT_EQ (page().backgroundLabel.getText(), "No background set.");
     EXPECT_TRUE (layer.getFrames().empty());
     EXPECT_EQ (savedUi ("background")["path"].toString(), "");
@@ -245,7 +245,7 @@ TEST_F (AppearanceSettingsTest, SavedBackgroundIsRestoredAtStart)
 
     // Reduced effects saved on: hidden from the start.
     access->performance().reducedEffects = true;
-    main->savePerformancePrefs();
+    access->performanceControl().savePerformance();
     // A picture that has gone: nothing loaded, and the next save drops its path.
     png.deleteFile();
     restart();

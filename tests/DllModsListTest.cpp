@@ -20,7 +20,7 @@ namespace
             for (const auto* name : names)
                 list.push_back (mods.load (name));
             access->audioMods().setMods (std::move (list));
-            main->rebuildDllModsList();
+            access->mods().rebuildDllModsList();
         }
 
         tezmo::AudioMod& mod (size_t index) { return *access->audioMods().getMods()[index]; }

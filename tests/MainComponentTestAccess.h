@@ -58,21 +58,22 @@ struct MainComponentTestAccess
     juce::ComboBox& fxPresetCombo() { return m.fxRackContent.fxPresetCombo; }
 
     // The UI tick.
-    MainComponent::TimerHelper& uiTimer() { return m.uiTimer; }
-    void tick() { m.uiTimerTick(); }
-    MainComponent::DotVu& dotVu() { return m.dotVu; }
+    tezmo::UiTick& uiTimer() { return m.uiTick; }
+    void tick() { m.uiTick.tick(); }
+    tezmo::ui::DotVu& dotVu() { return m.dotVu; }
     juce::Label& cpuLabel() { return m.cpuLabel; }
     juce::Label& recordHotkeyLabel() { return m.settingsContent->recordHotkeyLabel; }
     bool& experimentalEnabled() { return m.experimental.enabled; }
     bool& autoReclaimFocus() { return m.experimental.autoReclaimFocus; }
-    juce::uint32& lastPresenceUpdateMs() { return m.lastPresenceUpdateMs; }
-    std::function<juce::uint32()>& millisecondCounter() { return m.millisecondCounter; }
+    juce::uint32& lastPresenceUpdateMs() { return m.presence.lastUpdateMs; }
+    std::function<juce::uint32()>& millisecondCounter() { return m.presence.millisecondCounter; }
     juce::Slider& monitorVolumeSlider() { return m.monitorVolumeSlider; }
 
     // The Settings page and its settings groups.
     tezmo::ui::SettingsPage& settings() { return *m.settingsContent; }
     tezmo::ExperimentalSettings& experimental() { return m.experimental; }
     tezmo::PerformanceSettings& performance() { return m.performance; }
+    tezmo::PerformanceControl& performanceControl() { return m.performanceControl; }
     bool advancedMode() { return m.advancedMode; }
     juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
@@ -87,34 +88,38 @@ struct MainComponentTestAccess
     juce::ToggleButton& micMonitorToggle() { return m.micMonitorToggle; }
 
     // Startup sound, rich presence and background.
-    bool startupSoundDecoded() { return m.startupSoundBuffer.get() != nullptr; }
-    bool startupSoundPlaying() { return m.startupSoundPlaying.load(); }
-    const juce::String& startupSoundPath() { return m.startupSoundPath; }
+    tezmo::AppearanceSettings& appearance() { return m.appearance; }
+    bool startupSoundDecoded() { return m.appearance.startupSoundBuffer.get() != nullptr; }
+    bool startupSoundPlaying() { return m.appearance.startupSoundPlaying.load(); }
+    const juce::String& startupSoundPath() { return m.appearance.startupSoundPath; }
     tezmo::DiscordRichPresence& richPresence() { return m.richPresence; }
+    tezmo::PresenceController& presence() { return m.presence; }
     tezmo::ui::BackgroundLayer& backgroundLayer() { return m.backgroundLayer; }
-    const juce::String& backgroundPath() { return m.backgroundPath; }
+    const juce::String& backgroundPath() { return m.appearance.backgroundPath; }
 
     // Audio mods.
     tezmo::AudioModManager& audioMods() { return m.audioMods; }
     tezmo::ui::LoadedDllModsList& dllModsList() { return m.modsContent.dllModsList; }
     tezmo::ui::ModsPage& modsContent() { return m.modsContent; }
-    std::vector<MainComponent::AppModTakeoverEntry>& takeoverCanvases() { return m.takeoverCanvases; }
-    tezmo::ui::AppModCanvasComponent* activeTakeoverCanvas() { return m.activeTakeoverCanvas; }
-    juce::Component& takeoverView() { return m.takeoverView; }
+    tezmo::ModsController& mods() { return m.mods; }
+    std::vector<tezmo::ModsController::TakeoverEntry>& takeoverCanvases() { return m.mods.takeoverCanvases; }
+    tezmo::ui::AppModCanvasComponent* activeTakeoverCanvas() { return m.mods.activeTakeoverCanvas; }
+    juce::Component& takeoverView() { return m.mods.takeoverView; }
 
     // App Mods.
     tezmo::AppModHost& appModHost() { return m.appModHost; }
     juce::File appModsFolder() { return m.appModsFolder; }
-    std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.appModCanvasComponents; }
+    std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.mods.canvasComponents; }
     std::atomic<float>& monitorVolume() { return m.monitorVolume; }
     std::atomic<bool>& boardLoop() { return m.boardLoop; }
-    bool richPresenceEnabled() { return m.richPresenceEnabled; }
+    bool richPresenceEnabled() { return m.appearance.richPresenceEnabled; }
 
     // Mod scans and the reload.
     MainComponent::ProgressCallback& splashProgress() { return m.splashProgress; }
-    int& modScanPauseMs() { return m.modScanPauseMs; }
-    MainComponent::ReloadOverlay* reloadOverlay() { return m.reloadOverlay.get(); }
-    bool modScanRunning() { return m.modScanRunning; }
+    tezmo::ModScanController& modScans() { return m.modScans; }
+    int& modScanPauseMs() { return m.modScans.pauseMs; }
+    tezmo::ui::ReloadOverlay* reloadOverlay() { return m.modScans.getReloadOverlay(); }
+    bool modScanRunning() { return m.modScans.isRunning(); }
 
     // Synth and TTS pages.
     tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }
@@ -126,7 +131,7 @@ struct MainComponentTestAccess
     // Visualizer page.
     tezmo::ui::VisualizerPage& visualizerPage() { return m.visualizerContent; }
     tezmo::VisualizerModManager& visualizerMods() { return m.visualizerMods; }
-    void refreshVisualizerModes() { m.refreshVisualizerModes(); }
+    void refreshVisualizerModes() { m.modScans.refreshVisualizerModes(); }
 
     // Themes tab.
     tezmo::ui::ThemeCreatorPanel& themeCreator() { return *m.themeCreator; }

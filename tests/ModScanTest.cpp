@@ -165,8 +165,8 @@ TEST_F (ModScanTest, ReloadsAskedForDuringOneRunOnceAfterIt)
 
 TEST (ReloadOverlayTest, StatusTextsAndBoxPlacement)
 {
-    EXPECT_EQ (MainComponent::reloadStatusText ("Loading mods", 0, 0), "Loading mods...");
-    EXPECT_EQ (MainComponent::reloadStatusText ("Loading mods", 2, 5), "Loading mods... 2/5");
-    EXPECT_EQ (MainComponent::ReloadOverlay::boxBounds (1280, 860), juce::Rectangle<int> (460, 398, 360, 64));
-    EXPECT_EQ (MainComponent::ReloadOverlay::boxBounds (300, 100), juce::Rectangle<int> (20, 18, 260, 64));
+    EXPECT_EQ (tezmo::ModScanController::reloadStatusText ("Loading mods", 0, 0), "Loading mods...");
+    EXPECT_EQ (tezmo::ModScanController::reloadStatusText ("Loading mods", 2, 5), "Loading mods... 2/5");
+    EXPECT_EQ (tezmo::ui::ReloadOverlay::boxBounds (1280, 860), juce::Rectangle<int> (460, 398, 360, 64));
+    EXPECT_EQ (tezmo::ui::ReloadOverlay::boxBounds (300, 100), juce::Rectangle<int> (20, 18, 260, 64));
 }

@@ -31,7 +31,7 @@ namespace
         {
             access->appModHost().runAction (appMod (mod), id, 0);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10); // a rebuild it asked for
-            main->rebuildAppModsPanel();
+            access->mods().rebuildAppModsPanel();
         }
 
         tezmo::ui::FxSection::Row* findRow (const juce::String& text)
@@ -51,7 +51,7 @@ namespace
 TEST_F (ModsPageTest, PageWithoutModsAtWidth800)
 {
     auto& page = access->modsContent();
-    main->layoutModsPage (800);
+    access->modsContent().layoutModsPage (800);
 
     EXPECT_EQ (page.reloadAllModsButton.getBounds(), juce::Rectangle<int> (0, 122, 394, 30));
     EXPECT_EQ (page.openModsFolderButton.getBounds(), juce::Rectangle<int> (406, 122, 394, 30));
@@ -97,7 +97,7 @@ TEST_F (ModsPageTest, CardsHoldTheModsControlsAndInPageCanvasesAtTheCardsWidth)
     loadAppMods ({ "AppCanvas" });
     runExercise (0, 14);   // a button (5) and a toggle (4) it then ticks through set_toggle
     runExercise (0, 17);   // a 32 by 32 in-page canvas
-    main->layoutModsPage (600);
+    access->modsContent().layoutModsPage (600);
 
     auto& page = access->modsContent();
     ASSERT_EQ (page.appModSections.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F (ModsPageTest, CardsHoldTheModsControlsAndInPageCanvasesAtTheCardsWidth)
     // A click on the toggle stores the new state and tells the mod; a rebuild shows the state.
     toggle->toggle.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return appMods.calls().contains ("AppCanvas action 4 0"); }));
-    main->rebuildAppModsPanel();
+    access->mods().rebuildAppModsPanel();
     EXPECT_FALSE (findRow ("Toggle")->toggle.getToggleState());
 }
 
@@ -178,7 +178,7 @@ TEST_F (ModsPageTest, TakeoverCanvasReplacesThePagesSurvivesARebuildAndATabBring
     EXPECT_EQ (main->getCurrentTab(), 4);
     EXPECT_GT (access->takeoverView().getWidth(), 0);
 
-    main->rebuildAppModsPanel();
+    access->mods().rebuildAppModsPanel();
     expectShown (1);
 
     access->tabs()[2]->onClick();
@@ -191,7 +191,7 @@ TEST_F (ModsPageTest, TakeoverCanvasReplacesThePagesSurvivesARebuildAndATabBring
     // A rebuild that no longer has the shown canvas brings back the tab it covered.
     access->takeoverCanvases()[1].header->onClick();
     appMod (1).canvases.clear();
-    main->rebuildAppModsPanel();
+    access->mods().rebuildAppModsPanel();
     EXPECT_EQ (access->activeTakeoverCanvas(), nullptr);
     EXPECT_FALSE (access->takeoverView().isVisible());
     EXPECT_TRUE (access->viewports()[2]->isVisible());

@@ -168,11 +168,11 @@ TEST_F (RichPresenceInMain, SameTextIsSentOnceAndTabsNameTheirFeature)
     for (const auto& f : peer->received())
         settings += stateIs ("In Settings") (f) ? 1 : 0;
     EXPECT_EQ (settings, 1);
-    EXPECT_EQ (main->getPresenceState (7), "In Live TTS");
-    EXPECT_EQ (main->getPresenceState (2), "In Settings");
+    EXPECT_EQ (access->presence().getPresenceState (7), "In Live TTS");
+    EXPECT_EQ (access->presence().getPresenceState (2), "In Settings");
 
     // Switched off while connected: one clear, then the connection closes.
-    main->setRichPresenceEnabled (false);
+    access->appearance().setRichPresenceEnabled (false);
     ASSERT_TRUE (peer->waitFor ([] (const auto& f) { return f.opcode == 1 && f.json.contains ("\"activity\": null"); }));
     ASSERT_TRUE (peer->waitForClose());
 }

@@ -244,8 +244,8 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 
     // The driver's default again does not restart the device.
     const int opens = fake.opens;
-    main->applyPerformanceSettings();
-    main->applyExperimentalSettings();
+    access->performanceControl().applyPerformance();
+    access->performanceControl().applyExperimental();
     EXPECT_EQ (fake.opens, opens);
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
 

@@ -22,7 +22,7 @@ namespace
     // The colour of each of the 20 dots, read at the dot's centre.
     std::vector<juce::uint32> dotColours (float left, float right)
     {
-        MainComponent::DotVu vu;
+        tezmo::ui::DotVu vu;
         vu.setBounds (0, 0, 260, 18);
         vu.levelLeft = left;
         vu.levelRight = right;

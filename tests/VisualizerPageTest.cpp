@@ -289,7 +289,7 @@ TEST_F (VisualizerTab, OnlyTheVisualizerTabFeedsTheDisplays)
 
     // The presence names the item the list shows.
     page.modeCombo.setSelectedId (5, juce::sendNotificationSync);
-    EXPECT_EQ (main->getPresenceState (3), "Watching: VU Meters");
+    EXPECT_EQ (access->presence().getPresenceState (3), "Watching: VU Meters");
 }
 
 TEST_F (VisualizerTab, PageHeadSteersRezaVedurAndMirrorsIntoTheSettingsHead)

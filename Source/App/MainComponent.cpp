@@ -98,28 +98,20 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     rgbEngine.loadFromFile (rgbFile);
 
     // Read now, applied once the audio device is open.
-    loadExperimentalPrefs();
-    loadPerformancePrefs();
+    performanceControl.load();
     loadDevicePrefs();
 
-    startupSoundFile = saveStore.exportKey ("startupSound");
-    loadStartupSoundPrefs();
-    decodeStartupSound();
-    // Handed to the presence client at the end.
-    discordRpcFile = saveStore.exportKey ("discordRpc");
-    loadDiscordRpcPrefs();
     // The first child, so every page is drawn over it.
     backgroundLayer.setOpacity (0.5f);
     addAndMakeVisible (backgroundLayer, 0);
-    backgroundFile = saveStore.exportKey ("background");
-    loadBackgroundPrefs();
+    appearance.load();
 
     buildSidebar();
     buildHeader();
     buildPages();
     // After the Mods page and before the UI tick starts: no mod ticks while they load.
-    wireAppMods();
-    loadAppMods (appModsFolder, [this] (int done, int total)
+    wireAppModQueries();
+    appModHost.loadAll (appModsFolder, [this] (int done, int total)
     {
         if (splashProgress)
             splashProgress ("Loading app mods", done, total);
@@ -138,23 +130,19 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     refreshDeviceLists();
     // Experimental first, so the Performance buffer size is the one in force; this also starts
     // the UI tick at the saved rate.
-    applyExperimentalSettings();
-    applyPerformanceSettings();
+    registerUiTickSteps();
+    performanceControl.applyExperimental();
+    performanceControl.applyPerformance();
 
     engineRunning.store (true);
     refreshEngineButton();
 
-    // Position before the flag: the audio thread never starts the sound from a stale position.
-    if (startupSoundEnabled && startupSoundBuffer.get() != nullptr)
-    {
-        startupSoundPosition.store (0);
-        startupSoundPlaying.store (true);
-    }
+    appearance.playStartupSound();
 
     wireExtras();
     showSupportPopupIfNeeded();
 
-    richPresence.setEnabled (richPresenceEnabled);
+    richPresence.setEnabled (appearance.richPresenceEnabled);
     richPresence.start();
 
     // Last, in front of every other child.
@@ -214,17 +202,12 @@ void MainComponent::saveDeletedRecordings (const juce::String& clearedPath)
 MainComponent::~MainComponent()
 {
     // A scan still running loads no further library and shuts down what it loaded.
-    modScanStop->request();
-    uiTimer.stopTimer();
+    modScans.stopScans();
+    uiTick.stopTimer();
     shutdownAudio();
     monitorOutput.close();
-    // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists;
-    // their canvas views go first, as they refer to the mods' canvas records.
-    appModHost.onUiChanged = nullptr;
-    modsContent.clearAppModsPanel();
-    appModCanvasComponents.clear();
-    takeoverCanvases.clear();
-    appModHost.shutdownAll();
+    // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists.
+    mods.shutdown();
     soundboard.onChanged = nullptr;
     rgbEngine.onRepaint = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -266,7 +249,8 @@ void MainComponent::releaseResources()
 void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
 {
     tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
-                                        startupSoundBuffer, startupSoundPosition, startupSoundPlaying,
+                                        appearance.startupSoundBuffer, appearance.startupSoundPosition,
+                                        appearance.startupSoundPlaying,
                                         micRecorder.get(), deviceInputChannels.load(), deviceOutputChannels.load(),
                                         &rateBoundary, &monitorOutput, &monitorEnabled };
     tezmo::processDeviceBlock (context, block);

@@ -5,7 +5,10 @@
 #include <functional>
 
 #include "App/SaveStore.h"
+#include "App/AppearanceSettings.h"
+#include "App/PerformanceControl.h"
 #include "App/SettingsPage.h"
+#include "App/UiTick.h"
 #include "App/ShellSettings.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
@@ -21,10 +24,12 @@
 #include "Mods/AppModQueries.h"
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
-#include "Mods/ModScan.h"
+#include "Mods/ModScanController.h"
+#include "Mods/ModsController.h"
 #include "Mods/ModsPage.h"
 #include "Mods/VisualizerMods.h"
 #include "Services/DiscordRichPresence.h"
+#include "Services/PresenceController.h"
 #include "Services/UpdateChecker.h"
 #include "Soundboard/BoardPage.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
@@ -46,6 +51,7 @@
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
 #include "UI/DialogHost.h"
+#include "UI/DotVu.h"
 #include "UI/JellyfishOverlay.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ModderView.h"
@@ -79,34 +85,9 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
 
-    /** The start-up scan of the audio and visualizer mods on a thread of its own, its progress
-        on the splash; the lists are installed on the message thread, then onDone runs (also when
-        the component is gone by then). */
-    void startModScan (std::function<void()> onDone);
-
-    /** "Reload All Mods": unloads the audio and visualizer mods, scans them again behind the
-        reload overlay, then reloads the App Mods, themes and languages and rebuilds the pages
-        showing them. Asked for while a scan runs, it runs once that one is done. */
-    void reloadAllMods();
-
-    /** Posted from any thread to the message thread: to the splash, or to the reload overlay. */
-    static void postScanProgress (juce::Component::SafePointer<MainComponent> target, const juce::String& stage,
-                                  int done, int total);
-    static void postReloadProgress (juce::Component::SafePointer<MainComponent> target, const juce::String& stage,
-                                    int done, int total);
-
-    /** The reload overlay's text for a progress report: "stage..." or "stage... done/total". */
-    static juce::String reloadStatusText (const juce::String& stage, int done, int total);
-
-    /** Dims the window while a reload runs and shows its progress in a box. */
-    class ReloadOverlay : public juce::Component
-    {
-    public:
-        juce::String status;
-        void paint (juce::Graphics&) override;
-        /** The status box within an overlay of this size. */
-        static juce::Rectangle<int> boxBounds (int width, int height);
-    };
+    /** The start-up mod scan (see ModScanController) and "Reload All Mods". */
+    void startModScan (std::function<void()> onDone) { modScans.startModScan (std::move (onDone)); }
+    void reloadAllMods() { modScans.reloadAllMods(); }
 
     /** Fills the device lists from the opened device manager, selects the saved (or default)
         devices and applies the selection. */
@@ -116,52 +97,10 @@ public:
         saves the device choice. */
     void applyDeviceSelection();
 
-    /** The "experimental", "performance" and "device" settings groups: read once at start from
-        their staged files; saved (staged file written, key committed) on every change. The device
-        choice is saved from the sidebar's three device lists, so it only runs once they are
-        filled. */
-    void loadExperimentalPrefs();
-    void loadPerformancePrefs();
+    /** The "device" settings group: read once at start, saved from the sidebar's three device
+        lists on every change (so it only runs once they are filled). */
     void loadDevicePrefs();
-    void saveExperimentalPrefs();
-    void savePerformancePrefs();
     void saveDevicePrefs();
-
-    /** Applies the experimental options: colour-cycling rate, the device buffer of the
-        low-latency option (128 samples, else the driver's default; a failure turns the option
-        off) and the status line. */
-    void applyExperimentalSettings();
-
-    /** The startup sound, the rich-presence choice and the background: read once at start from
-        their staged files ("startupSound", "discordRpc", "background"), saved (staged file
-        written, key committed) on every change. */
-    void loadStartupSoundPrefs();
-    void decodeStartupSound();
-    void saveStartupSoundPrefs();
-    void loadDiscordRpcPrefs();
-    void saveDiscordRpcPrefs();
-    void loadBackgroundPrefs();
-    void saveBackgroundPrefs();
-
-    /** The Settings page's rows of those three groups. A startup sound picked or switched on
-        after start plays at the next start. */
-    void chooseStartupSound();
-    void startupSoundChosen (const juce::File& file);
-    void setStartupSoundEnabled (bool on);
-    void chooseBackground();
-    void backgroundChosen (const juce::File& file);
-    void clearBackground();
-    void setBackgroundOpacity (double opacity);
-
-    /** Applies the performance settings: device buffer size, colour-cycling rate and the UI tick
-        rate. */
-    void applyPerformanceSettings();
-
-    /** Sets the device buffer size of a table index (clamped) and shows the size in force. */
-    void applyBufferSize (int index);
-
-    /** The colour-cycling rate: 15 Hz with reduced effects, 144 Hz uncapped, else 60 Hz. */
-    void applyRgbFrameRate();
 
     /** Builds the Settings page's sections again (after the theme list or the mods changed) and
         applies the experimental and performance settings again, as at start. */
@@ -208,53 +147,12 @@ public:
     /** A centred notice over the window that removes itself after durationMs. */
     void showToast (const juce::String& text, int maxWidth, int durationMs);
 
-    /** Lays out the FX Rack page's content at the given width. */
-    void layoutFxRackPage (int width);
-
-    /** Lays out the Mods page's content at the given width. */
-    void layoutModsPage (int width);
-
-    /** Rebuilds the Mods tab's "Loaded DLL Mods" list and the FX Rack's audio-mod sections from
-        the live audio mods, then lays both pages out. Call it after every change of the list. */
-    void rebuildDllModsList();
-
     /** Moves the FX Rack page's controls to the live parameter values; called by whoever changes
         many parameters at once. */
     std::function<void()> onFxParamsChanged;
 
     /** The App Mods' text queries (method, arguments) -> result; "" for an unknown method. */
-    juce::String handleAppModQuery (const juce::String& method, const juce::String& args);
-
-    /** Loads the App Mods of the folder now (unloading those loaded), without a mod scan. */
-    void loadAppMods (const juce::File& folder, const tezmo::ModScanProgress& progress);
-
-    /** A takeover canvas and its header button, built with the App Mods panel; the mod's file
-        name and the canvas's place among its takeover canvases find it again after a rebuild. */
-    struct AppModTakeoverEntry
-    {
-        std::unique_ptr<tezmo::ui::AppModCanvasComponent> canvas;
-        std::unique_ptr<juce::TextButton> header;
-        juce::String modFile;
-        int position = 0;
-    };
-
-    /** The Mods page (its own component, modsContent): built once; the App Mods panel is built
-        again from the host's mods after every load and every set_toggle or set_slider. */
-    void buildModsPage();
-    void rebuildAppModsPanel();
-
-    /** Shows a takeover canvas in place of the tab pages, until a tab is chosen. */
-    void showTakeoverCanvas (tezmo::ui::AppModCanvasComponent* canvas);
-
-    /** The Visualizer page (its own component, visualizerContent). Refills the mode list with
-        the six displays (and the loaded visualizer mods); shows the display of the current mode;
-        lays the page out for a page of width by height. */
-    void refreshVisualizerModes();
-    void showVisualizerMode();
-    void layoutVisualizerPage (int width, int height);
-
-    using StatsPanel = tezmo::ui::StatsPanel;
-    using ModVizDisplay = tezmo::ui::ModVizDisplay;
+    juce::String handleAppModQuery (const juce::String& method, const juce::String& args) { return appModQueries.handle (method, args); }
 
     /** Lays out the Synth page's content at the given width. */
     void layoutSynthPage (int width);
@@ -309,19 +207,13 @@ public:
     static juce::PopupMenu makeImportMenu();
 
     /** Runs the UI tick hz times a second; below 1 stops it. */
-    void setUiRefreshRate (int hz);
+    void setUiRefreshRate (int hz) { uiTick.setRate (hz); }
 
     /** The fifteen glitch effects with pointers into the live engine's parameters (App Mod queries). */
     std::vector<tezmo::GlitchEffectEntry> getGlitchEffects() { return tezmo::glitchEffectsOf (engine.params); }
 
     /** Refreshes the chat-service presence text for the current tab; sends only what changed. */
-    void updateRichPresence();
-    juce::String getPresenceState (int tab);
-    juce::String getModsPresenceState();
-    /** Switches the chat-service presence on or off (the client clears it when switched off). */
-    void setRichPresenceEnabled (bool on);
-    /** The text shown by the visualizer page's mode selector. */
-    juce::String getVisualizerModeText() const { return visualizerContent.modeCombo.getText(); }
+    void updateRichPresence() { presence.update(); }
 
     /** Opens or closes the Modder View over the whole window; with Advanced Mode off it only
         says that it needs Advanced Mode. */
@@ -329,11 +221,6 @@ public:
 
     /** On every start until the user has answered it once: the support popup. */
     void showSupportPopupIfNeeded();
-
-    /** Starts an update check unless one runs; a newer version is offered in a dialog. */
-    void checkForUpdates();
-    /** The update dialog; needs nothing of the main component, which may be gone by then. */
-    static void showUpdatePrompt (const tezmo::UpdateInfo& info);
 
     /** FX presets on the FX Rack page's preset bar. The document operations themselves are in
         fxPresets; these run the bar and its dialogs. */
@@ -344,26 +231,6 @@ public:
     void finishDeleteFxPreset (int result, const juce::String& name);
     void loadSelectedFxPreset();
     void resetAllFx();
-
-    /** A timer that calls a function. */
-    struct TimerHelper : public juce::Timer
-    {
-        std::function<void()> callback;
-        void timerCallback() override
-        {
-            if (callback)
-                callback();
-        }
-    };
-
-    /** The sidebar's 20-dot level meter: a dot lights when either channel's peak is above its
-        place on the scale. */
-    class DotVu : public juce::Component
-    {
-    public:
-        float levelLeft = 0.0f, levelRight = 0.0f;
-        void paint (juce::Graphics&) override;
-    };
 
 private:
     void buildSidebar();
@@ -386,28 +253,14 @@ private:
     // Hooks the keyboard shortcuts of the extras (Modder View, jellyfish, video page) to them.
     void wireExtras();
     void closeModderView();
-    void wireAppearanceSettings();
-    void showAppearanceStatus();
-
-    // The UI tick, in order. Steps of parts not built yet are marked where they go.
-    void uiTimerTick();
-    void tickLevelMeter();
-    void tickCpuLabel();
-    void tickPresence();
-    void tickRecordingClock();
-    void tickFocusReclaim();
-    void tickVisualizer();
     void wireSoundImport();
-    void wireAppMods();
-    void tickAppMods();
-
-    // The mod scans (MainComponentModScan.cpp).
-    void startScanThread (bool forReload, std::function<void()> onDone);
-    void applyStartupScan (tezmo::ScanResults&);
-    void applyReload (tezmo::ScanResults&);
-    void modScanEnded();
-    void showReloadProgress (const juce::String& stage, int done, int total);
-    void leaveVisualizerModDisplay();
+    void wireAppModQueries();
+    // The rest of "Reload All Mods" once the new mod lists are in.
+    void reloadAfterModScan (const tezmo::ModScanController::Progress& progress);
+    void registerUiTickSteps();
+    // A takeover canvas replaces every tab page: each is hidden and its tab button unticked.
+    void hidePagesForTakeover();
+    void tickFocusReclaim();
 
     // Tab buttons and page viewports, by tab index.
     std::array<juce::TextButton*, 8> getTabButtons();
@@ -456,18 +309,14 @@ private:
     // The main device's way to and from 44100 Hz when it runs at another rate.
     tezmo::DeviceRateBoundary rateBoundary;
 
-    tezmo::AudioThreadShared<juce::AudioBuffer<float>> startupSoundBuffer;
-    std::atomic<int> startupSoundPosition { 0 };
-    std::atomic<bool> startupSoundPlaying { false };
-    bool startupSoundEnabled = true;
-    juce::File startupSoundFile;
-    juce::AudioFormatManager startupSoundFormats;
-    juce::String startupSoundPath;
-
     // First child, behind every page; hidden while reduced effects are on.
     tezmo::ui::BackgroundLayer backgroundLayer;
-    juce::File backgroundFile, discordRpcFile;
-    juce::String backgroundPath;
+    // Chat-service presence client, started once the window is built.
+    tezmo::DiscordRichPresence richPresence;
+    // Declared after the presence client, so it is stopped before it.
+    tezmo::UpdateChecker updateChecker;
+    // The startup sound (read by the audio thread), the presence choice and the background.
+    tezmo::AppearanceSettings appearance { saveStore, backgroundLayer, dialogs, richPresence };
 
     std::atomic<bool> monitorEnabled { true };
 
@@ -494,7 +343,7 @@ private:
     juce::Label cpuLabel { {}, "CPU 0%" };
     juce::ToggleButton micMonitorToggle { "Mic Monitor" };
     juce::Label vuLabel { {}, "VU" };
-    DotVu dotVu;
+    tezmo::ui::DotVu dotVu;
     juce::Label quickPresetLabel { {}, "Quick Preset" }, quickSongLabel { {}, "Quick Song" };
     juce::ComboBox quickPresetCombo, quickSongCombo;
     juce::TextButton stopSongButton { "Stop Song" }, supportButton { "Support / Discord" };
@@ -528,34 +377,24 @@ private:
 
     juce::File visualizerModsFolder, appModsFolder;
 
-    // The App Mods and their canvas components (in-page ones on the Mods page, then the takeover
-    // views); the components refer to the host's canvas records, so they go first.
+    // The App Mods, then the Mods page's controller with their canvas components, which refer to
+    // the host's canvas records.
     tezmo::AppModHost appModHost;
     tezmo::AppModQueries appModQueries { soundboard, tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse } };
-    std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>> appModCanvasComponents;
-    std::vector<AppModTakeoverEntry> takeoverCanvases;
-    tezmo::ui::AppModCanvasComponent* activeTakeoverCanvas = nullptr;
-    juce::Component takeoverView;   // over the tab pages while a takeover canvas is shown
-    bool appModsRebuildPosted = false;
-
+    tezmo::ModsController mods { appModHost, audioMods, modsContent, fxRackContent,
+                                 { *this, [this] { return currentTab; }, [this] (int tab) { selectTab (tab); },
+                                   [this] { hidePagesForTakeover(); }, [this] { resized(); }, [this] { updateRichPresence(); } } };
     // The preset names in the order of the preset combo; item id = index + 1.
     juce::StringArray fxPresetNames;
 
-    tezmo::ExperimentalSettings experimental;
-    tezmo::PerformanceSettings performance;
+    tezmo::PerformanceControl performanceControl { saveStore, { deviceManager, rgbEngine, backgroundLayer, jellyfishOverlay, uiTick } };
+    tezmo::ExperimentalSettings& experimental = performanceControl.experimental;
+    tezmo::PerformanceSettings& performance = performanceControl.performance;
 
-    // Chat-service presence: the client, whether it is wanted, and what was sent last.
-    tezmo::DiscordRichPresence richPresence;
-    bool richPresenceEnabled = true;
-    int lastPresenceTab = 0;
-    juce::String lastPresenceState;
-    int lastPresenceSlot = -1;
-    // Declared after the presence client, so it is stopped before it.
-    tezmo::UpdateChecker updateChecker;
-
-    // When the tick last refreshed the presence (millisecond counter); replaceable for tests.
-    juce::uint32 lastPresenceUpdateMs = 0;
-    std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
+    tezmo::PresenceController presence { richPresence, { soundboard, audioMods, synthEngine, synthSettings, songManager, themeManager,
+                                                         [this] { return currentTab; },
+                                                         [this] { return quickPresetCombo.getText(); },
+                                                         [this] { return visualizerContent.modeCombo.getText(); } } };
 
     // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
     std::atomic<int> deviceInputChannels { 0 }, deviceOutputChannels { 0 };
@@ -578,16 +417,17 @@ private:
     // before the dialogs, whose answers find it gone.
     std::unique_ptr<tezmo::ui::BoardPage> boardPage;
 
-    // The mod scans: one at a time, the next start-up scan or reload queued behind it. The stop
-    // flag is shared with the scanning threads, which outlive the component.
-    std::shared_ptr<tezmo::ModScanStop> modScanStop = std::make_shared<tezmo::ModScanStop>();
-    int modScanPauseMs = 500;
-    bool modScanRunning = false, reloadQueued = false, hasQueuedStartupScan = false;
-    std::function<void()> queuedStartupScan;
-    std::unique_ptr<ReloadOverlay> reloadOverlay;
+    tezmo::ModScanController modScans { audioMods, visualizerMods, visualizerContent, { audioModsFolder, visualizerModsFolder }, *this,
+                                        { [this] (const juce::String& stage, int done, int total)
+                                          {
+                                              if (splashProgress)
+                                                  splashProgress (stage, done, total);
+                                          },
+                                          [this] { mods.rebuildDllModsList(); },
+                                          [this] (const auto& progress) { reloadAfterModScan (progress); } } };
 
     // Last, so it stops first.
-    TimerHelper uiTimer;
+    tezmo::UiTick uiTick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

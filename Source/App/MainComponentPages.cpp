@@ -53,21 +53,3 @@ void MainComponent::buildVisualizerPage()
         visualizerContent.settingsHead = &settingsContent->rezaVedurWidget;
     visualizerViewport.setViewedComponent (&visualizerContent, false);
 }
-
-void MainComponent::refreshVisualizerModes()
-{
-    // Every visualizer mod that initialised, by its position in the mod list.
-    std::vector<tezmo::ui::VisualizerPage::ModItem> items;
-    const auto& mods = visualizerMods.getMods();
-    for (size_t i = 0; i < mods.size(); ++i)
-        if (mods[i] != nullptr && mods[i]->initOk)
-            items.push_back ({ mods[i]->getName(), (int) i });
-    visualizerContent.refreshVisualizerModes (items);
-}
-
-void MainComponent::showVisualizerMode() { visualizerContent.showVisualizerMode(); }
-
-void MainComponent::layoutVisualizerPage (int width, int height)
-{
-    visualizerContent.layoutVisualizerPage (width, height);
-}

@@ -1,18 +1,8 @@
-// The experimental, performance and device settings groups: loading, saving and applying them.
+// The device settings group and the Settings page as the main window wires it.
 
 #include "App/MainComponent.h"
 
 #include "Platform/AudioDeviceSetup.h"
-
-void MainComponent::loadExperimentalPrefs()
-{
-    experimental = tezmo::loadSettingsGroup<tezmo::ExperimentalSettings> (saveStore.exportKey (tezmo::ExperimentalSettings::key));
-}
-
-void MainComponent::loadPerformancePrefs()
-{
-    performance = tezmo::loadSettingsGroup<tezmo::PerformanceSettings> (saveStore.exportKey (tezmo::PerformanceSettings::key));
-}
 
 void MainComponent::loadDevicePrefs()
 {
@@ -21,10 +11,6 @@ void MainComponent::loadDevicePrefs()
     savedOutputName = prefs.out;
     savedMonitorName = prefs.mon;
 }
-
-void MainComponent::saveExperimentalPrefs() { tezmo::saveSettingsGroup (saveStore, experimental); }
-
-void MainComponent::savePerformancePrefs() { tezmo::saveSettingsGroup (saveStore, performance); }
 
 void MainComponent::saveDevicePrefs()
 {
@@ -43,7 +29,7 @@ void MainComponent::buildSettingsPage()
 {
     settingsContent = std::make_unique<tezmo::ui::SettingsPage> (tezmo::ui::SettingsPage::Context {
         engine.params, *micRecorder, *hotkeys, themeManager, uiPresetManager, languageManager, saveStore,
-        experimental, performance, advancedMode, splashStyleIndex, recordingsFolder });
+        performanceControl.experimental, performanceControl.performance, advancedMode, splashStyleIndex, recordingsFolder });
 
     auto& page = *settingsContent;
     page.onAdvancedModeChanged = [this] (bool on) { setAdvancedMode (on); };
@@ -54,44 +40,23 @@ void MainComponent::buildSettingsPage()
     };
     page.onUiPresetChanged = [this] { repaint(); };
     page.onLanguageChanged = [this] { applyTranslations(); };
-    page.onExperimentalChanged = [this]
-    {
-        applyExperimentalSettings();
-        saveExperimentalPrefs();
-    };
-    page.onBufferSizeChosen = [this] (int index)
-    {
-        applyBufferSize (index);
-        savePerformancePrefs();
-    };
-    page.onReducedEffectsChanged = [this]
-    {
-        applyRgbFrameRate();
-        backgroundLayer.setVisible (! performance.reducedEffects);
-        jellyfishOverlay.setVisible (! performance.reducedEffects);
-        savePerformancePrefs();
-    };
-    page.onUiRateChosen = [this]
-    {
-        setUiRefreshRate (tezmo::PerformanceSettings::uiRateFor (performance.uiRateIndex));
-        savePerformancePrefs();
-    };
+    performanceControl.attach (page);
     page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };
     page.onToggleModderView = [this] { toggleModderView(); };
-    wireAppearanceSettings();
+    appearance.attach (page);
     page.onReloadAllMods = [this] { reloadAllMods(); };
 
     page.buildSettingsPage();
-    showAppearanceStatus();
+    appearance.showStatus();
 }
 
 void MainComponent::rebuildSettingsPage()
 {
     settingsContent->clearSections();
     settingsContent->buildSettingsPage();
-    showAppearanceStatus();
-    applyExperimentalSettings();
-    applyPerformanceSettings();
+    appearance.showStatus();
+    performanceControl.applyExperimental();
+    performanceControl.applyPerformance();
     const int width = settingsContent->getWidth();
     layoutSettingsPage (width >= 1 ? width : getWidth());
 }
@@ -114,41 +79,3 @@ void MainComponent::setAdvancedMode (bool on)
         closeModderView();
 }
 
-//==============================================================================
-void MainComponent::applyRgbFrameRate()
-{
-    rgbEngine.setFrameRate (tezmo::ui::RgbEngine::frameRateFor (performance.reducedEffects, experimental.enabled,
-                                                                experimental.uncappedRgb));
-}
-
-void MainComponent::applyExperimentalSettings()
-{
-    applyRgbFrameRate();
-
-    const int size = experimental.enabled && experimental.lowLatency ? 128 : 0;
-    const auto result = tezmo::platform::applyDeviceBufferSize (deviceManager, size);
-    if (result.error.isNotEmpty())
-    {
-        // Saved by the caller's following save.
-        experimental.lowLatency = false;
-        settingsContent->showLowLatencyFailure (result.error);
-    }
-
-    settingsContent->updateExperimentalStatus();
-}
-
-void MainComponent::applyBufferSize (int index)
-{
-    const int size = tezmo::PerformanceSettings::bufferSizeFor (index);
-    const auto result = tezmo::platform::applyDeviceBufferSize (deviceManager, size);
-    settingsContent->showBufferStatus (result.error, size, result.sizeInForce);
-}
-
-void MainComponent::applyPerformanceSettings()
-{
-    applyBufferSize (performance.bufferSizeIndex);
-    applyRgbFrameRate();
-    backgroundLayer.setVisible (! performance.reducedEffects);
-    jellyfishOverlay.setVisible (! performance.reducedEffects);
-    setUiRefreshRate (tezmo::PerformanceSettings::uiRateFor (performance.uiRateIndex));
-}

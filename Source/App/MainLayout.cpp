@@ -137,7 +137,7 @@ void MainComponent::buildPages()
     buildSettingsPage();
     settingsViewport.setViewedComponent (settingsContent.get(), false);
 
-    buildModsPage();
+    mods.buildModsPage (modsViewport, [this] { reloadAllMods(); });
     buildFxPresetBar();
 
     buildSynthPage();
@@ -205,13 +205,7 @@ void MainComponent::selectTab (int index)
 
     importButton.setVisible (index == 0);
 
-    activeTakeoverCanvas = nullptr;
-    takeoverView.setVisible (false);
-    for (auto& entry : takeoverCanvases)
-    {
-        entry.canvas->setVisible (false);
-        entry.header->setToggleState (false, juce::dontSendNotification);
-    }
+    mods.hideTakeover();
 
     resized();
     updateRichPresence();
@@ -374,7 +368,7 @@ void MainComponent::layoutHeader (juce::Rectangle<int>& content)
     takeRight (stopAllSoundsButton, 130, 12);
     takeRight (importButton, 80, 12);
     // The takeover canvases' buttons, 8 pixels a character plus 24, within what is left.
-    for (auto& entry : takeoverCanvases)
+    for (auto& entry : mods.takeoverCanvases)
     {
         const int wanted = juce::jlimit (60, 140, 8 * entry.header->getButtonText().length() + 24);
         entry.header->setBounds (row.removeFromRight (juce::jmin (wanted, row.getWidth())));
@@ -401,14 +395,14 @@ void MainComponent::resized()
             viewport->setBounds (content);
     boardPage->setBounds (content);
     boardPage->resized(); // also when only the Tab Echo panel came or went
-    takeoverView.setBounds (content);
-    if (activeTakeoverCanvas != nullptr)
-        activeTakeoverCanvas->setBounds (takeoverView.getLocalBounds());
+    mods.takeoverView.setBounds (content);
+    if (mods.activeTakeoverCanvas != nullptr)
+        mods.activeTakeoverCanvas->setBounds (mods.takeoverView.getLocalBounds());
 
-    layoutFxRackPage (fxRackViewport.getWidth());
+    fxRackContent.layoutFxRackPage (fxRackViewport.getWidth());
     layoutSettingsPage (settingsViewport.getWidth());
-    layoutVisualizerPage (visualizerViewport.getWidth(), visualizerViewport.getHeight());
-    layoutModsPage (modsViewport.getWidth());
+    visualizerContent.layoutVisualizerPage (visualizerViewport.getWidth(), visualizerViewport.getHeight());
+    modsContent.layoutModsPage (modsViewport.getWidth());
     layoutSynthPage (synthViewport.getWidth());
     layoutThemesPage (themesViewport.getWidth());
     if (ttsContent != nullptr)
@@ -417,34 +411,21 @@ void MainComponent::resized()
     jellyfishOverlay.setBounds (getLocalBounds());
     if (modderView != nullptr)
         modderView->setBounds (getLocalBounds());
-    if (reloadOverlay != nullptr)
-        reloadOverlay->setBounds (getLocalBounds());
+    if (auto* overlay = modScans.getReloadOverlay())
+        overlay->setBounds (getLocalBounds());
 }
 
-void MainComponent::layoutFxRackPage (int width)
+void MainComponent::hidePagesForTakeover()
 {
-    fxRackContent.layoutFxRackPage (width);
-}
-
-void MainComponent::layoutModsPage (int width)
-{
-    modsContent.layoutModsPage (width);
-}
-
-void MainComponent::rebuildDllModsList()
-{
-    const auto& mods = audioMods.getMods();
-    const auto pageWidth = [this] (juce::Component& content)
+    const auto viewports = getPageViewports();
+    const auto buttons = getTabButtons();
+    for (size_t i = 0; i < viewports.size(); ++i)
     {
-        return content.getWidth() >= 1 ? content.getWidth() : juce::jmax (0, getWidth() - 336);
-    };
-
-    // Whether a mod is on shows in the rich-presence text.
-    const auto onEnabledChanged = [this] { updateRichPresence(); };
-
-    modsContent.dllModsList.rebuild (mods, onEnabledChanged);
-    layoutModsPage (pageWidth (modsContent));
-
-    tezmo::ui::rebuildAudioModRackSections (fxRackContent, mods, onEnabledChanged);
-    layoutFxRackPage (pageWidth (fxRackContent));
+        viewports[i]->setVisible (false);
+        buttons[i]->setToggleState (false, juce::dontSendNotification);
+    }
+    boardPage->setVisible (false);
+    if (tabEchoPanel != nullptr)
+        tabEchoPanel->setVisible (false);
+    importButton.setVisible (false);
 }

@@ -1,0 +1,102 @@
+// How the main window's parts reach each other: the App Mods' queries, the UI tick's steps in
+// their order, and the rest of "Reload All Mods".
+
+#include "App/MainComponent.h"
+
+#include "UI/ThemePalette.h"
+
+void MainComponent::wireAppModQueries()
+{
+    mods.wireHost (dialogs, appModQueries, updateChecker, [this] { reloadAllMods(); });
+    hotkeys->appModHotkey = [this] (const juce::String& text) { return appModHost.handleHotkey (text); };
+
+    appModQueries.glitchEffects = [this] { return getGlitchEffects(); };
+    appModQueries.fxParamsChanged = [this]
+    {
+        if (onFxParamsChanged)
+            onFxParamsChanged();
+    };
+    appModQueries.monitorVolume = &monitorOutput.volume; // the monitor's one volume
+    appModQueries.showMonitorVolume = [this] (float volume)
+    {
+        monitorVolumeSlider.setValue (volume, juce::dontSendNotification);
+    };
+    appModQueries.switchBoard = [this] (int board) { switchBoard (board); };
+    appModQueries.holdSynthTone = [this] (bool on, float frequency)
+    {
+        if (synthContent != nullptr)
+            synthContent->setHoldToneFromOutside (on, frequency);
+    };
+    appModQueries.resetSynthPatch = [this] { resetSynthPatch(); };
+    appModQueries.richPresenceEnabled = [this] { return appearance.richPresenceEnabled; };
+    appModQueries.setRichPresenceEnabled = [this] (bool on)
+    {
+        appearance.setRichPresenceEnabled (on);
+        appearance.saveRichPresenceChoice();
+    };
+}
+
+void MainComponent::registerUiTickSteps()
+{
+    uiTick.addStep ([this]
+    {
+        dotVu.levelLeft = engine.peakLeft.load (std::memory_order_relaxed);
+        dotVu.levelRight = engine.peakRight.load (std::memory_order_relaxed);
+        dotVu.repaint();
+        // Truncated toward zero: 99.9 shows as 99.
+        cpuLabel.setText ("CPU " + juce::String ((int) engine.cpuLoadPercent.load()) + "%", juce::dontSendNotification);
+    });
+    uiTick.addStep ([this] { mods.tick(); });
+    uiTick.addStep ([this] { boardPage->tickCards(); });
+    uiTick.addStep ([this] { presence.tick(); });
+    uiTick.addStep ([this]
+    {
+        if (! micRecorder->isRecording())
+            return;
+        auto& recordHotkeyLabel = settingsContent->recordHotkeyLabel;
+        recordHotkeyLabel.setText (micRecorder->runningClockText(), juce::dontSendNotification);
+        recordHotkeyLabel.setColour (juce::Label::textColourId, juce::Colour (tezmo::ThemePalette::getCurrent().danger));
+    });
+    uiTick.addStep ([this] { tickFocusReclaim(); });
+    uiTick.addStep ([this]
+    {
+        // Only the Visualizer tab's shown display is fed; hidden ones keep their last picture.
+        if (currentTab == 3)
+            visualizerContent.updateFromEngine();
+    });
+}
+
+void MainComponent::tickFocusReclaim()
+{
+    if (! (experimental.enabled && experimental.autoReclaimFocus) || hotkeys->bindMode != 0)
+        return;
+
+    // Only while tezmo is the foreground program: elsewhere the grab would pull the focus away
+    // from whatever the user is typing into. An open dialog keeps its focus too.
+    if (! juce::Process::isForegroundProcess() || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (dynamic_cast<juce::TextEditor*> (focused) == nullptr && focused != this)
+        grabKeyboardFocus();
+}
+
+void MainComponent::reloadAfterModScan (const tezmo::ModScanController::Progress& progress)
+{
+    appModHost.loadAll (appModsFolder, [progress] (int done, int total) { progress ("Loading app mods", done, total); });
+
+    progress ("Reloading themes", 0, 0);
+    themeManager.reloadUserThemes (themesFolder);
+    themeManager.applyTheme (themeManager.getCurrentName());
+    rgbEngine.captureBasePalette();
+    resized();
+    repaintThemedPages();
+
+    progress ("Reloading language mods", 0, 0);
+    languageManager.reloadUserLanguages (languagesFolder);
+    applyTranslations();
+
+    mods.rebuildDllModsList();
+    rebuildSettingsPage();
+    updateRichPresence();
+}

@@ -1,0 +1,101 @@
+#include "App/PerformanceControl.h"
+
+#include "App/SaveStore.h"
+#include "App/SettingsPage.h"
+#include "App/UiTick.h"
+#include "Platform/AudioDeviceSetup.h"
+#include "Themes/BackgroundLayer.h"
+#include "Themes/RgbEngine.h"
+#include "UI/JellyfishOverlay.h"
+
+namespace tezmo
+{
+
+PerformanceControl::PerformanceControl (SaveStore& storeToUse, Targets targetsToUse)
+    : store (storeToUse), targets (targetsToUse)
+{
+}
+
+void PerformanceControl::load()
+{
+    experimental = loadSettingsGroup<ExperimentalSettings> (store.exportKey (ExperimentalSettings::key));
+    performance = loadSettingsGroup<PerformanceSettings> (store.exportKey (PerformanceSettings::key));
+}
+
+void PerformanceControl::saveExperimental() { saveSettingsGroup (store, experimental); }
+
+void PerformanceControl::savePerformance() { saveSettingsGroup (store, performance); }
+
+void PerformanceControl::attach (ui::SettingsPage& settingsPage)
+{
+    page = &settingsPage;
+    settingsPage.onExperimentalChanged = [this]
+    {
+        applyExperimental();
+        saveExperimental();
+    };
+    settingsPage.onBufferSizeChosen = [this] (int index)
+    {
+        applyBufferSize (index);
+        savePerformance();
+    };
+    settingsPage.onReducedEffectsChanged = [this]
+    {
+        applyRgbFrameRate();
+        applyReducedEffects();
+        savePerformance();
+    };
+    settingsPage.onUiRateChosen = [this]
+    {
+        targets.uiTick.setRate (PerformanceSettings::uiRateFor (performance.uiRateIndex));
+        savePerformance();
+    };
+}
+
+void PerformanceControl::applyRgbFrameRate()
+{
+    targets.rgb.setFrameRate (ui::RgbEngine::frameRateFor (performance.reducedEffects, experimental.enabled,
+                                                           experimental.uncappedRgb));
+}
+
+void PerformanceControl::applyReducedEffects()
+{
+    targets.background.setVisible (! performance.reducedEffects);
+    targets.jellyfish.setVisible (! performance.reducedEffects);
+}
+
+void PerformanceControl::applyExperimental()
+{
+    applyRgbFrameRate();
+
+    const int size = experimental.enabled && experimental.lowLatency ? 128 : 0;
+    const auto result = platform::applyDeviceBufferSize (targets.devices, size);
+    if (result.error.isNotEmpty())
+    {
+        // Saved by the caller's following save.
+        experimental.lowLatency = false;
+        if (page != nullptr)
+            page->showLowLatencyFailure (result.error);
+    }
+
+    if (page != nullptr)
+        page->updateExperimentalStatus();
+}
+
+void PerformanceControl::applyBufferSize (int index)
+{
+    const int size = PerformanceSettings::bufferSizeFor (index);
+    const auto result = platform::applyDeviceBufferSize (targets.devices, size);
+    if (page != nullptr)
+        page->showBufferStatus (result.error, size, result.sizeInForce);
+}
+
+void PerformanceControl::applyPerformance()
+{
+    applyBufferSize (performance.bufferSizeIndex);
+    applyRgbFrameRate();
+    applyReducedEffects();
+    targets.uiTick.setRate (PerformanceSettings::uiRateFor (performance.uiRateIndex));
+}
+
+} // namespace tezmo
