@@ -151,6 +151,38 @@ TEST_F (AppModHostTest, SettingsAreKeptAsOneLineObjectNamedAfterTheLibrary)
     EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"units\": \"metric\"}");
 }
 
+TEST_F (AppModHostTest, TwoInstancesInOneFolderKeepEachOthersSettings)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    // A second program in the same folder, running the same mod.
+    tezmo::AppModHost other;
+    host.loadAll (mods.folder, nullptr);
+    other.loadAll (mods.folder, nullptr);
+    ASSERT_TRUE (host.mods.size() == 1 && other.mods.size() == 1);
+    auto& here = *host.mods[0];
+    auto& there = *other.mods[0];
+
+    const auto readSetting = [&] (tezmo::AppModHost& h, tezmo::AppMod& mod, const char* key)
+    {
+        setEnv ("TEZMO_TEST_APPMOD_KEY", key);
+        h.runAction (mod, 3, 0);
+        return mods.calls()[mods.calls().size() - 1];
+    };
+    // Both have read the (missing) file before either writes.
+    EXPECT_EQ (readSetting (host, here, "city"), "AppA get_setting 0 untouched");
+    EXPECT_EQ (readSetting (other, there, "city"), "AppA get_setting 0 untouched");
+
+    host.runAction (here, 1, 0);    // city
+    other.runAction (there, 2, 0);  // units
+    EXPECT_EQ (file.loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+
+    // The next write here keeps the other's key, and reads see it.
+    host.runAction (here, 1, 0);
+    EXPECT_EQ (file.loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+    EXPECT_EQ (readSetting (host, here, "units"), "AppA get_setting 1 metric");
+}
+
 TEST_F (AppModHostTest, RegistrationLimitsAndDefaults)
 {
     mods.addMod ("AppA");

@@ -1,11 +1,15 @@
 #pragma once
 
-// A one-route HTTP server on 127.0.0.1 for tests: every request gets the same status and body.
+// A one-route HTTP server on 127.0.0.1 for tests: every request gets the same status, extra
+// headers and body, or an answer that trickles out a few bytes at a time and never ends.
 
 #include <JuceHeader.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -18,7 +22,10 @@ namespace tezmo::test
 class LoopbackHttpServer
 {
 public:
-    LoopbackHttpServer (int status, std::string body) : statusCode (status), content (std::move (body))
+    enum class Trickle { no, head, body };
+
+    LoopbackHttpServer (int status, std::string body, std::string extraHeaders = {}, Trickle trickle = Trickle::no)
+        : statusCode (status), content (std::move (body)), headers (std::move (extraHeaders)), pace (trickle)
     {
         listener = ::socket (AF_INET, SOCK_STREAM, 0);
         int yes = 1;
@@ -37,6 +44,11 @@ public:
 
     ~LoopbackHttpServer()
     {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        stopped.notify_all();
         ::shutdown (listener, SHUT_RDWR);
         worker.join();
         ::close (listener);
@@ -68,23 +80,45 @@ private:
                 head.append (buffer, (size_t) got);
             }
             ++requests;
-            const std::string response = "HTTP/1.1 " + std::to_string (statusCode) + (statusCode == 200 ? " OK" : " Not Found")
-                                       + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string (content.size())
-                                       + "\r\nConnection: close\r\n\r\n" + content;
-            size_t sent = 0;
-            while (sent < response.size())
+            if (pace == Trickle::no)
             {
-                const auto n = ::send (c, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += (size_t) n;
+                sendAll (c, "HTTP/1.1 " + std::to_string (statusCode) + (statusCode == 200 ? " OK" : " Status")
+                              + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string (content.size())
+                              + "\r\n" + headers + "Connection: close\r\n\r\n" + content);
+            }
+            else
+            {
+                // Some bytes every 50 ms (a few hundred a second), for as long as the client listens.
+                sendAll (c, pace == Trickle::head ? "HTTP/1.1 200 OK\r\n"
+                                                  : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"release_notes\": \"");
+                const std::string piece = pace == Trickle::head ? "X-Pad: abcdefgh\r\n" : "abcdefghijklmnop";
+                std::unique_lock<std::mutex> lock (mutex);
+                while (! stopping && sendAll (c, piece))
+                    stopped.wait_for (lock, std::chrono::milliseconds (50));
             }
             ::close (c);
         }
     }
 
+    static bool sendAll (int c, const std::string& data)
+    {
+        size_t sent = 0;
+        while (sent < data.size())
+        {
+            const auto n = ::send (c, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += (size_t) n;
+        }
+        return true;
+    }
+
     const int statusCode;
-    const std::string content;
+    const std::string content, headers;
+    const Trickle pace;
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
     int listener = -1;
     int port = 0;
     std::thread worker;

@@ -176,3 +176,51 @@ TEST_F (RichPresenceInMain, SameTextIsSentOnceAndTabsNameTheirFeature)
     ASSERT_TRUE (peer->waitFor ([] (const auto& f) { return f.opcode == 1 && f.json.contains ("\"activity\": null"); }));
     ASSERT_TRUE (peer->waitForClose());
 }
+
+TEST (RichPresence, AStalledPeerNeitherHoldsTheClientNorItsStop)
+{
+    using Stall = ChatClientPeer::Stall;
+    struct Case { const char* name; Stall stall; };
+    const Case cases[] = {
+        { "never answers", Stall::neverAnswers },
+        { "half a header", Stall::halfHeader },
+        { "claims a 2 GB frame", Stall::claimsHugeFrame },
+        { "part of the payload", Stall::partialPayload },
+        { "stops reading", Stall::stopsReadingAfterReply },
+        { "never accepts", Stall::neverAccepts },
+    };
+    // One activity frame larger than a socket buffer holds, so a peer that stops reading stalls
+    // the write itself.
+    const auto huge = juce::String::repeatedString ("x", 1 << 20);
+    auto isHello = [] (const ChatClientPeer::Frame& f) { return f.opcode == 0; };
+
+    for (const auto& c : cases)
+    {
+        const auto run = freshRuntimeFolder();
+        ChatClientPeer stalled (run.getChildFile ("discord-ipc-0"), c.stall);
+        ChatClientPeer answering (run.getChildFile ("discord-ipc-1"));
+        if (c.stall == Stall::neverAccepts)
+            ASSERT_TRUE (stalled.isQueueFull());
+
+        // Stopped while it waits on the stalled peer: the thread ends instead of being killed.
+        {
+            tezmo::DiscordRichPresence client;
+            client.setPresence (huge, {}, 0);
+            client.start();
+            if (c.stall == Stall::stopsReadingAfterReply)
+                ASSERT_TRUE (stalled.waitForUnreadBytes()) << c.name;
+            else if (c.stall != Stall::neverAccepts)
+                ASSERT_TRUE (stalled.waitFor (isHello)) << c.name;
+            EXPECT_TRUE (client.stop (10000)) << c.name;
+        }
+
+        // Left running, it gives up on the stalled peer and reaches the one that answers.
+        {
+            tezmo::DiscordRichPresence client;
+            client.setPresence ("Using tezmo", "In Settings", 1);
+            client.start();
+            EXPECT_TRUE (answering.waitFor (isActivity)) << c.name;
+            EXPECT_TRUE (client.stop (10000)) << c.name;
+        }
+    }
+}

@@ -14,13 +14,14 @@ using tezmo::test::LoopbackHttpServer;
 namespace
 {
     /** Runs one check against `url` to its end; the announcement when one reached the message thread. */
-    std::optional<UpdateInfo> checkAgainst (const juce::URL& url)
+    std::optional<UpdateInfo> checkAgainst (const juce::URL& url, int deadlineMs = UpdateChecker::checkDeadlineMs)
     {
         std::optional<UpdateInfo> found;
         bool delivered = false;
         {
             UpdateChecker checker;
             checker.documentUrl = url;
+            checker.deadlineMs = deadlineMs;
             checker.requestCheck ("1.9.3", [&] (const UpdateInfo& info) { found = info; });
             EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return ! checker.isChecking(); }));
         }
@@ -108,6 +109,43 @@ TEST (UpdateChecker, EveryFailureEndsQuietly)
         nowhere = gone.url();
     }
     EXPECT_FALSE (checkAgainst (nowhere).has_value());
+}
+
+TEST (UpdateChecker, RedirectsLeadOnlyToHttps)
+{
+    LoopbackHttpServer target (200, R"({"latest_version": "2.0.0", "download_url": "https://example.org/get"})");
+    const auto port = target.url().getDomain() + ":" + juce::String (target.url().getPort());
+    struct Case { juce::String location; bool followed; };
+    const Case cases[] = {
+        { target.url().toString (false), false },            // https to plain http
+        { "/version.json", false },                          // relative, so the same plain scheme
+        { "file:///etc/hostname", false },
+        { "ftp://" + port + "/version.json", false },
+        // Followed: the target sees the encrypted hello (which it cannot answer) as a request.
+        { "https://" + port + "/version.json", true },
+    };
+    for (const auto& c : cases)
+    {
+        target.requests = 0;
+        LoopbackHttpServer redirect (302, "", "Location: " + c.location.toStdString() + "\r\n");
+        EXPECT_FALSE (checkAgainst (redirect.url(), 2000).has_value()) << c.location;
+        EXPECT_EQ (redirect.requests.load(), 1) << c.location;
+        if (c.followed)
+            EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return target.requests.load() == 1; })) << c.location;
+        else
+            EXPECT_EQ (target.requests.load(), 0) << c.location;
+    }
+}
+
+TEST (UpdateChecker, AServerThatTricklesItsAnswerEndsTheCheckByItsDeadline)
+{
+    for (auto trickle : { LoopbackHttpServer::Trickle::head, LoopbackHttpServer::Trickle::body })
+    {
+        LoopbackHttpServer server (200, "", {}, trickle);
+        // checkAgainst waits at most 10 s for the check to end.
+        EXPECT_FALSE (checkAgainst (server.url(), 1500).has_value());
+        EXPECT_EQ (server.requests.load(), 1);
+    }
 }
 
 TEST (UpdateChecker, PromptButtonsOpenTheAddressAndQuitWhenRequired)

@@ -1,6 +1,7 @@
 #include "Mods/AppModHost.h"
 
 #include "App/JsonFiles.h"
+#include "App/SaveStore.h"
 #include "Platform/SafeFiles.h"
 
 #include <cstring>
@@ -248,9 +249,8 @@ namespace
         currentAppModHost->loadSettings (*mod);
         if (auto* object = mod->settings.getDynamicObject())
             object->setProperty (name, textFromMod (value));
-        // A failed write leaves the old file; the value stays in memory until unload.
-        if (mod->settingsFile != juce::File())
-            replaceFileWithText (mod->settingsFile, juce::JSON::toString (mod->settings, true));
+        mod->unsavedSettingKeys.addIfNotAlreadyThere (name.toString());
+        currentAppModHost->saveSettings (*mod);
     }
 
     uint8_t hostReserved()
@@ -412,6 +412,31 @@ void AppModHost::loadSettings (AppMod& mod)
 
     mod.settings = parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject());
     mod.settingsLoaded = true;
+}
+
+void AppModHost::saveSettings (AppMod& mod)
+{
+    auto* ours = mod.settings.getDynamicObject();
+    if (mod.settingsFile == juce::File() || ours == nullptr)
+        return;
+
+    // Another instance in the same folder may run the same mod: without the lock and the merge,
+    // each write would put back the whole object it read at load and drop the other's keys.
+    const platform::InterProcessLock lock (SaveStore::lockFileFor (mod.settingsFile), SaveStore::lockTimeoutMs);
+    if (! lock.isLocked())
+        return;
+
+    // The file's keys keep their places; keys known only here follow; changes made here win.
+    auto merged = loadJsonObject (mod.settingsFile);
+    auto* object = merged.getDynamicObject();
+    for (const auto& property : ours->getProperties())
+        if (mod.unsavedSettingKeys.contains (property.name.toString()) || ! object->hasProperty (property.name))
+            object->setProperty (property.name, property.value);
+
+    mod.settings = merged;
+    // A failed write leaves the old file; the changed values stay in memory for the next write.
+    if (replaceFileWithText (mod.settingsFile, juce::JSON::toString (merged, true)))
+        mod.unsavedSettingKeys.clear();
 }
 
 juce::uint8* AppModHost::pixelBufferFor (size_t bytes)

@@ -70,6 +70,7 @@ struct AppMod
     juce::var settings;                   // void until loaded, then always an object
     bool settingsLoaded = false;
     juce::File settingsFile;
+    juce::StringArray unsavedSettingKeys; // set here, not yet written to settingsFile
 
     juce::String getName() const { return readModText (info.name); }
     juce::String getAuthor() const { return readModText (info.author); }
@@ -134,6 +135,11 @@ public:
 
     /** Reads the mod's settings file the first time it is needed. */
     void loadSettings (AppMod& mod);
+
+    /** Writes the mod's settings as the save store writes its files: under the file's lock, keys
+        another instance wrote meanwhile are taken over and the ones changed here put on top, then
+        the file is replaced in one step. A failed write keeps the changes for the next one. */
+    void saveSettings (AppMod& mod);
 
     /** The canvas pixel buffer with room for at least this many bytes; bytes added are zero. */
     juce::uint8* pixelBufferFor (size_t bytes);

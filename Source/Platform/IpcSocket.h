@@ -8,24 +8,26 @@ namespace tezmo::platform
 /** Where the chat client's local sockets live: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp. */
 juce::File chatClientSocketFolder();
 
-/** A connection to a local stream socket (the chat client's "discord-ipc-N"). Every read has a
-    deadline and writes never raise SIGPIPE. */
+/** A connection to a local stream socket (the chat client's "discord-ipc-N"). Nothing on it
+    blocks without a bound: connecting gives up at once on a peer that does not accept, every read
+    and write has a deadline, writes never raise SIGPIPE, and interrupt() ends any wait at once. */
 class IpcSocket
 {
 public:
-    IpcSocket() = default;
+    IpcSocket();
     ~IpcSocket();
     IpcSocket (const IpcSocket&) = delete;
     IpcSocket& operator= (const IpcSocket&) = delete;
 
     /** Connects to the socket at `path`. In a folder other users can write to, a socket planted by
-        someone else could listen in: only a socket owned by this user is used. */
+        someone else could listen in: only a socket owned by this user is used. A peer whose queue
+        of waiting connections is full counts as not there. */
     bool open (const juce::File& path);
     bool isOpen() const noexcept { return fd >= 0; }
     void close();
 
-    /** Writes everything or returns false. */
-    bool writeAll (const void* data, size_t size);
+    /** Writes everything within `timeoutMs`, or returns false. */
+    bool writeAll (const void* data, size_t size, int timeoutMs);
 
     /** Bytes waiting to be read, without blocking; -1 when the connection is broken. */
     int bytesAvailable();
@@ -36,8 +38,17 @@ public:
     /** False once the peer has gone. */
     bool isAlive();
 
+    /** Safe from any thread: ends every wait of this socket at once, and makes every later one
+        fail, so the owner's thread can stop even while a peer stalls. Lasts for the object's life. */
+    void interrupt();
+
 private:
+    /** Waits until the socket is ready for `events` or the deadline (a millisecond counter value)
+        passes; false on a time-out, an error or an interrupt. */
+    bool waitUntilReady (short events, juce::uint32 deadline);
+
     int fd = -1;
+    int wakeFd = -1;
 };
 
 } // namespace tezmo::platform

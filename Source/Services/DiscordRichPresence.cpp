@@ -12,12 +12,27 @@ DiscordRichPresence::DiscordRichPresence()
       clientId (services::discordApplicationId),
       startSeconds (juce::Time::currentTimeMillis() / 1000)
 {
+    addListener (this);
 }
 
 DiscordRichPresence::~DiscordRichPresence()
 {
-    stopThread (2000);
+    stop (2000);
+    removeListener (this);
     disconnect();
+}
+
+bool DiscordRichPresence::stop (int timeoutMs)
+{
+    return stopThread (timeoutMs);
+}
+
+void DiscordRichPresence::exitSignalSent()
+{
+    // Called on the thread that asks for the stop: ends a connect, read or write that waits on a
+    // silent peer, and the wait between attempts.
+    pipe.interrupt();
+    notify();
 }
 
 void DiscordRichPresence::start()
@@ -152,7 +167,7 @@ bool DiscordRichPresence::sendFrame (int opcode, const juce::var& value)
                                      juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size()) };
     std::memcpy (bytes, header, sizeof (header));
     std::memcpy (bytes + 8, text.data(), text.size());
-    return pipe.writeAll (frame.getData(), frame.getSize());
+    return pipe.writeAll (frame.getData(), frame.getSize(), sendTimeoutMs);
 }
 
 juce::var DiscordRichPresence::activityMessage (const juce::var& activity) const

@@ -11,8 +11,10 @@ namespace tezmo
 
 /** Shows what the user is doing in the chat service's desktop client: finds its local socket,
     performs the handshake, sends the activity whenever it changed, clears it when switched off
-    or at exit, and reconnects when the connection breaks. All on its own thread, "DiscordRPC". */
-class DiscordRichPresence : private juce::Thread
+    or at exit, and reconnects when the connection breaks. All on its own thread, "DiscordRPC",
+    which ends promptly when asked to stop, whatever the peer does. */
+class DiscordRichPresence : private juce::Thread,
+                            private juce::Thread::Listener
 {
 public:
     DiscordRichPresence();
@@ -20,6 +22,9 @@ public:
 
     /** Starts the thread unless it runs already. */
     void start();
+    /** Asks the thread to stop and waits up to timeoutMs for it; true once it has ended. A stalled
+        peer cannot hold it: every wait on the socket ends at the stop request. */
+    bool stop (int timeoutMs);
     void setEnabled (bool on);
     /** mode: 0 no time, 1 elapsed since start-up, 2 explicit start and end. */
     void setPresence (const juce::String& details, const juce::String& state, juce::uint8 mode);
@@ -32,11 +37,16 @@ public:
         negative length) counts as no answer rather than an endless read. */
     static constexpr int maxReplyPayload = 64 * 1024;
 
+    /** How long a frame may take to leave; a peer that stops reading for longer is dropped and
+        the connection tried again. */
+    static constexpr int sendTimeoutMs = 1000;
+
     const juce::String clientId;
     const juce::int64 startSeconds;
 
 private:
     void run() override;
+    void exitSignalSent() override;
     bool connectToClient();
     bool tryHandshake (const juce::File& socketPath);
     bool sendFrame (int opcode, const juce::var& value);

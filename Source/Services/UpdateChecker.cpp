@@ -4,6 +4,7 @@
 #include "Platform/SystemOpener.h"
 #include "Services/ServiceAddresses.h"
 
+#include <curl/curl.h>
 #include <limits>
 
 namespace tezmo
@@ -80,13 +81,7 @@ UpdateChecker::UpdateChecker()
 
 UpdateChecker::~UpdateChecker()
 {
-    // Cancel a request in flight, so the thread ends well within its time-out.
-    signalThreadShouldExit();
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
+    // A request in flight sees the stop request within a second and ends.
     stopThread (4000);
     onUpdateAvailable = nullptr;
     currentVersion = {};
@@ -140,37 +135,59 @@ std::optional<UpdateInfo> UpdateChecker::readDocument (const juce::var& document
 
 juce::String UpdateChecker::fetchDocument()
 {
-    auto stream = std::make_unique<juce::WebInputStream> (documentUrl, false);
-    stream->withConnectionTimeout (5000).withNumRedirectsToFollow (5);
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
-        if (threadShouldExit())
-            return {};
-        activeStream = stream.get();
-    }
-    const struct Forget
-    {
-        UpdateChecker& self;
-        ~Forget() { const std::lock_guard<std::mutex> lock (self.streamLock); self.activeStream = nullptr; }
-    } forget { *this };
-
-    if (! stream->connect (nullptr) || threadShouldExit())
+    const std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> curl (curl_easy_init(), &curl_easy_cleanup);
+    if (curl == nullptr)
         return {};
 
-    juce::MemoryOutputStream body;
-    char piece[8192];
-    while (! threadShouldExit())
+    struct Transfer
     {
-        const int got = stream->read (piece, sizeof (piece));
-        if (got <= 0)
-            break;
-        body.write (piece, (size_t) got);
-        if (body.getDataSize() > (size_t) maxDocumentBytes)
-            return {};
-    }
-    if (threadShouldExit())
+        UpdateChecker& checker;
+        juce::MemoryOutputStream body;
+        bool tooLong = false;
+    } transfer { *this, {}, false };
+
+    const curl_write_callback write = [] (char* data, size_t size, size_t count, void* user) -> size_t
+    {
+        auto& t = *static_cast<Transfer*> (user);
+        const auto bytes = size * count;
+        if (t.body.getDataSize() + bytes > (size_t) maxDocumentBytes)
+        {
+            t.tooLong = true;
+            return 0; // ends the transfer with an error
+        }
+        t.body.write (data, bytes);
+        return bytes;
+    };
+    // Called at least once a second, also while nothing arrives: a stop request ends the transfer.
+    const curl_xferinfo_callback progress = [] (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int
+    {
+        return static_cast<Transfer*> (user)->checker.threadShouldExit() ? 1 : 0;
+    };
+
+    const auto address = documentUrl.toString (true).toStdString();
+    auto* c = curl.get();
+    const bool configured =
+           curl_easy_setopt (c, CURLOPT_URL, address.c_str()) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+        // A redirect may not leave https: an answer from a plain-text address could be anyone's.
+        && curl_easy_setopt (c, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_MAXREDIRS, (long) maxRedirects) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmin (connectTimeoutMs, deadlineMs)) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_TIMEOUT_MS, (long) juce::jmax (1, deadlineMs)) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) maxDocumentBytes) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_WRITEFUNCTION, write) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_WRITEDATA, &transfer) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_XFERINFOFUNCTION, progress) == CURLE_OK
+        && curl_easy_setopt (c, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+
+    if (! configured || threadShouldExit())
         return {};
-    return body.toUTF8();
+    if (curl_easy_perform (c) != CURLE_OK || transfer.tooLong || threadShouldExit())
+        return {};
+    return transfer.body.toUTF8();
 }
 
 void UpdateChecker::run()

@@ -2,7 +2,6 @@
 
 #include <JuceHeader.h>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace tezmo
@@ -32,6 +31,12 @@ public:
     /** The longest document read; a longer answer is no answer. */
     static constexpr int maxDocumentBytes = 256 * 1024;
 
+    /** How long one whole check may take, from connecting to the last byte of the answer, so a
+        server that trickles its answer cannot hold the checker (and drop later checks). */
+    static constexpr int checkDeadlineMs = 20000;
+    static constexpr int connectTimeoutMs = 5000;
+    static constexpr int maxRedirects = 5;
+
     /** True when `latest` is a newer dot-separated version than `current`. */
     static bool isNewer (const juce::String& latest, const juce::String& current);
 
@@ -43,14 +48,12 @@ public:
     juce::String currentVersion;
     std::function<void (const UpdateInfo&)> onUpdateAvailable;
     juce::URL documentUrl;
+    /** checkDeadlineMs; tests shorten it. */
+    int deadlineMs = checkDeadlineMs;
 
 private:
     void run() override;
     juce::String fetchDocument();
-
-    // The request in flight, so the destructor can cancel it instead of waiting it out.
-    std::mutex streamLock;
-    juce::WebInputStream* activeStream = nullptr;
 };
 
 /** The message and buttons of the update prompt; shows it, not tied to any component. A required
