@@ -57,7 +57,7 @@ void MainComponent::toggleModderView()
     {
         // While mods reload the overlay covers the window: a hint drawn over it would only hide
         // the reload's progress.
-        if (reloadOverlay == nullptr)
+        if (modScans.getReloadOverlay() == nullptr)
             showToast ("Modder View needs Advanced Mode (Settings -> General) switched on first.", 520, 2200);
         return;
     }
