@@ -58,6 +58,7 @@
 #include "UI/SmoothViewport.h"
 #include "UI/SupportPopup.h"
 #include "UI/Toast.h"
+#include "UI/ToastHost.h"
 #include "Visualizers/VisualizerPage.h"
 
 #include <array>
@@ -69,7 +70,8 @@
     framework's audio source player calls on the audio thread.
 
     Members are declared in the order they are built; the destructor takes them down in reverse. */
-class MainComponent : public juce::AudioAppComponent
+class MainComponent : public juce::AudioAppComponent,
+                      public tezmo::ui::ToastHost
 {
 public:
     /** (status text, done count, total count), shown on the splash. */
@@ -145,7 +147,7 @@ public:
     void saveRgbPrefs();
 
     /** A centred notice over the window that removes itself after durationMs. */
-    void showToast (const juce::String& text, int maxWidth, int durationMs);
+    void showToast (const juce::String& text, int maxWidth, int durationMs) override;
 
     /** Moves the FX Rack page's controls to the live parameter values; called by whoever changes
         many parameters at once. */

@@ -4,7 +4,7 @@
 #include "App/MainComponent.h"
 
 #include "App/JsonFiles.h"
-#include "Platform/SystemOpener.h"
+#include "UI/DesktopOpener.h"
 
 namespace
 {
@@ -48,7 +48,7 @@ void MainComponent::wireExtras()
 {
     hotkeys->toggleModderView = [this] { toggleModderView(); };
     hotkeys->addJellyfish = [this] { jellyfishOverlay.addJellyfish(); };
-    hotkeys->openVideoPage = [] { tezmo::platform::openUrl (videoPageUrl); };
+    hotkeys->openVideoPage = [] { tezmo::ui::openWebPage (videoPageUrl); };
 }
 
 void MainComponent::toggleModderView()

@@ -2,7 +2,7 @@
 
 #include "App/SaveStore.h"
 #include "Audio/FxParams.h"
-#include "Platform/SystemOpener.h"
+#include "UI/DesktopOpener.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
 #include "Themes/LanguageManager.h"
@@ -187,7 +187,7 @@ void SettingsPage::buildGeneral()
     openRecordingsFolderButton.onClick = [this]
     {
         context.recordingsFolder.createDirectory();
-        platform::openInSystem (context.recordingsFolder);
+        ui::openFolder (context.recordingsFolder);
     };
 }
 

@@ -7,8 +7,8 @@
 #include "Mods/AudioMods.h"
 #include "Mods/LoadedDllModsList.h"
 #include "Mods/ModsPage.h"
-#include "Platform/SystemOpener.h"
 #include "Services/UpdateChecker.h"
+#include "UI/DesktopOpener.h"
 #include "UI/DialogHost.h"
 
 namespace tezmo
@@ -76,7 +76,7 @@ void ModsController::buildModsPage (juce::Viewport& viewport, std::function<void
     page.onReloadAllMods = std::move (reloadAllMods);
     page.onOpenModsFolder = []
     {
-        platform::openInSystem (juce::File::getCurrentWorkingDirectory().getChildFile ("mods"));
+        ui::openFolder (juce::File::getCurrentWorkingDirectory().getChildFile ("mods"));
     };
     page.buildModsPage();
     viewport.setViewedComponent (&page, false);
