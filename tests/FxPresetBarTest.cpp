@@ -89,12 +89,46 @@ TEST_F (FxPresetBarTest, SaveDialogStoresTheTrimmedNameSelectsItAndDoesNotReload
     EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Robot" }));
     EXPECT_EQ (dialogs.getNumPending(), 0);
 
-    // Saving under the existing name replaces it without a question.
+}
+
+TEST_F (FxPresetBarTest, SavingOverAPresetAsksAndNoGoesBackToTheName)
+{
+    auto& dialogs = access->dialogs();
+    access->params().pitch.store (6.0f);
     saveThroughDialog (1, "Robot");
+    const auto stored = access->fxPresets().getFile().loadFileAsString();
+
+    // No: nothing is written and the name prompt comes back with the typed name.
+    access->params().pitch.store (1.0f);
+    saveThroughDialog (1, " Robot ");
+    ASSERT_EQ (dialogs.getNumPending(), 1);
+    const auto* question = dialogs.getPending();
+    EXPECT_EQ (question->kind, Kind::question);
+    EXPECT_EQ (question->title, "Replace Preset");
+    EXPECT_EQ (question->message, "An FX preset named \"Robot\" already exists. Replace it?");
+    EXPECT_EQ (question->buttons, juce::StringArray ({ "Yes", "No" }));
+    ASSERT_TRUE (dialogs.answer (0));
+    EXPECT_EQ (access->fxPresets().getFile().loadFileAsString(), stored);
+    ASSERT_EQ (dialogs.getNumPending(), 1);
+    EXPECT_EQ (dialogs.getPending()->kind, Kind::textPrompt);
+    EXPECT_EQ (dialogs.getPending()->text, "Robot");
+
+    // Another name from there is saved without a question; the same name asked again, Yes replaces.
+    ASSERT_TRUE (dialogs.answer (1, "Robot 2"));
+    EXPECT_EQ (dialogs.getNumPending(), 0);
+    saveThroughDialog (1, "Robot");
+    ASSERT_TRUE (dialogs.answer (1));
+    EXPECT_EQ (dialogs.getNumPending(), 0);
+    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Robot", "Robot 2" }));
+
+    access->params().pitch.store (0.0f);
     combo().setSelectedId (0, juce::dontSendNotification);
     combo().setSelectedId (1, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (access->params().pitch.load(), 1.0f);
-    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Robot" }));
+
+    // A name differing only in case is another preset.
+    saveThroughDialog (1, "robot");
+    EXPECT_EQ (dialogs.getNumPending(), 0);
 }
 
 TEST_F (FxPresetBarTest, ChoosingAPresetLoadsItAndMovesTheSliders)
@@ -148,7 +182,7 @@ TEST_F (FxPresetBarTest, DeleteAsksFirstAndKeepsTheLiveParameters)
     EXPECT_FLOAT_EQ (access->params().pitch.load(), -2.0f);
 }
 
-TEST_F (FxPresetBarTest, ResetRestoresEveryDefaultAndKeepsTheNameShown)
+TEST_F (FxPresetBarTest, ResetRestoresEveryDefaultAndClearsTheNameShown)
 {
     saveThroughDialog (1, "Shown");
     for (const auto& key : tezmo::FxParams::keys())
@@ -168,7 +202,8 @@ TEST_F (FxPresetBarTest, ResetRestoresEveryDefaultAndKeepsTheNameShown)
     EXPECT_EQ (juce::JSON::toString (access->params().toVar(), true), juce::JSON::toString (fresh.toVar(), true));
     EXPECT_FLOAT_EQ (access->params().soundboardLevel.load(), fresh.soundboardLevel.load());
     EXPECT_FLOAT_EQ (access->params().soundboardReverbSend.load(), fresh.soundboardReverbSend.load());
-    EXPECT_EQ (combo().getText(), "Shown");
+    EXPECT_EQ (combo().getSelectedId(), 0);
+    EXPECT_EQ (combo().getText(), juce::String());
     EXPECT_DOUBLE_EQ (access->fxRack().findControl ("pitch")->slider->getValue(), fresh.pitch.load());
 }
 
@@ -234,4 +269,46 @@ TEST_F (FxPresetBarTest, DialogsOpenWhenTheWindowGoesAwayCloseWithIt)
     // The framework's late notices of the closed windows reach nobody.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (FxPresetBarTest, ChoosingTheShownPresetInTheListLoadsItAgain)
+{
+    access->params().pitch.store (4.0f);
+    saveThroughDialog (1, "Four");
+    main->refreshFxPresetCombo();
+
+    main->addToDesktop (0);
+    main->setVisible (true);
+    for (int i = 0; i < 8; ++i)
+        if (access->viewports()[(size_t) i]->getViewedComponent() == &access->fxRack())
+            access->tabs()[(size_t) i]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return combo().isShowing(); }));
+
+    // Picks the highlighted item of the open list with Return, as a user would.
+    const auto chooseHighlighted = [&]
+    {
+        combo().showPopup();
+        juce::Component* list = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (list = juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+        list->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    };
+
+    // Shown as after saving it (selected, not loaded): choosing it in the list loads it.
+    access->params().pitch.store (0.0f);
+    combo().setSelectedId (1, juce::dontSendNotification);
+    chooseHighlighted();
+    EXPECT_TRUE (pumpUntil ([&] { return access->params().pitch.load() == 4.0f; }));
+
+    // Changed by hand, then the same preset chosen again: it loads again.
+    access->params().pitch.store (-3.0f);
+    chooseHighlighted();
+    EXPECT_TRUE (pumpUntil ([&] { return access->params().pitch.load() == 4.0f; }));
+    EXPECT_EQ (combo().getText(), "Four");
+
+    // After a reset the box shows nothing and the preset loads from the list as any other.
+    access->fxRack().resetFxButton.onClick();
+    EXPECT_EQ (combo().getSelectedId(), 0);
+    combo().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (access->params().pitch.load(), 4.0f);
 }

@@ -228,7 +228,9 @@ public:
         fxPresets; these run the bar and its dialogs. */
     void refreshFxPresetCombo();
     void promptSaveFxPreset();
+    void promptFxPresetName (const juce::String& initialName);
     void finishSaveFxPreset (int result, const juce::String& name);
+    void storeFxPreset (const juce::String& name);
     void confirmDeleteFxPreset();
     void finishDeleteFxPreset (int result, const juce::String& name);
     void loadSelectedFxPreset();

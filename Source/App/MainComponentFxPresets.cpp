@@ -29,17 +29,41 @@ void MainComponent::promptSaveFxPreset()
 {
     // The combo's text is the selected preset's name, or empty when none is selected.
     const auto& combo = fxRackContent.fxPresetCombo;
-    const auto current = combo.getSelectedId() != 0 ? combo.getText() : juce::String();
+    promptFxPresetName (combo.getSelectedId() != 0 ? combo.getText() : juce::String());
+}
 
-    dialogs.promptText ("Save FX Preset", "Name this preset:", current, "Save", "Cancel",
+void MainComponent::promptFxPresetName (const juce::String& initialName)
+{
+    dialogs.promptText ("Save FX Preset", "Name this preset:", initialName, "Save", "Cancel",
                         [this] (int result, const juce::String& name) { finishSaveFxPreset (result, name); });
 }
 
-void MainComponent::finishSaveFxPreset (int result, const juce::String& name)
+void MainComponent::finishSaveFxPreset (int result, const juce::String& typedName)
 {
-    if (result != 1)
+    const auto name = typedName.trim();
+    if (result != 1 || name.isEmpty())
         return;
 
+    // A preset of that name is replaced only when the user says so; No goes back to the name.
+    if (fxPresets.getNames().contains (name))
+    {
+        dialogs.askOkCancel (juce::MessageBoxIconType::WarningIcon, "Replace Preset",
+                             "An FX preset named \"" + name + "\" already exists. Replace it?", "Yes", "No",
+                             [this, name] (int answer)
+                             {
+                                 if (answer == 1)
+                                     storeFxPreset (name);
+                                 else
+                                     promptFxPresetName (name);
+                             });
+        return;
+    }
+
+    storeFxPreset (name);
+}
+
+void MainComponent::storeFxPreset (const juce::String& name)
+{
     const auto saved = fxPresets.save (name, engine.params);
     if (saved.isEmpty())
         return;
@@ -84,8 +108,10 @@ void MainComponent::loadSelectedFxPreset()
 
 void MainComponent::resetAllFx()
 {
-    // The preset combo keeps the name it shows; only the sliders follow the new values.
     engine.params.resetToDefaults();
     if (onFxParamsChanged)
         onFxParamsChanged();
+    // The shown preset no longer describes the live values; with nothing shown, choosing that
+    // preset again is a change like any other.
+    fxRackContent.fxPresetCombo.setSelectedId (0, juce::dontSendNotification);
 }

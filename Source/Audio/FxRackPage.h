@@ -9,6 +9,7 @@
 
 #include "Audio/FxParams.h"
 #include "UI/FxSection.h"
+#include "UI/RepeatChoiceComboBox.h"
 
 namespace tezmo::ui
 {
@@ -62,7 +63,7 @@ public:
 
     /** Preset bar: placed and styled here; what the buttons and the combo do is set by the owner. */
     juce::TextButton resetFxButton { "Reset All FX to Defaults" };
-    juce::ComboBox fxPresetCombo;
+    RepeatChoiceComboBox fxPresetCombo;
     juce::TextButton saveFxPresetButton { "Save Preset..." };
     juce::TextButton deleteFxPresetButton { "Delete" };
 
