@@ -15,10 +15,24 @@ SmoothViewport::SmoothViewport()
 {
     setScrollBarThickness (10);
     setScrollOnDragMode (ScrollOnDragMode::all);
+    addMouseListener (&wheelToPage, true);
+}
+
+void SmoothViewport::WheelToPage::mouseEnter (const juce::MouseEvent& e)
+{
+    // The control or one of its parts (a slider's text box) is under the pointer.
+    for (auto* c = e.eventComponent; c != nullptr && c != &viewport; c = c->getParentComponent())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (c))
+            slider->setScrollWheelEnabled (false);
+        else if (auto* combo = dynamic_cast<juce::ComboBox*> (c))
+            combo->setScrollWheelEnabled (false);
+    }
 }
 
 SmoothViewport::~SmoothViewport()
 {
+    removeMouseListener (&wheelToPage);
     stopTimer();
 }
 

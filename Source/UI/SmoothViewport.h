@@ -7,7 +7,9 @@ namespace tezmo::ui
 
 // The scrolling frame of a tab page. A slowly turned wheel (notch by notch) glides to its target;
 // quickly arriving wheel events (a spinning wheel, a touchpad) scroll at once as usual, since an
-// animation would only lag behind them.
+// animation would only lag behind them. The wheel always scrolls the page: sliders and combo
+// boxes inside it change by dragging, clicking and typing, never by a wheel turned over them on
+// the way down the page.
 class SmoothViewport : public juce::Viewport,
                        private juce::Timer
 {
@@ -32,6 +34,17 @@ public:
 
 private:
     void timerCallback() override                 { stepAnimation(); }
+
+    // Switches the wheel off on each value control inside the page as the pointer reaches it,
+    // before any wheel event can: controls added later (rebuilt rows) are covered too.
+    struct WheelToPage : juce::MouseListener
+    {
+        explicit WheelToPage (SmoothViewport& v) : viewport (v) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        SmoothViewport& viewport;
+    };
+
+    WheelToPage wheelToPage { *this };
     int getMaxViewY() const;
     void stopAnimation();
 
