@@ -1,0 +1,19 @@
+// A picture as a cursor, a board picture or the background would read it: the header check,
+// then the decoders, within small limits so that every accepted canvas decodes quickly.
+
+#include "FuzzInput.h"
+#include "UI/PictureReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    constexpr tezmo::PictureLimits limits { 1 << 20, 512, 512 * 512, 64 };
+
+    tezmo::GifOutline outline;
+    tezmo::outlineGif (data, size, outline);
+
+    const bool fits = tezmo::pictureHeaderFits (data, size, limits);
+    const auto image = tezmo::decodePicture (data, size, limits);
+    if (image.isValid() && (! fits || image.getWidth() > limits.scaleDownToSide || image.getHeight() > limits.scaleDownToSide))
+        std::abort(); // decoded past the check, or not scaled down
+    return 0;
+}
