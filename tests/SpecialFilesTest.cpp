@@ -111,6 +111,15 @@ namespace
         }
     }
 
+    // "good" + extension with the given content, and "bad" + extension the hostile kind (over
+    // the content cap when it is the large one), in a new folder.
+    void putGoodAndHostile (const juce::File& folder, const char* goodJson, const char* extension, Hostile kind)
+    {
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        folder.getChildFile (juce::String ("good") + extension).replaceWithText (goodJson);
+        makeHostile (folder.getChildFile (juce::String ("bad") + extension), kind, maxContentFileBytes);
+    }
+
     constexpr Hostile allKinds[] = { Hostile::fifo, Hostile::devZeroLink, Hostile::overCap };
 
     juce::uint32 crc32Of (const juce::uint8* data, size_t size)
@@ -282,9 +291,7 @@ TEST (RegularFileReader, EveryContentReaderSkipsHostileFiles)
 
         // Theme files.
         const auto themes = folder.getChildFile ("themes");
-        themes.createDirectory();
-        themes.getChildFile ("good.theme.json").replaceWithText ("{\"name\": \"Good\"}");
-        makeHostile (themes.getChildFile ("bad.theme.json"), kind, maxContentFileBytes);
+        putGoodAndHostile (themes, "{\"name\": \"Good\"}", ".theme.json", kind);
         finishesInTime ("loadUserThemes", [&]
         {
             ui::LookAndFeel lookAndFeel;
@@ -296,22 +303,18 @@ TEST (RegularFileReader, EveryContentReaderSkipsHostileFiles)
 
         // Language files.
         const auto languages = folder.getChildFile ("languages");
-        languages.createDirectory();
-        languages.getChildFile ("good.lang.json").replaceWithText ("{\"name\": \"Good\", \"strings\": {}}");
-        makeHostile (languages.getChildFile ("bad.lang.json"), kind, maxContentFileBytes);
+        putGoodAndHostile (languages, "{\"name\": \"Good\", \"strings\": {}}", ".lang.json", kind);
         finishesInTime ("loadUserLanguages", [&]
         {
             LanguageManager manager;
-            const auto before = manager.getLanguageNames().size();
             manager.loadUserLanguages (languages);
-            EXPECT_EQ (manager.getLanguageNames().size(), before + 1);
+            EXPECT_TRUE (manager.getLanguageNames().contains ("Good"));
+            EXPECT_EQ (manager.getLanguageNames().size(), LanguageManager().getLanguageNames().size() + 1);
         });
 
         // Song files, and the songs document.
         const auto songs = folder.getChildFile ("songs");
-        songs.createDirectory();
-        songs.getChildFile ("good.json").replaceWithText ("{\"loop\": false, \"steps\": []}");
-        makeHostile (songs.getChildFile ("bad.json"), kind, maxContentFileBytes);
+        putGoodAndHostile (songs, "{\"loop\": false, \"steps\": []}", ".json", kind);
         const auto songsDocument = folder.getChildFile ("songs_document.json");
         makeHostile (songsDocument, kind, maxContentFileBytes);
         finishesInTime ("loadSongLibrary", [&]
