@@ -77,6 +77,7 @@ struct MainComponentTestAccess
     bool advancedMode() { return m.advancedMode; }
     juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
+    tezmo::DeviceSelection& deviceSelection() { return m.deviceSelection; }
     juce::ComboBox& microphoneCombo() { return m.microphoneCombo; }
     juce::ComboBox& outputCombo() { return m.outputCombo; }
 

@@ -335,14 +335,14 @@ TEST_F (SettingsPageTest, DeviceChoiceIsSavedAndKeptByARefresh)
 {
     tezmo::test::FakeDeviceControl fake;
     tezmo::test::useRefusingDevice (access->deviceManager(), fake);
-    main->refreshDeviceLists();
+    access->deviceSelection().refreshDeviceLists();
     EXPECT_EQ (access->outputCombo().getText(), "Fake Device");
 
     access->outputCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (saved ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
 
     // "Refresh Devices" keeps the device chosen since the start.
-    main->refreshDeviceLists();
+    access->deviceSelection().refreshDeviceLists();
     EXPECT_EQ (access->outputCombo().getText(), "Fake Device 2");
     EXPECT_EQ (access->deviceManager().getAudioDeviceSetup().outputDeviceName, "Fake Device 2");
     EXPECT_EQ (saved ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");

@@ -99,7 +99,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     // Read now, applied once the audio device is open.
     performanceControl.load();
-    loadDevicePrefs();
+    deviceSelection.load();
 
     // The first child, so every page is drawn over it.
     backgroundLayer.setOpacity (0.5f);
@@ -127,7 +127,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     setSize (1280, 860);
 
     setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
-    refreshDeviceLists();
+    deviceSelection.refreshDeviceLists();
     // Experimental first, so the Performance buffer size is the one in force; this also starts
     // the UI tick at the saved rate.
     registerUiTickSteps();
@@ -254,83 +254,4 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block
                                         micRecorder.get(), deviceInputChannels.load(), deviceOutputChannels.load(),
                                         &rateBoundary, &monitorOutput, &monitorEnabled };
     tezmo::processDeviceBlock (context, block);
-}
-
-//==============================================================================
-void MainComponent::refreshDeviceLists()
-{
-    for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
-        combo->clear (juce::sendNotificationAsync);
-
-    // Scanned afresh: a device that appeared since the start (a JACK client, a new sink) is listed.
-    const auto [inputNames, outputNames] =
-        tezmo::platform::scanDeviceNames (deviceManager, tezmo::platform::ListedDeviceType::current);
-
-    for (int i = 0; i < inputNames.size(); ++i)
-        if (inputNames[i].isNotEmpty())
-            microphoneCombo.addItem (inputNames[i], i + 1);
-
-    for (int i = 0; i < outputNames.size(); ++i)
-    {
-        if (outputNames[i].isNotEmpty())
-        {
-            outputCombo.addItem (outputNames[i], i + 1);
-            monitorCombo.addItem (outputNames[i], i + 1);
-        }
-    }
-
-    const auto select = [] (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& saved,
-                            int fallbackItemIndex)
-    {
-        const int found = saved.isEmpty() ? -1 : names.indexOf (saved);
-        if (found >= 0)
-            combo.setSelectedId (found + 1, juce::sendNotificationAsync);
-        else if (combo.getNumItems() > fallbackItemIndex)
-            combo.setSelectedItemIndex (fallbackItemIndex, juce::sendNotificationAsync);
-    };
-
-    select (microphoneCombo, inputNames, savedMicName, 0);
-    select (outputCombo, outputNames, savedOutputName, 0);
-    select (monitorCombo, outputNames, savedMonitorName, 1);
-
-    applyDeviceSelection();
-    monitorOutput.open (monitorCombo.getText());
-}
-
-void MainComponent::applyDeviceSelection()
-{
-    auto setup = deviceManager.getAudioDeviceSetup();
-
-    if (microphoneCombo.getText().isNotEmpty())
-        setup.inputDeviceName = microphoneCombo.getText();
-    if (outputCombo.getText().isNotEmpty())
-        setup.outputDeviceName = outputCombo.getText();
-    setup.useDefaultInputChannels = true;
-    setup.useDefaultOutputChannels = true;
-
-    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
-
-    const auto& palette = tezmo::ThemePalette::getCurrent();
-    if (error.isNotEmpty())
-    {
-        deviceStatusLabel.setText ("Device error: " + error, juce::dontSendNotification);
-        deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.danger));
-    }
-    else
-    {
-        // The engine runs at 44100 Hz whatever the device does; a device at another rate is
-        // resampled, and says so here.
-        juce::String rateNote;
-        if (auto* device = deviceManager.getCurrentAudioDevice())
-        {
-            const double rate = device->getCurrentSampleRate();
-            if (rate > 0.0 && std::abs (rate - tezmo::engineSampleRate) >= 0.5)
-                rateNote = " (" + juce::String (juce::roundToInt (rate)) + " Hz)";
-        }
-        deviceStatusLabel.setText ("Mic: " + setup.inputDeviceName + "\nOut: " + setup.outputDeviceName + rateNote,
-                                   juce::dontSendNotification);
-        deviceStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
-    }
-
-    saveDevicePrefs();
 }

@@ -6,6 +6,7 @@
 
 #include "App/SaveStore.h"
 #include "App/AppearanceSettings.h"
+#include "App/DeviceSelection.h"
 #include "App/PerformanceControl.h"
 #include "App/SettingsPage.h"
 #include "App/UiTick.h"
@@ -90,19 +91,6 @@ public:
     /** The start-up mod scan (see ModScanController) and "Reload All Mods". */
     void startModScan (std::function<void()> onDone) { modScans.startModScan (std::move (onDone)); }
     void reloadAllMods() { modScans.reloadAllMods(); }
-
-    /** Fills the device lists from the opened device manager, selects the saved (or default)
-        devices and applies the selection. */
-    void refreshDeviceLists();
-
-    /** Applies the chosen microphone and output to the device manager, reports the result and
-        saves the device choice. */
-    void applyDeviceSelection();
-
-    /** The "device" settings group: read once at start, saved from the sidebar's three device
-        lists on every change (so it only runs once they are filled). */
-    void loadDevicePrefs();
-    void saveDevicePrefs();
 
     /** Builds the Settings page's sections again (after the theme list or the mods changed) and
         applies the experimental and performance settings again, as at start. */
@@ -306,8 +294,6 @@ private:
     juce::File songsFolder;
     std::unique_ptr<tezmo::SongManager> songManager;
 
-    // The devices chosen last; the device list refresh selects them when they still exist.
-    juce::String savedMicName, savedOutputName, savedMonitorName;
 
     juce::AudioBuffer<float> inputBuffer, workBuffer;
     // The main device's way to and from 44100 Hz when it runs at another rate.
@@ -336,6 +322,8 @@ private:
     juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
     juce::Label deviceStatusLabel;
     juce::TextButton refreshDevicesButton { "Refresh Devices" };
+    tezmo::DeviceSelection deviceSelection { deviceManager, monitorOutput, saveStore,
+                                             { microphoneCombo, outputCombo, monitorCombo, deviceStatusLabel } };
     std::atomic<bool> engineRunning { true };
     juce::TextButton engineButton { "Stop Engine" };
 

@@ -1,28 +1,6 @@
-// The device settings group and the Settings page as the main window wires it.
+// The Settings page as the main window wires it.
 
 #include "App/MainComponent.h"
-
-#include "Platform/AudioDeviceSetup.h"
-
-void MainComponent::loadDevicePrefs()
-{
-    const auto prefs = tezmo::loadSettingsGroup<tezmo::DevicePrefs> (saveStore.exportKey (tezmo::DevicePrefs::key));
-    savedMicName = prefs.mic;
-    savedOutputName = prefs.out;
-    savedMonitorName = prefs.mon;
-}
-
-void MainComponent::saveDevicePrefs()
-{
-    const tezmo::DevicePrefs prefs { microphoneCombo.getText(), outputCombo.getText(), monitorCombo.getText() };
-    tezmo::saveSettingsGroup (saveStore, prefs);
-
-    // A later "Refresh Devices" keeps what the user chose since the start rather than going back
-    // to the devices saved before it.
-    savedMicName = prefs.mic;
-    savedOutputName = prefs.out;
-    savedMonitorName = prefs.mon;
-}
 
 //==============================================================================
 void MainComponent::buildSettingsPage()

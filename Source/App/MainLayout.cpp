@@ -40,15 +40,9 @@ void MainComponent::buildSidebar()
     micMonitorToggle.setToggleState (true, juce::dontSendNotification);
 
     micMonitorToggle.onClick = [this] { monitorEnabled.store (micMonitorToggle.getToggleState()); };
-    refreshDevicesButton.onClick = [this] { refreshDeviceLists(); };
+    refreshDevicesButton.onClick = [this] { deviceSelection.refreshDeviceLists(); };
     engineButton.onClick = [this] { toggleEngine(); };
-    microphoneCombo.onChange = [this] { applyDeviceSelection(); };
-    outputCombo.onChange = microphoneCombo.onChange;
-    monitorCombo.onChange = [this]
-    {
-        monitorOutput.open (monitorCombo.getText());
-        saveDevicePrefs();
-    };
+    deviceSelection.wire();
 
     addAndMakeVisible (monitorVolumeSlider);
     monitorVolumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace tezmo
+{
+
+class MonitorOutput;
+class SaveStore;
+
+/** The sidebar's device choice and the "device" settings group: the microphone, output and
+    monitor lists filled from the device manager, the saved (or default) devices selected, the
+    selection applied and reported on the status line, and saved on every change. */
+class DeviceSelection
+{
+public:
+    /** The sidebar's controls it fills and reads. */
+    struct Controls
+    {
+        juce::ComboBox& microphone;
+        juce::ComboBox& output;
+        juce::ComboBox& monitor;
+        juce::Label& status;
+    };
+
+    DeviceSelection (juce::AudioDeviceManager& devices, MonitorOutput& monitorOutput, SaveStore& store, Controls controls);
+
+    /** Reads the devices chosen last; the lists select them when they still exist. */
+    void load();
+
+    /** Hooks the three lists to this. */
+    void wire();
+
+    /** Fills the lists from a fresh scan of the device manager's type, selects the saved (or
+        default) devices and applies the selection. */
+    void refreshDeviceLists();
+
+    /** Applies the chosen microphone and output to the device manager, reports the result and
+        saves the device choice. */
+    void applyDeviceSelection();
+
+    /** Saves the three lists' choice; a later refresh keeps it. */
+    void save();
+
+private:
+    juce::AudioDeviceManager& devices;
+    MonitorOutput& monitorOutput;
+    SaveStore& store;
+    Controls controls;
+
+    juce::String savedMicName, savedOutputName, savedMonitorName;
+};
+
+} // namespace tezmo
