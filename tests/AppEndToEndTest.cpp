@@ -163,6 +163,29 @@ TEST_F (AppEndToEnd, ShowsTheSplashThenTheMainWindowAndQuitsCleanly)
     EXPECT_FALSE (app.logText().contains ("Leaked objects")) << app.logText();
 }
 
+TEST_F (AppEndToEnd, TheSplashIsDrawnBeforeTheMainWindowIsBuilt)
+{
+    ASSERT_TRUE (app.start (xvfb.getName(), "tezmo-e2e-absent-" + std::to_string (::getpid())));
+
+    // The hidden main window is created just before the main component's long build, which
+    // holds the program's message thread: what the splash shows then stays on screen throughout.
+    int coloursWhenTheBuildStarts = -1;
+    ASSERT_TRUE (x.waitUntil ([&]
+    {
+        if (! x.findWindow (mainTitle, false))
+            return false;
+        if (const auto splash = x.findWindow (splashTitle))
+            coloursWhenTheBuildStarts = x.countColours (*splash);
+        return true;
+    }, 60000, app.process.getExitEventFd())) << app.logText();
+
+    // Its gradient, title, text and bar, not an empty window.
+    EXPECT_GT (coloursWhenTheBuildStarts, 50);
+
+    ASSERT_TRUE (x.waitUntil (std::ref (watch), 60000, app.process.getExitEventFd())) << app.logText();
+    ASSERT_NO_FATAL_FAILURE (closeMainWindowAndExpectCleanExit());
+}
+
 TEST_F (AppEndToEnd, PlaysTheProcessedVoiceThroughJackAndSilenceWhileStopped)
 {
     JackServer jack (app.root.getChildFile ("jackd.log"));

@@ -26,6 +26,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -584,6 +585,22 @@ public:
             }
             waitForAny ({ ConnectionNumber (display), alsoWakeOnFd }, left);
         }
+    }
+
+    /** The number of different colours on screen in the window's content (0 when it can't be
+        read): a window nothing was drawn into has one or two. */
+    int countColours (const WindowInfo& window)
+    {
+        auto* image = XGetImage (display, window.id, 0, 0, (unsigned) window.width, (unsigned) window.height,
+                                 AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < window.height; y += 2)
+            for (int x = 0; x < window.width; x += 2)
+                colours.insert (XGetPixel (image, x, y));
+        XDestroyImage (image);
+        return (int) colours.size();
     }
 
     /** The close request a window manager sends when the user clicks a window's close button. */

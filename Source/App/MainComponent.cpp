@@ -24,11 +24,19 @@ namespace
     }
 }
 
+void MainComponent::reportStartupStep (const juce::String& text)
+{
+    // No count: the splash's bar keeps creeping on its own during these steps.
+    if (splashProgress)
+        splashProgress (text, 0, 0);
+}
+
 MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     : splashProgress (std::move (splashProgressCallback))
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (true);
+    reportStartupStep ("Loading settings");
     engine.clearBlockHistory();
 
     recordingsFolder = createdFolder ("saved_recordings");
@@ -106,6 +114,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     addAndMakeVisible (backgroundLayer, 0);
     appearance.load();
 
+    reportStartupStep ("Building pages");
     buildSidebar();
     buildHeader();
     buildPages();
@@ -119,6 +128,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
             mm->runDispatchLoopUntil (1);
     });
+    reportStartupStep ("Building themes and speech pages");
     buildThemesTab();
     buildTtsPage();
     applyTranslations();
@@ -126,6 +136,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     setSize (1280, 860);
 
+    reportStartupStep ("Opening audio devices");
     setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
     deviceSelection.refreshDeviceLists();
     // Experimental first, so the Performance buffer size is the one in force; this also starts

@@ -317,6 +317,8 @@ private:
     tezmo::ui::RgbEngine rgbEngine { lookAndFeel, themeManager };
 
     ProgressCallback splashProgress;
+    /** A step of the construction, shown on the splash. */
+    void reportStartupStep (const juce::String& text);
 
     juce::Label microphoneLabel { {}, "Microphone" }, outputLabel { {}, "Output (Cable)" }, monitorLabel { {}, "Monitor" };
     juce::ComboBox microphoneCombo, outputCombo, monitorCombo;

@@ -83,7 +83,12 @@ void TezmoApplication::initialise (const juce::String&)
     splashWindow = std::move (window);
     splash->onFinished = [this] { splashFinished(); };
 
-    juce::MessageManager::callAsync ([this] { createMainWindow(); });
+    // The build holds the message thread for a while: it starts once the splash's first frame is
+    // on screen, not before the window manager has even mapped the window.
+    splash->onFirstFrameShown = [this]
+    {
+        juce::MessageManager::callAsync ([this] { createMainWindow(); });
+    };
 }
 
 tezmo::ui::SplashScreen* TezmoApplication::getSplashScreen() const
@@ -99,15 +104,21 @@ void TezmoApplication::createMainWindow()
     // outlives the splash): the callbacks hold a safe pointer, never a plain one.
     juce::Component::SafePointer<tezmo::ui::SplashScreen> splash (getSplashScreen());
 
-    auto progress = [splash] (const juce::String& text, int done, int total)
+    auto progress = [this, splash] (const juce::String& text, int done, int total)
     {
         if (auto* s = splash.getComponent())
+        {
             s->reportProgress (text, done, total);
+            if (buildingMainComponent)
+                showSplashFrame (splash);
+        }
     };
 
     auto window = std::make_unique<MainWindow> (getApplicationName());
 
+    buildingMainComponent = true;
     auto* content = new MainComponent (std::move (progress));
+    buildingMainComponent = false;
     window->content = content;
     window->setContentOwned (content, true);
     window->centreWithSize (window->getWidth(), window->getHeight());
@@ -119,6 +130,22 @@ void TezmoApplication::createMainWindow()
         if (auto* s = splash.getComponent())
             s->markReady();
     });
+}
+
+void TezmoApplication::showSplashFrame (juce::Component::SafePointer<tezmo::ui::SplashScreen> splash)
+{
+    // During the build nothing else runs the message loop: let the splash paint the step just
+    // reported. Steps closer together than a frame don't wait.
+    constexpr juce::uint32 frameMs = 33, longestWaitMs = 100;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (splash == nullptr || now - splash->lastFrameMs < frameMs)
+        return;
+
+    const auto painted = splash->framesPainted;
+    const auto deadline = now + longestWaitMs;
+    while (splash != nullptr && splash->framesPainted == painted && juce::Time::getMillisecondCounter() < deadline)
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (4))
+            break;   // quitting
 }
 
 void TezmoApplication::splashFinished()

@@ -59,4 +59,7 @@ private:
 
     void splashFinished();
     tezmo::ui::SplashScreen* getSplashScreen() const;
+    static void showSplashFrame (juce::Component::SafePointer<tezmo::ui::SplashScreen> splash);
+
+    bool buildingMainComponent = false;
 };

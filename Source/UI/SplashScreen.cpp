@@ -1,8 +1,10 @@
 #include "UI/SplashScreen.h"
 
 #include "App/JsonFiles.h"
+#include "Platform/WindowState.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tezmo::ui
 {
@@ -263,6 +265,12 @@ void SplashScreen::paint (juce::Graphics& g)
         paintTerminal (g);
     else
         paintModern (g, splashSchemeFor (style));
+
+    ++framesPainted;
+    lastFrameMs = juce::Time::getMillisecondCounter();
+    // Asked until it holds: the frame is put in the window right after this returns.
+    if (! firstFrameOnScreen && onFirstFrameShown)
+        firstFrameOnScreen = platform::isWindowOnScreen (*this);
 }
 
 void SplashScreen::paintModern (juce::Graphics& g, const SplashScheme& c)
@@ -481,6 +489,11 @@ void SplashScreen::paintTerminal (juce::Graphics& g)
 void SplashScreen::timerCallback()
 {
     ++tickCount;
+
+    // About a second: a window never seen on screen (e.g. started minimised) must not hold the
+    // start-up back.
+    if (onFirstFrameShown && (firstFrameOnScreen || tickCount > 60))
+        std::exchange (onFirstFrameShown, nullptr)();
 
     if (pong == nullptr && stepCount <= 0)
         progress = juce::jmin (0.9f, progress + 0.01f);

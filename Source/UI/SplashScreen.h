@@ -80,6 +80,15 @@ public:
 
     std::function<void()> onFinished;
 
+    /** Called once, from the timer, after the first frame has been painted into the window while
+        it was on screen (or, should that never be seen, after about a second): the long build
+        behind the splash may start then without leaving an empty window. */
+    std::function<void()> onFirstFrameShown;
+
+    /** Frames painted so far, and when the last one was (the framework's millisecond counter). */
+    int framesPainted = 0;
+    juce::uint32 lastFrameMs = 0;
+
     int style = 0;
     juce::String title, joke;
     float progress = 0.0f;
@@ -96,6 +105,8 @@ public:
     int hintTicks = 0;
 
 private:
+    bool firstFrameOnScreen = false;
+
     void offerPong();
     void paintModern (juce::Graphics&, const SplashScheme&);
     void paintSpinner (juce::Graphics&, const SplashScheme&, float cx, float cy);
