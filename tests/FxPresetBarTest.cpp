@@ -44,7 +44,7 @@ TEST_F (FxPresetBarTest, ComboListsNamesByNameWithNothingSelected)
     for (auto* name : { "b", "A", "a", "C" })
         saveThroughDialog (1, name);
 
-    main->refreshFxPresetCombo();
+    access->fxPresetBar().refreshFxPresetCombo();
     const auto items = comboItems();
     ASSERT_EQ (items.size(), 4);
     EXPECT_TRUE ((items[0] == "1:A" && items[1] == "2:a") || (items[0] == "1:a" && items[1] == "2:A"))
@@ -135,7 +135,7 @@ TEST_F (FxPresetBarTest, ChoosingAPresetLoadsItAndMovesTheSliders)
 {
     ASSERT_TRUE (tezmo::saveJsonFile (access->fxPresets().getFile(), juce::JSON::parse (
         R"({ "Partial": { "pitch": 5 }, "Broken": [ 1, 2 ] })")));
-    main->refreshFxPresetCombo();
+    access->fxPresetBar().refreshFxPresetCombo();
     ASSERT_EQ (access->fxPresetNames(), juce::StringArray ({ "Broken", "Partial" }));
 
     access->params().eqLo.store (2.0f);
@@ -156,8 +156,8 @@ TEST_F (FxPresetBarTest, DeleteAsksFirstAndKeepsTheLiveParameters)
     saveThroughDialog (1, "Gone");
 
     // Nothing selected: no question.
-    main->refreshFxPresetCombo();
-    main->confirmDeleteFxPreset();
+    access->fxPresetBar().refreshFxPresetCombo();
+    access->fxPresetBar().confirmDeleteFxPreset();
     EXPECT_EQ (dialogs.getNumPending(), 0);
 
     access->params().pitch.store (3.0f);
@@ -175,7 +175,7 @@ TEST_F (FxPresetBarTest, DeleteAsksFirstAndKeepsTheLiveParameters)
     dialogs.answer (0);
     EXPECT_EQ (access->fxPresets().getNames().size(), 2);
 
-    main->confirmDeleteFxPreset();
+    access->fxPresetBar().confirmDeleteFxPreset();
     dialogs.answer (1);
     EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Keep" }));
     EXPECT_EQ (combo().getSelectedId(), 0);
@@ -233,7 +233,7 @@ TEST_F (FxPresetBarTest, ReturnSavesAndEscapeCancelsInTheShownDialog)
         window->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
     };
 
-    main->promptSaveFxPreset();
+    access->fxPresetBar().promptSaveFxPreset();
     ASSERT_NE (dialogs.getPendingWindow(), nullptr);
     auto* editor = dialogs.getPendingWindow()->getTextEditor ("text");
     ASSERT_NE (editor, nullptr);
@@ -242,7 +242,7 @@ TEST_F (FxPresetBarTest, ReturnSavesAndEscapeCancelsInTheShownDialog)
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 0; }));
     EXPECT_TRUE (access->fxPresets().getNames().isEmpty());
 
-    main->promptSaveFxPreset();
+    access->fxPresetBar().promptSaveFxPreset();
     dialogs.getPendingWindow()->getTextEditor ("text")->setText (" Typed ");
     press (juce::KeyPress::returnKey);
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 0; }));
@@ -255,7 +255,7 @@ TEST_F (FxPresetBarTest, DialogsOpenWhenTheWindowGoesAwayCloseWithIt)
     auto& dialogs = access->dialogs();
     dialogs.showWindows = true;
 
-    main->promptSaveFxPreset();
+    access->fxPresetBar().promptSaveFxPreset();
     juce::Component::SafePointer<juce::Component> prompt (dialogs.getPendingWindow());
     dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, "Note", "Text", "OK");
     juce::Component::SafePointer<juce::Component> message (dialogs.getPendingWindow());
@@ -275,7 +275,7 @@ TEST_F (FxPresetBarTest, ChoosingTheShownPresetInTheListLoadsItAgain)
 {
     access->params().pitch.store (4.0f);
     saveThroughDialog (1, "Four");
-    main->refreshFxPresetCombo();
+    access->fxPresetBar().refreshFxPresetCombo();
 
     main->addToDesktop (0);
     main->setVisible (true);

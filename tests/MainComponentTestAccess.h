@@ -54,7 +54,8 @@ struct MainComponentTestAccess
 
     // FX presets.
     tezmo::FxPresetStore& fxPresets() { return m.fxPresets; }
-    const juce::StringArray& fxPresetNames() { return m.fxPresetNames; }
+    tezmo::FxPresetBar& fxPresetBar() { return m.fxPresetBar; }
+    const juce::StringArray& fxPresetNames() { return m.fxPresetBar.names; }
     juce::ComboBox& fxPresetCombo() { return m.fxRackContent.fxPresetCombo; }
 
     // The UI tick.

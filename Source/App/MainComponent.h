@@ -13,6 +13,7 @@
 #include "App/ShellSettings.h"
 #include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
+#include "Audio/FxPresetBar.h"
 #include "Audio/FxPresets.h"
 #include "Audio/FxRackPage.h"
 #include "Audio/GlitchRegistry.h"
@@ -212,18 +213,6 @@ public:
     /** On every start until the user has answered it once: the support popup. */
     void showSupportPopupIfNeeded();
 
-    /** FX presets on the FX Rack page's preset bar. The document operations themselves are in
-        fxPresets; these run the bar and its dialogs. */
-    void refreshFxPresetCombo();
-    void promptSaveFxPreset();
-    void promptFxPresetName (const juce::String& initialName);
-    void finishSaveFxPreset (int result, const juce::String& name);
-    void storeFxPreset (const juce::String& name);
-    void confirmDeleteFxPreset();
-    void finishDeleteFxPreset (int result, const juce::String& name);
-    void loadSelectedFxPreset();
-    void resetAllFx();
-
 private:
     void buildSidebar();
     static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
@@ -240,7 +229,6 @@ private:
     void layoutHeader (juce::Rectangle<int>& content);
     void applyQuickPresetChoice();
     void refreshEngineButton();
-    void buildFxPresetBar();
     void buildSettingsPage();
     // Hooks the keyboard shortcuts of the extras (Modder View, jellyfish, video page) to them.
     void wireExtras();
@@ -353,6 +341,11 @@ private:
     tezmo::ui::SmoothViewport fxRackViewport, settingsViewport, visualizerViewport,
                               modsViewport, synthViewport, themesViewport, ttsViewport;
     tezmo::ui::FxRackPage fxRackContent { engine.params };
+    tezmo::FxPresetBar fxPresetBar { fxPresets, engine.params, fxRackContent, dialogs, [this]
+                                     {
+                                         if (onFxParamsChanged)
+                                             onFxParamsChanged();
+                                     } };
     // Made once the recorder and the hotkeys exist.
     std::unique_ptr<tezmo::ui::SettingsPage> settingsContent;
     tezmo::ui::VisualizerPage visualizerContent { engine };
@@ -378,8 +371,6 @@ private:
     tezmo::ModsController mods { appModHost, audioMods, modsContent, fxRackContent,
                                  { *this, [this] { return currentTab; }, [this] (int tab) { selectTab (tab); },
                                    [this] { hidePagesForTakeover(); }, [this] { resized(); }, [this] { updateRichPresence(); } } };
-    // The preset names in the order of the preset combo; item id = index + 1.
-    juce::StringArray fxPresetNames;
 
     tezmo::PerformanceControl performanceControl { saveStore, { deviceManager, rgbEngine, backgroundLayer, jellyfishOverlay, uiTick } };
     tezmo::ExperimentalSettings& experimental = performanceControl.experimental;

@@ -132,7 +132,7 @@ void MainComponent::buildPages()
     settingsViewport.setViewedComponent (settingsContent.get(), false);
 
     mods.buildModsPage (modsViewport, [this] { reloadAllMods(); });
-    buildFxPresetBar();
+    fxPresetBar.build();
 
     buildSynthPage();
     buildVisualizerPage();
