@@ -313,3 +313,34 @@ TEST_F (RgbEngineTest, TheTimerDrivesTheTicks)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_GE (repaints, 3);
 }
+
+TEST_F (RgbEngineTest, TicksShowTheirColoursOnlyOnceTheyMoveVisibly)
+{
+    // Rainbow at 0.25 Hz: 4 ms of hue moves a channel by about 1.5, 16 ms by about 6, 40 ms by 15.
+    engine.applySettings (settingsFor (1));
+    tickAfter (0);
+    EXPECT_EQ (repaints, 1) << "the first tick after new settings always shows";
+    const auto shown = ThemePalette::getCurrent().accent;
+
+    tickAfter (4);
+    EXPECT_EQ (repaints, 1);
+    EXPECT_EQ (ThemePalette::getCurrent().accent, shown) << "what is on screen stays the current palette";
+    tickAfter (36);
+    EXPECT_EQ (repaints, 2) << "the steps add up since the last shown palette";
+    EXPECT_NE (ThemePalette::getCurrent().accent, shown);
+
+    // A theme put up meanwhile is covered again at the next tick, however small its step.
+    ThemePalette::getCurrent().bg = 0xff123456;
+    tickAfter (1);
+    EXPECT_EQ (repaints, 3);
+    EXPECT_EQ (ThemePalette::getCurrent().bg, ThemePalette().bg);
+
+    // A strobe repaints when it lights up or goes dark, not in between.
+    auto strobe = settingsFor (4);
+    strobe.speedHz = 1.0f;
+    engine.applySettings (strobe);
+    repaints = 0;
+    for (int i = 0; i < 60; ++i)
+        tickAfter (1000.0 / 60.0);
+    EXPECT_EQ (repaints, 3); // lit (the first tick), dark at 0.5, lit again at the wrap
+}

@@ -61,6 +61,7 @@
 #include "UI/SupportPopup.h"
 #include "UI/Toast.h"
 #include "UI/ToastHost.h"
+#include "UI/WindowBackdrop.h"
 #include "Visualizers/VisualizerPage.h"
 
 #include <array>
@@ -289,6 +290,7 @@ private:
 
     // First child, behind every page; hidden while reduced effects are on.
     tezmo::ui::BackgroundLayer backgroundLayer;
+    tezmo::ui::WindowBackdrop backdrop;   // painted under everything by paint()
     // Chat-service presence client, started once the window is built.
     tezmo::DiscordRichPresence richPresence;
     // Declared after the presence client, so it is stopped before it.

@@ -288,10 +288,7 @@ void MainComponent::showToast (const juce::String& text, int maxWidth, int durat
 void MainComponent::paint (juce::Graphics& g)
 {
     const auto& palette = tezmo::ThemePalette::getCurrent();
-    const auto bg = juce::Colour (palette.bg);
-    g.setGradientFill (juce::ColourGradient (bg.brighter (0.015f), 0.0f, 0.0f,
-                                             bg.darker (0.2f), 0.0f, (float) getHeight(), false));
-    g.fillAll();
+    backdrop.paint (g, getWidth(), getHeight(), juce::Colour (palette.bg));
     // At x 300 even when the window is narrower than the sidebar.
     g.setColour (juce::Colour (palette.stroke));
     g.fillRect (300, 0, 1, getHeight());

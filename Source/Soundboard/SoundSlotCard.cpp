@@ -3,6 +3,8 @@
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
+#include <vector>
+
 namespace tezmo::ui
 {
 
@@ -374,6 +376,49 @@ void SoundSlotCard::resized()
     }
 }
 
+namespace
+{
+    struct CardShadow
+    {
+        int width = 0, height = 0;
+        bool hovered = false;
+        juce::Image image;
+        juce::Point<int> origin;
+    };
+
+    /** The card's drop shadow, blurred once per card size and hover state: blurring it on every
+        paint cost more than everything else the Board draws (every card repaints when the
+        colours cycle). Message thread only. */
+    const CardShadow& cardShadow (int width, int height, bool hovered)
+    {
+        static std::vector<CardShadow> cache;
+        for (const auto& entry : cache)
+            if (entry.width == width && entry.height == height && entry.hovered == hovered)
+                return entry;
+
+        if (cache.size() >= 8)   // sizes left behind by window resizes
+            cache.clear();
+
+        const float w = (float) juce::jmax (width - 2, 0), h = (float) juce::jmax (height - 2, 0);
+        juce::Path shape;
+        shape.addRoundedRectangle (juce::Rectangle<float> (1.0f, 1.0f, w, h), 14.0f);
+        const juce::DropShadow shadow (juce::Colours::black.withAlpha (hovered ? 0.55f : 0.35f), hovered ? 14 : 8,
+                                       { 0, hovered ? 5 : 3 });
+
+        CardShadow entry { width, height, hovered, {}, {} };
+        const auto area = (shape.getBounds().getSmallestIntegerContainer() + shadow.offset).expanded (shadow.radius + 2);
+        entry.origin = area.getPosition();
+        entry.image = juce::Image (juce::Image::ARGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+        {
+            juce::Graphics ig (entry.image);
+            ig.setOrigin (-area.getPosition());
+            shadow.drawForPath (ig, shape);
+        }
+        cache.push_back (std::move (entry));
+        return cache.back();
+    }
+}
+
 void SoundSlotCard::paint (juce::Graphics& g)
 {
     const auto& pal = ThemePalette::getCurrent();
@@ -383,11 +428,8 @@ void SoundSlotCard::paint (juce::Graphics& g)
     const juce::Rectangle<float> card (1.0f, 1.0f, w, h);
 
     {
-        juce::Path shape;
-        shape.addRoundedRectangle (card, 14.0f);
-        juce::DropShadow (juce::Colours::black.withAlpha (isHovered ? 0.55f : 0.35f), isHovered ? 14 : 8,
-                          { 0, isHovered ? 5 : 3 })
-            .drawForPath (g, shape);
+        const auto& shadow = cardShadow (getWidth(), getHeight(), isHovered);
+        g.drawImageAt (shadow.image, shadow.origin.x, shadow.origin.y);
     }
 
     const auto panel = juce::Colour (pal.panel);

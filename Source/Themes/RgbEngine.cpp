@@ -71,6 +71,7 @@ void RgbEngine::captureBasePalette()
 
     basePalette = base;
     baseCaptured = true;
+    publishNextTick = true;
 }
 
 int RgbEngine::frameRateFor (bool reducedEffects, bool experimentalEnabled, bool uncappedRgb) noexcept
@@ -97,6 +98,8 @@ void RgbEngine::startTimerAtFrameRate()
 
 void RgbEngine::publish (const ThemePalette& palette)
 {
+    lastPublished = palette;
+    publishNextTick = false;
     ThemePalette::getCurrent() = palette;
     lookAndFeel.applyPalette();
     if (onRepaint)
@@ -182,7 +185,37 @@ void RgbEngine::tick()
             break;
     }
 
-    publish (out);
+    if (worthShowing (out))
+        publish (out);
+}
+
+bool RgbEngine::worthShowing (const ThemePalette& next) const
+{
+    // Someone else put colours up since (a theme, the theme creator): ours must go up again.
+    if (publishNextTick || ThemePalette::getCurrent() != lastPublished)
+        return true;
+
+    // Only the colours a tick writes may move by a small step; anything else is a change.
+    auto rest = next;
+    rest.accent = lastPublished.accent;
+    rest.accentDim = lastPublished.accentDim;
+    rest.accentGlow = lastPublished.accentGlow;
+    rest.panel = lastPublished.panel;
+    rest.panelAlt = lastPublished.panelAlt;
+    rest.stroke = lastPublished.stroke;
+    if (rest != lastPublished)
+        return true;
+
+    int largestStep = 0;
+    for (const auto& [from, to] : { std::pair { lastPublished.accent, next.accent },
+                                   std::pair { lastPublished.accentDim, next.accentDim },
+                                   std::pair { lastPublished.accentGlow, next.accentGlow },
+                                   std::pair { lastPublished.panel, next.panel },
+                                   std::pair { lastPublished.panelAlt, next.panelAlt },
+                                   std::pair { lastPublished.stroke, next.stroke } })
+        for (int shift = 0; shift < 32; shift += 8)
+            largestStep = juce::jmax (largestStep, std::abs ((int) ((from >> shift) & 0xffu) - (int) ((to >> shift) & 0xffu)));
+    return largestStep >= smallestShownStep;
 }
 
 //==============================================================================

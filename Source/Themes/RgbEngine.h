@@ -38,6 +38,12 @@ public:
     // Called after every published palette.
     std::function<void()> onRepaint;
 
+    // A tick publishes its palette only once some colour channel has moved by this much (of 255)
+    // since the palette on screen: a repaint of the whole window for a smaller step cannot be
+    // told from the next one (at the default speed a rainbow moves about 6 per tick at 60 Hz),
+    // and a strobe's lit or dark stretch, which changes nothing, repaints nothing.
+    static constexpr int smallestShownStep = 8;
+
     // Makes the settings current (fewer than two gradient stops become the three defaults).
     // Mode 0 stops the timer and, once a base was captured, restores it. Any other mode
     // re-captures the base, restarts the cycle at phase 0 and (re)starts the timer at the frame
@@ -87,6 +93,7 @@ private:
     void timerCallback() override { tick(); }
     void startTimerAtFrameRate();
     void publish (const ThemePalette& palette);
+    bool worthShowing (const ThemePalette& next) const;
 
     LookAndFeel& lookAndFeel;
     const ThemeManager& themeManager;
@@ -98,6 +105,8 @@ private:
     int frameRate = 60;
     juce::Random random { 1234 };
     float strobeHue = -1.0f;
+    ThemePalette lastPublished;
+    bool publishNextTick = true;   // after new settings or a new base, the first tick always shows
 
     JUCE_DECLARE_NON_COPYABLE (RgbEngine)
 };
