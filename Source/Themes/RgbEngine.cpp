@@ -196,25 +196,20 @@ bool RgbEngine::worthShowing (const ThemePalette& next) const
         return true;
 
     // Only the colours a tick writes may move by a small step; anything else is a change.
+    static constexpr juce::uint32 ThemePalette::*cycled[] = { &ThemePalette::accent, &ThemePalette::accentDim,
+                                                              &ThemePalette::accentGlow, &ThemePalette::panel,
+                                                              &ThemePalette::panelAlt, &ThemePalette::stroke };
     auto rest = next;
-    rest.accent = lastPublished.accent;
-    rest.accentDim = lastPublished.accentDim;
-    rest.accentGlow = lastPublished.accentGlow;
-    rest.panel = lastPublished.panel;
-    rest.panelAlt = lastPublished.panelAlt;
-    rest.stroke = lastPublished.stroke;
+    for (auto field : cycled)
+        rest.*field = lastPublished.*field;
     if (rest != lastPublished)
         return true;
 
     int largestStep = 0;
-    for (const auto& [from, to] : { std::pair { lastPublished.accent, next.accent },
-                                   std::pair { lastPublished.accentDim, next.accentDim },
-                                   std::pair { lastPublished.accentGlow, next.accentGlow },
-                                   std::pair { lastPublished.panel, next.panel },
-                                   std::pair { lastPublished.panelAlt, next.panelAlt },
-                                   std::pair { lastPublished.stroke, next.stroke } })
+    for (auto field : cycled)
         for (int shift = 0; shift < 32; shift += 8)
-            largestStep = juce::jmax (largestStep, std::abs ((int) ((from >> shift) & 0xffu) - (int) ((to >> shift) & 0xffu)));
+            largestStep = juce::jmax (largestStep, std::abs ((int) (((lastPublished.*field) >> shift) & 0xffu)
+                                                             - (int) (((next.*field) >> shift) & 0xffu)));
     return largestStep >= smallestShownStep;
 }
 
