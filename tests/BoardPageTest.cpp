@@ -277,10 +277,11 @@ TEST_F (BoardPageTest, AfterASwitchTheOldBoardsHotkeysAreGone)
 
 TEST_F (BoardPageTest, GridColumnsFollowTheWidthAndSearchHidesInPlace)
 {
-    // 1280 by 860: the grid is 944 wide.
+    // 1280 by 860: the frame is 944 wide, the grid the 934 beside its scroll bar.
     ASSERT_EQ (page().boardViewport.getWidth(), 944);
-    EXPECT_EQ (access->card (1).getBounds(), juce::Rectangle<int> (239, 0, 225, 130));
-    EXPECT_EQ (access->card (4).getBounds(), juce::Rectangle<int> (0, 144, 225, 130));
+    EXPECT_EQ (page().slotGridContent.getWidth(), 934);
+    EXPECT_EQ (access->card (1).getBounds(), juce::Rectangle<int> (237, 0, 223, 130));
+    EXPECT_EQ (access->card (4).getBounds(), juce::Rectangle<int> (0, 144, 223, 130));
     EXPECT_EQ (page().slotGridContent.getHeight(), 3600);
 
     // The playback row above it: caption 140, gap 8, "Volume" 44, the slider a quarter of the rest.

@@ -95,8 +95,8 @@ TEST_F (MainLayoutTest, HeaderRowTakesButtonsFromTheRightAndSkipsHiddenOnes)
     EXPECT_EQ (tabs[7]->getWidth(), 0);
     EXPECT_EQ (access->searchBox().getWidth(), 0);
 
-    // The FX Rack content follows its frame's width.
-    EXPECT_EQ (access->fxRack().getWidth(), access->viewports()[1]->getWidth());
+    // The FX Rack content follows its frame's width, less the vertical scroll bar.
+    EXPECT_EQ (access->fxRack().getWidth(), access->viewports()[1]->getWidth() - 10);
     EXPECT_EQ (access->fxRack().getParentComponent()->getParentComponent(), access->viewports()[1]);
 }
 

@@ -71,7 +71,7 @@ TEST_F (SettingsPageTest, LayoutPlacesSectionsAndControlsBetweenThem)
     EXPECT_EQ (access->viewports()[2]->getViewedComponent(), &p);
     main->setSize (1280, 860);
     main->resized();
-    EXPECT_EQ (p.getWidth(), access->viewports()[2]->getWidth());
+    EXPECT_EQ (p.getWidth(), access->viewports()[2]->getPageWidth());
 }
 
 TEST_F (SettingsPageTest, RowsWriteTheirSettingsAtOnce)

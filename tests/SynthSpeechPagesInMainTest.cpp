@@ -17,10 +17,11 @@ TEST_F (SynthSpeechPagesInMainTest, SynthAndSpeechPagesFillTheirFramesAndStartOn
     auto& speech = access->ttsPage();
     EXPECT_EQ (synth.getParentComponent()->getParentComponent(), access->viewports()[5]);
     EXPECT_EQ (speech.getParentComponent()->getParentComponent(), access->viewports()[7]);
-    EXPECT_EQ (synth.getWidth(), 944);
-    EXPECT_EQ (speech.getWidth(), 944);
+    // Their frames are 944 wide; the pages take what the vertical scroll bar leaves.
+    EXPECT_EQ (synth.getWidth(), 934);
+    EXPECT_EQ (speech.getWidth(), 934);
     // The eighth white key ends inside the page.
-    EXPECT_EQ (synth.pianoKeys[12]->getBounds().getRight(), 16 + 7 * 114 + 112);
+    EXPECT_EQ (synth.pianoKeys[12]->getBounds().getRight(), 16 + 7 * 112 + 110);
 
     // "Play Song" right after start plays the first song.
     synth.playSongButton.onClick();

@@ -62,7 +62,7 @@ TEST_F (ThemesTabTest, PanelsStackOnTheScrollingPageAndFollowTheirHeights)
     auto& content = access->themesContent();
     auto& creator = access->themeCreator();
     auto& rgb = access->rgbPanel();
-    const int w = access->viewports()[6]->getWidth();
+    const int w = access->viewports()[6]->getPageWidth();
     ASSERT_GT (w, 0);
     EXPECT_EQ (access->viewports()[6]->getViewedComponent(), &content);
     EXPECT_EQ (content.getWidth(), w);
@@ -84,7 +84,7 @@ TEST_F (ThemesTabTest, PanelsStackOnTheScrollingPageAndFollowTheirHeights)
 
     // The window's own layout places them the same way.
     main->setSize (1100, 700);
-    EXPECT_EQ (creator.getWidth(), access->viewports()[6]->getWidth());
+    EXPECT_EQ (creator.getWidth(), access->viewports()[6]->getPageWidth());
     EXPECT_EQ (content.getHeight(), 2000);
 }
 

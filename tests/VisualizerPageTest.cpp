@@ -317,10 +317,10 @@ TEST_F (VisualizerTab, DevicePrepareShowsTheBlockSizeAndTheWindowLaysThePageOut)
     EXPECT_EQ (page.statsPanel.getRowValue (2), "128 samples");
     EXPECT_EQ (page.statsPanel.getRowValue (3), "2.9 ms");
 
-    // The page fills its viewport's width; the displays take the height but 214 pixels.
+    // The page fills its viewport's width beside the scroll bar; the displays take the height but 214 pixels.
     auto& viewport = *access->viewports()[3];
     main->setSize (1280, 860);
-    const int w = viewport.getWidth(), h = viewport.getHeight();
+    const int w = viewport.getPageWidth(), h = viewport.getHeight();
     ASSERT_GT (w, 0);
     EXPECT_EQ (page.getWidth(), w);
     EXPECT_EQ (page.displayForMode (0).getBounds(), juce::Rectangle<int> (0, 40, w, juce::jmax (260, h - 214)));

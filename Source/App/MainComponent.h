@@ -86,6 +86,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The smallest size at which every header control (with Advanced Mode on) and every sidebar
+        control is whole: the main window's resize limit. */
+    juce::Point<int> getMinimumSize();
+
     void prepareToPlay (int expectedBlockLength, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
@@ -216,7 +220,12 @@ public:
 
 private:
     void buildSidebar();
-    static void layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control);
+    // The sidebar's controls from the top, each with the height it takes (a null component is a
+    // gap), and the header's controls from the right with their widths and the gaps left of them.
+    struct SidebarRow { juce::Component* component; int height; };
+    struct HeaderSlot { juce::Component* component; int width, gap; };
+    std::vector<SidebarRow> getSidebarRows();
+    std::vector<HeaderSlot> getHeaderSlots();
     void buildHeader();
     void buildToolbar();
     void buildSlotGrid();

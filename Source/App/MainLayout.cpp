@@ -10,6 +10,10 @@
 
 namespace
 {
+    constexpr int sidebarWidth = 300;   // the sidebar column
+    constexpr int sidebarMargin = 20;   // around the sidebar's controls
+    constexpr int contentMargin = 18;   // around the header and the pages
+
     void styleLabel (juce::Label& label, float height, bool bold, juce::uint32 colour)
     {
         label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
@@ -291,48 +295,88 @@ void MainComponent::paint (juce::Graphics& g)
     backdrop.paint (g, getWidth(), getHeight(), juce::Colour (palette.bg));
     // At x 300 even when the window is narrower than the sidebar.
     g.setColour (juce::Colour (palette.stroke));
-    g.fillRect (300, 0, 1, getHeight());
+    g.fillRect (sidebarWidth, 0, 1, getHeight());
 }
 
-void MainComponent::layoutLabelledRow (juce::Rectangle<int>& area, juce::Label& label, juce::Component& control)
+std::vector<MainComponent::SidebarRow> MainComponent::getSidebarRows()
 {
-    label.setBounds (area.removeFromTop (16));
-    control.setBounds (area.removeFromTop (34));
-    area.removeFromTop (12);
+    std::vector<SidebarRow> rows;
+    const auto take = [&rows] (juce::Component* c, int height) { rows.push_back ({ c, height }); };
+    // A labelled row: label 16, control 34, then a gap of 12.
+    const auto labelled = [&take] (juce::Label& label, juce::Component& control)
+    {
+        take (&label, 16);
+        take (&control, 34);
+        take (nullptr, 12);
+    };
+
+    take (&titleLabel, 40);
+    take (&taglineLabel, 18);
+    take (&editionLabel, 18);
+    take (nullptr, 20);
+    labelled (microphoneLabel, microphoneCombo);
+    labelled (outputLabel, outputCombo);
+    labelled (monitorLabel, monitorCombo);
+    take (&monitorVolumeSlider, 24);
+    take (nullptr, 12);
+    take (&deviceStatusLabel, 30);
+    take (nullptr, 4);
+    take (&refreshDevicesButton, 32);
+    take (nullptr, 14);
+    take (&engineButton, 40);
+    take (nullptr, 8);
+    take (&cpuLabel, 16);
+    take (nullptr, 8);
+    take (&micMonitorToggle, 26);
+    take (nullptr, 12);
+    take (&vuLabel, 14);
+    take (&dotVu, 18);
+    take (nullptr, 18);
+    labelled (quickPresetLabel, quickPresetCombo);
+    take (nullptr, 4);
+    labelled (quickSongLabel, quickSongCombo);
+    take (&stopSongButton, 30);
+    take (nullptr, 14);
+    take (&supportButton, 34);
+    return rows;
+}
+
+std::vector<MainComponent::HeaderSlot> MainComponent::getHeaderSlots()
+{
+    // Right to left, as they are taken from the row.
+    return { { &visualizerTabButton, 82, 6 }, { &themesTabButton, 72, 6 }, { &modsTabButton, 72, 6 },
+             { &settingsTabButton, 82, 6 },   { &synthTabButton, 72, 6 },  { &boardTabButton, 82, 6 },
+             { &fxRackTabButton, 82, 6 },     { &ttsTabButton, 62, 14 },   { &stopAllSoundsButton, 130, 12 },
+             { &importButton, 80, 12 } };
+}
+
+juce::Point<int> MainComponent::getMinimumSize()
+{
+    // The search box keeps the room it has at the default size with every header control shown;
+    // the App Mods' takeover buttons share what is left and are not counted.
+    constexpr int minimumSearchWidth = 48;
+
+    int header = minimumSearchWidth;
+    for (const auto& slot : getHeaderSlots())
+        header += slot.width + slot.gap;
+
+    int sidebar = 0;
+    for (const auto& row : getSidebarRows())
+        sidebar += row.height;
+
+    return { sidebarWidth + contentMargin + header + contentMargin, sidebarMargin + sidebar + sidebarMargin };
 }
 
 void MainComponent::layoutSidebar()
 {
-    auto area = juce::Rectangle<int> (0, 0, juce::jmin (300, getWidth()), getHeight()).reduced (20);
+    auto area = juce::Rectangle<int> (0, 0, juce::jmin (sidebarWidth, getWidth()), getHeight()).reduced (sidebarMargin);
 
-    titleLabel.setBounds (area.removeFromTop (40));
-    taglineLabel.setBounds (area.removeFromTop (18));
-    editionLabel.setBounds (area.removeFromTop (18));
-    area.removeFromTop (20);
-    layoutLabelledRow (area, microphoneLabel, microphoneCombo);
-    layoutLabelledRow (area, outputLabel, outputCombo);
-    layoutLabelledRow (area, monitorLabel, monitorCombo);
-    monitorVolumeSlider.setBounds (area.removeFromTop (24));
-    area.removeFromTop (12);
-    deviceStatusLabel.setBounds (area.removeFromTop (30));
-    area.removeFromTop (4);
-    refreshDevicesButton.setBounds (area.removeFromTop (32));
-    area.removeFromTop (14);
-    engineButton.setBounds (area.removeFromTop (40));
-    area.removeFromTop (8);
-    cpuLabel.setBounds (area.removeFromTop (16));
-    area.removeFromTop (8);
-    micMonitorToggle.setBounds (area.removeFromTop (26));
-    area.removeFromTop (12);
-    vuLabel.setBounds (area.removeFromTop (14));
-    dotVu.setBounds (area.removeFromTop (18));
-    area.removeFromTop (18);
-    layoutLabelledRow (area, quickPresetLabel, quickPresetCombo);
-    area.removeFromTop (4);
-    layoutLabelledRow (area, quickSongLabel, quickSongCombo);
-    stopSongButton.setBounds (area.removeFromTop (30));
-    area.removeFromTop (14);
-    supportButton.setBounds (area.removeFromTop (34));
+    for (const auto& row : getSidebarRows())
+    {
+        const auto taken = area.removeFromTop (row.height);
+        if (row.component != nullptr)
+            row.component->setBounds (taken);
+    }
 }
 
 void MainComponent::layoutHeader (juce::Rectangle<int>& content)
@@ -340,24 +384,14 @@ void MainComponent::layoutHeader (juce::Rectangle<int>& content)
     auto row = content.removeFromTop (44);
 
     // Right to left; a hidden control takes neither its width nor its gap.
-    const auto takeRight = [&row] (juce::Component& c, int width, int gap)
+    for (const auto& slot : getHeaderSlots())
     {
-        if (! c.isVisible())
-            return;
-        c.setBounds (row.removeFromRight (width));
-        row.removeFromRight (gap);
-    };
+        if (! slot.component->isVisible())
+            continue;
+        slot.component->setBounds (row.removeFromRight (slot.width));
+        row.removeFromRight (slot.gap);
+    }
 
-    takeRight (visualizerTabButton, 82, 6);
-    takeRight (themesTabButton, 72, 6);
-    takeRight (modsTabButton, 72, 6);
-    takeRight (settingsTabButton, 82, 6);
-    takeRight (synthTabButton, 72, 6);
-    takeRight (boardTabButton, 82, 6);
-    takeRight (fxRackTabButton, 82, 6);
-    takeRight (ttsTabButton, 62, 14);
-    takeRight (stopAllSoundsButton, 130, 12);
-    takeRight (importButton, 80, 12);
     // The takeover canvases' buttons, 8 pixels a character plus 24, within what is left.
     for (auto& entry : mods.takeoverCanvases)
     {
@@ -370,12 +404,13 @@ void MainComponent::layoutHeader (juce::Rectangle<int>& content)
 
 void MainComponent::resized()
 {
-    const int sidebarWidth = juce::jmin (300, getWidth());
+    const int sidebar = juce::jmin (sidebarWidth, getWidth());
     backgroundLayer.setBounds (getLocalBounds());
     layoutSidebar();
 
-    auto content = juce::Rectangle<int> (sidebarWidth + 18, 18, juce::jmax (0, getWidth() - sidebarWidth - 36),
-                                         juce::jmax (0, getHeight() - 36));
+    auto content = juce::Rectangle<int> (sidebar + contentMargin, contentMargin,
+                                         juce::jmax (0, getWidth() - sidebar - 2 * contentMargin),
+                                         juce::jmax (0, getHeight() - 2 * contentMargin));
     layoutHeader (content);
     content.removeFromTop (14);
 
@@ -390,14 +425,14 @@ void MainComponent::resized()
     if (mods.activeTakeoverCanvas != nullptr)
         mods.activeTakeoverCanvas->setBounds (mods.takeoverView.getLocalBounds());
 
-    fxRackContent.layoutFxRackPage (fxRackViewport.getWidth());
-    layoutSettingsPage (settingsViewport.getWidth());
-    visualizerContent.layoutVisualizerPage (visualizerViewport.getWidth(), visualizerViewport.getHeight());
-    modsContent.layoutModsPage (modsViewport.getWidth());
-    layoutSynthPage (synthViewport.getWidth());
-    layoutThemesPage (themesViewport.getWidth());
+    fxRackContent.layoutFxRackPage (fxRackViewport.getPageWidth());
+    layoutSettingsPage (settingsViewport.getPageWidth());
+    visualizerContent.layoutVisualizerPage (visualizerViewport.getPageWidth(), visualizerViewport.getHeight());
+    modsContent.layoutModsPage (modsViewport.getPageWidth());
+    layoutSynthPage (synthViewport.getPageWidth());
+    layoutThemesPage (themesViewport.getPageWidth());
     if (ttsContent != nullptr)
-        ttsContent->layoutTtsPage (ttsViewport.getWidth());
+        ttsContent->layoutTtsPage (ttsViewport.getPageWidth());
 
     jellyfishOverlay.setBounds (getLocalBounds());
     if (modderView != nullptr)

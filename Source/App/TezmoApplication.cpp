@@ -5,6 +5,8 @@
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
 
+#include <limits>
+
 TezmoApplication::SplashWindow::SplashWindow()
     : juce::DocumentWindow ("TEZMO", juce::Colour (0xff020814), 0, true)
 {
@@ -25,6 +27,48 @@ TezmoApplication::MainWindow::MainWindow (const juce::String& name)
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     addToDesktop();
+}
+
+void TezmoApplication::MainWindow::setMainComponent (MainComponent* owned)
+{
+    content = owned;
+    setContentOwned (owned, true);
+    updateMinimumSize();
+}
+
+void TezmoApplication::MainWindow::updateMinimumSize()
+{
+    if (content == nullptr)
+        return;
+
+    auto frame = juce::BorderSize<int>();
+    if (auto* peer = getPeer())
+        if (const auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
+
+    const auto minimum = content->getMinimumSize();
+    const auto border = getContentComponentBorder();
+    const int width = minimum.x + border.getLeftAndRight() + frame.getLeftAndRight();
+    const int height = minimum.y + border.getTopAndBottom() + frame.getTopAndBottom();
+
+    if (auto* limits = getConstrainer(); limits != nullptr && limits->getMinimumWidth() == width
+                                         && limits->getMinimumHeight() == height)
+        return;
+
+    const int unlimited = std::numeric_limits<int>::max() / 4;
+    setResizeLimits (width, height, unlimited, unlimited);
+}
+
+void TezmoApplication::MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    updateMinimumSize();
+}
+
+void TezmoApplication::MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    updateMinimumSize();
 }
 
 void TezmoApplication::MainWindow::closeButtonPressed()
@@ -119,8 +163,7 @@ void TezmoApplication::createMainWindow()
     buildingMainComponent = true;
     auto* content = new MainComponent (std::move (progress));
     buildingMainComponent = false;
-    window->content = content;
-    window->setContentOwned (content, true);
+    window->setMainComponent (content);
     window->centreWithSize (window->getWidth(), window->getHeight());
 
     mainWindow = std::move (window);

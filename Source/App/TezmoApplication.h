@@ -34,6 +34,20 @@ public:
         explicit MainWindow (const juce::String& name);
         void closeButtonPressed() override;
 
+        /** Holds the main component and keeps the window no smaller than the size at which its
+            header and sidebar controls are whole. */
+        void setMainComponent (MainComponent* owned);
+
+        void moved() override;
+        void resized() override;
+
+    private:
+        // The framework counts the limits with the window manager's frame, known only once the
+        // window is on screen: they are brought up to date whenever the window moves or resizes.
+        void updateMinimumSize();
+
+    public:
+
         MainComponent* content = nullptr;
     };
 

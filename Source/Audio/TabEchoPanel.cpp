@@ -20,6 +20,8 @@ TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c) : params (p), ca
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setRange (0.0, 1.5);
     volumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 46, 20);
+    // Continuous, but shown with two decimals like the other volume boxes.
+    volumeSlider.setNumDecimalPlacesToDisplay (2);
     volumeSlider.setValue (params.browserAudioVol.load(), juce::dontSendNotification);
 
     for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &helpButton, &enabledToggle, &deviceCombo,

@@ -306,7 +306,7 @@ void BoardPage::resized()
 
     area.removeFromTop (10);
     boardViewport.setBounds (area);
-    layoutSlotGrid (boardViewport.getWidth());
+    layoutSlotGrid (boardViewport.getPageWidth());
 }
 
 void BoardPage::layoutSlotGrid (int width)

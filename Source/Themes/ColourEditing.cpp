@@ -44,8 +44,10 @@ juce::ColourSelector& ColourPickerLauncher::open (int selectorFlags, int width, 
     newSelector->addChangeListener (&listener);
     selector = newSelector.get();
 
+    // Inside the window rather than as a window of its own: a separate window's see-through
+    // corners show black where no compositor blends them.
     auto* topLevel = anchor.getTopLevelComponent();
-    if (anchor.isShowing() || topLevel == nullptr)
+    if (topLevel == nullptr || topLevel == &anchor)
     {
         box = &juce::CallOutBox::launchAsynchronously (std::move (newSelector), anchor.getScreenBounds(), nullptr);
     }

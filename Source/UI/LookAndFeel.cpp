@@ -507,10 +507,74 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     auto font = getLabelFont (label);
     font.setHeight (font.getHeight() * UiStyle::current.fontScale);
 
+    // A label given room for more than one line (help texts, warnings) wraps inside it, at full
+    // width, rather than squeezing or cutting its text to an ellipsis; a one-line label stays on
+    // one line.
+    const int lines = juce::jmax (1, (int) ((float) label.getHeight() / font.getHeight()));
+
     g.setColour (label.findColour (juce::Label::textColourId));
     g.setFont (font);
-    g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), 1,
-                      label.getMinimumHorizontalScale());
+    g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), lines,
+                      lines > 1 ? 1.0f : label.getMinimumHorizontalScale());
+}
+
+// The framework's alert box, with its icon drawn inside the window: the framework's own places
+// the icon partly above and left of the window, where it is cut off.
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    constexpr int iconColumn = 80;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    int iconSpaceUsed = 0;
+    const auto type = alert.getAlertType();
+    const int iconSize = juce::jmin (56, bounds.getHeight() - 40);
+    if (type != juce::MessageBoxIconType::NoIcon && iconSize > 0)
+    {
+        const auto iconRect = juce::Rectangle<int> (bounds.getX() + (iconColumn - iconSize) / 2, bounds.getY() + 20,
+                                                    iconSize, iconSize).toFloat();
+        juce::Path icon;
+        juce::juce_wchar character;
+        juce::Colour colour;
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            character = '!';
+            icon.addTriangle (iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                              iconRect.getX(), iconRect.getBottom());
+            icon = icon.createPathWithRoundedCorners (5.0f);
+            colour = juce::Colour (0x66ff2a00);
+        }
+        else
+        {
+            character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (iconRect);
+            colour = juce::Colour (0xff00b0b9).withAlpha (0.4f);
+        }
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText ({ iconRect.getHeight() * 0.9f, juce::Font::bold }, juce::String::charToString (character),
+                              iconRect.getX(), iconRect.getY(), iconRect.getWidth(), iconRect.getHeight(),
+                              juce::Justification::centred, 1);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (colour);
+        g.fillPath (icon);
+        iconSpaceUsed = iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, 30, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
 }
 
 void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -27,6 +27,10 @@ public:
     // One animation step (runs every 16 ms while animating).
     void stepAnimation();
 
+    // The width a page inside is laid out at: what is left beside the vertical scroll bar, so the
+    // bar never covers the page's right edge and no horizontal bar is needed for it.
+    int getPageWidth() const                      { return juce::jmax (0, getWidth() - getScrollBarThickness()); }
+
     // Where the animation is heading, or -1 when idle.
     int getTargetY() const noexcept               { return targetY; }
     bool isAnimating() const                      { return isTimerRunning(); }

@@ -10,8 +10,20 @@ Toast::Toast (const juce::String& text, int durationMs, std::function<void (Toas
 {
     setJustificationType (juce::Justification::centred);
     setColour (juce::Label::backgroundColourId, juce::Colour (0xee121212));
-    setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().text));
+    // The theme's text where it reads on the dark backing (dark themes); a light theme's text is
+    // dark, so its light background colour is used instead.
+    const auto& palette = ThemePalette::getCurrent();
+    const auto ink = juce::Colour (palette.text), paper = juce::Colour (palette.bg);
+    setColour (juce::Label::textColourId, ink.getPerceivedBrightness() >= paper.getPerceivedBrightness() ? ink : paper);
     startTimer (juce::jmax (1, durationMs));
+}
+
+void Toast::paint (juce::Graphics& g)
+{
+    // The look-and-feel draws labels without a background; a toast needs its backing to be read
+    // over the page.
+    g.fillAll (findColour (juce::Label::backgroundColourId));
+    juce::Label::paint (g);
 }
 
 void Toast::timerCallback()

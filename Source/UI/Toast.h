@@ -17,6 +17,8 @@ public:
 
     using juce::Timer::isTimerRunning;
 
+    void paint (juce::Graphics&) override;
+
 private:
     void timerCallback() override;
 
