@@ -216,7 +216,10 @@ TEST_F (ThemesTabTest, PickerInTheShownWindowEditsUntilTheWindowGoes)
     ASSERT_NE (selector.getComponent(), nullptr);
     auto* box = selector->findParentComponentOfClass<juce::CallOutBox>();
     ASSERT_NE (box, nullptr);
-    EXPECT_TRUE (box->isOnDesktop()); // its own window, pointing at the swatch
+    // Inside the window, pointing at the swatch: a window of its own shows black corners where
+    // no compositor blends them.
+    EXPECT_FALSE (box->isOnDesktop());
+    EXPECT_EQ (box->getParentComponent(), main.get());
 
     selector->setCurrentColour (juce::Colour (0xff203040u), juce::sendNotification);
     ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return creator.getWorkingPalette().bg == 0xff203040u; }));
