@@ -300,44 +300,26 @@ void MainComponent::paint (juce::Graphics& g)
 
 std::vector<MainComponent::SidebarRow> MainComponent::getSidebarRows()
 {
-    std::vector<SidebarRow> rows;
-    const auto take = [&rows] (juce::Component* c, int height) { rows.push_back ({ c, height }); };
-    // A labelled row: label 16, control 34, then a gap of 12.
-    const auto labelled = [&take] (juce::Label& label, juce::Component& control)
-    {
-        take (&label, 16);
-        take (&control, 34);
-        take (nullptr, 12);
+    // Each control with its height and the gap below it; a labelled row is its label 16 high
+    // over its control 34 high, then a gap of 12.
+    struct Take { juce::Component* component; int height, gapBelow; };
+    const std::initializer_list<Take> takes {
+        { &titleLabel, 40, 0 }, { &taglineLabel, 18, 0 }, { &editionLabel, 18, 20 },
+        { &microphoneLabel, 16, 0 }, { &microphoneCombo, 34, 12 }, { &outputLabel, 16, 0 }, { &outputCombo, 34, 12 },
+        { &monitorLabel, 16, 0 }, { &monitorCombo, 34, 12 }, { &monitorVolumeSlider, 24, 12 },
+        { &deviceStatusLabel, 30, 4 }, { &refreshDevicesButton, 32, 14 }, { &engineButton, 40, 8 },
+        { &cpuLabel, 16, 8 }, { &micMonitorToggle, 26, 12 }, { &vuLabel, 14, 0 }, { &dotVu, 18, 18 },
+        { &quickPresetLabel, 16, 0 }, { &quickPresetCombo, 34, 12 + 4 },
+        { &quickSongLabel, 16, 0 }, { &quickSongCombo, 34, 12 }, { &stopSongButton, 30, 14 }, { &supportButton, 34, 0 },
     };
 
-    take (&titleLabel, 40);
-    take (&taglineLabel, 18);
-    take (&editionLabel, 18);
-    take (nullptr, 20);
-    labelled (microphoneLabel, microphoneCombo);
-    labelled (outputLabel, outputCombo);
-    labelled (monitorLabel, monitorCombo);
-    take (&monitorVolumeSlider, 24);
-    take (nullptr, 12);
-    take (&deviceStatusLabel, 30);
-    take (nullptr, 4);
-    take (&refreshDevicesButton, 32);
-    take (nullptr, 14);
-    take (&engineButton, 40);
-    take (nullptr, 8);
-    take (&cpuLabel, 16);
-    take (nullptr, 8);
-    take (&micMonitorToggle, 26);
-    take (nullptr, 12);
-    take (&vuLabel, 14);
-    take (&dotVu, 18);
-    take (nullptr, 18);
-    labelled (quickPresetLabel, quickPresetCombo);
-    take (nullptr, 4);
-    labelled (quickSongLabel, quickSongCombo);
-    take (&stopSongButton, 30);
-    take (nullptr, 14);
-    take (&supportButton, 34);
+    std::vector<SidebarRow> rows;
+    for (const auto& take : takes)
+    {
+        rows.push_back ({ take.component, take.height });
+        if (take.gapBelow > 0)
+            rows.push_back ({ nullptr, take.gapBelow });
+    }
     return rows;
 }
 
