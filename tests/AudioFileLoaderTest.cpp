@@ -472,3 +472,42 @@ TEST (AudioFileLoader, WavClaimingMoreDataThanItHoldsPlaysWhatIsThere)
     EXPECT_LE (decoded->getNumSamples(), 600 + (int) headerBytes / 4);
     EXPECT_NEAR (decoded->getSample (0, 599), 600 * 1.0e-4f, 1.0e-4f);
 }
+
+TEST (AudioFileLoader, TheBudgetRefusesWhatWouldPassItAndGetsItsBytesBackWithTheLastCopy)
+{
+    Formats formats;
+    const auto source = test::sine (2, 22050, 441.0f, 0.5f);
+    const auto bytes = tezmo::DecodedAudioBudget::bytesFor (source.getNumSamples());
+
+    struct Case { juce::String name; std::unique_ptr<juce::AudioFormat> format; int bits; };
+    Case cases[] = {
+        { "budget.wav", std::make_unique<juce::WavAudioFormat>(), 16 },
+        { "budget.flac", std::make_unique<juce::FlacAudioFormat>(), 16 },
+        { "budget.ogg", std::make_unique<juce::OggVorbisAudioFormat>(), 16 },
+        { "budget 22k.wav", std::make_unique<juce::WavAudioFormat>(), 16 },   // its length at 44100 Hz counts
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = workFile (c.name);
+        const bool halfRate = c.name.contains ("22k");
+        const auto& written = halfRate ? test::sine (2, 11025, 441.0f, 0.5f) : source;
+        ASSERT_TRUE (test::writeAudioFile (*c.format, file, written, halfRate ? 22050.0 : 44100.0, c.bits,
+                                           std::max (0, c.format->getQualityOptions().size() - 1)));
+
+        tezmo::DecodedAudioBudget budget (bytes * 3 / 2);
+        auto first = loadAudioFile44k (file, formats.manager, { &budget });
+        ASSERT_NE (first, nullptr);
+        EXPECT_EQ (budget.used(), bytes);
+
+        // A second copy would pass the budget; copies of the first share its bytes.
+        EXPECT_EQ (loadAudioFile44k (file, formats.manager, { &budget }), nullptr);
+        auto copy = first;
+        first.reset();
+        EXPECT_EQ (budget.used(), bytes);
+        copy.reset();
+        EXPECT_EQ (budget.used(), 0);
+        EXPECT_NE (loadAudioFile44k (file, formats.manager, { &budget }), nullptr);
+    }
+}

@@ -9,6 +9,7 @@
 #include "App/MainComponent.h"
 #include "App/QuickPresets.h"
 #include "MainComponentTestAccess.h"
+#include "PumpUntil.h"
 
 namespace
 {
@@ -276,7 +277,9 @@ TEST_F (MainLayoutTest, SoundboardDocumentIsReadAtStartAndSavedOnEveryChange)
     ASSERT_EQ (soundboard.boards.size(), 2u);
     EXPECT_EQ (soundboard.activeBoard, 1);
     EXPECT_EQ (soundboard.liveSlots[5].hotkey, "f9");
-    EXPECT_EQ (soundboard.liveSlots[0].path, recording.getFullPathName()); // the new recording came in
+    // The new recording comes in once the start-up decoding delivers it.
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return soundboard.liveSlots[0].buffer != nullptr; }));
+    EXPECT_EQ (soundboard.liveSlots[0].path, recording.getFullPathName());
 
     // A change saves the whole document.
     soundboard.liveSlots[7].hotkey = "f10";

@@ -7,6 +7,8 @@
 
 #include "AudioFixtures.h"
 #include "FreshWorkingDirectory.h"
+#include "PumpUntil.h"
+#include "RawZip.h"
 #include "MainComponentTestAccess.h"
 #include "Platform/FilePatterns.h"
 #include "Soundboard/SoundImport.h"
@@ -95,6 +97,16 @@ protected:
         return names;
     }
 
+    /** Runs an archive import to its end, as the message loop would; returns the sounds loaded
+        into the new board (0 when none was made). */
+    int importZip (const juce::File& zip)
+    {
+        const auto boardsBefore = engine.boards.size();
+        importer.importSoundboardZip (zip);
+        EXPECT_TRUE (test::pumpUntil ([this] { return ! importer.isImporting(); }));
+        return engine.boards.size() > boardsBefore ? loadedNames().size() : 0;
+    }
+
     void expectOneMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     {
         ASSERT_EQ (messages.size(), 1u);
@@ -130,7 +142,7 @@ TEST_F (SoundImportTest, ArchiveSoundsLoadSortedByFileNameIntoANewBoard)
         { writeText ("src/broken.wav", "RIFF but not really"), "broken.wav" },
     });
 
-    EXPECT_EQ (importer.importSoundboardZip (zip), 5);
+    EXPECT_EQ (importZip (zip), 5);
 
     ASSERT_EQ (engine.boards.size(), 2u);
     EXPECT_EQ (engine.boards[1].name, "My Board.v2");
@@ -152,7 +164,7 @@ TEST_F (SoundImportTest, ArchiveSoundsLoadSortedByFileNameIntoANewBoard)
 
     // The same archive again: its own folder and a second board of the same name.
     messages.clear();
-    EXPECT_EQ (importer.importSoundboardZip (zip), 5);
+    EXPECT_EQ (importZip (zip), 5);
     EXPECT_TRUE (workFile ("imported_soundboards/My Board.v2_2").isDirectory());
     ASSERT_EQ (engine.boards.size(), 3u);
     EXPECT_EQ (engine.boards[2].name, "My Board.v2");
@@ -167,7 +179,7 @@ TEST_F (SoundImportTest, ArchiveOfMoreSoundsThanSlotsFillsTheBoardInNameOrder)
         const auto name = "s" + juce::String (i).paddedLeft ('0', 3) + ".wav";
         entries.push_back ({ writeSound ("src/" + name, 8), name });
     }
-    EXPECT_EQ (importer.importSoundboardZip (writeZip ("many.zip", entries)), 100);
+    EXPECT_EQ (importZip (writeZip ("many.zip", entries)), 100);
 
     EXPECT_EQ (engine.liveSlots[0].name, "s000.wav");
     EXPECT_EQ (engine.liveSlots[99].name, "s099.wav");
@@ -200,7 +212,7 @@ TEST_F (SoundImportTest, ArchivesThatGiveNoBoardSayWhy)
     {
         SCOPED_TRACE (c.archive.getFullPathName());
         messages.clear();
-        EXPECT_EQ (importer.importSoundboardZip (c.archive), 0);
+        EXPECT_EQ (importZip (c.archive), 0);
         if (c.text.isEmpty())
             EXPECT_TRUE (messages.empty());
         else
@@ -210,8 +222,8 @@ TEST_F (SoundImportTest, ArchivesThatGiveNoBoardSayWhy)
 
     EXPECT_EQ (saves, 0);
     EXPECT_EQ (switches, 0);
-    // Unpacked files are left where they are.
-    EXPECT_TRUE (workFile ("imported_soundboards/texts/docs/b.md").existsAsFile());
+    // An import that makes no board leaves nothing unpacked behind.
+    EXPECT_EQ (everythingBelow (workFile ("imported_soundboards")).size(), 0);
 }
 
 TEST_F (SoundImportTest, EntriesNeverLandOutsideTheTargetFolderNorBecomeLinks)
@@ -230,7 +242,7 @@ TEST_F (SoundImportTest, EntriesNeverLandOutsideTheTargetFolderNorBecomeLinks)
         { soundLink, "secret.wav" }, { deviceLink, "dev/zero.wav" }, { loopLink, "loop" },
         { writeSound ("src/real.wav"), "real.wav" },
     });
-    EXPECT_EQ (importer.importSoundboardZip (withLinks), 1);
+    EXPECT_EQ (importZip (withLinks), 1);
     EXPECT_EQ (loadedNames(), juce::StringArray ({ "real.wav" }));
 
     const auto target = workFile ("imported_soundboards/links");
@@ -238,28 +250,121 @@ TEST_F (SoundImportTest, EntriesNeverLandOutsideTheTargetFolderNorBecomeLinks)
         EXPECT_FALSE (isLink (f)) << f.getFullPathName();
     EXPECT_FALSE (target.getChildFile ("secret.wav").exists());
 
-    // An entry that climbs out stops the import at that entry; nothing is written outside.
-    messages.clear();
-    const auto escaping = writeZip ("escape.zip", {
-        { writeSound ("src/first.wav"), "first.wav" },
-        { writeSound ("src/evil.wav"), "../../evil.wav" },
-        { writeSound ("src/after.wav"), "after.wav" },
-    });
-    EXPECT_EQ (importer.importSoundboardZip (escaping), 0);
-    expectOneMessage (juce::MessageBoxIconType::WarningIcon, "Import Soundboard", "Failed to extract \"escape.zip\".");
-    EXPECT_FALSE (workFile ("evil.wav").exists());
-    EXPECT_FALSE (workFile ("imported_soundboards/evil.wav").exists());
-    EXPECT_TRUE (workFile ("imported_soundboards/escape/first.wav").existsAsFile());
-    EXPECT_FALSE (workFile ("imported_soundboards/escape/after.wav").exists());
-    EXPECT_EQ (engine.boards.size(), 2u);
+    EXPECT_TRUE (messages.back().text.endsWith (" Skipped 3 entries that could not be unpacked safely (links, or names that "
+                                                "are not UTF-8 or lead outside the folder)."));
+}
 
-    // Absolute entry names are refused the same way.
-    messages.clear();
-    const auto absolute = writeZip ("absolute.zip", { { writeSound ("src/abs.wav"), workFile ("abs-out.wav").getFullPathName() } });
-    EXPECT_EQ (importer.importSoundboardZip (absolute), 0);
-    EXPECT_FALSE (workFile ("abs-out.wav").exists());
-    ASSERT_EQ (messages.size(), 1u);
-    EXPECT_EQ (messages[0].text, "Failed to extract \"absolute.zip\".");
+TEST_F (SoundImportTest, HostileArchivesNeitherCrashNorWriteOutsideNorLeaveFilesBehind)
+{
+    // Scaled down so the bomb stays small: 1 MiB and 8 entries per archive.
+    importer.archiveLimits = { 1 << 20, 8 };
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (writeSound ("src/bytes.wav").loadFileAsData (wav));
+    const std::string soundBytes (static_cast<const char*> (wav.getData()), wav.getSize());
+    const std::string zeros (4 << 20, '\0');
+    const auto outside = workFile ("outside");
+    std::string deep;
+    while (deep.size() < 3000)
+        deep += "a/";
+    deep += "deep.wav";
+    const auto skipped1 = juce::String (" Skipped 1 entry that could not be unpacked safely (links, or names that are not "
+                                        "UTF-8 or lead outside the folder).");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<test::RawZipEntry> entries;
+        int loaded;              // sounds in the new board; 0: no board
+        juce::String message;    // after the archive's quoted name
+    };
+    const std::vector<Case> cases {
+        { "folder name not UTF-8", { { "a/\xff/b.wav", soundBytes }, { "ok.wav", soundBytes } }, 1,
+          "Imported 1 sound(s) into a new board, \"folder name not UTF-8\"." + skipped1 },
+        { "file name not UTF-8", { { "\xfe\xff.wav", soundBytes }, { "overlong \xc0\xaf.wav", soundBytes } }, 0,
+          "\"file name not UTF-8.zip\" didn't contain any audio files (.wav/.aiff/.flac/.ogg/.mp3). Skipped 2 entries that could "
+          "not be unpacked safely (links, or names that are not UTF-8 or lead outside the folder)." },
+        { "escaping", { { "../../outside/up.wav", soundBytes }, { "..\\..\\outside\\back.wav", soundBytes },
+                        { (outside.getFullPathName() + "/abs.wav").toStdString(), soundBytes }, { "C:/x.wav", soundBytes },
+                        { "ok.wav", soundBytes } }, 1,
+          "Imported 1 sound(s) into a new board, \"escaping\". Skipped 4 entries that could not be unpacked safely (links, or "
+          "names that are not UTF-8 or lead outside the folder)." },
+        { "home and link", { { "~/tilde.wav", soundBytes }, { "link.wav", "/etc/passwd", false, -1, 0120777 } }, 1,
+          "Imported 1 sound(s) into a new board, \"home and link\"." + skipped1 },
+        { "too deep", { { deep, soundBytes }, { "ok.wav", soundBytes } }, 1,
+          "Imported 1 sound(s) into a new board, \"too deep\"." + skipped1 },
+        { "bomb", { { "zeros.wav", zeros, true } }, 0,
+          "\"bomb.zip\" is too large to import: it holds more than 8 entries or unpacks to more than 1 MB." },
+        { "lying bomb", { { "zeros.wav", zeros, true, 1000 } }, 0, "Failed to extract \"lying bomb.zip\"." },
+        { "too many", std::vector<test::RawZipEntry> (9, { "same.wav", soundBytes }), 0,
+          "\"too many.zip\" is too large to import: it holds more than 8 entries or unpacks to more than 1 MB." },
+        { "damaged", { { "ok.wav", soundBytes }, { "bad.wav", soundBytes, false, (juce::int64) soundBytes.size() + 10 } }, 0,
+          "Failed to extract \"damaged.zip\"." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        messages.clear();
+        const auto boardsBefore = engine.boards.size();
+        const auto unpackedBefore = everythingBelow (workFile ("imported_soundboards"));
+        const auto zip = test::writeRawZip (workFile ("downloads/" + juce::String (c.name) + ".zip"), c.entries);
+
+        EXPECT_EQ (importZip (zip), c.loaded);
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_EQ (messages[0].text, c.message);
+        EXPECT_EQ (engine.boards.size(), boardsBefore + (c.loaded > 0 ? 1 : 0));
+
+        const auto target = workFile ("imported_soundboards/" + juce::String (c.name));
+        EXPECT_EQ (target.isDirectory(), c.loaded > 0);
+        for (const auto& f : everythingBelow (workFile ("imported_soundboards")))
+            if (! unpackedBefore.contains (f))
+                EXPECT_TRUE ((f == target || f.isAChildOf (target)) && ! isLink (f)) << f.getFullPathName();
+    }
+
+    // Nothing was written anywhere else: the work folder holds only what the test made.
+    EXPECT_FALSE (outside.exists());
+    EXPECT_FALSE (workFile ("up.wav").exists());
+    EXPECT_FALSE (juce::File ("~/tilde.wav").exists());
+    EXPECT_TRUE (workFile ("imported_soundboards/home and link/~/tilde.wav").existsAsFile());
+}
+
+TEST_F (SoundImportTest, ArchiveSoundsShareTheDecodedAudioBudget)
+{
+    engine.audioBudget = tezmo::DecodedAudioBudget (tezmo::DecodedAudioBudget::bytesFor (2500));
+    const auto zip = writeZip ("budget.zip", { { writeSound ("src/a.wav", 1000), "a.wav" },
+                                               { writeSound ("src/b.wav", 1000), "b.wav" },
+                                               { writeSound ("src/c.wav", 1000), "c.wav" },
+                                               { writeSound ("src/d.wav", 400), "d.wav" } });
+    // c would pass the budget and uses no slot; the shorter d still fits.
+    EXPECT_EQ (importZip (zip), 3);
+    EXPECT_EQ (loadedNames(), juce::StringArray ({ "a.wav", "b.wav", "d.wav" }));
+    EXPECT_EQ (engine.audioBudget.used(), tezmo::DecodedAudioBudget::bytesFor (2400));
+}
+
+TEST_F (SoundImportTest, ClosingDuringAnImportStopsItAndRemovesWhatItUnpacked)
+{
+    std::vector<std::pair<juce::File, juce::String>> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.push_back ({ writeSound ("src/long" + juce::String (i) + ".wav", 44100 * 3), "long" + juce::String (i) + ".wav" });
+    const auto zip = writeZip ("long.zip", entries);
+    const auto target = workFile ("imported_soundboards/long");
+
+    {
+        SoundImport closing { engine };
+        closing.showMessage = [this] (const tezmo::ImportMessage& m) { messages.push_back (m); };
+        EXPECT_TRUE (closing.importSoundboardZip (zip));
+        // The window closes once the worker has started unpacking.
+        EXPECT_TRUE (test::pumpUntil ([&] { return target.isDirectory(); }));
+    }
+
+    // Whatever the worker had posted runs before this marker: none of it may arrive.
+    bool marker = false;
+    juce::MessageManager::callAsync ([&marker] { marker = true; });
+    EXPECT_TRUE (test::pumpUntil ([&] { return marker; }));
+    EXPECT_TRUE (messages.empty());
+    EXPECT_EQ (engine.boards.size(), 1u);
+    EXPECT_EQ (engine.audioBudget.used(), 0);
+    EXPECT_FALSE (target.exists());
 }
 
 TEST (FilePatterns, RecursiveSearchListsOnlyRegularFilesAndNeverFollowsLinks)
@@ -387,6 +492,7 @@ TEST_F (SoundImportTest, ImportMenuOpensTheMatchingChooser)
 
     answer = { writeZip ("menu.zip", { { writeSound ("src/z.wav"), "z.wav" } }) };
     importer.onImportMenuResult (2);
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! importer.isImporting(); }));
     EXPECT_EQ (engine.boards.back().name, "menu");
 
     answer = {};
@@ -425,7 +531,9 @@ TEST_F (SoundImportMainTest, ImportMenuRunsThroughTheDialogsAndSaves)
     EXPECT_EQ (dialogs.getPending()->chooserFlags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
     ASSERT_TRUE (dialogs.answerFiles ({ zip }));
 
+    // Unpacked and decoded off the message thread; the board and the message follow.
     auto& soundboard = access->soundboard();
+    ASSERT_TRUE (test::pumpUntil ([&] { return soundboard.boards.size() == 2 && dialogs.getPending() != nullptr; }));
     ASSERT_EQ (soundboard.boards.size(), 2u);
     EXPECT_EQ (soundboard.activeBoard, 1);
     EXPECT_EQ (soundboard.liveSlots[0].name, "horn.wav");

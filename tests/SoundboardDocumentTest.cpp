@@ -7,6 +7,7 @@
 #include "App/SaveStore.h"
 #include "AudioFixtures.h"
 #include "FreshWorkingDirectory.h"
+#include "PumpUntil.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "WorkFiles.h"
@@ -34,11 +35,13 @@ juce::var savedDocument (const juce::String& key = tezmo::soundboardConfigKey)
     return root != nullptr ? root->getProperty (key) : juce::var();
 }
 
-/** A store and an engine started as the program starts them, on the current working directory. */
+/** A store and an engine started as the program starts them, on the current working directory,
+    with the start-up decoding done. */
 struct Program
 {
     tezmo::SaveStore store;
     SoundboardEngine engine;
+    tezmo::StartupSlotLoader loader { engine };
     juce::File recordings = workFile ("saved_recordings");
     int changes = 0;
 
@@ -50,7 +53,8 @@ struct Program
             ++changes;
             tezmo::saveSoundboardConfig (engine, store);
         };
-        tezmo::loadSoundboardDocuments (engine, store, recordings);
+        tezmo::loadSoundboardDocuments (engine, store, loader, recordings);
+        EXPECT_TRUE (test::pumpUntil ([this] { return ! loader.isLoading(); }));
     }
 };
 
@@ -375,4 +379,96 @@ TEST_F (SoundboardDocumentTest, FailedWriteKeepsTheLastGoodDocument)
     EXPECT_FALSE (tezmo::saveSoundboardConfig (e, program.store));
     EXPECT_EQ (workFile ("tezmo_soundboard.json").loadFileAsString(), good);
     EXPECT_EQ (savedDocument()["boards"][0]["slots"]["1"]["hotkey"].toString(), "f1");
+}
+
+//==============================================================================
+TEST_F (SoundboardDocumentTest, ADocumentBringsItsFirstBoardsUpToTheCap)
+{
+    juce::String text ("{\"activeBoard\": 99999, \"boards\": [");
+    for (int i = 0; i < SoundboardEngine::maxBoards + 500; ++i)
+        text << (i > 0 ? "," : "") << "{\"name\": \"B" << i << "\"}";
+    text << "]}";
+    const auto file = workFile ("many boards.json");
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    SoundboardEngine engine;
+    engine.readConfig (file);
+    ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+    EXPECT_EQ (engine.boards.front().name, "B0");
+    EXPECT_EQ (engine.boards.back().name, "B" + juce::String (SoundboardEngine::maxBoards - 1));
+    EXPECT_EQ (engine.activeBoard, SoundboardEngine::maxBoards - 1);
+}
+
+TEST_F (SoundboardDocumentTest, StartUpDecodingFillsTheSlotsAfterwardsAndOnlyOnItsOwnBoard)
+{
+    const auto a = writeSound ("sounds/a.wav", 300);
+    const auto b = writeSound ("sounds/b.wav", 500);
+    writeSound ("saved_recordings/rec_9_1.wav", 200);
+    {
+        Program first;
+        ASSERT_TRUE (first.engine.loadSlot (0, a.getFullPathName(), false));
+        ASSERT_TRUE (first.engine.loadSlot (2, b.getFullPathName(), false));
+        first.engine.addBoard ("Other");
+        first.engine.onChanged();
+    }
+
+    tezmo::SaveStore store;
+    SoundboardEngine engine;
+    tezmo::StartupSlotLoader loader { engine };
+    juce::Array<int> filled;
+    loader.onSlotLoaded = [&] (int slot) { filled.add (slot); };
+    tezmo::loadSoundboardDocuments (engine, store, loader, workFile ("saved_recordings"));
+
+    // Nothing is decoded on the caller's thread: the slots have their names, not yet their sounds.
+    EXPECT_EQ (engine.liveSlots[0].name, "a.wav");
+    EXPECT_EQ (engine.liveSlots[0].buffer, nullptr);
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! loader.isLoading(); }));
+
+    // Saved sounds in slot order, then the recording in the first free slot.
+    EXPECT_EQ (filled, juce::Array<int> ({ 0, 2, 1 }));
+    ASSERT_NE (engine.liveSlots[2].buffer, nullptr);
+    EXPECT_EQ (engine.liveSlots[2].buffer->getNumSamples(), 500);
+    EXPECT_EQ (engine.liveSlots[1].name, "rec_9_1.wav");
+    EXPECT_EQ (engine.boardSlots[0][2].buffer, engine.liveSlots[2].buffer);
+
+    // Started again, and the user switches board at once: the first board's sounds never land on
+    // the board now live.
+    SoundboardEngine again;
+    tezmo::StartupSlotLoader secondLoader { again };
+    tezmo::loadSoundboardDocuments (again, store, secondLoader, workFile ("saved_recordings"));
+    again.switchBoard (1);
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! secondLoader.isLoading(); }));
+    for (const auto& slot : again.liveSlots)
+        EXPECT_EQ (slot.buffer, nullptr);
+}
+
+TEST_F (SoundboardDocumentTest, QuittingDuringStartUpDecodingStopsItCleanly)
+{
+    // Long enough that the decoding is still running when the loader goes.
+    juce::AudioBuffer<float> silence (2, 44100 * 600);
+    silence.clear();
+    juce::FlacAudioFormat flac;
+    const auto longSound = workFile ("sounds/long.flac");
+    longSound.getParentDirectory().createDirectory();
+    ASSERT_TRUE (test::writeAudioFile (flac, longSound, silence, 44100.0, 16));
+    {
+        Program first;
+        for (int slot = 0; slot < 3; ++slot)
+            first.engine.liveSlots[(size_t) slot].path = longSound.getFullPathName();
+        first.engine.onChanged();
+    }
+
+    tezmo::SaveStore store;
+    SoundboardEngine engine;
+    {
+        tezmo::StartupSlotLoader loader { engine };
+        tezmo::loadSoundboardDocuments (engine, store, loader, workFile ("saved_recordings"));
+    } // quit: the loader stops and waits for its thread
+
+    bool marker = false;
+    juce::MessageManager::callAsync ([&marker] { marker = true; });
+    EXPECT_TRUE (test::pumpUntil ([&] { return marker; }));
+    for (const auto& slot : engine.liveSlots)
+        EXPECT_EQ (slot.buffer, nullptr);
+    EXPECT_EQ (engine.audioBudget.used(), 0);
 }

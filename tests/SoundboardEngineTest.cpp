@@ -6,6 +6,7 @@
 
 #include "AllocationCounter.h"
 #include "AudioFixtures.h"
+#include "FreshWorkingDirectory.h"
 #include "PumpUntil.h"
 #include "Audio/FxEngine.h"
 #include "Soundboard/SoundboardEngine.h"
@@ -128,6 +129,42 @@ TEST (SoundboardEngine, LoadSlotDecodesAndNamesTheSlot)
     EXPECT_EQ (engine.liveSlots[4].buffer, before);
     EXPECT_EQ (engine.liveSlots[4].path, file.getFullPathName());
     EXPECT_EQ (changes, 1);
+}
+
+TEST (SoundboardEngine, SlotsShareOneAudioBudgetAndARefusedSoundLeavesTheSlotAsItWas)
+{
+    test::FreshWorkingDirectory directory;
+    SoundboardEngine engine;
+    engine.audioBudget = tezmo::DecodedAudioBudget (tezmo::DecodedAudioBudget::bytesFor (1500));
+    const auto a = test::writeWorkSound ("a.wav", 1000).getFullPathName();
+    const auto b = test::writeWorkSound ("b.wav", 1000).getFullPathName();
+
+    ASSERT_TRUE (engine.loadSlot (0, a, false));
+    engine.liveSlots[1].hotkey = "f1";
+    EXPECT_FALSE (engine.loadSlot (1, b, false));
+    EXPECT_EQ (engine.liveSlots[1].buffer, nullptr);
+    EXPECT_EQ (engine.liveSlots[1].name, "Empty");
+    EXPECT_EQ (engine.liveSlots[1].hotkey, "f1");
+
+    // Another board's sounds count too: switching keeps board 0's sound held.
+    engine.switchBoard (engine.addBoard ("Two"));
+    EXPECT_FALSE (engine.loadSlot (0, b, false));
+
+    // Once the first sound is cleared (and no voice plays it) the second fits.
+    engine.switchBoard (0);
+    engine.clearSlot (0);
+    engine.storeLiveSlots();
+    EXPECT_TRUE (engine.loadSlot (1, b, false));
+}
+
+TEST (SoundboardEngine, NoBoardIsAddedPastTheCap)
+{
+    SoundboardEngine engine;
+    while ((int) engine.boards.size() < SoundboardEngine::maxBoards)
+        ASSERT_GE (engine.addBoard ({}), 0);
+    EXPECT_EQ (engine.addBoard ("one more"), -1);
+    EXPECT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+    EXPECT_EQ (engine.boardSlots.size(), engine.boards.size());
 }
 
 TEST (SoundboardEngine, SwitchBoardSilencesAndLoadsTheOtherBoard)

@@ -51,7 +51,9 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
         saveSoundboardConfig();
         rebuildGlobalHotkeys();
     };
-    tezmo::loadSoundboardDocuments (soundboard, saveStore, recordingsFolder);
+    // Slots fill in as their sounds decode; the board page exists by the time the first arrives.
+    slotLoader.onSlotLoaded = [this] (int slot) { refreshCard (slot); };
+    tezmo::loadSoundboardDocuments (soundboard, saveStore, slotLoader, recordingsFolder);
     hotkeys->loadRecordHotkey();
     rebuildGlobalHotkeys();
     wireSoundImport();

@@ -38,6 +38,7 @@
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
 #include "Soundboard/SoundImport.h"
+#include "Soundboard/StartupSlotLoader.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "Speech/TtsEngine.h"
 #include "Speech/TtsPage.h"
@@ -286,6 +287,8 @@ private:
     juce::File audioModsFolder, themesFolder, themeFile, rgbFile, splashStyleFile;
     // Declared before any chooser it hands results to, so that a pending chooser goes first.
     tezmo::SoundImport soundImport { soundboard };
+    // Decodes the saved sounds after the window is up; stopped before the soundboard goes.
+    tezmo::StartupSlotLoader slotLoader { soundboard };
     int splashStyleIndex = 0;
     juce::File languagesFolder;
     juce::String arpSongsFilePath;

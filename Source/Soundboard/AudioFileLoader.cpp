@@ -20,11 +20,14 @@ namespace
 class FrameStore
 {
 public:
-    explicit FrameStore (juce::int64 maxFrames) : limit (maxFrames) {}
+    FrameStore (juce::int64 maxFrames, const std::atomic<bool>* cancelFlag) : limit (maxFrames), cancel (cancelFlag) {}
 
-    /** Appends n frames (right null for a mono source). False once the store would pass its limit. */
+    /** Appends n frames (right null for a mono source). False once the store would pass its limit,
+        or when the decode was cancelled. */
     bool append (const float* left, const float* right, int n)
     {
+        if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
+            return false;
         if (right == nullptr)
             right = left;
         while (n > 0)
@@ -71,6 +74,7 @@ private:
     static constexpr juce::int64 blockMask = blockFrames - 1;
 
     juce::int64 limit;
+    const std::atomic<bool>* cancel;
     juce::int64 count = 0;
     size_t released = 0;
     std::vector<std::unique_ptr<float[]>> leftBlocks, rightBlocks;
@@ -78,10 +82,12 @@ private:
 
 /** Same-rate copy, or the linear conversion to newLength samples: output i reads position
     last * i / (newLength - 1), so both ends land on the source's ends. */
-SharedAudioBuffer convert (FrameStore& source, int newLength)
+SharedAudioBuffer convert (FrameStore& source, int newLength, const DecodedAudioBudget* budget)
 {
     const juce::int64 length = source.size();
-    auto result = std::make_shared<juce::AudioBuffer<float>> (2, newLength);
+    auto result = budget != nullptr ? budget->allocate (newLength) : std::make_shared<juce::AudioBuffer<float>> (2, newLength);
+    if (result == nullptr)
+        return {};
     float* out[2] = { result->getWritePointer (0), result->getWritePointer (1) };
 
     if (newLength == length)
@@ -313,7 +319,7 @@ bool hasOverlongMetadataChunk (const juce::File& file)
     return false;
 }
 
-SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& formatManager)
+SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& formatManager, const DecodeLimits& limits)
 {
     if (hasOverlongMetadataChunk (file))
         return {};
@@ -331,13 +337,25 @@ SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& form
         return {};
 
     const bool sameRate = juce::approximatelyEqual (rate, soundSampleRate);
-    // Enough source frames for an hour at 44100 Hz once converted, plus one to tell "longer".
-    const double maxSourceExact = std::ceil ((double) (maxDecodedSamples + 1) * (rate / soundSampleRate)) + 1.0;
+    // The longest result allowed: an hour, and no more than what is left of the budget.
+    juce::int64 maxSamples = maxDecodedSamples;
+    if (limits.budget != nullptr)
+        maxSamples = juce::jmin (maxSamples, limits.budget->available() / DecodedAudioBudget::bytesFor (1));
+    // Enough source frames for that once converted, plus one to tell "longer".
+    const double maxSourceExact = std::ceil ((double) (maxSamples + 1) * (rate / soundSampleRate)) + 1.0;
     const juce::int64 maxSource = (juce::int64) juce::jmin (maxSourceExact, (double) std::numeric_limits<int>::max());
-    FrameStore store (maxSource);
+    FrameStore store (maxSource, limits.cancel);
 
     const auto format = reader->getFormatName();
     Decoded outcome;
+    if (format.containsIgnoreCase ("FLAC") || format.containsIgnoreCase ("Ogg"))
+    {
+        // Their length comes from the stream's own header or last page: a sound that claims more
+        // than may be held is refused before a sample is decoded.
+        if (reader->lengthInSamples >= maxSource)
+            return {};
+    }
+
     if (format.containsIgnoreCase ("FLAC"))
     {
         reader.reset();
@@ -364,13 +382,49 @@ SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& form
         return {};
 
     const double newLengthExact = sameRate ? (double) length : std::floor ((double) length * (soundSampleRate / rate));
-    if (! (newLengthExact <= (double) maxDecodedSamples))
+    if (! (newLengthExact <= (double) maxSamples))
         return {};
-    return convert (store, juce::jmax (1, (int) newLengthExact));
+    return convert (store, juce::jmax (1, (int) newLengthExact), limits.budget);
 }
 } // namespace
 
-SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatManager& formatManager)
+//==============================================================================
+DecodedAudioBudget::DecodedAudioBudget (juce::int64 limitBytes) : counter (std::make_shared<Counter>())
+{
+    counter->limit = juce::jmax ((juce::int64) 0, limitBytes);
+}
+
+SharedAudioBuffer DecodedAudioBudget::allocate (int numSamples) const
+{
+    const auto bytes = bytesFor (juce::jmax (0, numSamples));
+    auto used = counter->used.load();
+    do
+    {
+        if (used + bytes > counter->limit)
+            return {};
+    } while (! counter->used.compare_exchange_weak (used, used + bytes));
+
+    std::unique_ptr<juce::AudioBuffer<float>> buffer;
+    try
+    {
+        buffer = std::make_unique<juce::AudioBuffer<float>> (2, numSamples);
+    }
+    catch (...)
+    {
+        counter->used -= bytes;
+        throw;
+    }
+
+    // The count lives as long as the last buffer that holds part of it.
+    auto shared = counter;
+    return SharedAudioBuffer (buffer.release(), [shared, bytes] (juce::AudioBuffer<float>* b)
+                              {
+                                  delete b;
+                                  shared->used -= bytes;
+                              });
+}
+
+SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatManager& formatManager, const DecodeLimits& limits)
 {
     // The decoders open the path themselves with blocking reads: a FIFO or a device named like a
     // sound would hang or never end.
@@ -379,7 +433,7 @@ SharedAudioBuffer loadAudioFile44k (const juce::File& file, juce::AudioFormatMan
 
     try
     {
-        return decode (file, formatManager);
+        return decode (file, formatManager, limits);
     }
     catch (const std::bad_alloc&)
     {

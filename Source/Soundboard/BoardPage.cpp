@@ -226,7 +226,13 @@ void BoardPage::promptNewBoard()
                         {
                             if (page == nullptr || result != 1)
                                 return;
-                            page->switchBoard (page->engine.addBoard (text.trim()));
+                            const int board = page->engine.addBoard (text.trim());
+                            if (board < 0)
+                                page->dialogs.showMessage (juce::MessageBoxIconType::WarningIcon, "New Soundboard",
+                                                           "There are already " + juce::String (SoundboardEngine::maxBoards)
+                                                               + " boards, the most there can be.", "OK");
+                            else
+                                page->switchBoard (board);
                         });
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Soundboard/SoundboardEngine.h"
+#include "Soundboard/SoundboardWorker.h"
 
 namespace tezmo
 {
@@ -23,7 +24,9 @@ bool compareByFileName (const juce::File& a, const juce::File& b);
 
     The result functions take plain files, so they run the same from a chooser's callback or a
     test. What the board page does around them (cards, search filter, board chips, message boxes,
-    the chooser) goes through the hooks below; empty hooks are skipped. Message thread only. */
+    the chooser) goes through the hooks below; empty hooks are skipped. Called on the message
+    thread; an archive is unpacked and decoded on the worker thread, and the new board, its cards
+    and the message follow on the message thread when that is done. */
 class SoundImport
 {
 public:
@@ -32,7 +35,17 @@ public:
     static constexpr const char* archiveSoundPatterns = "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3";
     static constexpr const char* importedSoundboardsFolderName = "imported_soundboards";
 
+    /** What one archive may unpack to, checked from its index before anything is written and
+        again while writing. */
+    struct ArchiveLimits
+    {
+        juce::int64 maxBytes = (juce::int64) 2 * 1024 * 1024 * 1024;
+        int maxEntries = 10000;
+    };
+
     explicit SoundImport (SoundboardEngine& engine);
+
+    ArchiveLimits archiveLimits;
 
     /** A live slot changed: its card shows it. */
     std::function<void (int slot)> refreshCard;
@@ -64,10 +77,15 @@ public:
         loaded. Fewer than chosen gives the "Import Sounds" warning. */
     int importSoundFiles (const juce::Array<juce::File>& files);
 
-    /** Unpacks the archive into its own folder under "imported_soundboards" and loads its sounds,
-        sorted by file name, into a new board; returns how many loaded (0 when it stopped at a
-        warning). */
-    int importSoundboardZip (const juce::File& archive);
+    /** Starts unpacking the archive into its own folder under "imported_soundboards"; its sounds,
+        sorted by file name, then load into a new board. Links and entries whose names are not
+        UTF-8 or lead outside the folder are skipped and counted in the message. An archive past
+        the limits is refused before anything is written; a refused, failed or cancelled import
+        leaves no folder behind. False when nothing was started (no file, a folder). */
+    bool importSoundboardZip (const juce::File& archive);
+
+    /** An archive is being unpacked or decoded, or its board is still to be made. */
+    bool isImporting() const noexcept { return worker.isBusy(); }
 
     /** The slot card's load chooser returned: the first file goes into the slot. */
     bool loadSlotFromChooser (int slot, const juce::Array<juce::File>& results);
@@ -78,15 +96,15 @@ public:
     /** The folder an archive of this name is unpacked into: name, else name_2, name_3, ... */
     static juce::File freeTargetFolder (const juce::File& parent, const juce::String& name);
 
-    /** Unpacks every entry into the folder, overwriting files. Link entries are skipped (never
-        created), and an entry whose path leads outside the folder fails the whole unpacking at
-        that entry; entries before it stay on disk. */
-    static juce::Result extractArchive (juce::ZipFile& zip, const juce::File& targetFolder);
-
 private:
+    struct ArchiveResult;
+
     void show (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+    ArchiveResult unpackAndDecode (const juce::File& archive, ArchiveLimits limits);
+    void finishArchive (ArchiveResult&& result);
 
     SoundboardEngine& engine;
+    SoundboardWorker worker;    // last: its jobs use the members above until it is gone
 
     JUCE_DECLARE_NON_COPYABLE (SoundImport)
 };

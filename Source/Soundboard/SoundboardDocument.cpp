@@ -126,6 +126,12 @@ void SoundboardEngine::parseSlots (const juce::var& slotsObject, std::vector<Sou
 
 void SoundboardEngine::loadConfig (const juce::File& file)
 {
+    readConfig (file);
+    loadSlotBuffers();
+}
+
+void SoundboardEngine::readConfig (const juce::File& file)
+{
     boards.clear();
     boardSlots.clear();
 
@@ -138,6 +144,8 @@ void SoundboardEngine::loadConfig (const juce::File& file)
         {
             for (const auto& element : *list)
             {
+                if ((int) boards.size() >= maxBoards)
+                    break; // the first ones are kept: a board can never be added past them
                 if (element.getDynamicObject() == nullptr || element.isArray())
                     continue;
 
@@ -164,16 +172,11 @@ void SoundboardEngine::loadConfig (const juce::File& file)
     }
 
     ensureDefaultBoard();
-    loadSlotBuffers();
 }
 
 juce::var SoundboardEngine::buildConfigDocument()
 {
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        if (activeBoard >= 0 && activeBoard < (int) boardSlots.size())
-            boardSlots[(size_t) activeBoard] = liveSlots;
-    }
+    storeLiveSlots();
 
     juce::Array<juce::var> boardList;
     for (size_t b = 0; b < boards.size(); ++b)
@@ -218,35 +221,13 @@ juce::var SoundboardEngine::deletedRecordingsDocument() const
     return list;
 }
 
-void SoundboardEngine::importNewRecordings (const juce::File& folder)
-{
-    if (! folder.isDirectory())
-        return;
-
-    for (const auto& file : platform::findFilesMatching (folder, recordingFilePatterns))
-    {
-        const auto path = file.getFullPathName();
-        if (deletedRecordings.count (path) > 0)
-            continue;
-        if (std::any_of (liveSlots.begin(), liveSlots.end(), [&] (const SoundSlot& s) { return s.path == path; }))
-            continue;
-
-        const auto empty = std::find_if (liveSlots.begin(), liveSlots.end(),
-                                         [] (const SoundSlot& s) { return s.buffer == nullptr; });
-        if (empty == liveSlots.end())
-            continue;
-
-        // A file that does not decode leaves the slot empty for the next one.
-        loadSlot ((int) (empty - liveSlots.begin()), path, false);
-    }
-}
-
 //==============================================================================
-void loadSoundboardDocuments (SoundboardEngine& engine, SaveStore& store, const juce::File& recordingsFolder)
+void loadSoundboardDocuments (SoundboardEngine& engine, SaveStore& store, StartupSlotLoader& loader,
+                              const juce::File& recordingsFolder)
 {
-    engine.loadConfig (store.exportKey (soundboardConfigKey));
+    engine.readConfig (store.exportKey (soundboardConfigKey));
     engine.loadDeletedRecordings (store.exportKey (deletedRecordingsKey));
-    engine.importNewRecordings (recordingsFolder);
+    loader.start (recordingsFolder);
 }
 
 bool saveSoundboardConfig (SoundboardEngine& engine, SaveStore& store)

@@ -4,6 +4,7 @@
 
 #include "App/SaveStore.h"
 #include "Soundboard/SoundboardEngine.h"
+#include "Soundboard/StartupSlotLoader.h"
 
 namespace tezmo
 {
@@ -16,9 +17,11 @@ inline constexpr const char* deletedRecordingsKey = "deletedRecordings";
 inline constexpr const char* recordingFilePatterns = "*.wav;*.mp3";
 
 /** Start-up: reads the soundboard document and the deleted-recordings list from the store, then
-    brings new recordings of the folder into the active board. Saves nothing; the caller sets the
-    engine's onChanged to save. Before audio runs. */
-void loadSoundboardDocuments (SoundboardEngine& engine, SaveStore& store, const juce::File& recordingsFolder);
+    has the loader decode the live board's sounds and bring new recordings of the folder into its
+    empty slots, off the message thread. Saves nothing; the caller sets the engine's onChanged to
+    save. */
+void loadSoundboardDocuments (SoundboardEngine& engine, SaveStore& store, StartupSlotLoader& loader,
+                              const juce::File& recordingsFolder);
 
 /** Writes the whole soundboard document and commits it. A failed write keeps the last good
     document; false then. */

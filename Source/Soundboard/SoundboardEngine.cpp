@@ -161,6 +161,8 @@ float SoundboardEngine::speedBoost (float speed) noexcept
 //==============================================================================
 int SoundboardEngine::addBoard (const juce::String& name)
 {
+    if ((int) boards.size() >= maxBoards)
+        return -1;
     boards.push_back ({ name.isNotEmpty() ? name : "Soundboard " + juce::String ((int) boards.size() + 1), {} });
     boardSlots.emplace_back ((size_t) slotsPerBoard);
     return (int) boards.size() - 1;
@@ -200,6 +202,7 @@ void SoundboardEngine::switchBoard (int index)
         silenced.swap (voices);
         silencedSpeech.swap (speechVoices);
         activeBoard = index;
+        ++boardGeneration;
         liveSlots = boardSlots[(size_t) index];
         for (auto& slot : liveSlots)
             slot.progress = 0.0f;
@@ -223,6 +226,7 @@ bool SoundboardEngine::removeBoard (int index)
         boards.erase (boards.begin() + index);
         if (index < activeBoard)
             --activeBoard;
+        ++boardGeneration;
     }
     return true;
 }
@@ -246,7 +250,7 @@ void SoundboardEngine::loadSlotBuffers()
         if (! file.existsAsFile())
             continue;
 
-        if (auto decoded = loadAudioFile44k (file, formatManager))
+        if (auto decoded = decodeForSlot (file))
         {
             std::lock_guard<std::mutex> lock (mutex);
             if (i < liveSlots.size())
@@ -254,6 +258,11 @@ void SoundboardEngine::loadSlotBuffers()
         }
     }
 
+    storeLiveSlots();
+}
+
+void SoundboardEngine::storeLiveSlots()
+{
     std::lock_guard<std::mutex> lock (mutex);
     if (activeBoard >= 0 && activeBoard < (int) boardSlots.size())
         boardSlots[(size_t) activeBoard] = liveSlots;
@@ -269,14 +278,18 @@ bool SoundboardEngine::loadSlot (int slot, const juce::String& path, bool notify
         return false;
 
     // Decoding can take seconds; the mixer must not wait for it.
-    auto decoded = loadAudioFile44k (file, formatManager);
+    return putSound (slot, path, decodeForSlot (file), notify);
+}
+
+bool SoundboardEngine::putSound (int slot, const juce::String& path, SharedAudioBuffer decoded, bool notify)
+{
     if (decoded == nullptr)
         return false;
 
-    SharedAudioBuffer previous;
+    SharedAudioBuffer previous; // freed after the lock is released
     {
         std::lock_guard<std::mutex> lock (mutex);
-        if (slot >= (int) liveSlots.size())
+        if (slot < 0 || slot >= (int) liveSlots.size())
             return false;
         auto& s = liveSlots[(size_t) slot];
         previous = std::move (s.buffer);
@@ -288,6 +301,13 @@ bool SoundboardEngine::loadSlot (int slot, const juce::String& path, bool notify
     if (notify && onChanged)
         onChanged();
     return true;
+}
+
+SharedAudioBuffer SoundboardEngine::decodeForSlot (const juce::File& file, const std::atomic<bool>* cancel)
+{
+    // The format manager only looks up formats and creates readers, so decoders on several
+    // threads may share it.
+    return loadAudioFile44k (file, formatManager, { &audioBudget, cancel });
 }
 
 juce::String SoundboardEngine::slotNameForPath (const juce::String& path)

@@ -97,6 +97,10 @@ class SoundboardEngine
 public:
     static constexpr int slotsPerBoard = 100;
 
+    /** The most boards there can be: a document brings its first ones up to it, and no board is
+        added past it. The board bar still lays out and scrolls that many chips. */
+    static constexpr int maxBoards = 1000;
+
     SoundboardEngine();
     ~SoundboardEngine();
 
@@ -117,7 +121,18 @@ public:
     std::vector<juce::AudioBuffer<float>> recordedBlocks;
     int recordTargetSlot = -1;
 
-    /** Appends a board of empty slots and returns its index; an empty name becomes "Soundboard N". */
+    /** What every slot's decoded sound is counted against, whichever board holds it. */
+    DecodedAudioBudget audioBudget;
+
+    /** Counts board switches and removals (message thread): work started for one live board can
+        tell that its board is no longer the live one. */
+    juce::uint32 boardGeneration = 0;
+
+    /** Decodes a file for a slot against the budget. Any thread; the engine's lock is not taken. */
+    SharedAudioBuffer decodeForSlot (const juce::File& file, const std::atomic<bool>* cancel = nullptr);
+
+    /** Appends a board of empty slots and returns its index; an empty name becomes "Soundboard N".
+        -1, adding nothing, once maxBoards exist. */
     int addBoard (const juce::String& name);
 
     /** Makes sure a board exists, clamps activeBoard and copies its slots into liveSlots.
@@ -136,8 +151,15 @@ public:
     /** Decodes every live slot that has a path but no audio, never holding the lock while decoding. */
     void loadSlotBuffers();
 
+    /** Copies the live slots into the active board's store (the live ones are always newer). */
+    void storeLiveSlots();
+
     /** Decodes the file and puts it in the slot; false (slot unchanged) when it cannot be read. */
     bool loadSlot (int slot, const juce::String& path, bool notify);
+
+    /** Puts an already decoded sound and its path in a live slot, as loadSlot does after decoding.
+        False (slot unchanged) for an index outside the live slots or no sound. */
+    bool putSound (int slot, const juce::String& path, SharedAudioBuffer decoded, bool notify);
 
     /** A slot's display name for a path: its file name (either separator counts, as saved paths
         may come from either platform), cut to 20 characters. */
@@ -151,6 +173,9 @@ public:
         board's sounds. A missing or unreadable document gives one empty "Soundboard 1". */
     void loadConfig (const juce::File& file);
 
+    /** loadConfig without the decoding: the live slots keep their paths and names, no sound. */
+    void readConfig (const juce::File& file);
+
     /** Applies a document's slots object (keys are slot indices) to the slots. Audio is not loaded. */
     static void parseSlots (const juce::var& slotsObject, std::vector<SoundSlot>& slots);
 
@@ -163,10 +188,6 @@ public:
 
     /** The deleted-recordings list as its document: an array of paths in byte order. */
     juce::var deletedRecordingsDocument() const;
-
-    /** Puts the "*.wav" and "*.mp3" files of the folder that no live slot holds, and that were
-        not deleted by the user, into the empty slots of the active board. Saves nothing. */
-    void importNewRecordings (const juce::File& folder);
 
     //==============================================================================
     /** Empties a live slot's sound, name and path (keeping its hotkey, colour, trims, mode and tags)
