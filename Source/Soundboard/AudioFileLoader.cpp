@@ -69,7 +69,11 @@ public:
     }
 
 private:
-    static constexpr int blockBits = 16;
+    // 64 MB blocks: the allocator maps blocks this large on their own and hands each back to the
+    // system as soon as it is freed, so while the conversion frees the source behind it the two
+    // copies of a long sound are never resident whole at once. Untouched pages of a block cost
+    // nothing, so short sounds pay no more.
+    static constexpr int blockBits = 24;
     static constexpr int blockFrames = 1 << blockBits;
     static constexpr juce::int64 blockMask = blockFrames - 1;
 
