@@ -136,12 +136,13 @@ struct MainComponentTestAccess
     void refreshVisualizerModes() { m.modScans.refreshVisualizerModes(); }
 
     // Themes tab.
-    tezmo::ui::ThemeCreatorPanel& themeCreator() { return *m.themeCreator; }
-    tezmo::ui::RgbControlPanel& rgbPanel() { return *m.rgbPanel; }
-    juce::Component& themesContent() { return m.themesContent; }
+    tezmo::ThemesController& themes() { return m.themes; }
+    tezmo::ui::ThemeCreatorPanel& themeCreator() { return *m.themes.themeCreator; }
+    tezmo::ui::RgbControlPanel& rgbPanel() { return *m.themes.rgbPanel; }
+    juce::Component& themesContent() { return m.themes.themesContent; }
     tezmo::ThemeManager& themeManager() { return m.themeManager; }
-    juce::File themeFile() { return m.themeFile; }
-    juce::File rgbFile() { return m.rgbFile; }
+    juce::File themeFile() { return m.themes.themeFile; }
+    juce::File rgbFile() { return m.themes.rgbFile; }
 
     // Modder View, jellyfish and toasts.
     tezmo::ui::JellyfishOverlay& jellyfish() { return m.jellyfishOverlay; }

@@ -111,7 +111,7 @@ TEST_F (SettingsPageTest, RowsWriteTheirSettingsAtOnce)
     choose (row ("Theme"), 1);
     EXPECT_EQ (saved ("tezmo_ui_prefs.json", "theme")["theme"].toString(), theme.getText());
     EXPECT_NE (tezmo::ThemePalette::getCurrent().accent, before);
-    main->chooseTheme ("Default Green");
+    access->themes().chooseTheme ("Default Green");
 }
 
 TEST_F (SettingsPageTest, RecordHotkeyDoubleTapRemovesItAndSlowTapsBind)

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "App/MainComponent.h"
+#include "MainComponentTestAccess.h"
 #include "App/SaveStore.h"
 #include "E2EFixture.h"
 #include "FreshWorkingDirectory.h"
@@ -48,13 +48,13 @@ TEST_F (ThemeStartupTest, ChosenThemeSurvivesARestart)
         auto main = start();
         EXPECT_EQ (tezmo::ThemePalette::getCurrent(), tezmo::ThemePalette());
 
-        main->chooseTheme ("Ocean Blue");
+        MainComponentTestAccess { *main }.themes().chooseTheme ("Ocean Blue");
         EXPECT_EQ (tezmo::ThemePalette::getCurrent().accent, 0xff3fa6ffu);
         EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::Slider::thumbColourId).getARGB(),
                    0xff3fa6ffu);
 
         // An unknown name changes nothing.
-        main->chooseTheme ("No Such Theme");
+        MainComponentTestAccess { *main }.themes().chooseTheme ("No Such Theme");
         EXPECT_EQ (tezmo::ThemePalette::getCurrent().accent, 0xff3fa6ffu);
     }
     EXPECT_TRUE (work.folder.getChildFile ("tezmo_ui_prefs.json").loadFileAsString().contains ("Ocean Blue"));
@@ -106,7 +106,7 @@ TEST_F (ThemeStartupTest, SavedColourCyclingStartsWithTheProgram)
     EXPECT_EQ (tezmo::ThemePalette::getCurrent().bg, forestBg);
 
     // A theme chosen while cycling becomes the new base.
-    main->chooseTheme ("Daylight (Light)");
+    MainComponentTestAccess { *main }.themes().chooseTheme ("Daylight (Light)");
     ASSERT_TRUE (tezmo::test::pumpUntil ([] { return tezmo::ThemePalette::getCurrent().bg == 0xfff2f2f2u
                                         && tezmo::ThemePalette::getCurrent().accent != 0xff1d8a45u; }));
 }

@@ -90,7 +90,7 @@ TEST_F (ThemesTabTest, PanelsStackOnTheScrollingPageAndFollowTheirHeights)
 
 TEST_F (ThemesTabTest, OnlyASuccessfulSavePersistsTheThemeChoice)
 {
-    main->chooseTheme ("Ocean Blue");
+    access->themes().chooseTheme ("Ocean Blue");
     const auto savedChoice = access->themeFile().loadFileAsString();
     auto& creator = access->themeCreator();
 

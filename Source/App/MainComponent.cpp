@@ -82,15 +82,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     appModsFolder = createdFolder ("mods/appmods");
 
     themesFolder = createdFolder ("mods/themes");
-    tezmo::platform::removeStaleTempFiles (themesFolder); // of theme saves cut short by a kill
-    lookAndFeel.setCursorImageFolder (themesFolder.getFullPathName());
-    themeManager.loadUserThemes (themesFolder);
-
-    // A saved theme that no longer exists leaves the defaults in force.
-    themeFile = saveStore.exportKey (tezmo::ThemeManager::selectionKey);
-    const auto theme = tezmo::ThemeManager::readSelection (themeFile);
-    if (theme.isNotEmpty())
-        themeManager.applyTheme (theme);
+    themes.loadThemes();
 
     uiPresetManager.restoreSelection (saveStore);
 
@@ -103,9 +95,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     languageManager.restoreSelection (saveStore);
 
     // A saved cycling mode starts here, at 60 Hz until the performance settings set the rate.
-    rgbFile = saveStore.exportKey ("rgb");
-    rgbEngine.onRepaint = [this] { repaintThemedPages(); };
-    rgbEngine.loadFromFile (rgbFile);
+    themes.loadColourCycling();
 
     // Read now, applied once the audio device is open.
     performanceControl.load();
@@ -131,7 +121,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
             mm->runDispatchLoopUntil (1);
     });
     reportStartupStep ("Building themes and speech pages");
-    buildThemesTab();
+    themes.buildThemesTab (themesViewport);
     buildTtsPage();
     applyTranslations();
     selectTab (0);
@@ -164,15 +154,6 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     jellyfishOverlay.toFront (false);
 
     grabKeyboardFocus();
-}
-
-void MainComponent::chooseTheme (const juce::String& name)
-{
-    themeManager.applyTheme (name);
-    if (themeManager.writeSelection (themeFile))
-        saveStore.commitKey (tezmo::ThemeManager::selectionKey);
-    rgbEngine.captureBasePalette();
-    repaintThemedPages();
 }
 
 void MainComponent::setRecording (bool on) { micRecorder->setRecording (on); }
@@ -222,7 +203,7 @@ MainComponent::~MainComponent()
     // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists.
     mods.shutdown();
     soundboard.onChanged = nullptr;
-    rgbEngine.onRepaint = nullptr;
+    themes.shutdown();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 

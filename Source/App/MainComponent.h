@@ -51,6 +51,7 @@
 #include "Themes/RgbControlPanel.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/ThemeCreatorPanel.h"
+#include "Themes/ThemesController.h"
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
 #include "UI/DialogHost.h"
@@ -118,28 +119,9 @@ public:
     /** Relabels the translatable buttons from the current language. */
     void applyTranslations();
 
-    /** The Settings page's theme choice: applies the theme (an unknown name changes nothing),
-        saves the "theme" selection, lets the colour cycling continue over the new theme and
-        repaints the pages. */
-    void chooseTheme (const juce::String& name);
-
     /** Repaints the contents of the Board, FX Rack, Settings, Visualizer, Synth, Mods and Themes
         pages, then the main component: after the palette changed. */
     void repaintThemedPages();
-
-    /** Builds the Themes tab: the theme creator above the colour-cycling panel, wired to persist
-        a saved theme and every cycling change. */
-    void buildThemesTab();
-
-    /** Lays out the Themes page's content at the given width. */
-    void layoutThemesPage (int width);
-
-    /** After the theme creator saved and applied a theme: saves the choice, rebuilds the Settings
-        page (whose theme list then shows it) and lets the colour cycling go on over it. */
-    void onThemeSaved();
-
-    /** Writes the colour-cycling settings to the "rgb" document and commits it. */
-    void saveRgbPrefs();
 
     /** A centred notice over the window that removes itself after durationMs. */
     void showToast (const juce::String& text, int maxWidth, int durationMs) override;
@@ -284,7 +266,7 @@ private:
     std::atomic<bool> boardLoop { false }, boardReverse { false };
     tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
-    juce::File audioModsFolder, themesFolder, themeFile, rgbFile, splashStyleFile;
+    juce::File audioModsFolder, themesFolder, splashStyleFile;
     // Declared before any chooser it hands results to, so that a pending chooser goes first.
     tezmo::SoundImport soundImport { soundboard };
     // Decodes the saved sounds after the window is up; stopped before the soundboard goes.
@@ -368,9 +350,14 @@ private:
     tezmo::ui::ModsPage modsContent;
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
-    juce::Component themesContent;
-    std::unique_ptr<tezmo::ui::ThemeCreatorPanel> themeCreator;
-    std::unique_ptr<tezmo::ui::RgbControlPanel> rgbPanel;
+    tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, themesFolder,
+                                     { [this] { repaintThemedPages(); },
+                                       [this]
+                                       {
+                                           updateRichPresence();
+                                           rebuildSettingsPage();
+                                       },
+                                       [this] { return getWidth(); } } };
 
     // Notices still on screen; each owns its timer, so those pending when the window goes away
     // are freed with it, timer and all.

@@ -13,7 +13,7 @@ void MainComponent::buildSettingsPage()
     page.onAdvancedModeChanged = [this] (bool on) { setAdvancedMode (on); };
     page.onThemeChosen = [this] (const juce::String& name)
     {
-        chooseTheme (name);
+        themes.chooseTheme (name);
         updateRichPresence();
     };
     page.onUiPresetChanged = [this] { repaint(); };

@@ -86,9 +86,7 @@ void MainComponent::reloadAfterModScan (const tezmo::ModScanController::Progress
     appModHost.loadAll (appModsFolder, [progress] (int done, int total) { progress ("Loading app mods", done, total); });
 
     progress ("Reloading themes", 0, 0);
-    themeManager.reloadUserThemes (themesFolder);
-    themeManager.applyTheme (themeManager.getCurrentName());
-    rgbEngine.captureBasePalette();
+    themes.reloadUserThemes();
     resized();
     repaintThemedPages();
 

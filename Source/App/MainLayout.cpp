@@ -412,7 +412,7 @@ void MainComponent::resized()
     visualizerContent.layoutVisualizerPage (visualizerViewport.getPageWidth(), visualizerViewport.getHeight());
     modsContent.layoutModsPage (modsViewport.getPageWidth());
     layoutSynthPage (synthViewport.getPageWidth());
-    layoutThemesPage (themesViewport.getPageWidth());
+    themes.layoutThemesPage (themesViewport.getPageWidth());
     if (ttsContent != nullptr)
         ttsContent->layoutTtsPage (ttsViewport.getPageWidth());
 
