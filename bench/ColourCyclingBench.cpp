@@ -31,6 +31,9 @@ namespace
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
             folder.createDirectory();
             folder.setAsCurrentWorkingDirectory();
+            // Not a first run: no support popup window.
+            folder.getChildFile ("tezmo_ui_prefs.json")
+                .replaceWithText (juce::String (tezmo::SaveStore::headerLine) + "\n{ \"supportPopup\": { \"shown\": true } }\n");
             main = std::make_unique<MainComponent> (nullptr);
             main->setSize (1280, 860);
         }
