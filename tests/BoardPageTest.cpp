@@ -364,7 +364,7 @@ TEST_F (BoardPageTest, BoardPageScreenshot)
 
 TEST_F (BoardPageTest, ImportMenuAndLoadChooserReachTheCards)
 {
-    const auto menu = MainComponent::makeImportMenu();
+    const auto menu = tezmo::BoardController::makeImportMenu();
     std::vector<std::pair<int, juce::String>> items;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         items.emplace_back (it.getItem().itemID, it.getItem().text);

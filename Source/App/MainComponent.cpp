@@ -43,20 +43,11 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, recordingsFolder);
     hotkeys = std::make_unique<tezmo::HotkeyDispatch> (soundboard, *micRecorder, globalHotkeys, saveStore,
                                                        tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });
-    // Every soundboard edit and board change (switch, deletion, import) goes through here: the
-    // document is saved, and the watcher never keeps polling the keys of a board that is no
-    // longer live.
-    soundboard.onChanged = [this]
-    {
-        saveSoundboardConfig();
-        rebuildGlobalHotkeys();
-    };
-    // Slots fill in as their sounds decode; the board page exists by the time the first arrives.
-    slotLoader.onSlotLoaded = [this] (int slot) { refreshCard (slot); };
-    tezmo::loadSoundboardDocuments (soundboard, saveStore, slotLoader, recordingsFolder);
-    hotkeys->loadRecordHotkey();
-    rebuildGlobalHotkeys();
-    wireSoundImport();
+    board = std::make_unique<tezmo::BoardController> (soundboard, saveStore, *hotkeys, *micRecorder, soundImport, slotLoader,
+                                                       dialogs, recordingsFolder, tezmo::BoardController::Window {
+                                                           [this] { return searchBox.getText(); },
+                                                           [this] { grabKeyboardFocus(); } });
+    board->loadBoards();
 
     // Every hook is in place before the device opens and is never replaced afterwards.
     engine.postFxSource = [this] (juce::AudioBuffer<float>& block, int n)
@@ -156,43 +147,6 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     grabKeyboardFocus();
 }
 
-void MainComponent::setRecording (bool on) { micRecorder->setRecording (on); }
-
-void MainComponent::handleHotkey (const juce::String& hotkeyText) { hotkeys->handleHotkey (hotkeyText); }
-
-void MainComponent::rebuildGlobalHotkeys() { hotkeys->rebuildGlobalHotkeys(); }
-
-bool MainComponent::keyPressed (const juce::KeyPress& key) { return hotkeys->keyPressed (key); }
-
-void MainComponent::saveSoundboardConfig() { tezmo::saveSoundboardConfig (soundboard, saveStore); }
-
-void MainComponent::wireSoundImport()
-{
-    soundImport.searchText = [this] { return searchBox.getText(); };
-    soundImport.showMessage = [this] (const tezmo::ImportMessage& message)
-    {
-        dialogs.showMessage (message.icon, message.title, message.text, "OK");
-    };
-    soundImport.openChooser = [this] (const juce::String& title, const juce::String& patterns, bool severalFiles,
-                                      tezmo::SoundImport::ChooserCallback onChosen)
-    {
-        auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        if (severalFiles)
-            flags |= juce::FileBrowserComponent::canSelectMultipleItems;
-        dialogs.chooseFile (title, {}, patterns, flags, std::move (onChosen));
-    };
-    // The board page exists by the time anything is imported.
-    soundImport.refreshCard = [this] (int slot) { refreshCard (slot); };
-    soundImport.applySearchFilter = [this] (const juce::String& text) { applySearchFilter (text); };
-    soundImport.switchBoard = [this] (int board) { switchBoard (board); };
-    soundImport.rebuildChips = [this] { rebuildChips(); };
-}
-
-void MainComponent::saveDeletedRecordings (const juce::String& clearedPath)
-{
-    tezmo::saveDeletedRecordings (soundboard, saveStore, recordingsFolder, clearedPath);
-}
-
 MainComponent::~MainComponent()
 {
     // A scan still running loads no further library and shuts down what it loaded.
@@ -202,7 +156,7 @@ MainComponent::~MainComponent()
     monitorOutput.close();
     // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists.
     mods.shutdown();
-    soundboard.onChanged = nullptr;
+    board->shutdown();
     themes.shutdown();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -33,6 +33,7 @@
 #include "Services/DiscordRichPresence.h"
 #include "Services/PresenceController.h"
 #include "Services/UpdateChecker.h"
+#include "Soundboard/BoardController.h"
 #include "Soundboard/BoardPage.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyDispatch.h"
@@ -145,45 +146,12 @@ public:
     /** Starts or stops passing the processed voice to the output. */
     void toggleEngine();
 
-    /** Starts or stops recording the dry microphone into a slot. */
-    void setRecording (bool on);
-
-    /** The hotkey dispatch: record hotkey, then the live board's slots, then App Mods. */
-    void handleHotkey (const juce::String& hotkeyText);
-
-    /** Points the global watcher at the record hotkey and the live board's slot hotkeys. */
-    void rebuildGlobalHotkeys();
-
-    bool keyPressed (const juce::KeyPress& key) override;
-
-    /** Writes the whole soundboard document; runs after every soundboard edit (onChanged). */
-    void saveSoundboardConfig();
-
-    /** After the user cleared a slot that held this path: a cleared recording stays out of the
-        board at the next start. */
-    void saveDeletedRecordings (const juce::String& clearedPath);
-
-    /** The board toolbar's import menu: 1 imports several sounds, 2 a soundboard archive. */
+    // Forwarders kept for their callers.
+    void setRecording (bool on) { micRecorder->setRecording (on); }
+    void handleHotkey (const juce::String& hotkeyText) { hotkeys->handleHotkey (hotkeyText); }
+    void rebuildGlobalHotkeys() { board->rebuildGlobalHotkeys(); }
+    bool keyPressed (const juce::KeyPress& key) override { return hotkeys->keyPressed (key); }
     void onImportMenuResult (int itemId) { soundImport.onImportMenuResult (itemId); }
-
-    /** A slot card's load chooser returned: its first file goes into the slot (and is saved). */
-    void loadSlotFromChooser (int slot, const juce::Array<juce::File>& results) { soundImport.loadSlotFromChooser (slot, results); }
-
-    /** The Board page's board switch: engine, cards, search filter, chips, then the save. */
-    void switchBoard (int index);
-
-    /** Shows only the slot cards whose name contains the text (all for an empty text). */
-    void applySearchFilter (const juce::String& query);
-
-    /** Points every slot card at its live slot and refreshes it; refreshCard does one. */
-    void refreshAllCards();
-    void refreshCard (int slot);
-
-    /** The board selector's chips are built again from the boards. */
-    void rebuildChips();
-
-    /** The import button's menu: item 1 "Import Multiple Sounds...", item 2 "Import Soundboard (.zip)...". */
-    static juce::PopupMenu makeImportMenu();
 
     /** Runs the UI tick hz times a second; below 1 stops it. */
     void setUiRefreshRate (int hz) { uiTick.setRate (hz); }
@@ -210,9 +178,6 @@ private:
     std::vector<SidebarRow> getSidebarRows();
     std::vector<HeaderSlot> getHeaderSlots();
     void buildHeader();
-    void buildToolbar();
-    void buildSlotGrid();
-    void showImportMenu();
     void buildPages();
     void buildTabEchoPanel();
     void buildSynthPage();
@@ -226,7 +191,6 @@ private:
     // Hooks the keyboard shortcuts of the extras (Modder View, jellyfish, video page) to them.
     void wireExtras();
     void closeModderView();
-    void wireSoundImport();
     void wireAppModQueries();
     // The rest of "Reload All Mods" once the new mod lists are in.
     void reloadAfterModScan (const tezmo::ModScanController::Progress& progress);
@@ -401,6 +365,7 @@ private:
     // The Board tab: selector bar, playback row and slot cards (its grid viewport is the Board's
     // page viewport). Built in the constructor's body, once the theme is in force; destroyed
     // before the dialogs, whose answers find it gone.
+    std::unique_ptr<tezmo::BoardController> board;
     std::unique_ptr<tezmo::ui::BoardPage> boardPage;
 
     tezmo::ModScanController modScans { audioMods, visualizerMods, visualizerContent, { audioModsFolder, visualizerModsFolder }, *this,

@@ -21,7 +21,7 @@ void MainComponent::wireAppModQueries()
     {
         monitorVolumeSlider.setValue (volume, juce::dontSendNotification);
     };
-    appModQueries.switchBoard = [this] (int board) { switchBoard (board); };
+    appModQueries.switchBoard = [this] (int index) { board->switchBoard (index); };
     appModQueries.holdSynthTone = [this] (bool on, float frequency)
     {
         if (synthContent != nullptr)

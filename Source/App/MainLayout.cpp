@@ -114,7 +114,7 @@ void MainComponent::buildHeader()
     for (int i = 0; i < (int) buttons.size(); ++i)
         buttons[(size_t) i]->onClick = [this, i] { selectTab (i); };
 
-    buildToolbar();
+    board->wireToolbar (searchBox, stopAllSoundsButton, importButton);
 }
 
 void MainComponent::buildPages()
@@ -122,7 +122,10 @@ void MainComponent::buildPages()
     fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
     onFxParamsChanged = [this] { fxRackContent.refreshFromParams(); };
 
-    buildSlotGrid();
+    boardPage = std::make_unique<tezmo::ui::BoardPage> (
+        soundboard, dialogs, tezmo::ui::BoardPage::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });
+    addChildComponent (*boardPage);
+    board->attachPage (*boardPage);
     buildTabEchoPanel();
 
     // The Board's viewport lives inside its page.
