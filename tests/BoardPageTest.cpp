@@ -101,7 +101,7 @@ TEST_F (BoardPageTest, ClearingARecordingKeepsTheSlotsSettingsAndListsThePath)
     EXPECT_EQ (slot.colour, 0xff336699u);
     EXPECT_TRUE (slot.hasColour);
     EXPECT_EQ (access->card (3).displayName, "Empty");
-    EXPECT_EQ (access->card (3).colour, juce::Colour (0xff336699));
+    EXPECT_EQ (access->card (3).getColour(), juce::Colour (0xff336699));
 
     EXPECT_TRUE (recording.existsAsFile());
     EXPECT_EQ (engine().deletedRecordings.count (recording.getFullPathName()), 1u);

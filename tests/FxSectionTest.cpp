@@ -42,7 +42,7 @@ TEST_F (Section, SliderRowCaptionIsUpdatedBeforeItsCallback)
     caption = &section.rows.back()->label;
 
     EXPECT_EQ (caption->getText(), "Mix: 0.50");
-    EXPECT_EQ (caption->findColour (juce::Label::textColourId).getARGB(), palette().text);
+    EXPECT_EQ (tezmo::ui::labelTextColour (*caption).getARGB(), palette().text);
     EXPECT_EQ (slider->getSliderStyle(), juce::Slider::LinearHorizontal);
     EXPECT_EQ (slider->getTextBoxPosition(), juce::Slider::NoTextBox);
     EXPECT_EQ (slider->getInterval(), 0.0);

@@ -230,7 +230,10 @@ TEST_F (MainLayoutTest, ToastIsCentredAndFreedByItsTimerOrWithTheWindow)
     juce::Component::SafePointer<juce::Label> shortToast (findToast ("short"));
     ASSERT_NE (shortToast.getComponent(), nullptr);
     EXPECT_EQ (shortToast->getBounds(), Rect (430, 410, 420, 40));
-    EXPECT_EQ (main->getIndexOfChildComponent (shortToast), main->getNumChildComponents() - 1);
+    // In front of every other child but the tooltip window, which stays on top.
+    const auto& children = main->getChildren();
+    for (int i = main->getIndexOfChildComponent (shortToast) + 1; i < children.size(); ++i)
+        EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (children[i]), nullptr) << i;
     EXPECT_TRUE (pumpUntil ([&] { return shortToast == nullptr; }));
 
     // A window too narrow for a toast shows nothing, and the toast still goes away.

@@ -174,7 +174,7 @@ TEST_F (RgbControlPanelTest, HexFieldsStoreValidColoursAndRestoreInvalidOnes)
     editor.setText ("#12345", juce::dontSendNotification);
     panel->applyStopHex (editor, 1);
     EXPECT_EQ (panel->footerLabel.getText(), "Invalid hex colour, use #RRGGBB");
-    EXPECT_EQ (panel->footerLabel.findColour (juce::Label::textColourId).getARGB(), palette().danger);
+    EXPECT_EQ (tezmo::ui::labelTextColour (panel->footerLabel).getARGB(), palette().danger);
     EXPECT_EQ (editor.getText(), "#11aa22");
     EXPECT_EQ (engine.getSettings().gradientStops[1], 0x8011aa22u);
     EXPECT_EQ (changes, 2);

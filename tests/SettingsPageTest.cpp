@@ -253,7 +253,7 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
     page().lowLatencyToggle->setToggleState (true, juce::sendNotificationSync);
 
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Low-latency buffer failed (boom), reverted.");
-    EXPECT_EQ (page().experimentalStatusLabel.findColour (juce::Label::textColourId).getARGB(),
+    EXPECT_EQ (tezmo::ui::labelTextColour (page().experimentalStatusLabel).getARGB(),
                tezmo::ThemePalette::getCurrent().danger);
     EXPECT_FALSE (access->experimental().lowLatency);
     EXPECT_FALSE (page().lowLatencyToggle->getToggleState());

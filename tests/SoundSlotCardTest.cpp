@@ -59,19 +59,25 @@ TEST_F (SoundSlotCardTest, FreshCardIsEmptyInTheAccentAndItsPlayButtonLoads)
 {
     EXPECT_TRUE (card->isEmpty);
     EXPECT_EQ (card->displayName, "Empty");
-    EXPECT_EQ (card->colour, juce::Colour (palette().accent));
+    EXPECT_EQ (card->getColour(), juce::Colour (palette().accent));
     EXPECT_TRUE (card->playButton.isEmpty);
 
     card->playButton.onClick();
     EXPECT_EQ (calls, std::vector<juce::String> { "load" });
 
     // No dot and no progress strip on an empty card; a loaded one shows both in its colour.
-    EXPECT_NE (pixelAt (16, 14), card->colour);
+    EXPECT_NE (pixelAt (16, 14), card->getColour());
     slot.buffer = someAudio();
     slot.name = "drum.wav";
     card->slot = &slot;
     card->refresh();
-    EXPECT_EQ (pixelAt (16, 14), card->colour);
+    EXPECT_EQ (pixelAt (16, 14), card->getColour());
+
+    // A card with no colour of its own follows the accent of the theme in force.
+    const auto saved = tezmo::ThemePalette::getCurrent();
+    tezmo::ThemePalette::getCurrent().accent = 0xffff2ea6;
+    EXPECT_EQ (pixelAt (16, 14), juce::Colour (0xffff2ea6));
+    tezmo::ThemePalette::getCurrent() = saved;
 
     calls.clear();
     card->playButton.onClick();
@@ -160,8 +166,8 @@ TEST_F (SoundSlotCardTest, RefreshShowsNameHotkeyModeAndKeepsThePickedColourWhen
 
     EXPECT_FALSE (card->isEmpty);
     EXPECT_EQ (card->displayName, "Untitled");
-    EXPECT_EQ (card->colour, juce::Colour (0xff123456));
-    EXPECT_EQ (card->colourButton.colour, juce::Colour (0xff123456));
+    EXPECT_EQ (card->getColour(), juce::Colour (0xff123456));
+    EXPECT_EQ (*card->colourButton.colour, juce::Colour (0xff123456));
     EXPECT_TRUE (card->hotkeyButton.active);
     EXPECT_EQ (card->hotkeyButton.getTooltip(), "Hotkey: CTRL + Q, double-tap to remove, single-tap to rebind");
     EXPECT_TRUE (card->playModeButton.active);
@@ -181,7 +187,7 @@ TEST_F (SoundSlotCardTest, RefreshShowsNameHotkeyModeAndKeepsThePickedColourWhen
     card->refresh();
     EXPECT_TRUE (card->isEmpty);
     EXPECT_EQ (card->displayName, "Empty");
-    EXPECT_EQ (card->colour, juce::Colour (0xff123456));
+    EXPECT_EQ (card->getColour(), juce::Colour (0xff123456));
     EXPECT_FALSE (card->hotkeyButton.active);
     EXPECT_EQ (card->hotkeyButton.getTooltip(), "Click, then press a key to bind a hotkey to this slot");
 
@@ -246,13 +252,13 @@ TEST_F (SoundSlotCardPickerTest, PickerChangesReachTheCardUntilTheCardGoes)
     card->colourButton.onClick();
     auto* picker = card->getOpenColourPicker();
     ASSERT_NE (picker, nullptr);
-    EXPECT_EQ (picker->getCurrentColour(), card->colour);
+    EXPECT_EQ (picker->getCurrentColour(), card->getColour());
 
     const juce::Colour red (0x80ff0000);
     picker->setCurrentColour (red, juce::sendNotificationAsync);
     ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return ! changes.empty(); }));
     EXPECT_EQ (changes.back(), red);
-    EXPECT_EQ (card->colour, red);
+    EXPECT_EQ (card->getColour(), red);
     const auto seen = changes.size();
 
     // The card goes while its picker stays open: the picker no longer calls it.

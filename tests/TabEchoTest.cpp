@@ -27,7 +27,7 @@ namespace
 
     juce::Colour statusColour (tezmo::ui::TabEchoPanel& panel)
     {
-        return panel.statusLabel.findColour (juce::Label::textColourId);
+        return tezmo::ui::labelTextColour (panel.statusLabel);
     }
 
     juce::Colour palette (juce::uint32 tezmo::ThemePalette::*colour)

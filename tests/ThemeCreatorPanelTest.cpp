@@ -55,7 +55,7 @@ namespace
                     panel->cursorBox.setSelectedItemIndex (i, juce::sendNotificationSync);
         }
 
-        juce::uint32 statusColour() const { return panel->statusLabel.findColour (juce::Label::textColourId).getARGB(); }
+        juce::uint32 statusColour() const { return tezmo::ui::labelTextColour (panel->statusLabel).getARGB(); }
 
         tezmo::test::FreshWorkingDirectory work;
         juce::File themesFolder = work.folder.getChildFile ("mods/themes");

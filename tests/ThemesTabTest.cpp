@@ -233,3 +233,31 @@ TEST_F (ThemesTabTest, PickerInTheShownWindowEditsUntilTheWindowGoes)
     EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return selector == nullptr; }));
     EXPECT_EQ (ThemePalette::getCurrent().bg, 0xff203040u);
 }
+
+TEST_F (ThemesTabTest, CreatorFollowsTheAppliedThemeUntilItHoldsAnUnsavedEdit)
+{
+    auto& creator = access->themeCreator();
+    ThemePalette magenta, ocean;
+    ASSERT_TRUE (access->themeManager().getTheme ("Cyberpunk Magenta", magenta));
+    ASSERT_TRUE (access->themeManager().getTheme ("Ocean Blue", ocean));
+
+    // Chosen on the Settings page: the creator shows it.
+    access->themes().chooseTheme ("Cyberpunk Magenta");
+    EXPECT_EQ (creator.getWorkingPalette(), magenta);
+    EXPECT_EQ (creator.colourRows[0].hexEditor.getText(), ThemePalette::toColourText (magenta.bg));
+
+    // One typed colour changes that colour only; the rest stays the applied theme's.
+    creator.colourRows[0].hexEditor.setText ("#ff224466", juce::dontSendNotification);
+    creator.applyRowHex (0);
+    auto expected = magenta;
+    expected.bg = 0xff224466;
+    EXPECT_EQ (ThemePalette::getCurrent(), expected);
+
+    // An unsaved edit is kept over a theme switch; reverting lets the creator follow again.
+    access->themes().chooseTheme ("Ocean Blue");
+    EXPECT_EQ (creator.getWorkingPalette(), expected);
+    creator.revertToCurrent();
+    EXPECT_EQ (creator.getWorkingPalette(), ocean);
+    access->themes().chooseTheme ("Cyberpunk Magenta");
+    EXPECT_EQ (creator.getWorkingPalette(), magenta);
+}

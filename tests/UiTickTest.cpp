@@ -139,7 +139,7 @@ TEST_F (UiTickTest, RecordingClockShowsInDangerWhileRecording)
     access->recorder().recordStartMs = juce::Time::getMillisecondCounterHiRes() - 65500.0;
     access->tick();
     EXPECT_EQ (access->recordHotkeyLabel().getText(), "Recording... 1:05");
-    EXPECT_EQ (access->recordHotkeyLabel().findColour (juce::Label::textColourId),
+    EXPECT_EQ (tezmo::ui::labelTextColour (access->recordHotkeyLabel()),
                juce::Colour (tezmo::ThemePalette::getCurrent().danger));
     main->setRecording (false);
 }

@@ -5,7 +5,7 @@
 #include "Audio/DspConstants.h"
 #include "Audio/MonitorOutput.h"
 #include "Platform/AudioDeviceSetup.h"
-#include "UI/ThemePalette.h"
+#include "UI/LookAndFeel.h"
 
 namespace tezmo
 {
@@ -103,11 +103,10 @@ void DeviceSelection::applyDeviceSelection()
     const auto error = devices.setAudioDeviceSetup (setup, true);
 
     auto& status = controls.status;
-    const auto& palette = ThemePalette::getCurrent();
     if (error.isNotEmpty())
     {
         status.setText ("Device error: " + error, juce::dontSendNotification);
-        status.setColour (juce::Label::textColourId, juce::Colour (palette.danger));
+        ui::setTextRole (status, ui::TextRole::danger);
     }
     else
     {
@@ -122,7 +121,7 @@ void DeviceSelection::applyDeviceSelection()
         }
         status.setText ("Mic: " + setup.inputDeviceName + "\nOut: " + setup.outputDeviceName + rateNote,
                         juce::dontSendNotification);
-        status.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
+        ui::setTextRole (status, ui::TextRole::textDim);
     }
 
     save();

@@ -352,6 +352,9 @@ private:
     // Always over the whole window, in front of the pages; its timer runs from here on.
     tezmo::ui::JellyfishOverlay jellyfishOverlay;
 
+    // Shows the controls' tooltips, in the look-and-feel's tooltip colours.
+    juce::TooltipWindow tooltipWindow { this };
+
     // The inspector while it is open.
     std::unique_ptr<tezmo::ui::ModderView> modderView;
 

@@ -55,7 +55,7 @@ void MainComponent::registerUiTickSteps()
             return;
         auto& recordHotkeyLabel = settingsContent->recordHotkeyLabel;
         recordHotkeyLabel.setText (micRecorder->runningClockText(), juce::dontSendNotification);
-        recordHotkeyLabel.setColour (juce::Label::textColourId, juce::Colour (tezmo::ThemePalette::getCurrent().danger));
+        tezmo::ui::setTextRole (recordHotkeyLabel, tezmo::ui::TextRole::danger);
     });
     uiTick.addStep ([this] { tickFocusReclaim(); });
     uiTick.addStep ([this]

@@ -14,24 +14,23 @@ namespace
     constexpr int sidebarMargin = 20;   // around the sidebar's controls
     constexpr int contentMargin = 18;   // around the header and the pages
 
-    void styleLabel (juce::Label& label, float height, bool bold, juce::uint32 colour)
+    void styleLabel (juce::Label& label, float height, bool bold, tezmo::ui::TextRole role)
     {
         label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-        label.setColour (juce::Label::textColourId, juce::Colour (colour));
+        tezmo::ui::setTextRole (label, role);
     }
 }
 
 //==============================================================================
 void MainComponent::buildSidebar()
 {
-    const auto& palette = tezmo::ThemePalette::getCurrent();
-
-    styleLabel (titleLabel, 30.0f, true, palette.accent);
-    styleLabel (taglineLabel, 13.0f, false, palette.textDim);
-    styleLabel (editionLabel, 12.0f, true, palette.accent);
+    using tezmo::ui::TextRole;
+    styleLabel (titleLabel, 30.0f, true, TextRole::accent);
+    styleLabel (taglineLabel, 13.0f, false, TextRole::textDim);
+    styleLabel (editionLabel, 12.0f, true, TextRole::accent);
     for (auto* label : { &microphoneLabel, &outputLabel, &monitorLabel, &quickPresetLabel, &quickSongLabel,
                          &vuLabel, &cpuLabel })
-        styleLabel (*label, 11.0f, false, palette.textDim);
+        styleLabel (*label, 11.0f, false, TextRole::textDim);
 
     for (auto* c : std::initializer_list<juce::Component*> {
              &microphoneCombo, &outputCombo, &monitorCombo, &quickPresetCombo, &quickSongCombo,
@@ -61,7 +60,7 @@ void MainComponent::buildSidebar()
     };
 
     addAndMakeVisible (deviceStatusLabel);
-    styleLabel (deviceStatusLabel, 10.5f, false, palette.textDim);
+    styleLabel (deviceStatusLabel, 10.5f, false, TextRole::textDim);
     deviceStatusLabel.setJustificationType (juce::Justification::topLeft);
 
     const auto& presetNames = tezmo::getQuickPresetNames();
@@ -159,16 +158,7 @@ void MainComponent::buildTabEchoPanel()
 
 void MainComponent::repaintThemedPages()
 {
-    for (auto* viewport : { &boardPage->boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
-                            &synthViewport, &modsViewport, &themesViewport })
-    {
-        if (auto* content = viewport->getViewedComponent())
-            content->repaint();
-        else
-            viewport->repaint();
-    }
-
-    repaint();
+    tezmo::ui::refreshThemedComponents (*this);
 }
 
 std::array<juce::TextButton*, 8> MainComponent::getTabButtons()

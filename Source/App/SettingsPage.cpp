@@ -18,10 +18,10 @@ namespace
 {
     constexpr const char* lowLatencyFailurePrefix = "Low-latency buffer failed (";
 
-    void styleLabel (juce::Label& label, float height, bool bold, juce::uint32 colour, juce::Justification justification)
+    void styleLabel (juce::Label& label, float height, bool bold, TextRole role, juce::Justification justification)
     {
         label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-        label.setColour (juce::Label::textColourId, juce::Colour (colour));
+        setTextRole (label, role);
         label.setJustificationType (justification);
     }
 
@@ -38,7 +38,7 @@ SettingsPage::SettingsPage (Context c)
     : context (c)
 {
     // The recorder and the binding report on the page's one status line.
-    const auto showStatus = [this] (const juce::String& text, StatusTone tone) { setStatus (text, statusToneColour (tone)); };
+    const auto showStatus = [this] (const juce::String& text, StatusTone tone) { setStatus (text, statusToneRole (tone)); };
     context.recorder.showStatus = showStatus;
     context.hotkeys.showStatus = showStatus;
     context.recorder.showRecordingState = [this] (bool recording)
@@ -56,10 +56,10 @@ SettingsPage::~SettingsPage()
     clearSections();
 }
 
-void SettingsPage::setStatus (const juce::String& text, juce::Colour colour)
+void SettingsPage::setStatus (const juce::String& text, TextRole role)
 {
     recordHotkeyLabel.setText (text, juce::dontSendNotification);
-    recordHotkeyLabel.setColour (juce::Label::textColourId, colour);
+    setTextRole (recordHotkeyLabel, role);
 }
 
 FxSection* SettingsPage::addSettingsSection (const juce::String& title, const juce::String& badge)
@@ -91,9 +91,8 @@ void SettingsPage::buildSettingsPage()
     auto* background = addSettingsSection ("Background", "B");
     background->addSlider ("Background Opacity", 0.0, 1.0, backgroundOpacity ? backgroundOpacity() : 0.5,
                            [this] (double v) { if (onBackgroundOpacityChanged) onBackgroundOpacityChanged (v); }, 2);
-    const auto& palette = ThemePalette::getCurrent();
     addAndMakeVisible (backgroundLabel);
-    styleLabel (backgroundLabel, 11.5f, false, palette.textDim, juce::Justification::centredLeft);
+    styleLabel (backgroundLabel, 11.5f, false, TextRole::textDim, juce::Justification::centredLeft);
     addAndMakeVisible (loadBackgroundButton);
     addAndMakeVisible (clearBackgroundButton);
     loadBackgroundButton.getProperties().set ("primary", true);
@@ -113,7 +112,6 @@ void SettingsPage::buildSettingsPage()
 
 void SettingsPage::buildGeneral()
 {
-    const auto& palette = ThemePalette::getCurrent();
     auto* general = addSettingsSection ("General", "G");
 
     general->addToggle ("Advanced Mode", context.advancedMode,
@@ -129,7 +127,7 @@ void SettingsPage::buildGeneral()
                         [this] { if (onToggleModderView) onToggleModderView(); });
 
     addAndMakeVisible (startupSoundLabel);
-    styleLabel (startupSoundLabel, 11.5f, false, palette.textDim, juce::Justification::centredLeft);
+    styleLabel (startupSoundLabel, 11.5f, false, TextRole::textDim, juce::Justification::centredLeft);
     addAndMakeVisible (chooseStartupSoundButton);
     chooseStartupSoundButton.onClick = [this] { if (onChooseStartupSound) onChooseStartupSound(); };
 
@@ -180,7 +178,7 @@ void SettingsPage::buildGeneral()
                         });
 
     addAndMakeVisible (recordingsFolderLabel);
-    styleLabel (recordingsFolderLabel, 11.0f, false, palette.textDim, juce::Justification::centredLeft);
+    styleLabel (recordingsFolderLabel, 11.0f, false, TextRole::textDim, juce::Justification::centredLeft);
     recordingsFolderLabel.setText ("Recordings folder: " + context.recordingsFolder.getFullPathName(),
                                    juce::dontSendNotification);
     addAndMakeVisible (openRecordingsFolderButton);
@@ -193,7 +191,6 @@ void SettingsPage::buildGeneral()
 
 void SettingsPage::buildRezaVedur()
 {
-    const auto& palette = ThemePalette::getCurrent();
     auto& params = context.params;
     auto* section = addSettingsSection ("Stereo Mic / RezaVedur", "H");
 
@@ -224,12 +221,11 @@ void SettingsPage::buildRezaVedur()
 
     addAndMakeVisible (rezaVedurHelpLabel);
     rezaVedurHelpLabel.setText (rezaVedurHelpText(), juce::dontSendNotification);
-    styleLabel (rezaVedurHelpLabel, 12.5f, false, palette.textDim, juce::Justification::topLeft);
+    styleLabel (rezaVedurHelpLabel, 12.5f, false, TextRole::textDim, juce::Justification::topLeft);
 }
 
 void SettingsPage::buildRecorder()
 {
-    const auto& palette = ThemePalette::getCurrent();
     auto& recorder = context.recorder;
     auto* section = addSettingsSection ("Recorder", "R");
 
@@ -246,13 +242,12 @@ void SettingsPage::buildRecorder()
     setRecordHotkeyButton.onClick = [this] { recordHotkeyButtonClicked(); };
 
     addAndMakeVisible (recordHotkeyLabel);
-    styleLabel (recordHotkeyLabel, 11.5f, false, palette.textDim, juce::Justification::topLeft);
+    styleLabel (recordHotkeyLabel, 11.5f, false, TextRole::textDim, juce::Justification::topLeft);
     recordHotkeyLabel.setText (recordHotkeyText (context.hotkeys.recordHotkey), juce::dontSendNotification);
 }
 
 void SettingsPage::buildExperimental()
 {
-    const auto& palette = ThemePalette::getCurrent();
     auto& experimental = context.experimental;
 
     addAndMakeVisible (experimentalWarningLabel);
@@ -260,7 +255,7 @@ void SettingsPage::buildExperimental()
                                       "break audio routing, or simply not work on your machine. Off by default; nothing "
                                       "here is needed for normal use. Enable at your own risk.",
                                       juce::dontSendNotification);
-    styleLabel (experimentalWarningLabel, 12.0f, true, palette.danger, juce::Justification::topLeft);
+    styleLabel (experimentalWarningLabel, 12.0f, true, TextRole::danger, juce::Justification::topLeft);
 
     auto* section = addSettingsSection ("Experimental Features", "!");
     const auto option = [this] (bool& field)
@@ -281,13 +276,12 @@ void SettingsPage::buildExperimental()
                                                  experimental.autoReclaimFocus, option (experimental.autoReclaimFocus));
 
     addAndMakeVisible (experimentalStatusLabel);
-    styleLabel (experimentalStatusLabel, 11.5f, false, palette.textDim, juce::Justification::topLeft);
+    styleLabel (experimentalStatusLabel, 11.5f, false, TextRole::textDim, juce::Justification::topLeft);
     updateExperimentalStatus();
 }
 
 void SettingsPage::buildPerformance()
 {
-    const auto& palette = ThemePalette::getCurrent();
     auto& performance = context.performance;
     auto* section = addSettingsSection ("Performance", "P");
 
@@ -315,7 +309,7 @@ void SettingsPage::buildPerformance()
                         });
 
     addAndMakeVisible (bufferStatusLabel);
-    styleLabel (bufferStatusLabel, 11.5f, false, palette.textDim, juce::Justification::topLeft);
+    styleLabel (bufferStatusLabel, 11.5f, false, TextRole::textDim, juce::Justification::topLeft);
     bufferStatusLabel.setText ("Lower buffer sizes reduce latency but use more CPU; smaller is not always better.",
                                juce::dontSendNotification);
 }
@@ -337,7 +331,7 @@ void SettingsPage::updateExperimentalStatus()
         return;
 
     lowLatencyFailureShown = false;
-    experimentalStatusLabel.setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().textDim));
+    setTextRole (experimentalStatusLabel, TextRole::textDim);
     experimentalStatusLabel.setText (on ? "Experimental features are ON. Turn the master toggle off any time to fall back to normal behaviour."
                                         : "Experimental features are OFF (default, recommended).",
                                      juce::dontSendNotification);
@@ -347,18 +341,17 @@ void SettingsPage::showLowLatencyFailure (const juce::String& error)
 {
     lowLatencyFailureShown = true;
     experimentalStatusLabel.setText (lowLatencyFailurePrefix + error + "), reverted.", juce::dontSendNotification);
-    experimentalStatusLabel.setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().danger));
+    setTextRole (experimentalStatusLabel, TextRole::danger);
     if (lowLatencyToggle != nullptr)
         lowLatencyToggle->setToggleState (false, juce::dontSendNotification);
 }
 
 void SettingsPage::showBufferStatus (const juce::String& error, int requestedSize, int sizeInForce)
 {
-    const auto& palette = ThemePalette::getCurrent();
     if (error.isNotEmpty())
     {
         bufferStatusLabel.setText ("Buffer size change failed (" + error + ").", juce::dontSendNotification);
-        bufferStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.danger));
+        setTextRole (bufferStatusLabel, TextRole::danger);
         return;
     }
 
@@ -368,7 +361,7 @@ void SettingsPage::showBufferStatus (const juce::String& error, int requestedSiz
     bufferStatusLabel.setText (requestedSize <= 0 ? juce::String ("Buffer: driver default")
                                                   : "Buffer: " + juce::String (shown) + " samples",
                                juce::dontSendNotification);
-    bufferStatusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
+    setTextRole (bufferStatusLabel, TextRole::textDim);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 
 #include "App/ShellSettings.h"
 #include "UI/FxSection.h"
+#include "UI/LookAndFeel.h"
 #include "Visualizers/VirtualHeadWidget.h"
 
 namespace tezmo
@@ -152,7 +153,7 @@ private:
     void buildRecorder();
     void buildExperimental();
     void buildPerformance();
-    void setStatus (const juce::String& text, juce::Colour colour);
+    void setStatus (const juce::String& text, TextRole role);
 
     Context context;
     bool lowLatencyFailureShown = false;

@@ -8,14 +8,12 @@ namespace tezmo::ui
 
 TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c) : params (p), capture (c)
 {
-    const auto& palette = ThemePalette::getCurrent();
-
     titleLabel.setFont (juce::Font (14.0f, juce::Font::bold));
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (palette.text));
+    setTextRole (titleLabel, TextRole::text);
     volumeLabel.setFont (juce::Font (12.0f, juce::Font::plain));
-    volumeLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
+    setTextRole (volumeLabel, TextRole::textDim);
     statusLabel.setFont (juce::Font (11.0f, juce::Font::plain));
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (palette.textDim));
+    setTextRole (statusLabel, TextRole::textDim);
 
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setRange (0.0, 1.5);
@@ -104,12 +102,11 @@ void TabEchoPanel::applyCapture()
     }
 
     const auto name = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
-    const auto& palette = ThemePalette::getCurrent();
     if (name.isEmpty())
     {
         // Nothing may keep flowing while the panel says the echo is off.
         capture.close();
-        setStatus ("Pick a device from the list below first.", palette.danger);
+        setStatus ("Pick a device from the list below first.", TextRole::danger);
         enabledToggle.setToggleState (false, juce::dontSendNotification);
         return;
     }
@@ -117,7 +114,7 @@ void TabEchoPanel::applyCapture()
     const auto error = capture.open (name);
     if (error.isNotEmpty())
     {
-        setStatus ("Device error: " + error, palette.danger);
+        setStatus ("Device error: " + error, TextRole::danger);
         enabledToggle.setToggleState (false, juce::dontSendNotification);
         return;
     }
@@ -126,15 +123,14 @@ void TabEchoPanel::applyCapture()
 
 void TabEchoPanel::updateStatus()
 {
-    const auto& palette = ThemePalette::getCurrent();
     if (! capture.active.load())
-        setStatus ("Off, pick a loopback/monitor device and enable it to echo.", palette.textDim);
+        setStatus ("Off, pick a loopback/monitor device and enable it to echo.", TextRole::textDim);
     else if (looksLikeLoopback (deviceCombo.getText()))
-        setStatus ("Echoing system audio into your mic.", palette.textDim);
+        setStatus ("Echoing system audio into your mic.", TextRole::textDim);
     else
         setStatus ("Active, but \"" + deviceCombo.getText()
                        + "\" doesn't look like a loopback/monitor device, it may just be a mic and capture silence.",
-                   palette.danger);
+                   TextRole::danger);
 }
 
 void TabEchoPanel::refreshFromState()
@@ -144,10 +140,10 @@ void TabEchoPanel::refreshFromState()
     updateStatus();
 }
 
-void TabEchoPanel::setStatus (const juce::String& text, juce::uint32 colour)
+void TabEchoPanel::setStatus (const juce::String& text, TextRole role)
 {
     statusLabel.setText (text, juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
+    setTextRole (statusLabel, role);
 }
 
 void TabEchoPanel::paint (juce::Graphics& g)

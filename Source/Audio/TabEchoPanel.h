@@ -5,6 +5,7 @@
 
 #include "Audio/FxParams.h"
 #include "Audio/SystemAudioCapture.h"
+#include "UI/LookAndFeel.h"
 
 namespace tezmo::ui
 {
@@ -56,7 +57,7 @@ public:
     juce::Label statusLabel;
 
 private:
-    void setStatus (const juce::String& text, juce::uint32 colour);
+    void setStatus (const juce::String& text, TextRole role);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabEchoPanel)
 };

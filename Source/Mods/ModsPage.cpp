@@ -1,5 +1,6 @@
 #include "Mods/ModsPage.h"
 
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -36,7 +37,7 @@ namespace
     {
         label.setText (text, juce::dontSendNotification);
         label.setFont (juce::Font (fontHeight));
-        label.setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().textDim));
+        setTextRole (label, TextRole::textDim);
         label.setJustificationType (juce::Justification::topLeft);
         parent.addAndMakeVisible (label);
     }

@@ -8,6 +8,7 @@
 #include "Soundboard/SoundboardEngine.h"
 #include "Soundboard/StartupSlotLoader.h"
 #include "UI/DialogHost.h"
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo
@@ -83,7 +84,7 @@ void BoardController::attachPage (ui::BoardPage& boardPage)
 
 void BoardController::wireToolbar (juce::TextEditor& searchBox, juce::Button& stopAllSounds, juce::Button& importButton)
 {
-    searchBox.setTextToShowWhenEmpty ("Search sounds...", juce::Colour (ThemePalette::getCurrent().textDim));
+    ui::setPlaceholder (searchBox, "Search sounds...", ui::TextRole::textDim);
     searchBox.setVisible (true);
     searchBox.onTextChange = [this, &searchBox] { applySearchFilter (searchBox.getText()); };
 

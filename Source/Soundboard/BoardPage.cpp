@@ -2,6 +2,7 @@
 
 #include "Platform/FilePatterns.h"
 #include "Soundboard/SoundImport.h"
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -39,13 +40,12 @@ BoardPage::~BoardPage()
 
 void BoardPage::buildPlaybackRow()
 {
-    const auto dim = juce::Colour (ThemePalette::getCurrent().textDim);
     playbackDefaultsLabel.setFont (juce::Font (12.0f));
     volumeLabel.setFont (juce::Font (11.0f));
     speedLabel.setFont (juce::Font (11.0f));
     for (auto* label : { &playbackDefaultsLabel, &volumeLabel, &speedLabel })
     {
-        label->setColour (juce::Label::textColourId, dim);
+        setTextRole (*label, TextRole::textDim);
         addAndMakeVisible (label);
     }
 

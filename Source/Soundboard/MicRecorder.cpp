@@ -52,16 +52,15 @@ bool writeRecordingFile (const juce::File& target, const std::vector<juce::Audio
 }
 } // namespace
 
-juce::Colour statusToneColour (StatusTone tone)
+ui::TextRole statusToneRole (StatusTone tone)
 {
-    const auto& palette = ThemePalette::getCurrent();
     switch (tone)
     {
-        case StatusTone::accent: return juce::Colour (palette.accent);
-        case StatusTone::danger: return juce::Colour (palette.danger);
+        case StatusTone::accent: return ui::TextRole::accent;
+        case StatusTone::danger: return ui::TextRole::danger;
         case StatusTone::dim:    break;
     }
-    return juce::Colour (palette.textDim);
+    return ui::TextRole::textDim;
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Soundboard/SoundboardEngine.h"
+#include "UI/LookAndFeel.h"
 
 namespace tezmo
 {
@@ -18,8 +19,8 @@ enum class StatusTone
     dim       // nothing happened
 };
 
-/** The palette colour of a status tone. */
-juce::Colour statusToneColour (StatusTone tone);
+/** The palette colour a status tone's text follows. */
+ui::TextRole statusToneRole (StatusTone tone);
 
 /** Where the recorder and the hotkey commands report: the Settings page's recorder status line. */
 using StatusSink = std::function<void (const juce::String& text, StatusTone tone)>;

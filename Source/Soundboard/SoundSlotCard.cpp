@@ -101,7 +101,7 @@ void SoundSlotCard::PlayButton::paintButton (juce::Graphics& g, bool highlighted
 
 //==============================================================================
 SoundSlotCard::GlyphButton::GlyphButton (int g)
-    : juce::Button ({}), glyph (g), colour (paletteColour (&ThemePalette::accent))
+    : juce::Button ({}), glyph (g)
 {
 }
 
@@ -123,7 +123,7 @@ void SoundSlotCard::GlyphButton::paintButton (juce::Graphics& g, bool highlighte
     g.drawRoundedRectangle (outline, 6.0f, active ? 1.4f : 1.0f);
 
     const auto accent = juce::Colour (pal.accent);
-    g.setColour (glyph == 4 ? juce::Colour (pal.danger) : (glyph == 3 ? colour : accent));
+    g.setColour (glyph == 4 ? juce::Colour (pal.danger) : (glyph == 3 ? colour.value_or (accent) : accent));
 
     // The vertical margin is taken from the width too, as the row's cells are wider than high.
     const float p = 0.22f * W;
@@ -171,7 +171,7 @@ void SoundSlotCard::GlyphButton::paintButton (juce::Graphics& g, bool highlighte
 
 //==============================================================================
 SoundSlotCard::SoundSlotCard (int index)
-    : slotIndex (index), colour (paletteColour (&ThemePalette::accent))
+    : slotIndex (index)
 {
     // Clicking a card leaves the keyboard focus where it was, so Space and Return stay hotkeys
     // rather than clicking the last pressed button again.
@@ -213,7 +213,7 @@ void SoundSlotCard::refresh()
         isEmpty = false;
         displayName = slot->name.isEmpty() ? juce::String ("Untitled") : slot->name;
         if (slot->hasColour)
-            colour = juce::Colour (slot->colour);
+            ownColour = juce::Colour (slot->colour);
     }
     else
     {
@@ -234,7 +234,7 @@ void SoundSlotCard::refresh()
     playMode = slot != nullptr ? (int) slot->playMode : 0;
     updatePlayModeTooltip();
 
-    colourButton.colour = colour;
+    colourButton.colour = ownColour;
     colourButton.repaint();
     repaint();
 }
@@ -299,7 +299,7 @@ void SoundSlotCard::openColourPicker()
                                                           | juce::ColourSelector::showSliders
                                                           | juce::ColourSelector::showColourspace);
     picker->setSize (200, 200);
-    picker->setCurrentColour (colour, juce::dontSendNotification);
+    picker->setCurrentColour (getColour(), juce::dontSendNotification);
     picker->addChangeListener (this);
     colourPicker = picker.get();
 
@@ -312,9 +312,10 @@ void SoundSlotCard::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (picker == nullptr)
         return;
 
-    colour = picker->getCurrentColour();
+    ownColour = picker->getCurrentColour();
+    colourButton.colour = ownColour;
     if (onColourChanged)
-        onColourChanged (colour);
+        onColourChanged (*ownColour);
     repaint();
 }
 
@@ -419,9 +420,15 @@ namespace
     }
 }
 
+juce::Colour SoundSlotCard::getColour() const
+{
+    return ownColour.value_or (paletteColour (&ThemePalette::accent));
+}
+
 void SoundSlotCard::paint (juce::Graphics& g)
 {
     const auto& pal = ThemePalette::getCurrent();
+    const auto colour = getColour();
     const auto& style = UiStyle::current;
     const float w = (float) juce::jmax (getWidth() - 2, 0), h = (float) juce::jmax (getHeight() - 2, 0);
     const float R = style.cornerRadius;

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include <functional>
+#include <optional>
 
 #include "Soundboard/SoundboardEngine.h"
 
@@ -40,7 +41,7 @@ public:
 
         int glyph;
         bool active = false;     // accent outline and a corner dot
-        juce::Colour colour;     // the colour glyph's swatch
+        std::optional<juce::Colour> colour;   // the colour glyph's swatch; none: the accent
     };
 
     explicit SoundSlotCard (int slotIndex);
@@ -90,7 +91,9 @@ public:
     juce::uint32 lastHotkeyTapMs = 0;
     int playMode = 0;
     juce::String displayName { "Empty" };
-    juce::Colour colour;
+    // The card's own colour (the slot's, or one picked); without one the card follows the accent.
+    std::optional<juce::Colour> ownColour;
+    juce::Colour getColour() const;
 
     PlayButton playButton;
     GlyphButton loadButton { 0 }, stopButton { 1 }, hotkeyButton { 2 }, colourButton { 3 },

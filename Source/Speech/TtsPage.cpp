@@ -1,5 +1,6 @@
 #include "Speech/TtsPage.h"
 
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -26,14 +27,13 @@ TtsPage::TtsPage (TtsEngine& e, SoundboardEngine& board, const juce::StringArray
     volumeSlider = controls->addSlider ("Volume", 0, 2, 1.0, [this] (double v) { engine.volume.store ((float) v); }, 2);
     panSlider = controls->addSlider ("Pan", -1, 1, 0, [this] (double v) { engine.pan.store ((float) v); }, 2);
 
-    const auto dim = juce::Colour (ThemePalette::getCurrent().textDim);
     addAndMakeVisible (titleLabel);
     titleLabel.setFont (juce::Font (12.0f, juce::Font::plain));
-    titleLabel.setColour (juce::Label::textColourId, dim);
+    setTextRole (titleLabel, TextRole::textDim);
 
     addAndMakeVisible (textBox);
     textBox.setMultiLine (false);
-    textBox.setTextToShowWhenEmpty ("Type something to speak...", dim);
+    setPlaceholder (textBox, "Type something to speak...", TextRole::textDim);
     textBox.onReturnKey = [this] { speakTtsText(); };
 
     addAndMakeVisible (speakButton);

@@ -1,5 +1,6 @@
 #include "Synth/SynthPage.h"
 
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
 #include <cmath>
@@ -60,7 +61,7 @@ namespace
     {
         label.setText (text, juce::dontSendNotification);
         label.setFont (juce::Font (12.0f, juce::Font::plain));
-        label.setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().textDim));
+        setTextRole (label, TextRole::textDim);
     }
 }
 

@@ -99,17 +99,17 @@ void WrappingLabel::paint (juce::Graphics& g)
 {
     auto font = getFont();
     font.setHeight (font.getHeight() * UiStyle::current.fontScale);
-    g.setColour (findColour (juce::Label::textColourId));
+    g.setColour (labelTextColour (*this));
     g.setFont (font);
     const int lines = juce::jmax (1, (int) ((float) getHeight() / font.getHeight()));
     g.drawFittedText (getText(), getLocalBounds(), getJustificationType(), lines, 1.0f);
 }
 
-void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour)
+void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, TextRole role)
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (font);
-    label.setColour (juce::Label::textColourId, juce::Colour (colour));
+    setTextRole (label, role);
 }
 
 void styleValueSlider (juce::Slider& slider, double minimum, double maximum)

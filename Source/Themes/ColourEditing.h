@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <optional>
 
+#include "UI/LookAndFeel.h"
+
 namespace tezmo
 {
 
@@ -74,8 +76,8 @@ public:
     void paint (juce::Graphics&) override;
 };
 
-// Styling both editors share: a label's text, font and colour, set once.
-void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour);
+// Styling both editors share: a label's text, font and the palette colour it follows.
+void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, TextRole role);
 
 // A linear horizontal slider with an editable 56 x 20 value box on the right and no step.
 void styleValueSlider (juce::Slider& slider, double minimum, double maximum);

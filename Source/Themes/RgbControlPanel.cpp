@@ -14,20 +14,18 @@ namespace
 RgbControlPanel::RgbControlPanel (RgbEngine& engineToDrive)
     : engine (engineToDrive), working (engineToDrive.getSettings())
 {
-    const auto& palette = ThemePalette::getCurrent();
-
-    styleLabel (titleLabel, "RGB / Colour Cycling", juce::Font (18.0f, juce::Font::bold), palette.accent);
+    styleLabel (titleLabel, "RGB / Colour Cycling", juce::Font (18.0f, juce::Font::bold), TextRole::accent);
     styleLabel (descriptionLabel,
                 "Animates the accent colour (buttons, sliders, highlights) on top of whatever theme is active. "
                 "Pick a mode, dial in a speed, and for the gradient-based modes set your own colour stops below. "
                 "Off leaves the theme exactly as Theme Creator left it.",
-                juce::Font (12.0f), palette.textDim);
+                juce::Font (12.0f), TextRole::textDim);
     descriptionLabel.setJustificationType (juce::Justification::topLeft);
-    styleLabel (modeLabel, "Mode:", juce::Font (12.5f), palette.text);
+    styleLabel (modeLabel, "Mode:", juce::Font (12.5f), TextRole::text);
     styleLabel (stopsHeaderLabel, "Custom Gradient Stops (Gradient Cycle & Chase):", juce::Font (13.0f, juce::Font::bold),
-                palette.accent);
+                TextRole::accent);
     styleLabel (footerLabel, "Off = the static theme colour, exactly as picked in Theme Creator.", juce::Font (11.5f),
-                palette.textDim);
+                TextRole::textDim);
 
     for (juce::Label* label : { &titleLabel, static_cast<juce::Label*> (&descriptionLabel), &modeLabel })
         addAndMakeVisible (label);
@@ -84,7 +82,7 @@ void RgbControlPanel::addSliderRow (juce::Label& caption, const juce::String& te
                                     double minimum, double maximum, float initialValue,
                                     std::function<void (float)> onValue)
 {
-    styleLabel (caption, text, juce::Font (12.5f), ThemePalette::getCurrent().text);
+    styleLabel (caption, text, juce::Font (12.5f), TextRole::text);
     addAndMakeVisible (caption);
 
     styleValueSlider (slider, minimum, maximum);
@@ -214,7 +212,7 @@ void RgbControlPanel::applyStopHex (juce::TextEditor& editor, size_t stopIndex)
     }
 
     footerLabel.setText ("Invalid hex colour, use #RRGGBB", juce::dontSendNotification);
-    footerLabel.setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().danger));
+    setTextRole (footerLabel, TextRole::danger);
     editor.setText (toRgbHexText (working.gradientStops[stopIndex]), juce::dontSendNotification);
 }
 

@@ -50,21 +50,19 @@ const juce::StringArray& ThemeCreatorPanel::getCursorStyles()
 ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& folder)
     : themeManager (manager), themesFolder (folder)
 {
-    const auto& palette = ThemePalette::getCurrent();
-
-    styleLabel (titleLabel, "Theme Creator", juce::Font (18.0f, juce::Font::bold), palette.accent);
+    styleLabel (titleLabel, "Theme Creator", juce::Font (18.0f, juce::Font::bold), TextRole::accent);
     styleLabel (descriptionLabel,
                 "Edit every colour in the app's theme by hand, click a swatch to pick visually, or type/paste a hex "
                 "code directly. Changes preview live across the whole app. Save when you're happy; it's written as a "
                 "normal theme mod file.",
-                juce::Font (12.0f), palette.textDim);
+                juce::Font (12.0f), TextRole::textDim);
     descriptionLabel.setJustificationType (juce::Justification::topLeft);
-    styleLabel (startFromLabel, "Start from:", juce::Font (12.0f), palette.textDim);
-    styleLabel (nameLabel, "Theme name:", juce::Font (12.0f), palette.textDim);
-    styleLabel (statusLabel, {}, juce::Font (11.5f), palette.textDim);
+    styleLabel (startFromLabel, "Start from:", juce::Font (12.0f), TextRole::textDim);
+    styleLabel (nameLabel, "Theme name:", juce::Font (12.0f), TextRole::textDim);
+    styleLabel (statusLabel, {}, juce::Font (11.5f), TextRole::textDim);
     styleLabel (roleHeaderLabel, "Hover & role colours (leave a swatch's alpha at 0 to leave it unset):",
-                juce::Font (13.0f, juce::Font::bold), palette.accent);
-    styleLabel (cursorLabel, "Cursor:", juce::Font (13.0f, juce::Font::bold), palette.accent);
+                juce::Font (13.0f, juce::Font::bold), TextRole::accent);
+    styleLabel (cursorLabel, "Cursor:", juce::Font (13.0f, juce::Font::bold), TextRole::accent);
 
     for (auto* component : std::initializer_list<juce::Component*> { &titleLabel, &descriptionLabel, &startFromLabel,
                                                                      &startFromBox, &nameLabel, &nameEditor,
@@ -76,7 +74,7 @@ ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& f
 
     fillStartFromList();
     startFromBox.onChange = [this] { startFromChosen(); };
-    nameEditor.setTextToShowWhenEmpty ("My Custom Theme", juce::Colour (palette.textDim));
+    setPlaceholder (nameEditor, "My Custom Theme", TextRole::textDim);
 
     const juce::StringArray cursorNames { "Default", "Hand", "Crosshair", "I-Beam", "None", "Custom Image..." };
     cursorBox.addItemList (cursorNames, 1);
@@ -128,7 +126,7 @@ void ThemeCreatorPanel::addColourRow (const juce::String& caption, int colourInd
 {
     auto& row = colourRows[(size_t) rowCount];
     row.colourIndex = colourIndex;
-    styleLabel (row.label, caption, juce::Font (12.5f), ThemePalette::getCurrent().text);
+    styleLabel (row.label, caption, juce::Font (12.5f), TextRole::text);
     addAndMakeVisible (row.label);
 
     const int index = rowCount;
@@ -146,7 +144,7 @@ void ThemeCreatorPanel::addColourRow (const juce::String& caption, int colourInd
 void ThemeCreatorPanel::addSliderRow (juce::Label& caption, const juce::String& text, juce::Slider& slider,
                                       double minimum, double maximum, std::function<void (double)> onValue)
 {
-    styleLabel (caption, text, juce::Font (12.5f), ThemePalette::getCurrent().text);
+    styleLabel (caption, text, juce::Font (12.5f), TextRole::text);
     addChildComponent (caption);
     styleValueSlider (slider, minimum, maximum);
     slider.onValueChange = [this, &slider, onValue = std::move (onValue)]
@@ -207,15 +205,25 @@ void ThemeCreatorPanel::updateCursorControls()
 
 void ThemeCreatorPanel::applyLivePreview()
 {
+    edited = true;
     ThemePalette::getCurrent() = working;
     themeManager.getLookAndFeel().applyPalette();
-    getTopLevelComponent()->repaint();
+    refreshThemedComponents (*getTopLevelComponent());
 }
 
-void ThemeCreatorPanel::showStatus (const juce::String& text, juce::uint32 colour)
+void ThemeCreatorPanel::followAppliedTheme()
+{
+    if (edited)
+        return;
+
+    themeManager.getTheme (themeManager.getCurrentName(), working);
+    refreshControls();
+}
+
+void ThemeCreatorPanel::showStatus (const juce::String& text, TextRole role)
 {
     statusLabel.setText (text, juce::dontSendNotification);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (colour));
+    setTextRole (statusLabel, role);
 }
 
 void ThemeCreatorPanel::applyRowHex (int rowIndex)
@@ -233,7 +241,7 @@ void ThemeCreatorPanel::applyRowHex (int rowIndex)
         return;
     }
 
-    showStatus ("Invalid hex colour, use #RRGGBB or #AARRGGBB", ThemePalette::getCurrent().danger);
+    showStatus ("Invalid hex colour, use #RRGGBB or #AARRGGBB", TextRole::danger);
     row.hexEditor.setText (ThemePalette::toColourText (colourOf (row)), juce::dontSendNotification);
 }
 
@@ -302,6 +310,7 @@ void ThemeCreatorPanel::revertToCurrent()
     themeManager.getTheme (themeManager.getCurrentName(), working);
     refreshControls();
     applyLivePreview();
+    edited = false;
 }
 
 void ThemeCreatorPanel::saveTheme()
@@ -309,21 +318,22 @@ void ThemeCreatorPanel::saveTheme()
     const auto name = nameEditor.getText().trim();
     if (name.isEmpty())
     {
-        showStatus ("Give your theme a name first.", ThemePalette::getCurrent().danger);
+        showStatus ("Give your theme a name first.", TextRole::danger);
         return;
     }
 
     const auto path = themeManager.saveTheme (name, working, themesFolder);
     if (path.isEmpty() || ! juce::File (path).existsAsFile())
     {
-        showStatus ("Could not save theme file.", ThemePalette::getCurrent().danger);
+        showStatus ("Could not save theme file.", TextRole::danger);
         return;
     }
 
+    edited = false;
     themeManager.applyTheme (name);
-    getTopLevelComponent()->repaint();
+    refreshThemedComponents (*getTopLevelComponent());
     fillStartFromList();
-    showStatus ("Saved: " + platform::fileNameOf (path), ThemePalette::getCurrent().accent);
+    showStatus ("Saved: " + platform::fileNameOf (path), TextRole::accent);
     if (onThemeApplied)
         onThemeApplied();
 }

@@ -37,8 +37,16 @@ public:
     /** Shows the working palette in every control. */
     void refreshControls();
 
-    /** Publishes the working palette as the current one and repaints the whole window. */
+    /** Publishes the working palette as the current one and repaints the whole window. Counts as
+        an edit that is not saved. */
     void applyLivePreview();
+
+    /** The applied theme changed elsewhere (the Settings page, a mod reload): while nothing here
+        is edited and unsaved, the working palette becomes that theme. */
+    void followAppliedTheme();
+
+    /** An edit was previewed and neither saved nor reverted. */
+    bool hasUnsavedEdit() const noexcept { return edited; }
 
     /** Refills "Start from" with the registered theme names; nothing stays selected. */
     void fillStartFromList();
@@ -112,12 +120,13 @@ private:
     void addSliderRow (juce::Label& caption, const juce::String& text, juce::Slider& slider, double minimum,
                        double maximum, std::function<void (double)> onValue);
     void showRowColour (ColourRow& row);
-    void showStatus (const juce::String& text, juce::uint32 colour);
+    void showStatus (const juce::String& text, TextRole role);
     juce::uint32& colourOf (const ColourRow& row) { return working.*getRowInfo()[(size_t) row.colourIndex].field; }
 
     ThemeManager& themeManager;
     juce::File themesFolder;
     ThemePalette working;
+    bool edited = false;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     // The row whose picker is open; rows live as long as the panel.

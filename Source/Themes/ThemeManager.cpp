@@ -263,6 +263,8 @@ bool ThemeManager::applyTheme (const juce::String& name)
     ThemePalette::getCurrent() = *palette;
     lookAndFeel.applyPalette();
     currentName = name;
+    if (onThemeApplied)
+        onThemeApplied();
     return true;
 }
 

@@ -56,6 +56,9 @@ public:
     // nothing and returns false. Neither repaints nor saves: callers do both.
     bool applyTheme (const juce::String& name);
 
+    // Called after every successful applyTheme (the theme creator follows the applied theme).
+    std::function<void()> onThemeApplied;
+
     // Same look-up; copies the palette into `out` when found (else leaves it alone).
     bool getTheme (const juce::String& name, ThemePalette& out) const;
 

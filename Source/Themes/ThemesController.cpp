@@ -78,6 +78,7 @@ void ThemesController::buildThemesTab (juce::Viewport& viewport)
     themeCreator = std::make_unique<ui::ThemeCreatorPanel> (themes, themesFolder);
     themesContent.addAndMakeVisible (*themeCreator);
     themeCreator->onThemeApplied = [this] { onThemeSaved(); };
+    themes.onThemeApplied = [this] { themeCreator->followAppliedTheme(); };
     // The creator's cursor controls change its height: the page follows at once.
     themeCreator->onPreferredHeightChanged = [this] { layoutThemesPage (themesContent.getWidth()); };
 

@@ -13,7 +13,7 @@ namespace
     {
         label.setFont (juce::Font (12.5f));
         // Fixed at creation: a theme change reaches captions when the page rebuilds its sections.
-        label.setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().text));
+        setTextRole (label, TextRole::text);
     }
 }
 

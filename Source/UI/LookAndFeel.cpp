@@ -130,6 +130,13 @@ void LookAndFeel::applyPalette()
     setColour (juce::Slider::thumbColourId, c (p.accent));
     setColour (juce::Slider::backgroundColourId, c (p.panelAlt));
     setColour (juce::Label::textColourId, c (p.text));
+    // Not among the framework's dark defaults' readable choices on a light theme: a slider's
+    // value box is drawn over the page like any label.
+    setColour (juce::Slider::textBoxTextColourId, c (p.text));
+    setColour (juce::Slider::textBoxBackgroundColourId, c (p.panelAlt));
+    setColour (juce::Slider::textBoxOutlineColourId, c (p.stroke));
+    setColour (juce::Slider::textBoxHighlightColourId,
+               ThemePalette::isSet (p.selectionBg) ? c (p.selectionBg) : c (p.accentDim).withAlpha ((juce::uint8) 0x80));
     setColour (juce::TextEditor::backgroundColourId, c (p.panelAlt));
     setColour (juce::TextEditor::outlineColourId, c (p.stroke));
     setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::roleOr (p.focusRing, p.accent));
@@ -502,6 +509,68 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     g.fillPath (arrow);
 }
 
+namespace
+{
+    constexpr const char* textRoleProperty = "textRole";
+    constexpr const char* placeholderRoleProperty = "placeholderRole";
+}
+
+juce::Colour textRoleColour (TextRole role)
+{
+    const auto& p = ThemePalette::getCurrent();
+    switch (role)
+    {
+        case TextRole::textDim: return argb (p.textDim);
+        case TextRole::accent:  return argb (p.accent);
+        case TextRole::danger:  return argb (p.danger);
+        case TextRole::text:    break;
+    }
+    return argb (p.text);
+}
+
+void setTextRole (juce::Label& label, TextRole role)
+{
+    label.getProperties().set (textRoleProperty, (int) role);
+    label.removeColour (juce::Label::textColourId);
+    label.repaint();
+}
+
+void setPlaceholder (juce::TextEditor& editor, const juce::String& text, TextRole role)
+{
+    editor.getProperties().set (placeholderRoleProperty, (int) role);
+    editor.setTextToShowWhenEmpty (text, textRoleColour (role));
+}
+
+juce::Colour labelTextColour (const juce::Label& label)
+{
+    if (const auto* role = label.getProperties().getVarPointer (textRoleProperty))
+        return textRoleColour ((TextRole) (int) *role);
+
+    if (auto* box = dynamic_cast<const juce::ComboBox*> (label.getParentComponent()))
+        return box->findColour (juce::ComboBox::textColourId);
+    if (auto* slider = dynamic_cast<const juce::Slider*> (label.getParentComponent()))
+        return slider->findColour (juce::Slider::textBoxTextColourId);
+
+    return label.findColour (juce::Label::textColourId);
+}
+
+void refreshThemedComponents (juce::Component& root)
+{
+    std::function<void (juce::Component&)> visit = [&visit] (juce::Component& c)
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+        {
+            editor->applyColourToAllText (editor->findColour (juce::TextEditor::textColourId), false);
+            if (const auto* role = editor->getProperties().getVarPointer (placeholderRoleProperty))
+                editor->setTextToShowWhenEmpty (editor->getTextToShowWhenEmpty(), textRoleColour ((TextRole) (int) *role));
+        }
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    root.repaint();
+}
+
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     auto font = getLabelFont (label);
@@ -512,7 +581,7 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     // one line.
     const int lines = juce::jmax (1, (int) ((float) label.getHeight() / font.getHeight()));
 
-    g.setColour (label.findColour (juce::Label::textColourId));
+    g.setColour (labelTextColour (label));
     g.setFont (font);
     g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), lines,
                       lines > 1 ? 1.0f : label.getMinimumHorizontalScale());

@@ -45,6 +45,26 @@ juce::File resolveCursorImageFile (const ThemePalette& palette, const juce::Stri
 // whose picture is missing or unreadable. Reads the picture file on every call.
 std::optional<juce::MouseCursor> makeThemeCursor (const ThemePalette& palette, const juce::String& folder);
 
+// The palette colour a label's text follows. A label given a role is drawn in that colour of the
+// palette in force at each paint, so a theme switch or colour cycling reaches it at once.
+enum class TextRole { text, textDim, accent, danger };
+
+juce::Colour textRoleColour (TextRole role);
+void setTextRole (juce::Label& label, TextRole role);
+
+// An empty text editor's grey hint, in a role's colour that follows the palette likewise.
+void setPlaceholder (juce::TextEditor& editor, const juce::String& text, TextRole role);
+
+// The colour a label's text is drawn in: its role's colour when it has one; the text box of a
+// combo box or a slider follows its owner's text colour (the framework copies that colour into
+// the box only when the box is made); any other label its own text colour id.
+juce::Colour labelTextColour (const juce::Label& label);
+
+// After a palette change: text editors keep the colour each piece of text was typed in (and their
+// hint's colour), so they take the editor's current text colour and the hint's role colour; then
+// everything under the root is repainted.
+void refreshThemedComponents (juce::Component& root);
+
 // The program's look-and-feel: buttons, toggles, combo boxes, labels and linear sliders painted
 // from the current palette and UI style (read at every paint, never cached), framework colours
 // and the theme cursor from the palette.

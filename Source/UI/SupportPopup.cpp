@@ -1,5 +1,6 @@
 #include "UI/SupportPopup.h"
 
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -7,8 +8,6 @@ namespace tezmo::ui
 
 SupportPopupContent::SupportPopupContent()
 {
-    const auto& palette = ThemePalette::getCurrent();
-
     questionText.setText (juce::String ("Hey little buddy.\n\n")
                               + "Using this app is easy, making it isn't. I'm not asking for money, but could you show your "
                                 "support by joining the Discord and dropping a line in the #rep channel? Just saying it "
@@ -20,7 +19,7 @@ SupportPopupContent::SupportPopupContent()
     for (auto* label : { &questionText, &confirmationText, &copiedNotice })
     {
         label->setFont (juce::Font (14.5f, juce::Font::plain));
-        label->setColour (juce::Label::textColourId, juce::Colour (palette.text));
+        setTextRole (*label, TextRole::text);
         label->setJustificationType (juce::Justification::topLeft);
         addChildComponent (*label);
     }

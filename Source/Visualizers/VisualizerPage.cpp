@@ -1,5 +1,6 @@
 #include "Visualizers/VisualizerPage.h"
 
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 #include "Visualizers/VisualizerFrame.h"
@@ -109,9 +110,8 @@ VisualizerPage::VisualizerPage (FxEngine& fxEngine)
     // The page lets clicks through to its children only.
     setInterceptsMouseClicks (false, true);
 
-    // Coloured once: a later theme leaves the title as it was.
     titleLabel.setFont (juce::Font (16.0f, juce::Font::bold));
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (ThemePalette::getCurrent().accent));
+    setTextRole (titleLabel, TextRole::accent);
     addAndMakeVisible (titleLabel);
 
     addAndMakeVisible (modeCombo);

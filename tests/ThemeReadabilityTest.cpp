@@ -1,0 +1,269 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "MainComponentTestAccess.h"
+#include "App/SaveStore.h"
+#include "UI/LookAndFeel.h"
+#include "UI/ThemePalette.h"
+
+// Every text of the real main window readable in every built-in theme, whether the theme was
+// there at start or chosen while the program runs; and tooltips that show on hover.
+namespace
+{
+    const char* const builtInThemes[] = { "Default Green", "Ocean Blue", "Amethyst", "Crimson", "Monochrome",
+                                          "Sunset Orange", "Cyberpunk Magenta", "Forest", "Gold", "Teal",
+                                          "Matrix", "Daylight (Light)", "Bubblegum", "Zavaza'v" };
+
+    double luminance (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    }
+
+    double contrast (juce::Colour a, juce::Colour b)
+    {
+        auto la = luminance (a), lb = luminance (b);
+        if (la < lb)
+            std::swap (la, lb);
+        return (la + 0.05) / (lb + 0.05);
+    }
+
+    // The part of a component that shows inside the root: its bounds cut by every ancestor's.
+    juce::Rectangle<int> shownArea (juce::Component& root, juce::Component& c)
+    {
+        auto area = root.getLocalArea (&c, c.getLocalBounds());
+        for (auto* p = c.getParentComponent(); p != nullptr && p != &root; p = p->getParentComponent())
+            area = area.getIntersection (root.getLocalArea (p, p->getLocalBounds()));
+        return area.getIntersection (root.getLocalBounds());
+    }
+
+    struct Reading
+    {
+        juce::Colour background, text;
+    };
+
+    // Background: the area's most frequent colour. Text: the pixel that stands out most from it
+    // (text drawn in the background's own colour leaves none that does).
+    Reading read (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        std::map<juce::uint32, int> counts;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+
+        Reading r;
+        int best = -1;
+        for (const auto& [argb, n] : counts)
+            if (n > best)
+            {
+                best = n;
+                r.background = juce::Colour (argb);
+            }
+
+        double most = 0.0;
+        r.text = r.background;
+        for (const auto& entry : counts)
+            if (const auto ratio = contrast (juce::Colour (entry.first), r.background); ratio > most)
+            {
+                most = ratio;
+                r.text = juce::Colour (entry.first);
+            }
+        return r;
+    }
+
+    // Labels (combo box and slider value boxes are labels too) and text editors that show text.
+    // Controls drawn dimmed or disabled, on purpose while they do not apply, are left out.
+    void collectTexts (juce::Component& c, std::vector<std::pair<juce::Component*, juce::String>>& out)
+    {
+        if (! c.isVisible() || ! c.isEnabled() || c.getAlpha() < 1.0f)
+            return;
+        if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->getText().trim().isNotEmpty())
+            out.emplace_back (&c, label->getText());
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+        {
+            const auto shown = editor->isEmpty() ? editor->getTextToShowWhenEmpty() : editor->getText();
+            if (shown.trim().isNotEmpty())
+                out.emplace_back (&c, shown);
+        }
+        for (auto* child : c.getChildren())
+            collectTexts (*child, out);
+    }
+
+    // The root painted as the window shows it, over the window's background colour.
+    juce::Image render (juce::Component& root)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, root.getWidth()), juce::jmax (1, root.getHeight()), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (tezmo::ThemePalette::getCurrent().bg));
+        root.paintEntireComponent (g, true);
+        return image;
+    }
+
+    // Every text under the root with less than 3:1 contrast against what is behind it.
+    std::vector<std::string> unreadableTexts (juce::Component& root, const juce::String& where)
+    {
+        const auto image = render (root);
+        std::vector<std::pair<juce::Component*, juce::String>> texts;
+        for (auto* child : root.getChildren())
+            collectTexts (*child, texts);
+
+        std::vector<std::string> failures;
+        for (const auto& [component, text] : texts)
+        {
+            auto area = shownArea (root, *component);
+            // Text editors: inside their outline.
+            if (dynamic_cast<juce::TextEditor*> (component) != nullptr)
+                area = area.reduced (3);
+            if (area.getWidth() < 4 || area.getHeight() < 4)
+                continue;
+
+            const auto r = read (image, area);
+            if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
+                failures.push_back ((where + ": \"" + text.substring (0, 40) + "\" " + r.text.toDisplayString (false)
+                                     + " on " + r.background.toDisplayString (false) + " ("
+                                     + juce::String (ratio, 2) + ":1)").toStdString());
+        }
+        return failures;
+    }
+
+    using ContrastCase = std::tuple<const char*, bool>; // theme, applied at start
+
+    class ThemeContrastTest : public tezmo::test::MainComponentFixture,
+                              public ::testing::WithParamInterface<ContrastCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            const auto [theme, atStart] = GetParam();
+            // Live: start from a theme as unlike the one under test as the set has.
+            const juce::String startTheme = atStart ? juce::String (theme)
+                                                    : juce::String (juce::String (theme) == "Daylight (Light)"
+                                                                        ? "Default Green" : "Daylight (Light)");
+            {
+                tezmo::SaveStore store;
+                auto* selection = new juce::DynamicObject();
+                selection->setProperty ("theme", startTheme);
+                ASSERT_TRUE (store.storeKey ("theme", juce::var (selection)));
+            }
+            MainComponentFixture::SetUp();
+        }
+
+        void TearDown() override
+        {
+            MainComponentFixture::TearDown();
+            tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
+        }
+    };
+}
+
+TEST_P (ThemeContrastTest, EveryTextOfEveryPageStandsOutFromWhatIsBehindIt)
+{
+    const auto [theme, atStart] = GetParam();
+    main->setAdvancedMode (true);
+    if (! atStart)
+    {
+        // The way a user switches: with the Settings page open.
+        main->selectTab (2);
+        access->themes().chooseTheme (theme);
+    }
+    ASSERT_EQ (access->themeManager().getCurrentName(), juce::String (theme));
+
+    static const char* const pageNames[] = { "Board", "FX Rack", "Settings", "Visualizer", "Mods", "Synth", "Themes", "TTS" };
+    std::vector<std::string> failures;
+    for (int page = 0; page < 8; ++page)
+    {
+        main->selectTab (page);
+        auto* viewport = access->viewports()[(size_t) page];
+        juce::Component* root = page == 0 ? static_cast<juce::Component*> (&access->boardPage())
+                                          : viewport->getViewedComponent();
+        ASSERT_NE (root, nullptr) << pageNames[page];
+        for (auto& f : unreadableTexts (*root, pageNames[page]))
+            failures.push_back (std::move (f));
+    }
+
+    // The sidebar and header, over whichever page is shown.
+    for (auto& f : unreadableTexts (*main, "Window"))
+        failures.push_back (std::move (f));
+
+    EXPECT_TRUE (failures.empty()) << juce::StringArray ([&] {
+        juce::StringArray lines;
+        for (const auto& f : failures)
+            lines.add (f);
+        return lines;
+    }()).joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ThemeContrastTest,
+                          ::testing::Combine (::testing::ValuesIn (builtInThemes), ::testing::Bool()),
+                          [] (const ::testing::TestParamInfo<ContrastCase>& info)
+                          {
+                              std::string name;
+                              for (const char* p = std::get<0> (info.param); *p != 0; ++p)
+                                  if (std::isalnum ((unsigned char) *p))
+                                      name += *p;
+                              return name + (std::get<1> (info.param) ? "_AtStart" : "_Live");
+                          });
+
+//==============================================================================
+namespace
+{
+    class TooltipTest : public tezmo::test::MainComponentFixture {};
+}
+
+TEST_F (TooltipTest, HoveringAControlWithATooltipShowsItInTheThemesColours)
+{
+    access->themes().chooseTheme ("Cyberpunk Magenta");
+    main->addToDesktop (0);
+    main->setVisible (true);
+
+    auto& slider = access->monitorVolumeSlider();
+    ASSERT_TRUE (slider.isShowing());
+    const auto tip = slider.getTooltip();
+    ASSERT_TRUE (tip.isNotEmpty());
+
+    auto* tooltips = main->getChildren().getLast();
+    for (auto* child : main->getChildren())
+        if (dynamic_cast<juce::TooltipWindow*> (child) != nullptr)
+            tooltips = child;
+    auto* window = dynamic_cast<juce::TooltipWindow*> (tooltips);
+    ASSERT_NE (window, nullptr) << "the main window has no tooltip window";
+    EXPECT_FALSE (window->isVisible());
+
+    // The pointer moves onto the slider: the window's peer receives the move as the display
+    // server delivers it.
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return main->getPeer() != nullptr; }));
+    // Tooltips are for the program in front, as the user's window is.
+    main->toFront (true);
+    ASSERT_TRUE (tezmo::test::pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+    const auto centre = slider.getScreenBounds().getCentre();
+    juce::Desktop::setMousePosition (centre);
+    main->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                       main->getLocalPoint (nullptr, centre).toFloat(), juce::ModifierKeys(),
+                                       juce::MouseInputSource::defaultPressure,
+                                       juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return window->isVisible(); }));
+
+    // Sized for this text, next to the pointer.
+    const auto expected = window->getLookAndFeel().getTooltipBounds (tip, centre,
+                                                                       main->getScreenBounds());
+    EXPECT_EQ (window->getWidth(), expected.getWidth());
+    EXPECT_EQ (window->getHeight(), expected.getHeight());
+
+    // Drawn in the tooltip colours of the theme in force.
+    const auto shot = window->createComponentSnapshot (window->getLocalBounds());
+    const auto& p = tezmo::ThemePalette::getCurrent();
+    EXPECT_EQ (shot.getPixelAt (window->getWidth() / 2, 2).getARGB(), tezmo::ThemePalette::roleOr (p.tooltipBg, p.panelAlt).getARGB());
+
+    main->removeFromDesktop();
+}
