@@ -120,8 +120,8 @@ public:
     /** Relabels the translatable buttons from the current language. */
     void applyTranslations();
 
-    /** Repaints the contents of the Board, FX Rack, Settings, Visualizer, Synth, Mods and Themes
-        pages, then the main component: after the palette changed. */
+    /** After the palette changed: text editors take the new text colour, then the whole window
+        is repainted once. */
     void repaintThemedPages();
 
     /** A centred notice over the window that removes itself after durationMs. */
