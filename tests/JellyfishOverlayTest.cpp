@@ -160,7 +160,9 @@ TEST_F (JellyfishInMainTest, ClicksHitTheSquareAndPopTheTopJelly)
 TEST_F (JellyfishInMainTest, ShortcutAddsInFrontAndReducedEffectsHidesThem)
 {
     auto& overlay = access->jellyfish();
-    EXPECT_EQ (main->getChildComponent (main->getNumChildComponents() - 1), &overlay) << "in front of every child";
+    // In front of every child but the tooltip window, which stays on top.
+    for (int i = main->getIndexOfChildComponent (&overlay) + 1; i < main->getNumChildComponents(); ++i)
+        EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (main->getChildComponent (i)), nullptr) << "in front of child " << i;
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getBounds(), main->getLocalBounds());
     EXPECT_TRUE (overlay.isTimerRunning());
