@@ -150,8 +150,8 @@ struct MainComponentTestAccess
     std::vector<std::unique_ptr<tezmo::ui::Toast>>& toasts() { return m.toasts; }
 
     // Support popup.
-    std::unique_ptr<tezmo::ui::SupportPopupWindow>& supportPopup() { return m.supportPopup; }
-    juce::File supportPopupFile() { return m.supportPopupFile; }
+    std::unique_ptr<tezmo::ui::SupportPopupWindow>& supportPopup() { return m.supportPopup.popup; }
+    juce::File supportPopupFile() { return m.supportPopup.shownFile; }
 
     juce::Component* sidebarControl (const juce::String& name)
     {

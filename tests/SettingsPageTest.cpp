@@ -46,7 +46,7 @@ TEST_F (SettingsPageTest, LayoutPlacesSectionsAndControlsBetweenThem)
 {
     auto& p = page();
     ASSERT_EQ (p.settingsSections.size(), 7u);
-    main->layoutSettingsPage (1000);
+    access->settings().layoutSettingsPage (1000);
 
     std::vector<int> heights;
     for (auto& s : p.settingsSections)
@@ -62,7 +62,7 @@ TEST_F (SettingsPageTest, LayoutPlacesSectionsAndControlsBetweenThem)
 
     // Narrow: the head takes the full width; the background buttons share it 2/3 to 1/3, each
     // 4 pixels short.
-    main->layoutSettingsPage (300);
+    access->settings().layoutSettingsPage (300);
     EXPECT_EQ (p.rezaVedurWidget.getWidth(), 300);
     EXPECT_EQ (p.loadBackgroundButton.getBounds(), juce::Rectangle<int> (0, 466 + 94 + 38, 196, 30));
     EXPECT_EQ (p.clearBackgroundButton.getBounds(), juce::Rectangle<int> (204, 466 + 94 + 38, 96, 30));

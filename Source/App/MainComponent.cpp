@@ -27,8 +27,7 @@ namespace
 void MainComponent::reportStartupStep (const juce::String& text)
 {
     // No count: the splash's bar keeps creeping on its own during these steps.
-    if (splashProgress)
-        splashProgress (text, 0, 0);
+    reportProgress (text, 0, 0);
 }
 
 MainComponent::MainComponent (ProgressCallback splashProgressCallback)
@@ -134,7 +133,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     appearance.playStartupSound();
 
     wireExtras();
-    showSupportPopupIfNeeded();
+    supportPopup.showIfNeeded();
 
     richPresence.setEnabled (appearance.richPresenceEnabled);
     richPresence.start();

@@ -10,8 +10,6 @@
 #include "App/PerformanceControl.h"
 #include "App/SettingsPage.h"
 #include "App/UiTick.h"
-#include "App/ShellSettings.h"
-#include "Audio/AudioThreadShared.h"
 #include "Audio/FxEngine.h"
 #include "Audio/FxPresetBar.h"
 #include "Audio/FxPresets.h"
@@ -21,11 +19,9 @@
 #include "Audio/SystemAudioCapture.h"
 #include "Audio/TabEchoPanel.h"
 #include "Audio/SampleRateBoundary.h"
-#include "Mods/AppModCanvasComponent.h"
 #include "Mods/AppModHost.h"
 #include "Mods/AppModQueries.h"
 #include "Mods/AudioMods.h"
-#include "Mods/LoadedDllModsList.h"
 #include "Mods/ModScanController.h"
 #include "Mods/ModsController.h"
 #include "Mods/ModsPage.h"
@@ -49,9 +45,7 @@
 #include "Synth/SynthSettings.h"
 #include "Themes/BackgroundLayer.h"
 #include "Themes/LanguageManager.h"
-#include "Themes/RgbControlPanel.h"
 #include "Themes/RgbEngine.h"
-#include "Themes/ThemeCreatorPanel.h"
 #include "Themes/ThemesController.h"
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
@@ -61,7 +55,7 @@
 #include "UI/LookAndFeel.h"
 #include "UI/ModderView.h"
 #include "UI/SmoothViewport.h"
-#include "UI/SupportPopup.h"
+#include "UI/SupportPopupPrompt.h"
 #include "UI/Toast.h"
 #include "UI/ToastHost.h"
 #include "UI/WindowBackdrop.h"
@@ -88,7 +82,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-
     /** The smallest size at which every header control (with Advanced Mode on) and every sidebar
         control is whole: the main window's resize limit. */
     juce::Point<int> getMinimumSize();
@@ -97,77 +90,40 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
 
-    /** The start-up mod scan (see ModScanController) and "Reload All Mods". */
-    void startModScan (std::function<void()> onDone) { modScans.startModScan (std::move (onDone)); }
-    void reloadAllMods() { modScans.reloadAllMods(); }
-
-    /** Builds the Settings page's sections again (after the theme list or the mods changed) and
-        applies the experimental and performance settings again, as at start. */
-    void rebuildSettingsPage();
-
-    /** Lays out the Settings page's content at the given width. */
-    void layoutSettingsPage (int width);
-
-    /** Shows or hides the Visualizer and Themes tabs; leaving Advanced Mode on one of them shows
-        the Settings tab. */
-    void setAdvancedMode (bool on);
-
     /** Shows page `index` (0 Board, 1 FX Rack, 2 Settings, 3 Visualizer, 4 Mods, 5 Synth, 6 Themes,
         7 TTS), ticks its tab button and lays out again. Any other index shows no page. */
     void selectTab (int index);
     int getCurrentTab() const noexcept { return currentTab; }
-
+    /** Shows or hides the Visualizer and Themes tabs; leaving Advanced Mode on one of them shows Settings. */
+    void setAdvancedMode (bool on);
+    /** Builds the Settings page's sections again and applies its settings again, as at start. */
+    void rebuildSettingsPage();
     /** Relabels the translatable buttons from the current language. */
     void applyTranslations();
-
     /** After the palette changed: text editors take the new text colour, then the whole window
         is repainted once. */
     void repaintThemedPages();
-
     /** A centred notice over the window that removes itself after durationMs. */
     void showToast (const juce::String& text, int maxWidth, int durationMs) override;
-
-    /** Moves the FX Rack page's controls to the live parameter values; called by whoever changes
-        many parameters at once. */
-    std::function<void()> onFxParamsChanged;
-
-    /** The App Mods' text queries (method, arguments) -> result; "" for an unknown method. */
-    juce::String handleAppModQuery (const juce::String& method, const juce::String& args) { return appModQueries.handle (method, args); }
-
-    /** Lays out the Synth page's content at the given width. */
-    void layoutSynthPage (int width);
-
-    /** "Reset Patch": silences the synthesizer, resets every setting and rebuilds the Synth page. */
-    void resetSynthPatch();
-
-    /** Every song name in the song library's order (the built-in names without a library). */
-    juce::StringArray getSongNames() const;
-
     /** Starts or stops passing the processed voice to the output. */
     void toggleEngine();
+    /** Opens or closes the Modder View over the window; without Advanced Mode it only says it needs it. */
+    void toggleModderView();
+    /** Moves the FX Rack page's controls to the live parameter values (many changed at once). */
+    std::function<void()> onFxParamsChanged;
 
-    // Forwarders kept for their callers.
+    // Forwarders for the callers of these names (the application, App Mods, tests).
+    void startModScan (std::function<void()> onDone) { modScans.startModScan (std::move (onDone)); }
+    void reloadAllMods() { modScans.reloadAllMods(); }
+    juce::String handleAppModQuery (const juce::String& method, const juce::String& args) { return appModQueries.handle (method, args); }
+    std::vector<tezmo::GlitchEffectEntry> getGlitchEffects() { return tezmo::glitchEffectsOf (engine.params); }
+    void updateRichPresence() { presence.update(); }
+    void setUiRefreshRate (int hz) { uiTick.setRate (hz); }
     void setRecording (bool on) { micRecorder->setRecording (on); }
     void handleHotkey (const juce::String& hotkeyText) { hotkeys->handleHotkey (hotkeyText); }
     void rebuildGlobalHotkeys() { board->rebuildGlobalHotkeys(); }
     bool keyPressed (const juce::KeyPress& key) override { return hotkeys->keyPressed (key); }
     void onImportMenuResult (int itemId) { soundImport.onImportMenuResult (itemId); }
-
-    /** Runs the UI tick hz times a second; below 1 stops it. */
-    void setUiRefreshRate (int hz) { uiTick.setRate (hz); }
-
-    /** The fifteen glitch effects with pointers into the live engine's parameters (App Mod queries). */
-    std::vector<tezmo::GlitchEffectEntry> getGlitchEffects() { return tezmo::glitchEffectsOf (engine.params); }
-
-    /** Refreshes the chat-service presence text for the current tab; sends only what changed. */
-    void updateRichPresence() { presence.update(); }
-
-    /** Opens or closes the Modder View over the whole window; with Advanced Mode off it only
-        says that it needs Advanced Mode. */
-    void toggleModderView();
-
-    /** On every start until the user has answered it once: the support popup. */
-    void showSupportPopupIfNeeded();
 
 private:
     void buildSidebar();
@@ -241,7 +197,6 @@ private:
     juce::File songsFolder;
     std::unique_ptr<tezmo::SongManager> songManager;
 
-
     juce::AudioBuffer<float> inputBuffer, workBuffer;
     // The main device's way to and from 44100 Hz when it runs at another rate.
     tezmo::DeviceRateBoundary rateBoundary;
@@ -265,8 +220,10 @@ private:
     tezmo::ui::RgbEngine rgbEngine { lookAndFeel, themeManager };
 
     ProgressCallback splashProgress;
-    /** A step of the construction, shown on the splash. */
+    // A step of the construction, or of the start-up mod scan, shown on the splash.
     void reportStartupStep (const juce::String& text);
+    void reportProgress (const juce::String& stage, int done, int total);
+    void fxParamsChanged();
 
     juce::Label microphoneLabel { {}, "Microphone" }, outputLabel { {}, "Output (Cable)" }, monitorLabel { {}, "Monitor" };
     juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
@@ -301,11 +258,7 @@ private:
     tezmo::ui::SmoothViewport fxRackViewport, settingsViewport, visualizerViewport,
                               modsViewport, synthViewport, themesViewport, ttsViewport;
     tezmo::ui::FxRackPage fxRackContent { engine.params };
-    tezmo::FxPresetBar fxPresetBar { fxPresets, engine.params, fxRackContent, dialogs, [this]
-                                     {
-                                         if (onFxParamsChanged)
-                                             onFxParamsChanged();
-                                     } };
+    tezmo::FxPresetBar fxPresetBar { fxPresets, engine.params, fxRackContent, dialogs, [this] { fxParamsChanged(); } };
     // Made once the recorder and the hotkeys exist.
     std::unique_ptr<tezmo::ui::SettingsPage> settingsContent;
     tezmo::ui::VisualizerPage visualizerContent { engine };
@@ -315,12 +268,7 @@ private:
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
     tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, themesFolder,
-                                     { [this] { repaintThemedPages(); },
-                                       [this]
-                                       {
-                                           updateRichPresence();
-                                           rebuildSettingsPage();
-                                       },
+                                     { [this] { repaintThemedPages(); }, [this] { updateRichPresence(); rebuildSettingsPage(); },
                                        [this] { return getWidth(); } } };
 
     // Notices still on screen; each owns its timer, so those pending when the window goes away
@@ -342,8 +290,7 @@ private:
     tezmo::PerformanceSettings& performance = performanceControl.performance;
 
     tezmo::PresenceController presence { richPresence, { soundboard, audioMods, synthEngine, synthSettings, songManager, themeManager,
-                                                         [this] { return currentTab; },
-                                                         [this] { return quickPresetCombo.getText(); },
+                                                         [this] { return currentTab; }, [this] { return quickPresetCombo.getText(); },
                                                          [this] { return visualizerContent.modeCombo.getText(); } } };
 
     // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
@@ -354,13 +301,8 @@ private:
 
     // Shows the controls' tooltips, in the look-and-feel's tooltip colours.
     juce::TooltipWindow tooltipWindow { this };
-
-    // The inspector while it is open.
-    std::unique_ptr<tezmo::ui::ModderView> modderView;
-
-    // The support popup while it is open, and the staged file of its "shown" flag.
-    std::unique_ptr<tezmo::ui::SupportPopupWindow> supportPopup;
-    juce::File supportPopupFile;
+    std::unique_ptr<tezmo::ui::ModderView> modderView;   // while it is open
+    tezmo::ui::SupportPopupPrompt supportPopup { saveStore };
 
     // Dialogs and the one file chooser; their windows close with the component.
     tezmo::ui::DialogHost dialogs { *this };
@@ -372,11 +314,7 @@ private:
     std::unique_ptr<tezmo::ui::BoardPage> boardPage;
 
     tezmo::ModScanController modScans { audioMods, visualizerMods, visualizerContent, { audioModsFolder, visualizerModsFolder }, *this,
-                                        { [this] (const juce::String& stage, int done, int total)
-                                          {
-                                              if (splashProgress)
-                                                  splashProgress (stage, done, total);
-                                          },
+                                        { [this] (const juce::String& stage, int done, int total) { reportProgress (stage, done, total); },
                                           [this] { mods.rebuildDllModsList(); },
                                           [this] (const auto& progress) { reloadAfterModScan (progress); } } };
 

@@ -22,23 +22,6 @@ void MainComponent::buildTtsPage()
     ttsViewport.setViewedComponent (ttsContent.get(), false);
 }
 
-void MainComponent::layoutSynthPage (int width)
-{
-    if (synthContent != nullptr)
-        synthContent->layoutSynthPage (width);
-}
-
-void MainComponent::resetSynthPatch()
-{
-    if (synthContent != nullptr)
-        synthContent->resetSynthPatch();
-}
-
-juce::StringArray MainComponent::getSongNames() const
-{
-    return tezmo::ui::SynthPage::getSongNames (songManager.get());
-}
-
 void MainComponent::buildVisualizerPage()
 {
     visualizerContent.fallbackSize = [this] { return juce::Point<int> (getWidth(), getHeight()); };

@@ -36,12 +36,7 @@ void MainComponent::rebuildSettingsPage()
     performanceControl.applyExperimental();
     performanceControl.applyPerformance();
     const int width = settingsContent->getWidth();
-    layoutSettingsPage (width >= 1 ? width : getWidth());
-}
-
-void MainComponent::layoutSettingsPage (int width)
-{
-    settingsContent->layoutSettingsPage (width);
+    settingsContent->layoutSettingsPage (width >= 1 ? width : getWidth());
 }
 
 void MainComponent::setAdvancedMode (bool on)

@@ -11,11 +11,7 @@ void MainComponent::wireAppModQueries()
     hotkeys->appModHotkey = [this] (const juce::String& text) { return appModHost.handleHotkey (text); };
 
     appModQueries.glitchEffects = [this] { return getGlitchEffects(); };
-    appModQueries.fxParamsChanged = [this]
-    {
-        if (onFxParamsChanged)
-            onFxParamsChanged();
-    };
+    appModQueries.fxParamsChanged = [this] { fxParamsChanged(); };
     appModQueries.monitorVolume = &monitorOutput.volume; // the monitor's one volume
     appModQueries.showMonitorVolume = [this] (float volume)
     {
@@ -27,7 +23,11 @@ void MainComponent::wireAppModQueries()
         if (synthContent != nullptr)
             synthContent->setHoldToneFromOutside (on, frequency);
     };
-    appModQueries.resetSynthPatch = [this] { resetSynthPatch(); };
+    appModQueries.resetSynthPatch = [this]
+    {
+        if (synthContent != nullptr)
+            synthContent->resetSynthPatch();
+    };
     appModQueries.richPresenceEnabled = [this] { return appearance.richPresenceEnabled; };
     appModQueries.setRichPresenceEnabled = [this] (bool on)
     {
@@ -97,4 +97,16 @@ void MainComponent::reloadAfterModScan (const tezmo::ModScanController::Progress
     mods.rebuildDllModsList();
     rebuildSettingsPage();
     updateRichPresence();
+}
+
+void MainComponent::fxParamsChanged()
+{
+    if (onFxParamsChanged)
+        onFxParamsChanged();
+}
+
+void MainComponent::reportProgress (const juce::String& stage, int done, int total)
+{
+    if (splashProgress)
+        splashProgress (stage, done, total);
 }

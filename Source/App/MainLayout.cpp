@@ -69,7 +69,7 @@ void MainComponent::buildSidebar()
     quickPresetCombo.setSelectedId (1, juce::dontSendNotification);
     quickPresetCombo.onChange = [this] { applyQuickPresetChoice(); };
 
-    for (const auto& name : getSongNames())
+    for (const auto& name : tezmo::ui::SynthPage::getSongNames (songManager.get()))
         if (name.isNotEmpty())
             quickSongCombo.addItem (name, quickSongCombo.getNumItems() + 1);
     quickSongCombo.onChange = [this]
@@ -224,8 +224,7 @@ void MainComponent::toggleEngine()
 void MainComponent::applyQuickPresetChoice()
 {
     tezmo::applyQuickPreset (engine.params, quickPresetCombo.getText());
-    if (onFxParamsChanged)
-        onFxParamsChanged();
+    fxParamsChanged();
     updateRichPresence();
 }
 
@@ -401,10 +400,11 @@ void MainComponent::resized()
         mods.activeTakeoverCanvas->setBounds (mods.takeoverView.getLocalBounds());
 
     fxRackContent.layoutFxRackPage (fxRackViewport.getPageWidth());
-    layoutSettingsPage (settingsViewport.getPageWidth());
+    settingsContent->layoutSettingsPage (settingsViewport.getPageWidth());
     visualizerContent.layoutVisualizerPage (visualizerViewport.getPageWidth(), visualizerViewport.getHeight());
     modsContent.layoutModsPage (modsViewport.getPageWidth());
-    layoutSynthPage (synthViewport.getPageWidth());
+    if (synthContent != nullptr)
+        synthContent->layoutSynthPage (synthViewport.getPageWidth());
     themes.layoutThemesPage (themesViewport.getPageWidth());
     if (ttsContent != nullptr)
         ttsContent->layoutTtsPage (ttsViewport.getPageWidth());
