@@ -4,7 +4,14 @@
 #include "ChatClientPeer.h"
 #include "MainComponentTestAccess.h"
 #include "Services/DiscordRichPresence.h"
+#include "Mods/AudioMods.h"
+#include "Services/PresenceController.h"
 #include "Services/PresenceTexts.h"
+#include "Synth/SongLibrary.h"
+#include "Synth/SynthEngine.h"
+#include "Synth/SynthSettings.h"
+#include "Themes/ThemeManager.h"
+#include "UI/LookAndFeel.h"
 #include "Soundboard/SoundboardEngine.h"
 
 #include <cstdlib>
@@ -223,4 +230,35 @@ TEST (RichPresence, AStalledPeerNeitherHoldsTheClientNorItsStop)
             EXPECT_TRUE (client.stop (10000)) << c.name;
         }
     }
+}
+
+TEST (PresenceController, EachTabNamesItsFeatureFromItsSources)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    tezmo::DiscordRichPresence client;
+    tezmo::SoundboardEngine soundboard;
+    tezmo::AudioModManager audioMods;
+    tezmo::SynthEngine synth;
+    tezmo::SynthSettings synthSettings;
+    const std::unique_ptr<tezmo::SongManager> noSongs;
+    tezmo::ui::LookAndFeel lookAndFeel;
+    tezmo::ThemeManager themes (lookAndFeel);
+    juce::String preset, mode;
+    tezmo::PresenceController presence (client, { soundboard, audioMods, synth, synthSettings, noSongs, themes,
+                                                  [] { return 0; }, [&] { return preset; }, [&] { return mode; } });
+
+    struct Case { int tab; juce::String preset, mode, text; };
+    for (const auto& c : { Case { 0, {}, {}, "Browsing the Soundboard" }, Case { 1, {}, {}, "Tweaking the FX Rack" },
+                           Case { 1, "Robot", {}, "FX preset: Robot" }, Case { 2, {}, {}, "In Settings" },
+                           Case { 3, {}, {}, "Watching the Visualizer" }, Case { 3, {}, "Spectrum", "Watching: Spectrum" },
+                           Case { 4, {}, {}, "Browsing Mods" }, Case { 5, {}, {}, "In the Synth" },
+                           Case { 7, {}, {}, "In Live TTS" }, Case { 9, {}, {}, "Using tezmo" } })
+    {
+        preset = c.preset;
+        mode = c.mode;
+        EXPECT_EQ (presence.getPresenceState (c.tab), c.text) << c.tab;
+    }
+
+    themes.applyTheme ("Ocean Blue");
+    EXPECT_EQ (presence.getPresenceState (6), "Editing theme: Ocean Blue");
 }

@@ -182,3 +182,15 @@ TEST_F (UiTickTest, FocusReclaimSparesTextFieldsAndHotkeyCaptures)
     access->tick();
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), main.get());
 }
+
+TEST (UiTick, StepsRunInTheOrderTheyWereAdded)
+{
+    tezmo::UiTick tick;
+    std::vector<int> ran;
+    for (int i = 0; i < 4; ++i)
+        tick.addStep ([&ran, i] { ran.push_back (i); });
+
+    tick.tick();
+    tick.tick();
+    EXPECT_EQ (ran, (std::vector<int> { 0, 1, 2, 3, 0, 1, 2, 3 }));
+}
