@@ -66,7 +66,11 @@ void ModsController::wireHost (ui::DialogHost& dialogs, AppModQueries& queries, 
         updates.requestCheck (juce::JUCEApplicationBase::getInstance() != nullptr
                                   ? juce::JUCEApplicationBase::getInstance()->getApplicationVersion()
                                   : juce::String (JUCE_APPLICATION_VERSION_STRING),
-                              [] (const UpdateInfo& info) { UpdatePrompt::show (info); });
+                              [] (const UpdateInfo& info)
+                              {
+                                  // The download page opens like every other page: a failure is told.
+                                  UpdatePrompt::show (info, [] (const juce::String& url) { ui::openWebPage (url); });
+                              });
     };
     host.reloadAllMods = std::move (reloadAllMods);
 }
