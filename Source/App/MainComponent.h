@@ -269,7 +269,7 @@ private:
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
     tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, themesFolder,
                                      { [this] { repaintThemedPages(); }, [this] { updateRichPresence(); rebuildSettingsPage(); },
-                                       [this] { return getWidth(); } } };
+                                       [this] { return getWidth(); }, [this] { repaint(); } } };
 
     // Notices still on screen; each owns its timer, so those pending when the window goes away
     // are freed with it, timer and all.

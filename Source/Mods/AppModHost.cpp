@@ -352,6 +352,11 @@ void AppModHost::shutdownAll()
 {
     for (auto& mod : mods)
         mod->shutdown();
+    // A setting whose write missed the lock (another instance held it) is written now, before
+    // the mod and its settings go.
+    for (auto& mod : mods)
+        if (! mod->unsavedSettingKeys.isEmpty())
+            saveSettings (*mod);
     for (auto& mod : mods)
         mod.reset();
     mods.clear();

@@ -179,7 +179,7 @@ void ModsController::rebuildAppModsPanel()
         }
     }
 
-    page.layoutModsPage (page.getWidth() >= 1 ? page.getWidth() : window.component.getWidth() - 336);
+    page.layoutModsPage (pageWidth (page));
     window.layout();
 
     if (shownPosition >= 0)

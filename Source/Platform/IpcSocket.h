@@ -39,8 +39,11 @@ public:
     bool isAlive();
 
     /** Safe from any thread: ends every wait of this socket at once, and makes every later one
-        fail, so the owner's thread can stop even while a peer stalls. Lasts for the object's life. */
+        fail, so the owner's thread can stop even while a peer stalls. Lasts until clearInterrupt(). */
     void interrupt();
+
+    /** Lets waits work again after an interrupt, for an owner that starts its thread anew. */
+    void clearInterrupt();
 
 private:
     /** Waits until the socket is ready for `events` or the deadline (a millisecond counter value)

@@ -55,6 +55,15 @@ void IpcSocket::interrupt()
     }
 }
 
+void IpcSocket::clearInterrupt()
+{
+    if (wakeFd >= 0)
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read (wakeFd, &count, sizeof (count)); // non-blocking
+    }
+}
+
 bool IpcSocket::waitUntilReady (short events, juce::uint32 deadline)
 {
     for (;;)

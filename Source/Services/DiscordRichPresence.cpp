@@ -38,7 +38,10 @@ void DiscordRichPresence::exitSignalSent()
 void DiscordRichPresence::start()
 {
     if (! isThreadRunning())
+    {
+        pipe.clearInterrupt(); // a stop() before this one left the socket interrupted
         startThread();
+    }
 }
 
 void DiscordRichPresence::setEnabled (bool on)

@@ -226,7 +226,6 @@ bool SoundboardEngine::removeBoard (int index)
         boards.erase (boards.begin() + index);
         if (index < activeBoard)
             --activeBoard;
-        ++boardGeneration;
     }
     return true;
 }

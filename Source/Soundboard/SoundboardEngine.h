@@ -124,8 +124,8 @@ public:
     /** What every slot's decoded sound is counted against, whichever board holds it. */
     DecodedAudioBudget audioBudget;
 
-    /** Counts board switches and removals (message thread): work started for one live board can
-        tell that its board is no longer the live one. */
+    /** Counts board switches (message thread): work started for one live board can tell that its
+        board is no longer the live one. Removing another board leaves the live one as it is. */
     juce::uint32 boardGeneration = 0;
 
     /** Decodes a file for a slot against the budget. Any thread; the engine's lock is not taken. */

@@ -19,10 +19,7 @@ class BackgroundLayer : public juce::Component,
                         private juce::Timer
 {
 public:
-    // What a file may hold before it is refused (see pictureLimits::background).
-    static constexpr juce::int64 maxFileBytes = pictureLimits::background.maxFileBytes;
-    static constexpr int maxSide = pictureLimits::background.maxSide;
-    static constexpr juce::int64 maxPixels = pictureLimits::background.maxPixels; // one still picture or one GIF frame
+    // A file's size and canvas are checked against pictureLimits::background.
     static constexpr int maxGifFrames = 1000;
     static constexpr juce::int64 maxGifDecodedBytes = (juce::int64) 256 * 1024 * 1024;
 

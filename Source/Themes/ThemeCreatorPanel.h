@@ -45,8 +45,6 @@ public:
         is edited and unsaved, the working palette becomes that theme. */
     void followAppliedTheme();
 
-    /** An edit was previewed and neither saved nor reverted. */
-    bool hasUnsavedEdit() const noexcept { return edited; }
 
     /** Refills "Start from" with the registered theme names; nothing stays selected. */
     void fillStartFromList();

@@ -32,7 +32,7 @@ void ThemesController::loadThemes()
 void ThemesController::loadColourCycling()
 {
     rgbFile = store.exportKey ("rgb");
-    rgb.onRepaint = [this] { hooks.repaintPages(); };
+    rgb.onRepaint = [this] { hooks.repaintWindow(); };
     rgb.loadFromFile (rgbFile);
 }
 

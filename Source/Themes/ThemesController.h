@@ -30,6 +30,9 @@ public:
         std::function<void()> repaintPages;    // after the palette changed
         std::function<void()> themeSaved;      // the pages that list or name themes follow
         std::function<int()> fallbackWidth;    // the page's width before it was first laid out
+        // A colour-cycling frame: only accent, panel and stroke colours moved, which every
+        // control reads when it paints, so a repaint is enough (no walk over the controls).
+        std::function<void()> repaintWindow;
     };
 
     ThemesController (ThemeManager& themes, ui::RgbEngine& rgb, ui::LookAndFeel& lookAndFeel, SaveStore& store,

@@ -511,8 +511,10 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
 
 namespace
 {
-    constexpr const char* textRoleProperty = "textRole";
-    constexpr const char* placeholderRoleProperty = "placeholderRole";
+    // Made once: an Identifier built from text looks its name up in the global string pool,
+    // and labels read their role on every paint.
+    const juce::Identifier textRoleProperty { "textRole" };
+    const juce::Identifier placeholderRoleProperty { "placeholderRole" };
 }
 
 juce::Colour textRoleColour (TextRole role)
