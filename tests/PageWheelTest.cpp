@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "MainComponentTestAccess.h"
 
@@ -43,6 +44,28 @@ namespace
         return slider != nullptr ? slider : combo;
     }
 
+    // A point of the page's visible part with none of its controls, labels or panels under it, in
+    // the viewport's coordinates.
+    std::optional<juce::Point<int>> gapIn (juce::Viewport& viewport)
+    {
+        auto& page = *viewport.getViewedComponent();
+        const auto visible = viewport.getViewArea().getIntersection (page.getLocalBounds()).reduced (4);
+        for (int y = visible.getY(); y < visible.getBottom(); y += 6)
+            for (int x = visible.getX(); x < visible.getRight(); x += 6)
+                if (auto* hit = page.getComponentAt (x, y); hit == nullptr || hit == &page)
+                    return viewport.getLocalPoint (&page, juce::Point<int> (x, y));
+        return {};
+    }
+
+    // Through the window, as the system delivers a wheel turned down one notch.
+    void wheelDownAt (juce::Component& window, juce::Point<float> at)
+    {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = -0.5f;
+        window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at,
+                                            juce::Time::currentTimeMillis(), wheel);
+    }
+
     double valueOf (juce::Component& control)
     {
         if (auto* slider = dynamic_cast<juce::Slider*> (&control))
@@ -82,12 +105,7 @@ TEST_F (PageWheelTest, TheWheelOverAControlScrollsThePageAndChangesNothing)
         const auto canScroll = viewport.getViewedComponent()->getHeight() > viewport.getMaximumVisibleHeight();
         const auto startY = viewport.getViewPositionY();
 
-        // Through the window, as the system delivers a wheel turned down one notch.
-        juce::MouseWheelDetails wheel {};
-        wheel.deltaY = -0.5f;
-        const auto at = main->getLocalPoint (control, control->getLocalBounds().getCentre()).toFloat();
-        main->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at,
-                                           juce::Time::currentTimeMillis(), wheel);
+        wheelDownAt (*main, main->getLocalPoint (control, control->getLocalBounds().getCentre()).toFloat());
 
         ASSERT_TRUE (pumpUntil ([&] { return ! viewport.isAnimating(); }));
         EXPECT_EQ (valueOf (*control), value);
@@ -97,4 +115,38 @@ TEST_F (PageWheelTest, TheWheelOverAControlScrollsThePageAndChangesNothing)
 
     EXPECT_GE (pagesWithControls, 5);
     EXPECT_EQ (savedFiles (access->saveStore()), before);
+}
+
+// A wheel turned over an empty part of a page (no control, label or panel under the pointer)
+// scrolls the page all the same.
+TEST_F (PageWheelTest, TheWheelOverAGapOfThePageScrollsIt)
+{
+    main->setSize (1280, 520);
+    main->addToDesktop (0);
+    main->setVisible (true);
+
+    int scrollablePages = 0;
+
+    for (size_t tab = 0; tab < 8; ++tab)
+    {
+        SCOPED_TRACE ("tab " + std::to_string (tab));
+        access->tabs()[tab]->triggerClick();
+        auto& viewport = *access->viewports()[tab];
+        ASSERT_TRUE (pumpUntil ([&] { return viewport.isShowing(); }));
+
+        if (viewport.getViewedComponent()->getHeight() <= viewport.getMaximumVisibleHeight())
+            continue;
+        const auto gap = gapIn (viewport);
+        if (! gap)
+            continue;
+        ++scrollablePages;
+
+        const auto startY = viewport.getViewPositionY();
+        wheelDownAt (*main, main->getLocalPoint (&viewport, *gap).toFloat());
+
+        ASSERT_TRUE (pumpUntil ([&] { return ! viewport.isAnimating(); }));
+        EXPECT_GT (viewport.getViewPositionY(), startY);
+    }
+
+    EXPECT_GE (scrollablePages, 5);
 }

@@ -84,6 +84,16 @@ void SmoothViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
         juce::Viewport::mouseWheelMove (e, wheel);
 }
 
+void SmoothViewport::viewedComponentChanged (juce::Component* page)
+{
+    // Pages, like the framework's holder around them, leave their empty parts to whatever lies
+    // beneath, which is not inside the viewport. The holder takes them instead, so the wheel over
+    // a gap scrolls the page just as over a label.
+    if (page != nullptr)
+        if (auto* holder = page->getParentComponent())
+            holder->setInterceptsMouseClicks (true, true);
+}
+
 void SmoothViewport::stepAnimation()
 {
     if (targetY < 0 || getViewedComponent() == nullptr)

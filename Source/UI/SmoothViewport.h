@@ -18,6 +18,7 @@ public:
     ~SmoothViewport() override;
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void viewedComponentChanged (juce::Component*) override;
 
     // The animated part of wheel handling, for a vertical wheel delta arriving at nowMs on the
     // high-resolution millisecond clock. True when the event was taken for an animation; false
