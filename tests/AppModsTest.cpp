@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "AudioFixtures.h"
-#include "MainComponentTestAccess.h"
+#include "ModsControllerFixture.h"
 #include "Mods/AppModCanvasComponent.h"
 #include "Mods/AppModHost.h"
+#include "Mods/AppModQueries.h"
 #include "Platform/ModLibraryFiles.h"
 #include "TestMods.h"
 
@@ -243,31 +244,36 @@ TEST_F (AppModHostTest, SetToggleAndSetSliderChangeOnlyTheirOwnKindAndRebuildThe
 //==============================================================================
 namespace
 {
-    // App Mods inside the real main component.
-    class AppModsInMainTest : public tezmo::test::MainComponentFixture
+    template <typename Base>
+    class AppModsFixture : public Base
     {
     protected:
         void load (std::initializer_list<const char*> names)
         {
             for (const auto* name : names)
                 mods.addMod (name);
-            access->appModHost().loadAll (mods.folder, nullptr);
-            ASSERT_EQ (access->appModHost().mods.size(), names.size());
+            this->parts().host.loadAll (mods.folder, nullptr);
+            ASSERT_EQ (this->parts().host.mods.size(), names.size());
         }
 
         tezmo::AppMod& mod (const char* name)
         {
-            auto* found = findMod (access->appModHost(), name);
+            auto* found = findMod (this->parts().host, name);
             EXPECT_NE (found, nullptr) << name;
             return *found;
         }
 
-        void action (const char* name, int id) { access->appModHost().runAction (mod (name), id, 0); }
+        void action (const char* name, int id) { this->parts().host.runAction (mod (name), id, 0); }
 
         juce::String lastCall() { const auto calls = mods.calls(); return calls[calls.size() - 1]; }
 
         tezmo::test::TestModFolder mods { "appmods-main-test" };
     };
+
+    // App Mods inside the real main component.
+    using AppModsInMainTest = AppModsFixture<tezmo::test::ModsInMainFixture>;
+    // App Mods through the Mods page's controller alone.
+    using AppModsControllerTest = AppModsFixture<tezmo::test::ModsControllerFixture>;
 }
 
 TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
@@ -430,24 +436,36 @@ TEST_F (AppModsInMainTest, QueriesReadAndChangeTheLiveParts)
     EXPECT_EQ (ids[14].toString(), "buffer_shuffle");
 }
 
-TEST_F (AppModsInMainTest, SoundboardQueriesListPlayAndReportTheLiveBoard)
+namespace
+{
+    // The queries over a soundboard of their own and the playback defaults a triggered slot takes.
+    class AppModQueriesTest : public ::testing::Test
+    {
+    protected:
+        tezmo::SoundboardEngine soundboard;
+        std::atomic<float> volume { 1.0f }, speed { 1.0f };
+        std::atomic<bool> loop { false }, reverse { false };
+        tezmo::AppModQueries queries { soundboard, { volume, speed, loop, reverse } };
+    };
+}
+
+TEST_F (AppModQueriesTest, SoundboardQueriesListPlayAndReportTheLiveBoard)
 {
     const auto sound = juce::File::getCurrentWorkingDirectory().getChildFile ("beep.wav");
     juce::AudioBuffer<float> audio (2, 44100);
     audio.clear();
     ASSERT_TRUE (tezmo::test::writeWav (sound, audio));
-    auto& soundboard = access->soundboard();
     ASSERT_TRUE (soundboard.loadSlot (2, sound.getFullPathName(), false));
     soundboard.liveSlots[2].hotkey = "f7";
 
-    EXPECT_EQ (main->handleAppModQuery ("list_soundboard_slots", ""), "[{\"index\": 2, \"name\": \"beep.wav\", \"hasHotkey\": true}]");
+    EXPECT_EQ (queries.handle ("list_soundboard_slots", ""), "[{\"index\": 2, \"name\": \"beep.wav\", \"hasHotkey\": true}]");
     for (const auto* refused : { "-1", "100", "abc", "1" })
-        EXPECT_EQ (main->handleAppModQuery ("play_soundboard_slot", refused), "false") << refused;
-    EXPECT_EQ (main->handleAppModQuery ("get_now_playing", ""), "{}");
+        EXPECT_EQ (queries.handle ("play_soundboard_slot", refused), "false") << refused;
+    EXPECT_EQ (queries.handle ("get_now_playing", ""), "{}");
 
-    access->boardLoop().store (true);
-    EXPECT_EQ (main->handleAppModQuery ("play_soundboard_slot", " 2 "), "true");
-    EXPECT_EQ (main->handleAppModQuery ("get_now_playing", ""),
+    loop.store (true);
+    EXPECT_EQ (queries.handle ("play_soundboard_slot", " 2 "), "true");
+    EXPECT_EQ (queries.handle ("get_now_playing", ""),
                "{\"name\": \"beep.wav\", \"elapsedSeconds\": 0.0, \"totalSeconds\": 1.0, \"loop\": true}");
 }
 
@@ -489,17 +507,17 @@ TEST_F (AppModsInMainTest, QueriesStoreClampedValuesAndMoveTheirControls)
 }
 
 //==============================================================================
-TEST_F (AppModsInMainTest, CanvasFramesFollowTheComponentsSizeAndCarryPixelsUnchanged)
+TEST_F (AppModsControllerTest, CanvasFramesFollowTheComponentsSizeAndCarryPixelsUnchanged)
 {
     load ({ "AppCanvas" });
     auto& canvasMod = mod ("AppCanvas");
     action ("AppCanvas", 11);
     ASSERT_EQ (canvasMod.canvases.size(), 1u);
 
-    auto& components = access->appModCanvasComponents();
-    components.push_back (std::make_unique<tezmo::ui::AppModCanvasComponent> (access->appModHost(), canvasMod.canvases[0]));
+    auto& components = controller.canvasComponents;
+    components.push_back (std::make_unique<tezmo::ui::AppModCanvasComponent> (host, canvasMod.canvases[0]));
     auto& component = *components.back();
-    main->addAndMakeVisible (component);
+    window.addAndMakeVisible (component);
     component.setBounds (10, 10, 64, 48);
 
     // More canvases later leave the component's record where it is.
@@ -514,8 +532,8 @@ TEST_F (AppModsInMainTest, CanvasFramesFollowTheComponentsSizeAndCarryPixelsUnch
     };
 
     int mark = mods.calls().size();
-    access->tick();
-    access->tick();
+    controller.tick();
+    controller.tick();
     EXPECT_EQ (callsFrom (mark), juce::StringArray ({ "AppCanvas resized 1 64 48", "AppCanvas paint 1 64 48 256",
                                                       "AppCanvas paint add_button 0", "AppCanvas paint 1 64 48 256",
                                                       "AppCanvas paint add_button 0" }));
@@ -535,14 +553,14 @@ TEST_F (AppModsInMainTest, CanvasFramesFollowTheComponentsSizeAndCarryPixelsUnch
     mark = mods.calls().size();
     component.setSize (80, 40);
     EXPECT_FALSE (component.getFrame().isValid());
-    access->tick();
+    controller.tick();
     EXPECT_EQ (callsFrom (mark)[0], "AppCanvas resized 1 80 40");
     EXPECT_EQ (callsFrom (mark)[1], "AppCanvas paint 1 80 40 320");
 
     // A hidden component gets nothing.
     component.setVisible (false);
     mark = mods.calls().size();
-    access->tick();
+    controller.tick();
     EXPECT_TRUE (callsFrom (mark).isEmpty());
 }
 

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "MainComponentTestAccess.h"
+#include "ModsControllerFixture.h"
 #include "TestMods.h"
 
 namespace
 {
     // The loaded audio mods as the Mods tab lists them and the FX Rack shows their parameters.
-    class DllModsListTest : public tezmo::test::MainComponentFixture
+    template <typename Base>
+    class DllModsListFixture : public Base
     {
     protected:
         /** Loads copies of the test mods, in this order, into the live list and rebuilds. */
@@ -19,26 +20,30 @@ namespace
             tezmo::AudioModList list;
             for (const auto* name : names)
                 list.push_back (mods.load (name));
-            access->audioMods().setMods (std::move (list));
-            access->mods().rebuildDllModsList();
+            this->parts().audioMods.setMods (std::move (list));
+            this->parts().controller.rebuildDllModsList();
         }
 
-        tezmo::AudioMod& mod (size_t index) { return *access->audioMods().getMods()[index]; }
+        tezmo::AudioMod& mod (size_t index) { return *this->parts().audioMods.getMods()[index]; }
 
         tezmo::ui::FxSection& listSection()
         {
-            auto& sections = access->dllModsList().dllModSections;
+            auto& sections = this->parts().page.dllModsList.dllModSections;
             EXPECT_EQ (sections.size(), 1u);
             return *sections.front();
         }
 
-        std::vector<std::unique_ptr<tezmo::ui::FxSection>>& rackModSections() { return access->fxRack().fxModSections; }
+        std::vector<std::unique_ptr<tezmo::ui::FxSection>>& rackModSections() { return this->parts().fxRack.fxModSections; }
 
         tezmo::test::TestModFolder mods { "dll-mods-list-test" };
     };
+
+    using DllModsListTest = DllModsListFixture<tezmo::test::ModsControllerFixture>;
+    // Where the list sits in the window, and the engine's hook the window gives the mods.
+    using DllModsListInMainTest = DllModsListFixture<tezmo::test::ModsInMainFixture>;
 }
 
-TEST_F (DllModsListTest, WithoutModsTheListSaysSoAndTheRackHasNoModSections)
+TEST_F (DllModsListInMainTest, WithoutModsTheListSaysSoAndTheRackHasNoModSections)
 {
     auto& section = listSection();
     EXPECT_EQ (section.title, "Loaded DLL Mods");
@@ -90,8 +95,8 @@ TEST_F (DllModsListTest, ModWithParametersGetsARackSectionWithEnabledAndSlidersA
     EXPECT_EQ (section.title, "Mod: ThreeParams");
     EXPECT_EQ (section.badge, "X");
     EXPECT_TRUE (section.collapsible && ! section.collapsed && section.isVisible());
-    EXPECT_EQ (section.getParentComponent(), &access->fxRack());
-    EXPECT_GE (section.getY(), access->fxRack().fxRackSections.back()->getBottom());
+    EXPECT_EQ (section.getParentComponent(), &fxRack);
+    EXPECT_GE (section.getY(), fxRack.fxRackSections.back()->getBottom());
 
     ASSERT_EQ (section.rows.size(), 4u);
     ASSERT_TRUE (section.rows[0]->isToggle);
@@ -113,7 +118,7 @@ TEST_F (DllModsListTest, ModWithParametersGetsARackSectionWithEnabledAndSlidersA
     EXPECT_EQ (section.rows[2]->label.getText(), "P1: 0.75");
 }
 
-TEST_F (DllModsListTest, RowToggleAndEnabledWriteOneFlagWithoutMovingEachOther)
+TEST_F (DllModsListInMainTest, RowToggleAndEnabledWriteOneFlagWithoutMovingEachOther)
 {
     install ({ "ThreeParams" });
     auto& row = listSection().rows[0]->toggle;

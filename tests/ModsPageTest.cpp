@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MainComponentTestAccess.h"
+#include "ModsControllerFixture.h"
 #include "Mods/ModsPage.h"
 #include "TestMods.h"
 
@@ -12,31 +12,32 @@ using tezmo::test::pumpUntil;
 
 namespace
 {
-    class ModsPageTest : public tezmo::test::MainComponentFixture
+    template <typename Base>
+    class ModsPageFixture : public Base
     {
     protected:
         void loadAppMods (std::initializer_list<const char*> names)
         {
             for (const auto* name : names)
                 appMods.addMod (name);
-            access->appModHost().loadAll (appMods.folder, nullptr);
-            ASSERT_EQ (access->appModHost().mods.size(), names.size());
+            this->parts().host.loadAll (appMods.folder, nullptr);
+            ASSERT_EQ (this->parts().host.mods.size(), names.size());
         }
 
-        tezmo::AppMod& appMod (size_t index) { return *access->appModHost().mods[index]; }
+        tezmo::AppMod& appMod (size_t index) { return *this->parts().host.mods[index]; }
 
         /** The mod's on_action exercise, as a mod's own call would run it; what it added shows
             after the next rebuild. */
         void runExercise (size_t mod, int id)
         {
-            access->appModHost().runAction (appMod (mod), id, 0);
+            this->parts().host.runAction (appMod (mod), id, 0);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10); // a rebuild it asked for
-            access->mods().rebuildAppModsPanel();
+            this->parts().controller.rebuildAppModsPanel();
         }
 
         tezmo::ui::FxSection::Row* findRow (const juce::String& text)
         {
-            for (auto& section : access->modsContent().appModSections)
+            for (auto& section : this->parts().page.appModSections)
                 for (auto& row : section->rows)
                     if ((row->isButton && row->button.getButtonText() == text)
                         || (row->isToggle && row->toggle.getButtonText() == text))
@@ -46,9 +47,13 @@ namespace
 
         tezmo::test::TestModFolder appMods { "mods-page-appmods" };
     };
+
+    using ModsPageTest = ModsPageFixture<tezmo::test::ModsControllerFixture>;
+    // The page inside the window: its language texts, the tabs a takeover canvas covers, the reload.
+    using ModsPageInMainTest = ModsPageFixture<tezmo::test::ModsInMainFixture>;
 }
 
-TEST_F (ModsPageTest, PageWithoutModsAtWidth800)
+TEST_F (ModsPageInMainTest, PageWithoutModsAtWidth800)
 {
     auto& page = access->modsContent();
     access->modsContent().layoutModsPage (800);
@@ -97,9 +102,8 @@ TEST_F (ModsPageTest, CardsHoldTheModsControlsAndInPageCanvasesAtTheCardsWidth)
     loadAppMods ({ "AppCanvas" });
     runExercise (0, 14);   // a button (5) and a toggle (4) it then ticks through set_toggle
     runExercise (0, 17);   // a 32 by 32 in-page canvas
-    access->modsContent().layoutModsPage (600);
+    page.layoutModsPage (600);
 
-    auto& page = access->modsContent();
     ASSERT_EQ (page.appModSections.size(), 1u);
     auto& card = *page.appModSections.front();
     EXPECT_EQ (card.title, tezmo::ui::ModsPage::cardTitle (appMod (0)));
@@ -109,9 +113,9 @@ TEST_F (ModsPageTest, CardsHoldTheModsControlsAndInPageCanvasesAtTheCardsWidth)
     EXPECT_TRUE (toggle->toggle.getToggleState());
     ASSERT_NE (findRow ("Button"), nullptr);
 
-    auto& canvases = access->appModCanvasComponents();
+    auto& canvases = controller.canvasComponents;
     ASSERT_EQ (canvases.size(), 1u);
-    access->tick();
+    controller.tick();
     EXPECT_EQ (canvases[0]->getWidth(), 568);
     EXPECT_EQ (canvases[0]->getHeight(), 32);
     EXPECT_EQ (canvases[0]->getFrame().getWidth(), 568);
@@ -120,7 +124,7 @@ TEST_F (ModsPageTest, CardsHoldTheModsControlsAndInPageCanvasesAtTheCardsWidth)
     // A click on the toggle stores the new state and tells the mod; a rebuild shows the state.
     toggle->toggle.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return appMods.calls().contains ("AppCanvas action 4 0"); }));
-    access->mods().rebuildAppModsPanel();
+    controller.rebuildAppModsPanel();
     EXPECT_FALSE (findRow ("Toggle")->toggle.getToggleState());
 }
 
@@ -139,7 +143,7 @@ TEST_F (ModsPageTest, AButtonWhoseActionCallsSetSliderFinishesItsClickBeforeTheP
     EXPECT_EQ (appMod (0).sliders.front().value, 1.0f);
 }
 
-TEST_F (ModsPageTest, TakeoverCanvasReplacesThePagesSurvivesARebuildAndATabBringsThePageBack)
+TEST_F (ModsPageInMainTest, TakeoverCanvasReplacesThePagesSurvivesARebuildAndATabBringsThePageBack)
 {
     // Each mod takes over the main view with "Big" (its second takeover canvas is refused) and
     // has an in-page canvas.
@@ -198,7 +202,7 @@ TEST_F (ModsPageTest, TakeoverCanvasReplacesThePagesSurvivesARebuildAndATabBring
     EXPECT_TRUE (access->tabs()[2]->getToggleState());
 }
 
-TEST_F (ModsPageTest, PageWithAModOfEachKind)
+TEST_F (ModsPageInMainTest, PageWithAModOfEachKind)
 {
     // A screenshot to look at when TEZMO_SCREENSHOT_DIR is set.
     tezmo::test::TestModFolder dll { "mods" };
