@@ -1,32 +1,69 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "App/JsonFiles.h"
+#include "App/SaveStore.h"
+#include "Audio/FxParams.h"
+#include "Audio/FxPresetBar.h"
+#include "Audio/FxPresets.h"
+#include "Audio/FxRackPage.h"
 #include "MainComponentTestAccess.h"
+#include "OwnDisplay.h"
+#include "UI/DialogHost.h"
 
 using tezmo::test::pumpUntil;
 using Kind = tezmo::ui::DialogHost::Kind;
 
 namespace
 {
-    // The preset bar of the real main component. Dialogs are answered without windows unless a
-    // test shows them.
-    class FxPresetBarTest : public tezmo::test::MainComponentFixture
+    /** The preset bar with what it works on, as the window wires them: the FX Rack page over the
+        live parameters, the presets document in this test's save files and the dialogs of a
+        plain owner component. Made again, it reads what the previous one saved. */
+    struct PresetBarParts
+    {
+        tezmo::SaveStore saveStore;
+        tezmo::FxPresetStore presets { saveStore, saveStore.exportKey (tezmo::FxPresetStore::key) };
+        tezmo::FxParams params;
+        tezmo::ui::FxRackPage page { params };
+        juce::Component owner;
+        tezmo::ui::DialogHost dialogs { owner };
+        tezmo::FxPresetBar bar { presets, params, page, dialogs, [this] { page.refreshFromParams(); } };
+
+        PresetBarParts()
+        {
+            owner.setSize (900, 700);
+            owner.addAndMakeVisible (page);
+            page.setSize (900, 700);
+            page.layoutFxRackPage (900);
+            bar.build();
+        }
+    };
+
+    // Dialogs are answered without windows unless a test shows them.
+    class FxPresetBarTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
+        static void SetUpTestSuite() { tezmo::test::OwnDisplay::ensure(); }
+
+        void SetUp() override { start(); }
+
+        void start()
         {
-            MainComponentFixture::SetUp();
-            access->dialogs().showWindows = false;
+            parts = std::make_unique<PresetBarParts>();
+            parts->dialogs.showWindows = false;
         }
 
-        juce::ComboBox& combo() { return access->fxPresetCombo(); }
+        std::unique_ptr<PresetBarParts> parts;
+
+        juce::ComboBox& combo() { return parts->page.fxPresetCombo; }
 
         void saveThroughDialog (int result, const juce::String& typed)
         {
-            access->fxRack().saveFxPresetButton.triggerClick();
-            ASSERT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 1; }));
-            ASSERT_TRUE (access->dialogs().answer (result, typed));
+            parts->page.saveFxPresetButton.triggerClick();
+            ASSERT_TRUE (pumpUntil ([&] { return parts->dialogs.getNumPending() == 1; }));
+            ASSERT_TRUE (parts->dialogs.answer (result, typed));
         }
 
         juce::StringArray comboItems()
@@ -44,7 +81,7 @@ TEST_F (FxPresetBarTest, ComboListsNamesByNameWithNothingSelected)
     for (auto* name : { "b", "A", "a", "C" })
         saveThroughDialog (1, name);
 
-    access->fxPresetBar().refreshFxPresetCombo();
+    parts->bar.refreshFxPresetCombo();
     const auto items = comboItems();
     ASSERT_EQ (items.size(), 4);
     EXPECT_TRUE ((items[0] == "1:A" && items[1] == "2:a") || (items[0] == "1:a" && items[1] == "2:A"))
@@ -58,10 +95,10 @@ TEST_F (FxPresetBarTest, ComboListsNamesByNameWithNothingSelected)
 
 TEST_F (FxPresetBarTest, SaveDialogStoresTheTrimmedNameSelectsItAndDoesNotReload)
 {
-    auto& dialogs = access->dialogs();
+    auto& dialogs = parts->dialogs;
 
     // Nothing selected: the prompt starts empty.
-    access->fxRack().saveFxPresetButton.triggerClick();
+    parts->page.saveFxPresetButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 1; }));
     const auto* request = dialogs.getPending();
     EXPECT_EQ (request->kind, Kind::textPrompt);
@@ -70,36 +107,36 @@ TEST_F (FxPresetBarTest, SaveDialogStoresTheTrimmedNameSelectsItAndDoesNotReload
     EXPECT_EQ (request->text, juce::String());
     EXPECT_EQ (request->buttons, juce::StringArray ({ "Save", "Cancel" }));
 
-    access->params().pitch.store (6.0f);
+    parts->params.pitch.store (6.0f);
     dialogs.answer (1, "  Robot  ");
-    EXPECT_EQ (access->fxPresetNames(), juce::StringArray ({ "Robot" }));
+    EXPECT_EQ (parts->bar.names, juce::StringArray ({ "Robot" }));
     EXPECT_EQ (combo().getText(), "Robot");
 
     // Changing the live block afterwards: the selection did not load the preset back.
-    access->params().pitch.store (1.0f);
+    parts->params.pitch.store (1.0f);
     combo().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (access->params().pitch.load(), 1.0f);
+    EXPECT_FLOAT_EQ (parts->params.pitch.load(), 1.0f);
 
     // With a preset selected the prompt starts with its name; Cancel and blank names store nothing.
-    access->fxRack().saveFxPresetButton.triggerClick();
+    parts->page.saveFxPresetButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 1; }));
     EXPECT_EQ (dialogs.getPending()->text, "Robot");
     dialogs.answer (0, "Other");
     saveThroughDialog (1, "   ");
-    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Robot" }));
+    EXPECT_EQ (parts->presets.getNames(), juce::StringArray ({ "Robot" }));
     EXPECT_EQ (dialogs.getNumPending(), 0);
 
 }
 
 TEST_F (FxPresetBarTest, SavingOverAPresetAsksAndNoGoesBackToTheName)
 {
-    auto& dialogs = access->dialogs();
-    access->params().pitch.store (6.0f);
+    auto& dialogs = parts->dialogs;
+    parts->params.pitch.store (6.0f);
     saveThroughDialog (1, "Robot");
-    const auto stored = access->fxPresets().getFile().loadFileAsString();
+    const auto stored = parts->presets.getFile().loadFileAsString();
 
     // No: nothing is written and the name prompt comes back with the typed name.
-    access->params().pitch.store (1.0f);
+    parts->params.pitch.store (1.0f);
     saveThroughDialog (1, " Robot ");
     ASSERT_EQ (dialogs.getNumPending(), 1);
     const auto* question = dialogs.getPending();
@@ -108,7 +145,7 @@ TEST_F (FxPresetBarTest, SavingOverAPresetAsksAndNoGoesBackToTheName)
     EXPECT_EQ (question->message, "An FX preset named \"Robot\" already exists. Replace it?");
     EXPECT_EQ (question->buttons, juce::StringArray ({ "Yes", "No" }));
     ASSERT_TRUE (dialogs.answer (0));
-    EXPECT_EQ (access->fxPresets().getFile().loadFileAsString(), stored);
+    EXPECT_EQ (parts->presets.getFile().loadFileAsString(), stored);
     ASSERT_EQ (dialogs.getNumPending(), 1);
     EXPECT_EQ (dialogs.getPending()->kind, Kind::textPrompt);
     EXPECT_EQ (dialogs.getPending()->text, "Robot");
@@ -119,12 +156,12 @@ TEST_F (FxPresetBarTest, SavingOverAPresetAsksAndNoGoesBackToTheName)
     saveThroughDialog (1, "Robot");
     ASSERT_TRUE (dialogs.answer (1));
     EXPECT_EQ (dialogs.getNumPending(), 0);
-    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Robot", "Robot 2" }));
+    EXPECT_EQ (parts->presets.getNames(), juce::StringArray ({ "Robot", "Robot 2" }));
 
-    access->params().pitch.store (0.0f);
+    parts->params.pitch.store (0.0f);
     combo().setSelectedId (0, juce::dontSendNotification);
     combo().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (access->params().pitch.load(), 1.0f);
+    EXPECT_FLOAT_EQ (parts->params.pitch.load(), 1.0f);
 
     // A name differing only in case is another preset.
     saveThroughDialog (1, "robot");
@@ -133,37 +170,37 @@ TEST_F (FxPresetBarTest, SavingOverAPresetAsksAndNoGoesBackToTheName)
 
 TEST_F (FxPresetBarTest, ChoosingAPresetLoadsItAndMovesTheSliders)
 {
-    ASSERT_TRUE (tezmo::saveJsonFile (access->fxPresets().getFile(), juce::JSON::parse (
+    ASSERT_TRUE (tezmo::saveJsonFile (parts->presets.getFile(), juce::JSON::parse (
         R"({ "Partial": { "pitch": 5 }, "Broken": [ 1, 2 ] })")));
-    access->fxPresetBar().refreshFxPresetCombo();
-    ASSERT_EQ (access->fxPresetNames(), juce::StringArray ({ "Broken", "Partial" }));
+    parts->bar.refreshFxPresetCombo();
+    ASSERT_EQ (parts->bar.names, juce::StringArray ({ "Broken", "Partial" }));
 
-    access->params().eqLo.store (2.0f);
+    parts->params.eqLo.store (2.0f);
     combo().setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (access->params().pitch.load(), 5.0f);
-    EXPECT_FLOAT_EQ (access->params().eqLo.load(), 2.0f);
-    EXPECT_DOUBLE_EQ (access->fxRack().findControl ("pitch")->slider->getValue(), 5.0);
+    EXPECT_FLOAT_EQ (parts->params.pitch.load(), 5.0f);
+    EXPECT_FLOAT_EQ (parts->params.eqLo.load(), 2.0f);
+    EXPECT_DOUBLE_EQ (parts->page.findControl ("pitch")->slider->getValue(), 5.0);
 
-    access->params().pitch.store (0.0f);
+    parts->params.pitch.store (0.0f);
     combo().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (access->params().pitch.load(), 0.0f);
+    EXPECT_FLOAT_EQ (parts->params.pitch.load(), 0.0f);
 }
 
 TEST_F (FxPresetBarTest, DeleteAsksFirstAndKeepsTheLiveParameters)
 {
-    auto& dialogs = access->dialogs();
+    auto& dialogs = parts->dialogs;
     saveThroughDialog (1, "Keep");
     saveThroughDialog (1, "Gone");
 
     // Nothing selected: no question.
-    access->fxPresetBar().refreshFxPresetCombo();
-    access->fxPresetBar().confirmDeleteFxPreset();
+    parts->bar.refreshFxPresetCombo();
+    parts->bar.confirmDeleteFxPreset();
     EXPECT_EQ (dialogs.getNumPending(), 0);
 
-    access->params().pitch.store (3.0f);
+    parts->params.pitch.store (3.0f);
     combo().setSelectedId (1, juce::sendNotificationSync); // "Gone"
-    access->params().pitch.store (-2.0f);
-    access->fxRack().deleteFxPresetButton.triggerClick();
+    parts->params.pitch.store (-2.0f);
+    parts->page.deleteFxPresetButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 1; }));
     const auto* request = dialogs.getPending();
     EXPECT_EQ (request->kind, Kind::question);
@@ -173,13 +210,13 @@ TEST_F (FxPresetBarTest, DeleteAsksFirstAndKeepsTheLiveParameters)
     EXPECT_EQ (request->buttons, juce::StringArray ({ "Delete", "Cancel" }));
 
     dialogs.answer (0);
-    EXPECT_EQ (access->fxPresets().getNames().size(), 2);
+    EXPECT_EQ (parts->presets.getNames().size(), 2);
 
-    access->fxPresetBar().confirmDeleteFxPreset();
+    parts->bar.confirmDeleteFxPreset();
     dialogs.answer (1);
-    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Keep" }));
+    EXPECT_EQ (parts->presets.getNames(), juce::StringArray ({ "Keep" }));
     EXPECT_EQ (combo().getSelectedId(), 0);
-    EXPECT_FLOAT_EQ (access->params().pitch.load(), -2.0f);
+    EXPECT_FLOAT_EQ (parts->params.pitch.load(), -2.0f);
 }
 
 TEST_F (FxPresetBarTest, ResetRestoresEveryDefaultAndClearsTheNameShown)
@@ -187,24 +224,24 @@ TEST_F (FxPresetBarTest, ResetRestoresEveryDefaultAndClearsTheNameShown)
     saveThroughDialog (1, "Shown");
     for (const auto& key : tezmo::FxParams::keys())
     {
-        if (auto* f = access->params().findFloat (key))
+        if (auto* f = parts->params.findFloat (key))
             f->store (f->load() + 0.25f);
-        else if (auto* b = access->params().findFlag (key))
+        else if (auto* b = parts->params.findFlag (key))
             b->store (! b->load());
-        else if (auto* i = access->params().findInt (key))
+        else if (auto* i = parts->params.findInt (key))
             i->store (i->load() + 1);
     }
-    access->params().soundboardLevel.store (0.1f);
+    parts->params.soundboardLevel.store (0.1f);
 
-    access->fxRack().resetFxButton.onClick();
+    parts->page.resetFxButton.onClick();
 
     const tezmo::FxParams fresh;
-    EXPECT_EQ (juce::JSON::toString (access->params().toVar(), true), juce::JSON::toString (fresh.toVar(), true));
-    EXPECT_FLOAT_EQ (access->params().soundboardLevel.load(), fresh.soundboardLevel.load());
-    EXPECT_FLOAT_EQ (access->params().soundboardReverbSend.load(), fresh.soundboardReverbSend.load());
+    EXPECT_EQ (juce::JSON::toString (parts->params.toVar(), true), juce::JSON::toString (fresh.toVar(), true));
+    EXPECT_FLOAT_EQ (parts->params.soundboardLevel.load(), fresh.soundboardLevel.load());
+    EXPECT_FLOAT_EQ (parts->params.soundboardReverbSend.load(), fresh.soundboardReverbSend.load());
     EXPECT_EQ (combo().getSelectedId(), 0);
     EXPECT_EQ (combo().getText(), juce::String());
-    EXPECT_DOUBLE_EQ (access->fxRack().findControl ("pitch")->slider->getValue(), fresh.pitch.load());
+    EXPECT_DOUBLE_EQ (parts->page.findControl ("pitch")->slider->getValue(), fresh.pitch.load());
 }
 
 TEST_F (FxPresetBarTest, PresetsSurviveARestartOfTheProgram)
@@ -212,17 +249,17 @@ TEST_F (FxPresetBarTest, PresetsSurviveARestartOfTheProgram)
     saveThroughDialog (1, "Lasting");
 
     // A temp-folder cleaner takes the staged file; a save after that keeps the older preset.
-    ASSERT_TRUE (access->fxPresets().getFile().deleteFile());
+    ASSERT_TRUE (parts->presets.getFile().deleteFile());
     saveThroughDialog (1, "Later");
 
-    TearDown();
-    SetUp();
-    EXPECT_EQ (access->fxPresetNames(), juce::StringArray ({ "Lasting", "Later" }));
+    parts.reset();
+    start();
+    EXPECT_EQ (parts->bar.names, juce::StringArray ({ "Lasting", "Later" }));
 }
 
 TEST_F (FxPresetBarTest, ReturnSavesAndEscapeCancelsInTheShownDialog)
 {
-    auto& dialogs = access->dialogs();
+    auto& dialogs = parts->dialogs;
     dialogs.showWindows = true;
 
     const auto press = [&] (int keyCode)
@@ -233,24 +270,67 @@ TEST_F (FxPresetBarTest, ReturnSavesAndEscapeCancelsInTheShownDialog)
         window->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
     };
 
-    access->fxPresetBar().promptSaveFxPreset();
+    parts->bar.promptSaveFxPreset();
     ASSERT_NE (dialogs.getPendingWindow(), nullptr);
     auto* editor = dialogs.getPendingWindow()->getTextEditor ("text");
     ASSERT_NE (editor, nullptr);
     editor->setText ("Typed");
     press (juce::KeyPress::escapeKey);
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 0; }));
-    EXPECT_TRUE (access->fxPresets().getNames().isEmpty());
+    EXPECT_TRUE (parts->presets.getNames().isEmpty());
 
-    access->fxPresetBar().promptSaveFxPreset();
+    parts->bar.promptSaveFxPreset();
     dialogs.getPendingWindow()->getTextEditor ("text")->setText (" Typed ");
     press (juce::KeyPress::returnKey);
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.getNumPending() == 0; }));
-    EXPECT_EQ (access->fxPresets().getNames(), juce::StringArray ({ "Typed" }));
+    EXPECT_EQ (parts->presets.getNames(), juce::StringArray ({ "Typed" }));
     EXPECT_EQ (combo().getText(), "Typed");
 }
 
-TEST_F (FxPresetBarTest, DialogsOpenWhenTheWindowGoesAwayCloseWithIt)
+TEST_F (FxPresetBarTest, ChoosingTheShownPresetInTheListLoadsItAgain)
+{
+    parts->params.pitch.store (4.0f);
+    saveThroughDialog (1, "Four");
+    parts->bar.refreshFxPresetCombo();
+
+    parts->owner.addToDesktop (0);
+    parts->owner.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return combo().isShowing(); }));
+
+    // Picks the highlighted item of the open list with Return, as a user would.
+    const auto chooseHighlighted = [&]
+    {
+        combo().showPopup();
+        juce::Component* list = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (list = juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+        list->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    };
+
+    // Shown as after saving it (selected, not loaded): choosing it in the list loads it.
+    parts->params.pitch.store (0.0f);
+    combo().setSelectedId (1, juce::dontSendNotification);
+    chooseHighlighted();
+    EXPECT_TRUE (pumpUntil ([&] { return parts->params.pitch.load() == 4.0f; }));
+
+    // Changed by hand, then the same preset chosen again: it loads again.
+    parts->params.pitch.store (-3.0f);
+    chooseHighlighted();
+    EXPECT_TRUE (pumpUntil ([&] { return parts->params.pitch.load() == 4.0f; }));
+    EXPECT_EQ (combo().getText(), "Four");
+
+    // After a reset the box shows nothing and the preset loads from the list as any other.
+    parts->page.resetFxButton.onClick();
+    EXPECT_EQ (combo().getSelectedId(), 0);
+    combo().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (parts->params.pitch.load(), 4.0f);
+}
+
+//==============================================================================
+// The window owns the dialogs: closing it closes them.
+using FxPresetDialogsInTheWindow = tezmo::test::MainComponentFixture;
+
+TEST_F (FxPresetDialogsInTheWindow, DialogsOpenWhenTheWindowGoesAwayCloseWithIt)
 {
     auto& dialogs = access->dialogs();
     dialogs.showWindows = true;
@@ -269,46 +349,4 @@ TEST_F (FxPresetBarTest, DialogsOpenWhenTheWindowGoesAwayCloseWithIt)
     // The framework's late notices of the closed windows reach nobody.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-}
-
-TEST_F (FxPresetBarTest, ChoosingTheShownPresetInTheListLoadsItAgain)
-{
-    access->params().pitch.store (4.0f);
-    saveThroughDialog (1, "Four");
-    access->fxPresetBar().refreshFxPresetCombo();
-
-    main->addToDesktop (0);
-    main->setVisible (true);
-    for (int i = 0; i < 8; ++i)
-        if (access->viewports()[(size_t) i]->getViewedComponent() == &access->fxRack())
-            access->tabs()[(size_t) i]->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return combo().isShowing(); }));
-
-    // Picks the highlighted item of the open list with Return, as a user would.
-    const auto chooseHighlighted = [&]
-    {
-        combo().showPopup();
-        juce::Component* list = nullptr;
-        ASSERT_TRUE (pumpUntil ([&] { return (list = juce::Component::getCurrentlyModalComponent()) != nullptr; }));
-        list->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
-    };
-
-    // Shown as after saving it (selected, not loaded): choosing it in the list loads it.
-    access->params().pitch.store (0.0f);
-    combo().setSelectedId (1, juce::dontSendNotification);
-    chooseHighlighted();
-    EXPECT_TRUE (pumpUntil ([&] { return access->params().pitch.load() == 4.0f; }));
-
-    // Changed by hand, then the same preset chosen again: it loads again.
-    access->params().pitch.store (-3.0f);
-    chooseHighlighted();
-    EXPECT_TRUE (pumpUntil ([&] { return access->params().pitch.load() == 4.0f; }));
-    EXPECT_EQ (combo().getText(), "Four");
-
-    // After a reset the box shows nothing and the preset loads from the list as any other.
-    access->fxRack().resetFxButton.onClick();
-    EXPECT_EQ (combo().getSelectedId(), 0);
-    combo().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (access->params().pitch.load(), 4.0f);
 }

@@ -1,34 +1,41 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "App/DeviceSelection.h"
 #include "App/SaveStore.h"
+#include "Audio/MonitorOutput.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
+#include "Platform/AudioDeviceSetup.h"
 #include "E2EFixture.h"
 
-// The device settings of the real main component on a JACK server of its own (dummy driver,
-// 512-frame period).
+// The device settings on a JACK server of the test's own (dummy driver, 512-frame period).
 namespace
 {
-    class SettingsJackTest : public tezmo::test::MainComponentFixture
+    juce::var savedDevice()
     {
-    protected:
-        void SetUp() override {} // each test starts the component once its server runs
+        const auto text = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
+        return tezmo::SaveStore::parseSaveText (text)->getProperty ("device");
+    }
 
-        void TearDown() override
-        {
-            MainComponentFixture::TearDown();
-            // Later tests in this process look for a server nobody runs again.
-            ::setenv ("JACK_DEFAULT_SERVER", noServer.toRawUTF8(), 1);
-        }
-
-        tezmo::test::FreshWorkingDirectory work;
-        const juce::String noServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
-
+    /** The test's server, once it accepts clients; the program's clients go to it. Afterwards
+        they look for the server they looked for before (nobody's, in these tests) again. */
+    struct OwnJackServer
+    {
+        const juce::String previousServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
         std::unique_ptr<tezmo::test::e2e::JackServer> jack;
 
-        /** This test's server, once it accepts clients; the program's clients go to it. */
-        bool startServer()
+        ~OwnJackServer()
+        {
+            jack.reset();
+            ::setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
+        }
+
+        bool start()
         {
             const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log");
             jack = std::make_unique<tezmo::test::e2e::JackServer> (log);
@@ -42,24 +49,62 @@ namespace
             ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
             return true;
         }
+    };
+
+    // The real main component, so that the settings page, the performance settings and the
+    // device choice meet as in the program.
+    class SettingsJackTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void SetUp() override {} // each test starts the component once its server runs
+
+        tezmo::test::FreshWorkingDirectory work;
+        OwnJackServer server;
 
         void startMain()
         {
             main = std::make_unique<MainComponent> (nullptr);
             access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
         }
+    };
 
-        static juce::var savedDevice()
+    /** The device choice alone, over the sidebar's three lists and its status line, with the
+        device manager opened as the program opens it. */
+    class DeviceSelectionJackTest : public ::testing::Test
+    {
+    protected:
+        // Until the test's server runs, a server name nobody runs rather than the machine's.
+        static void SetUpTestSuite()
         {
-            const auto text = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
-            return tezmo::SaveStore::parseSaveText (text)->getProperty ("device");
+            const auto none = "tezmo-selection-none-" + std::to_string (::getpid());
+            ::setenv ("JACK_DEFAULT_SERVER", none.c_str(), 1);
+            ::setenv ("JACK_NO_START_SERVER", "1", 1);
+        }
+
+        tezmo::test::e2e::MachineWideTurn turn; // the framework's JACK client names are fixed
+        tezmo::test::FreshWorkingDirectory work;
+        OwnJackServer server;
+        juce::AudioDeviceManager deviceManager;
+        tezmo::MonitorOutput monitorOutput;
+        tezmo::SaveStore saveStore;
+        juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
+        juce::Label statusLabel;
+        tezmo::DeviceSelection selection { deviceManager, monitorOutput, saveStore,
+                                           { microphoneCombo, outputCombo, monitorCombo, statusLabel } };
+
+        void start()
+        {
+            selection.load();
+            selection.wire();
+            deviceManager.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get(), true);
+            selection.refreshDeviceLists();
         }
     };
 }
 
 TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
 {
-    ASSERT_TRUE (startServer());
+    ASSERT_TRUE (server.start());
 
     // The server's own client is both the capture and the playback device.
     ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").replaceWithText (
@@ -96,14 +141,14 @@ TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
     EXPECT_EQ (access->deviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
 }
 
-TEST_F (SettingsJackTest, RefreshDevicesListsAClientStartedAfterTheProgramAndKeepsTheChoices)
+TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgramAndKeepsTheChoices)
 {
-    ASSERT_TRUE (startServer());
+    ASSERT_TRUE (server.start());
 
-    startMain();
-    auto& mic = access->microphoneCombo();
-    auto& out = access->outputCombo();
-    auto& monitor = access->monitorCombo();
+    start();
+    auto& mic = microphoneCombo;
+    auto& out = outputCombo;
+    auto& monitor = monitorCombo;
     ASSERT_EQ (mic.getText(), "system");
     ASSERT_EQ (out.getText(), "system");
 
@@ -117,13 +162,13 @@ TEST_F (SettingsJackTest, RefreshDevicesListsAClientStartedAfterTheProgramAndKee
 
     // A headset's client joins the server after the start: it plays (an input for tezmo) and
     // listens (an output), so it belongs in all three lists.
-    auto* headsetClient = jack->openClient ("late-headset");
+    auto* headsetClient = server.jack->openClient ("late-headset");
     ASSERT_NE (headsetClient, nullptr);
     tezmo::test::e2e::JackLoop headset (headsetClient, 0.0f);
     ASSERT_TRUE (headset.isActive());
     ASSERT_FALSE (items (mic).contains ("late-headset")) << "the lists are only read again on Refresh";
 
-    static_cast<juce::Button*> (access->sidebarControl ("refresh"))->triggerClick();
+    selection.refreshDeviceLists(); // "Refresh Devices"
     ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return items (mic).contains ("late-headset"); }));
     EXPECT_TRUE (items (out).contains ("late-headset")) << items (out).joinIntoString ("|");
     EXPECT_TRUE (items (monitor).contains ("late-headset")) << items (monitor).joinIntoString ("|");
@@ -134,15 +179,15 @@ TEST_F (SettingsJackTest, RefreshDevicesListsAClientStartedAfterTheProgramAndKee
     ASSERT_TRUE (tezmo::test::pumpUntil ([&flushed] { return flushed; }));
     EXPECT_EQ (mic.getText(), "system");
     EXPECT_EQ (out.getText(), "system");
-    const auto setup = access->deviceManager().getAudioDeviceSetup();
+    const auto setup = deviceManager.getAudioDeviceSetup();
     EXPECT_EQ (setup.inputDeviceName, "system");
     EXPECT_EQ (setup.outputDeviceName, "system");
-    EXPECT_NE (access->deviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (savedDevice()["mic"].toString(), "system");
 
     // The new device can be chosen.
     const int headsetItem = items (mic).indexOf ("late-headset");
     mic.setSelectedItemIndex (headsetItem, juce::sendNotificationSync);
-    EXPECT_EQ (access->deviceManager().getAudioDeviceSetup().inputDeviceName, "late-headset");
+    EXPECT_EQ (deviceManager.getAudioDeviceSetup().inputDeviceName, "late-headset");
     EXPECT_EQ (savedDevice()["mic"].toString(), "late-headset");
 }

@@ -1,40 +1,62 @@
-// The first-run support popup on the real main component.
+// The first-run support popup and the record of its answer in this test's save files.
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "App/JsonFiles.h"
+#include "App/SaveStore.h"
 #include "FreshWorkingDirectory.h"
-#include "MainComponentTestAccess.h"
+#include "OwnDisplay.h"
+#include "PumpUntil.h"
+#include "UI/SupportPopupPrompt.h"
 
 namespace
 {
-    class SupportPopupTest : public tezmo::test::MainComponentFixture
+    /** The prompt over its own save store, shown as at the program's start; stop() and start()
+        are a quit and the next start. */
+    class SupportPopupTest : public ::testing::Test
     {
     protected:
         tezmo::test::FreshWorkingDirectory work; // no save files of an earlier test
+        std::unique_ptr<tezmo::SaveStore> store;
+        std::unique_ptr<tezmo::ui::SupportPopupPrompt> prompt;
+
+        static void SetUpTestSuite() { tezmo::test::OwnDisplay::ensure(); }
 
         void SetUp() override
         {
             tezmo::ui::SupportPopupWindow::placeOnDesktop = true; // this display takes windows
-            MainComponentFixture::SetUp();
+            start();
         }
 
         void TearDown() override
         {
-            MainComponentFixture::TearDown();
+            stop();
             tezmo::ui::SupportPopupWindow::placeOnDesktop = false;
+        }
+
+        void start()
+        {
+            store = std::make_unique<tezmo::SaveStore>();
+            prompt = std::make_unique<tezmo::ui::SupportPopupPrompt> (*store);
+            prompt->showIfNeeded();
+        }
+
+        void stop()
+        {
+            prompt.reset();
+            store.reset();
         }
 
         void restart()
         {
-            access.reset();
-            main.reset();
-            main = std::make_unique<MainComponent> (nullptr);
-            access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+            stop();
+            start();
         }
 
-        tezmo::ui::SupportPopupContent& content() { return access->supportPopup()->getContent(); }
+        tezmo::ui::SupportPopupContent& content() { return prompt->popup->getContent(); }
 
         juce::var savedShown()
         {
@@ -48,8 +70,8 @@ namespace
 
 TEST_F (SupportPopupTest, NoThenBackShowsTheQuestionAgainAndQuittingRecordsNothing)
 {
-    ASSERT_NE (access->supportPopup(), nullptr);
-    auto& popup = *access->supportPopup();
+    ASSERT_NE (prompt->popup, nullptr);
+    auto& popup = *prompt->popup;
     EXPECT_EQ (popup.getName(), "Got a sec?");
     EXPECT_TRUE (popup.isOnDesktop());
     EXPECT_TRUE (popup.isAlwaysOnTop());
@@ -79,21 +101,21 @@ TEST_F (SupportPopupTest, NoThenBackShowsTheQuestionAgainAndQuittingRecordsNothi
     c.backButton.onClick();
     EXPECT_TRUE (questionShown());
     EXPECT_TRUE (popup.isVisible());
-    EXPECT_FALSE (access->supportPopupFile().existsAsFile());
+    EXPECT_FALSE (prompt->shownFile.existsAsFile());
 
     // Quitting with the popup open records nothing: it opens again at the next start.
     restart();
     EXPECT_TRUE (savedShown().isVoid());
-    ASSERT_NE (access->supportPopup(), nullptr);
+    ASSERT_NE (prompt->popup, nullptr);
 
     // Confirm ends it for good.
     content().noButton.onClick();
     content().confirmButton.onClick();
-    EXPECT_FALSE (access->supportPopup()->isVisible());
+    EXPECT_FALSE (prompt->popup->isVisible());
     EXPECT_TRUE ((bool) savedShown()["shown"]);
-    ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return access->supportPopup() == nullptr; }));
+    ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return prompt->popup == nullptr; }));
     restart();
-    EXPECT_EQ (access->supportPopup(), nullptr);
+    EXPECT_EQ (prompt->popup, nullptr);
 }
 
 TEST_F (SupportPopupTest, SureCopiesTheLinkAndRecordsOnceEvenWhenClosedEarly)
@@ -101,11 +123,10 @@ TEST_F (SupportPopupTest, SureCopiesTheLinkAndRecordsOnceEvenWhenClosedEarly)
     for (const bool closeEarly : { false, true })
     {
         SCOPED_TRACE (closeEarly ? "closed within the 1,100 ms" : "left open");
-        access.reset();
-        main.reset();
+        stop();
         juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").deleteFile();
         restart();
-        ASSERT_NE (access->supportPopup(), nullptr);
+        ASSERT_NE (prompt->popup, nullptr);
         juce::SystemClipboard::copyTextToClipboard ("something else");
 
         auto& c = content();
@@ -114,38 +135,37 @@ TEST_F (SupportPopupTest, SureCopiesTheLinkAndRecordsOnceEvenWhenClosedEarly)
         EXPECT_TRUE (c.copiedNotice.isVisible());
         EXPECT_EQ (c.copiedNotice.getText(), "Discord invite link copied to clipboard!");
         EXPECT_FALSE (c.questionText.isVisible() || c.sureButton.isVisible() || c.noButton.isVisible());
-        EXPECT_FALSE (access->supportPopupFile().existsAsFile()) << "nothing recorded before the notice ends";
+        EXPECT_FALSE (prompt->shownFile.existsAsFile()) << "nothing recorded before the notice ends";
 
-        const juce::Component::SafePointer<juce::Component> window (access->supportPopup().get());
+        const juce::Component::SafePointer<juce::Component> window (prompt->popup.get());
         const juce::Component::SafePointer<juce::Component> watched (&c);
         if (closeEarly)
         {
-            access->supportPopup()->closeButtonPressed();
+            prompt->popup->closeButtonPressed();
             EXPECT_TRUE ((bool) savedShown()["shown"]);
             EXPECT_NE (window, nullptr) << "deleted on a later turn, not inside its own callback";
         }
 
         ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return watched == nullptr; }));
-        EXPECT_EQ (access->supportPopup(), nullptr);
+        EXPECT_EQ (prompt->popup, nullptr);
         EXPECT_TRUE ((bool) savedShown()["shown"]);
 
         // A second record would write the staged file again: it is left as changed here.
-        ASSERT_TRUE (tezmo::replaceFileWithText (access->supportPopupFile(), "{\"shown\": false}"));
+        ASSERT_TRUE (tezmo::replaceFileWithText (prompt->shownFile, "{\"shown\": false}"));
         const auto settle = juce::Time::getMillisecondCounter() + 1300;
         tezmo::test::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > settle; });
-        EXPECT_EQ (access->supportPopupFile().loadFileAsString(), "{\"shown\": false}");
+        EXPECT_EQ (prompt->shownFile.loadFileAsString(), "{\"shown\": false}");
     }
 }
 
 TEST_F (SupportPopupTest, AClosedPopupOutlivingTheComponentRecordsNothing)
 {
-    ASSERT_NE (access->supportPopup(), nullptr);
-    std::unique_ptr<tezmo::ui::SupportPopupWindow> popup = std::move (access->supportPopup());
-    const auto staged = access->supportPopupFile();
-    access.reset();
-    main.reset();
+    ASSERT_NE (prompt->popup, nullptr);
+    std::unique_ptr<tezmo::ui::SupportPopupWindow> popup = std::move (prompt->popup);
+    const auto staged = prompt->shownFile;
+    stop();
 
-    popup->closeButtonPressed(); // its callback finds the component gone
+    popup->closeButtonPressed(); // its callback finds the prompt gone
     EXPECT_FALSE (popup->isVisible());
     EXPECT_FALSE (staged.existsAsFile());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -159,14 +179,13 @@ TEST_F (SupportPopupTest, SavedShownKeepsItClosedAndBadValuesCountAsNotShown)
     };
     for (const auto& [text, opens] : cases)
     {
-        access.reset();
-        main.reset();
+        stop();
         {
             tezmo::SaveStore store;
             tezmo::replaceFileWithText (store.exportKey ("supportPopup"), text);
             store.commitKey ("supportPopup");
         }
         restart();
-        EXPECT_EQ (access->supportPopup() != nullptr, opens) << text;
+        EXPECT_EQ (prompt->popup != nullptr, opens) << text;
     }
 }
