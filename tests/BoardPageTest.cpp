@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioFixtures.h"
+#include "BoardRig.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "App/JsonFiles.h"
@@ -16,45 +17,74 @@ namespace
 {
     using tezmo::test::workFile;
 
-    // The Board tab on the real main component; dialogs are answered by the test.
-    class BoardPageTest : public tezmo::test::MainComponentFixture
+    // The Board tab's controller and page with their real collaborators, without the main window.
+    class BoardParts : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { rig.emplace(); }
+        void TearDown() override { rig.reset(); }
+
+        tezmo::SoundboardEngine& engine() { return rig->soundboard; }
+        tezmo::ui::BoardPage& page() { return rig->page; }
+        tezmo::ui::SoundSlotCard& slotCard (int slot) { return *rig->page.slotCards[(size_t) slot]; }
+        tezmo::ui::DialogHost& dialogs() { return rig->dialogs; }
+        juce::TextEditor& searchBox() { return rig->searchBox; }
+
+        std::optional<tezmo::test::BoardRig> rig;
+    };
+
+    // The Board tab on the real main component, for what the window adds: its layout, its UI
+    // tick, its key handling and the App Mods' board switch.
+    class BoardOnWindow : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            MainComponentFixture::SetUp();
+            main->setUiRefreshRate (0);
+            access->dialogs().showWindows = false;
+        }
+
+        tezmo::SoundboardEngine& engine() { return access->soundboard(); }
+        tezmo::ui::BoardPage& page() { return access->boardPage(); }
+        juce::TextEditor& searchBox() { return access->searchBox(); }
+    };
+
+    // Either way, dialogs are answered by the test.
+    template <typename Parts>
+    class BoardTest : public Parts
     {
     protected:
         void SetUp() override
         {
             // Each test starts from no saved soundboard, also when several run in one process.
             folder.emplace();
-            MainComponentFixture::SetUp();
-            main->setUiRefreshRate (0);
-            access->dialogs().showWindows = false;
+            Parts::SetUp();
         }
 
         void TearDown() override
         {
-            MainComponentFixture::TearDown();
+            Parts::TearDown();
             folder.reset();
         }
 
         // What typing into the search box does.
         void search (const juce::String& text)
         {
-            access->searchBox().setText (text, false);
-            access->searchBox().onTextChange();
+            this->searchBox().setText (text, false);
+            this->searchBox().onTextChange();
         }
 
-        tezmo::SoundboardEngine& engine() { return access->soundboard(); }
-        tezmo::ui::BoardPage& page() { return access->boardPage(); }
-
-        juce::File writeSound (const juce::String& relativePath) { return tezmo::test::writeWorkSound (relativePath, 44100); }
+        static juce::File writeSound (const juce::String& relativePath) { return tezmo::test::writeWorkSound (relativePath, 44100); }
 
         void loadSound (int slot, const juce::String& name)
         {
-            ASSERT_TRUE (engine().loadSlot (slot, writeSound (name).getFullPathName(), false));
-            page().refreshCard (slot);
+            ASSERT_TRUE (this->engine().loadSlot (slot, writeSound (name).getFullPathName(), false));
+            this->page().refreshCard (slot);
         }
 
         // Whether the action rewrote the soundboard's save file.
-        bool saves (const std::function<void()>& action)
+        static bool saves (const std::function<void()>& action)
         {
             const auto file = workFile ("tezmo_soundboard.json");
             file.deleteFile();
@@ -66,13 +96,16 @@ namespace
 
         std::vector<float> voiceGains()
         {
-            std::lock_guard<std::mutex> lock (engine().mutex);
+            std::lock_guard<std::mutex> lock (this->engine().mutex);
             std::vector<float> gains;
-            for (const auto& v : engine().voices)
+            for (const auto& v : this->engine().voices)
                 gains.push_back (v.gain);
             return gains;
         }
     };
+
+    using BoardPageTest = BoardTest<BoardParts>;
+    using BoardPageWindowTest = BoardTest<BoardOnWindow>;
 }
 
 TEST_F (BoardPageTest, ClearingARecordingKeepsTheSlotsSettingsAndListsThePath)
@@ -85,10 +118,10 @@ TEST_F (BoardPageTest, ClearingARecordingKeepsTheSlotsSettingsAndListsThePath)
     slot.trimStart = 0.25f;
     slot.trimEnd = 0.75f;
     slot.tags = juce::StringArray { "voice" };
-    access->card (3).onColourChanged (juce::Colour (0xff336699));
+    slotCard (3).onColourChanged (juce::Colour (0xff336699));
     page().refreshCard (3);
 
-    access->card (3).onClear();
+    slotCard (3).onClear();
 
     EXPECT_EQ (slot.buffer, nullptr);
     EXPECT_EQ (slot.name, "Empty");
@@ -100,8 +133,8 @@ TEST_F (BoardPageTest, ClearingARecordingKeepsTheSlotsSettingsAndListsThePath)
     EXPECT_EQ (slot.tags, juce::StringArray { "voice" });
     EXPECT_EQ (slot.colour, 0xff336699u);
     EXPECT_TRUE (slot.hasColour);
-    EXPECT_EQ (access->card (3).displayName, "Empty");
-    EXPECT_EQ (access->card (3).getColour(), juce::Colour (0xff336699));
+    EXPECT_EQ (slotCard (3).displayName, "Empty");
+    EXPECT_EQ (slotCard (3).getColour(), juce::Colour (0xff336699));
 
     EXPECT_TRUE (recording.existsAsFile());
     EXPECT_EQ (engine().deletedRecordings.count (recording.getFullPathName()), 1u);
@@ -112,14 +145,14 @@ TEST_F (BoardPageTest, ClearingARecordingKeepsTheSlotsSettingsAndListsThePath)
     // A sound from elsewhere is not listed.
     const auto other = writeSound ("elsewhere/drum.wav");
     ASSERT_TRUE (engine().loadSlot (4, other.getFullPathName(), false));
-    access->card (4).onClear();
+    slotCard (4).onClear();
     EXPECT_EQ (engine().deletedRecordings.size(), 1u);
 }
 
 TEST_F (BoardPageTest, NewBoardIsOfferedTheNextNameAndDeletionAsksFirst)
 {
     page().boardBar.newBoardButton.onClick();
-    auto* prompt = access->dialogs().getPending();
+    auto* prompt = dialogs().getPending();
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->title, "New Soundboard");
     EXPECT_EQ (prompt->message, "Name your new soundboard:");
@@ -127,7 +160,7 @@ TEST_F (BoardPageTest, NewBoardIsOfferedTheNextNameAndDeletionAsksFirst)
     EXPECT_EQ (prompt->buttons, juce::StringArray ({ "Create", "Cancel" }));
 
     // An empty name still gives the numbered one; the new board becomes live.
-    access->dialogs().answer (1, "   ");
+    dialogs().answer (1, "   ");
     ASSERT_EQ (engine().boards.size(), 2u);
     EXPECT_EQ (engine().boards[1].name, "Soundboard 2");
     EXPECT_EQ (engine().activeBoard, 1);
@@ -135,18 +168,18 @@ TEST_F (BoardPageTest, NewBoardIsOfferedTheNextNameAndDeletionAsksFirst)
     EXPECT_TRUE (page().boardBar.chips[1]->isActive);
 
     page().boardBar.chips[1]->menuItemChosen (3);
-    auto* question = access->dialogs().getPending();
+    auto* question = dialogs().getPending();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->title, "Delete Board");
     EXPECT_EQ (question->message, "Delete \"Soundboard 2\" and everything on it? This can't be undone.");
     EXPECT_EQ (question->buttons, juce::StringArray ({ "Delete", "Cancel" }));
     EXPECT_EQ (question->icon, juce::MessageBoxIconType::WarningIcon);
 
-    access->dialogs().answer (0);
+    dialogs().answer (0);
     EXPECT_EQ (engine().boards.size(), 2u);
 
     page().boardBar.chips[1]->menuItemChosen (3);
-    access->dialogs().answer (1);
+    dialogs().answer (1);
     ASSERT_EQ (engine().boards.size(), 1u);
     EXPECT_EQ (engine().activeBoard, 0);
     EXPECT_EQ (page().boardBar.chips.size(), 1u);
@@ -178,7 +211,7 @@ TEST_F (BoardPageTest, DeletingABoardKeepsTheRightBoardLive)
         EXPECT_EQ (engine().activeBoard, c.activeAfter) << c.removed;
         EXPECT_EQ (engine().boards[(size_t) engine().activeBoard].name, c.liveAfter) << c.removed;
         EXPECT_EQ (engine().liveSlots[0].name, c.liveAfter) << c.removed;
-        EXPECT_EQ (access->card (0).slot, &engine().liveSlots[0]);
+        EXPECT_EQ (slotCard (0).slot, &engine().liveSlots[0]);
     }
 }
 
@@ -186,7 +219,7 @@ TEST_F (BoardPageTest, OnlyEditsRewriteTheSoundboardFile)
 {
     loadSound (0, "one.wav");
     engine().liveSlots[0].hotkey = "f8";
-    auto& card = access->card (0);
+    auto& card = slotCard (0);
     const auto picture = workFile ("picture.png");
     {
         juce::Image image (juce::Image::ARGB, 8, 8, true);
@@ -199,23 +232,23 @@ TEST_F (BoardPageTest, OnlyEditsRewriteTheSoundboardFile)
         { "play", [&] { card.onPlay(); }, false },
         { "seek", [&] { card.onSeek (0.5f); }, false },
         { "stop", [&] { card.onStop(); }, false },
-        { "stop all", [&] { access->stopAllSoundsButton().onClick(); }, false },
+        { "stop all", [&] { rig->stopAllSoundsButton.onClick(); }, false },
         { "search", [&] { search ("one"); }, false },
         { "volume", [&] { page().volumeSlider.setValue (0.7, juce::sendNotificationSync); }, false },
         { "loop", [&] { page().loopToggle.setToggleState (true, juce::sendNotificationSync); }, false },
-        { "load cancelled", [&] { card.loadButton.onClick(); access->dialogs().answerFiles ({}); }, false },
-        { "load", [&] { card.loadButton.onClick(); access->dialogs().answerFiles ({ writeSound ("two.wav") }); }, true },
+        { "load cancelled", [&] { card.loadButton.onClick(); dialogs().answerFiles ({}); }, false },
+        { "load", [&] { card.loadButton.onClick(); dialogs().answerFiles ({ writeSound ("two.wav") }); }, true },
         { "play mode", [&] { card.playModeButton.onClick(); }, true },
         { "colour", [&] { card.onColourChanged (juce::Colours::orange); }, true },
         { "hotkey removal", [&] { card.onRemoveHotkey(); }, true },
         { "no hotkey to remove", [&] { card.onRemoveHotkey(); }, false },
         { "clear", [&] { card.onClear(); }, true },
-        { "new board", [&] { page().promptNewBoard(); access->dialogs().answer (1, "Two"); }, true },
+        { "new board", [&] { page().promptNewBoard(); dialogs().answer (1, "Two"); }, true },
         { "select", [&] { page().boardBar.chips[0]->onClick(); }, true },
-        { "rename", [&] { page().boardBar.chips[1]->menuItemChosen (1); access->dialogs().answer (1, "Deux"); }, true },
-        { "picture", [&] { page().chooseBoardPicture (0); access->dialogs().answerFiles ({ picture }); }, true },
-        { "picture cancelled", [&] { page().chooseBoardPicture (0); access->dialogs().answerFiles ({}); }, false },
-        { "delete", [&] { page().boardBar.chips[1]->menuItemChosen (3); access->dialogs().answer (1); }, true },
+        { "rename", [&] { page().boardBar.chips[1]->menuItemChosen (1); dialogs().answer (1, "Deux"); }, true },
+        { "picture", [&] { page().chooseBoardPicture (0); dialogs().answerFiles ({ picture }); }, true },
+        { "picture cancelled", [&] { page().chooseBoardPicture (0); dialogs().answerFiles ({}); }, false },
+        { "delete", [&] { page().boardBar.chips[1]->menuItemChosen (3); dialogs().answer (1); }, true },
     };
     for (const auto& action : actions)
         EXPECT_EQ (saves (action.run), action.saves) << action.name;
@@ -223,7 +256,7 @@ TEST_F (BoardPageTest, OnlyEditsRewriteTheSoundboardFile)
     EXPECT_EQ (engine().boards[0].icon, picture.getFullPathName());
     EXPECT_EQ (engine().boardSlots[0][0].name, "Empty"); // loaded "two.wav", then cleared
     EXPECT_TRUE (page().boardBar.chips[0]->picture.isValid());
-    EXPECT_EQ (access->recordHotkeyLabel().getText(), "Slot 1 has no hotkey to remove.");
+    EXPECT_EQ (rig->status, "Slot 1 has no hotkey to remove.");
 }
 
 TEST_F (BoardPageTest, PlaybackDefaultsReachLaterTriggers)
@@ -231,20 +264,50 @@ TEST_F (BoardPageTest, PlaybackDefaultsReachLaterTriggers)
     loadSound (0, "one.wav");
     engine().liveSlots[0].hotkey = "f9";
 
-    access->card (0).onPlay();
+    slotCard (0).onPlay();
     page().volumeSlider.setValue (0.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (access->boardVolume().load(), 0.5f);
-    access->card (0).onPlay();
-    main->handleHotkey ("f9");
+    EXPECT_FLOAT_EQ (rig->volume.load(), 0.5f);
+    slotCard (0).onPlay();
+    rig->hotkeys.handleHotkey ("f9");
     EXPECT_EQ (voiceGains(), (std::vector<float> { 1.0f, 0.5f, 0.5f }));
 
     page().reverseToggle.setToggleState (true, juce::sendNotificationSync);
-    access->card (0).onPlay();
+    slotCard (0).onPlay();
     std::lock_guard<std::mutex> lock (engine().mutex);
     EXPECT_TRUE (engine().voices.back().reverse);
 }
 
-TEST_F (BoardPageTest, AfterASwitchTheOldBoardsHotkeysAreGone)
+TEST_F (BoardPageTest, ImportMenuAndLoadChooserReachTheCards)
+{
+    const auto menu = tezmo::BoardController::makeImportMenu();
+    std::vector<std::pair<int, juce::String>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.emplace_back (it.getItem().itemID, it.getItem().text);
+    EXPECT_EQ (items, (std::vector<std::pair<int, juce::String>> { { 1, "Import Multiple Sounds..." },
+                                                                     { 2, "Import Soundboard (.zip)..." } }));
+
+    // A dismissed menu does nothing.
+    rig->soundImport.onImportMenuResult (0);
+    EXPECT_EQ (dialogs().getPending(), nullptr);
+
+    // Imported sounds show on their cards at once.
+    rig->soundImport.onImportMenuResult (1);
+    dialogs().answerFiles ({ writeSound ("a.wav"), writeSound ("b.wav") });
+    EXPECT_EQ (slotCard (0).displayName, "a.wav");
+    EXPECT_EQ (slotCard (1).displayName, "b.wav");
+
+    // A card's load chooser puts its file into that card's slot.
+    slotCard (7).onLoad();
+    const auto* chooser = dialogs().getPending();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->title, "Load sample");
+    dialogs().answerFiles ({ writeSound ("seven.wav") });
+    EXPECT_EQ (slotCard (7).displayName, "seven.wav");
+    EXPECT_FALSE (slotCard (7).isEmpty);
+}
+
+//==============================================================================
+TEST_F (BoardPageWindowTest, AfterASwitchTheOldBoardsHotkeysAreGone)
 {
     loadSound (0, "one.wav");
     engine().liveSlots[0].hotkey = "f5";
@@ -275,7 +338,7 @@ TEST_F (BoardPageTest, AfterASwitchTheOldBoardsHotkeysAreGone)
     EXPECT_FALSE (access->card (0).isEmpty);
 }
 
-TEST_F (BoardPageTest, GridColumnsFollowTheWidthAndSearchHidesInPlace)
+TEST_F (BoardPageWindowTest, GridColumnsFollowTheWidthAndSearchHidesInPlace)
 {
     // 1280 by 860: the frame is 944 wide, the grid the 934 beside its scroll bar.
     ASSERT_EQ (page().boardViewport.getWidth(), 944);
@@ -309,7 +372,7 @@ TEST_F (BoardPageTest, GridColumnsFollowTheWidthAndSearchHidesInPlace)
         EXPECT_TRUE (access->card (i).isVisible()) << i;
 }
 
-TEST_F (BoardPageTest, TickLightsPlayingCardsAndBindingGoesThroughTheCard)
+TEST_F (BoardPageWindowTest, TickLightsPlayingCardsAndBindingGoesThroughTheCard)
 {
     loadSound (2, "tone.wav");
     engine().liveSlots[2].progress = 40.0f;
@@ -328,7 +391,7 @@ TEST_F (BoardPageTest, TickLightsPlayingCardsAndBindingGoesThroughTheCard)
     EXPECT_TRUE (access->card (2).hotkeyButton.active);
 }
 
-TEST_F (BoardPageTest, BoardPageScreenshot)
+TEST_F (BoardPageWindowTest, BoardPageScreenshot)
 {
     for (int i = 0; i < 6; ++i)
         loadSound (i, "sound " + juce::String (i + 1) + ".wav");
@@ -360,33 +423,4 @@ TEST_F (BoardPageTest, BoardPageScreenshot)
         out.truncate();
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
-}
-
-TEST_F (BoardPageTest, ImportMenuAndLoadChooserReachTheCards)
-{
-    const auto menu = tezmo::BoardController::makeImportMenu();
-    std::vector<std::pair<int, juce::String>> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.emplace_back (it.getItem().itemID, it.getItem().text);
-    EXPECT_EQ (items, (std::vector<std::pair<int, juce::String>> { { 1, "Import Multiple Sounds..." },
-                                                                     { 2, "Import Soundboard (.zip)..." } }));
-
-    // A dismissed menu does nothing.
-    main->onImportMenuResult (0);
-    EXPECT_EQ (access->dialogs().getPending(), nullptr);
-
-    // Imported sounds show on their cards at once.
-    main->onImportMenuResult (1);
-    access->dialogs().answerFiles ({ writeSound ("a.wav"), writeSound ("b.wav") });
-    EXPECT_EQ (access->card (0).displayName, "a.wav");
-    EXPECT_EQ (access->card (1).displayName, "b.wav");
-
-    // A card's load chooser puts its file into that card's slot.
-    access->card (7).onLoad();
-    const auto* chooser = access->dialogs().getPending();
-    ASSERT_NE (chooser, nullptr);
-    EXPECT_EQ (chooser->title, "Load sample");
-    access->dialogs().answerFiles ({ writeSound ("seven.wav") });
-    EXPECT_EQ (access->card (7).displayName, "seven.wav");
-    EXPECT_FALSE (access->card (7).isEmpty);
 }

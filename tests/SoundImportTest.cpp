@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "AudioFixtures.h"
+#include "BoardRig.h"
 #include "FreshWorkingDirectory.h"
 #include "PumpUntil.h"
 #include "RawZip.h"
-#include "MainComponentTestAccess.h"
 #include "Platform/FilePatterns.h"
 #include "Soundboard/SoundImport.h"
 #include "Soundboard/SoundboardEngine.h"
@@ -513,18 +513,21 @@ TEST_F (SoundImportTest, ImportMenuOpensTheMatchingChooser)
 //==============================================================================
 namespace
 {
-class SoundImportMainTest : public tezmo::test::MainComponentFixture
+// The importer as the Board tab's controller wires it: its dialogs and the soundboard's save.
+class SoundImportBoardTest : public ::testing::Test
 {
+protected:
+    test::FreshWorkingDirectory directory;
+    test::BoardRig rig;
 };
 } // namespace
 
-TEST_F (SoundImportMainTest, ImportMenuRunsThroughTheDialogsAndSaves)
+TEST_F (SoundImportBoardTest, ImportMenuRunsThroughTheDialogsAndSaves)
 {
-    auto& dialogs = access->dialogs();
-    dialogs.showWindows = false;
+    auto& dialogs = rig.dialogs;
     const auto zip = writeZip ("downloads/Party.zip", { { writeSound ("src/horn.wav"), "horn.wav" } });
 
-    main->onImportMenuResult (2);
+    rig.soundImport.onImportMenuResult (2);
     ASSERT_NE (dialogs.getPending(), nullptr);
     EXPECT_EQ (dialogs.getPending()->kind, tezmo::ui::DialogHost::Kind::fileChooser);
     EXPECT_EQ (dialogs.getPending()->title, "Import soundboard");
@@ -532,7 +535,7 @@ TEST_F (SoundImportMainTest, ImportMenuRunsThroughTheDialogsAndSaves)
     ASSERT_TRUE (dialogs.answerFiles ({ zip }));
 
     // Unpacked and decoded off the message thread; the board and the message follow.
-    auto& soundboard = access->soundboard();
+    auto& soundboard = rig.soundboard;
     ASSERT_TRUE (test::pumpUntil ([&] { return soundboard.boards.size() == 2 && dialogs.getPending() != nullptr; }));
     ASSERT_EQ (soundboard.boards.size(), 2u);
     EXPECT_EQ (soundboard.activeBoard, 1);
@@ -551,7 +554,7 @@ TEST_F (SoundImportMainTest, ImportMenuRunsThroughTheDialogsAndSaves)
     EXPECT_EQ (document["boards"][1]["slots"]["0"]["path"].toString(), soundboard.liveSlots[0].path);
 
     // Several files: the chooser takes several, and a short import warns.
-    main->onImportMenuResult (1);
+    rig.soundImport.onImportMenuResult (1);
     ASSERT_NE (dialogs.getPending(), nullptr);
     EXPECT_EQ (dialogs.getPending()->title, "Import sounds");
     EXPECT_NE (dialogs.getPending()->chooserFlags & juce::FileBrowserComponent::canSelectMultipleItems, 0);

@@ -2,40 +2,104 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "App/JsonFiles.h"
+#include "App/SaveStore.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
+#include "PainterTestUtil.h"
+#include "Themes/RgbEngine.h"
 #include "Themes/RgbSettings.h"
+#include "Themes/ThemeManager.h"
+#include "Themes/ThemesController.h"
+#include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
 using tezmo::ThemePalette;
 
-// The Themes tab on the real main component: its layout, and what a saved theme and a cycling
-// change persist.
 namespace
 {
-    class ThemesTabTest : public tezmo::test::MainComponentFixture
+    // The Themes tab's controller with its real theme manager, colour cycling and save store,
+    // without the main window; started as the window starts it.
+    struct ThemesRig
+    {
+        ThemesRig()
+        {
+            themesFolder.createDirectory();
+            themes.loadThemes();
+            themes.loadColourCycling();
+            themes.buildThemesTab (viewport);
+        }
+
+        ~ThemesRig() { themes.shutdown(); }
+
+        painter_test::NoStrayDisplay noStrayDisplay;
+        juce::File themesFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("mods/themes");
+        tezmo::SaveStore saveStore;
+        tezmo::ui::LookAndFeel lookAndFeel;
+        tezmo::ThemeManager themeManager { lookAndFeel };
+        tezmo::ui::RgbEngine rgbEngine { lookAndFeel, themeManager };
+        // No pages to repaint or follow; any page width will do, as these tests look at no layout.
+        tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, themesFolder,
+                                         { [] {}, [] {}, [] { return 944; }, [] {} } };
+        juce::Viewport viewport;
+    };
+
+    class ThemesParts : public ::testing::Test
     {
     protected:
-        void SetUp() override
+        void SetUp() override { rig.emplace(); }
+        void TearDown() override { rig.reset(); }
+
+        // A restart: the controller and what it keeps are built again from the saved files.
+        void restart()
         {
+            rig.reset();
             ThemePalette::getCurrent() = ThemePalette();
-            MainComponentFixture::SetUp();
+            rig.emplace();
         }
 
-        void TearDown() override
-        {
-            MainComponentFixture::TearDown();
-            ThemePalette::getCurrent() = ThemePalette();
-        }
+        tezmo::ThemesController& themes() { return rig->themes; }
+        tezmo::ui::ThemeCreatorPanel& themeCreator() { return *rig->themes.themeCreator; }
+        tezmo::ui::RgbControlPanel& rgbPanel() { return *rig->themes.rgbPanel; }
+        tezmo::ThemeManager& themeManager() { return rig->themeManager; }
+        tezmo::ui::RgbEngine& rgbEngine() { return rig->rgbEngine; }
 
+        std::optional<ThemesRig> rig;
+    };
+
+    // The Themes tab on the real main component, for what the window adds: its viewport and
+    // layout, the Settings page that follows a saved theme, the program's start and its window.
+    class ThemesOnWindow : public tezmo::test::MainComponentFixture
+    {
+    protected:
         void restart()
         {
             access.reset();
             main.reset();
             ThemePalette::getCurrent() = ThemePalette();
             MainComponentFixture::SetUp();
+        }
+
+        tezmo::ui::ThemeCreatorPanel& themeCreator() { return access->themeCreator(); }
+    };
+
+    // Either way: each test starts in an empty working directory, from the default palette.
+    template <typename Parts>
+    class ThemesTest : public Parts
+    {
+    protected:
+        void SetUp() override
+        {
+            ThemePalette::getCurrent() = ThemePalette();
+            Parts::SetUp();
+        }
+
+        void TearDown() override
+        {
+            Parts::TearDown();
+            ThemePalette::getCurrent() = ThemePalette();
         }
 
         juce::String committedUiPrefs() const
@@ -45,19 +109,98 @@ namespace
 
         void saveThemeAs (const juce::String& name, juce::uint32 accent)
         {
-            auto& creator = access->themeCreator();
+            auto& creator = this->themeCreator();
             creator.colourRows[4].hexEditor.setText (ThemePalette::toColourText (accent), juce::dontSendNotification);
             creator.applyRowHex (4);
             creator.nameEditor.setText (name, juce::dontSendNotification);
             creator.saveButton.onClick();
         }
 
-        // Before the fixture's component: each test starts in an empty working directory.
+        // Made before SetUp builds the parts in it.
         tezmo::test::FreshWorkingDirectory work;
     };
+
+    using ThemesTabTest = ThemesTest<ThemesParts>;
+    using ThemesTabWindowTest = ThemesTest<ThemesOnWindow>;
 }
 
-TEST_F (ThemesTabTest, PanelsStackOnTheScrollingPageAndFollowTheirHeights)
+TEST_F (ThemesTabTest, SavingAThemeWhileCyclingMakesItTheCyclesBase)
+{
+    auto& engine = rgbEngine();
+    rgbPanel().modeBox.setSelectedItemIndex (1, juce::sendNotificationSync); // "Rainbow Cycle"
+    ASSERT_TRUE (engine.isCycling());
+
+    saveThemeAs ("Cycle Base", 0xff123456);
+    EXPECT_EQ (themeManager().getCurrentName(), "Cycle Base");
+    EXPECT_EQ (engine.getBasePalette().accent, 0xff123456u);
+    EXPECT_TRUE (engine.isCycling());
+    EXPECT_EQ (engine.getMode(), 1);
+
+    // The cycle goes on over the new base: the next tick publishes its own accent again.
+    engine.tick();
+    EXPECT_NE (ThemePalette::getCurrent().accent, 0xff123456u);
+    EXPECT_EQ (ThemePalette::getCurrent().bg, engine.getBasePalette().bg);
+}
+
+TEST_F (ThemesTabTest, EveryCyclingChangeWritesTheWholeRgbDocument)
+{
+    auto& rgb = rgbPanel();
+    rgb.modeBox.setSelectedItemIndex (2, juce::sendNotificationSync);
+    rgb.addStop();
+
+    const auto text = rig->themes.rgbFile.loadFileAsString();
+    int previous = -1;
+    for (const auto* key : { "\"mode\": 2", "\"speedHz\": 0.25", "\"saturation\": 0.8500000238418579",
+                             "\"brightness\": 1.0", "\"strobeDuty\": 0.5", "\"applyToBackground\": false",
+                             "\"gradientStops\": [" })
+    {
+        const int at = text.indexOf (key);
+        EXPECT_GT (at, previous) << key << "\n" << text;
+        previous = at;
+    }
+    EXPECT_TRUE (text.contains ("\"#ffff2e6b\"")) << text;
+    EXPECT_TRUE (text.contains ("\r\n"));
+    const auto stops = rgbEngine().getSettings().gradientStops;
+    ASSERT_EQ (stops.size(), 4u);
+    EXPECT_TRUE (text.contains ("\"" + ThemePalette::toColourText (stops[3]) + "\"")) << text;
+    EXPECT_TRUE (committedUiPrefs().contains ("gradientStops"));
+
+    restart();
+    EXPECT_EQ (rgbEngine().getSettings(), tezmo::RgbSettings::fromJson (tezmo::parseJson (text)));
+    EXPECT_EQ (rgbEngine().getMode(), 2);
+    EXPECT_EQ (rgbPanel().stopRows.size(), 4u);
+}
+
+TEST_F (ThemesTabTest, CreatorFollowsTheAppliedThemeUntilItHoldsAnUnsavedEdit)
+{
+    auto& creator = themeCreator();
+    ThemePalette magenta, ocean;
+    ASSERT_TRUE (themeManager().getTheme ("Cyberpunk Magenta", magenta));
+    ASSERT_TRUE (themeManager().getTheme ("Ocean Blue", ocean));
+
+    // Chosen on the Settings page: the creator shows it.
+    themes().chooseTheme ("Cyberpunk Magenta");
+    EXPECT_EQ (creator.getWorkingPalette(), magenta);
+    EXPECT_EQ (creator.colourRows[0].hexEditor.getText(), ThemePalette::toColourText (magenta.bg));
+
+    // One typed colour changes that colour only; the rest stays the applied theme's.
+    creator.colourRows[0].hexEditor.setText ("#ff224466", juce::dontSendNotification);
+    creator.applyRowHex (0);
+    auto expected = magenta;
+    expected.bg = 0xff224466;
+    EXPECT_EQ (ThemePalette::getCurrent(), expected);
+
+    // An unsaved edit is kept over a theme switch; reverting lets the creator follow again.
+    themes().chooseTheme ("Ocean Blue");
+    EXPECT_EQ (creator.getWorkingPalette(), expected);
+    creator.revertToCurrent();
+    EXPECT_EQ (creator.getWorkingPalette(), ocean);
+    themes().chooseTheme ("Cyberpunk Magenta");
+    EXPECT_EQ (creator.getWorkingPalette(), magenta);
+}
+
+//==============================================================================
+TEST_F (ThemesTabWindowTest, PanelsStackOnTheScrollingPageAndFollowTheirHeights)
 {
     auto& content = access->themesContent();
     auto& creator = access->themeCreator();
@@ -88,7 +231,7 @@ TEST_F (ThemesTabTest, PanelsStackOnTheScrollingPageAndFollowTheirHeights)
     EXPECT_EQ (content.getHeight(), 2000);
 }
 
-TEST_F (ThemesTabTest, OnlyASuccessfulSavePersistsTheThemeChoice)
+TEST_F (ThemesTabWindowTest, OnlyASuccessfulSavePersistsTheThemeChoice)
 {
     access->themes().chooseTheme ("Ocean Blue");
     const auto savedChoice = access->themeFile().loadFileAsString();
@@ -131,54 +274,7 @@ TEST_F (ThemesTabTest, OnlyASuccessfulSavePersistsTheThemeChoice)
     EXPECT_EQ (access->themeCreator().getWorkingPalette().accent, 0xff654321u);
 }
 
-TEST_F (ThemesTabTest, SavingAThemeWhileCyclingMakesItTheCyclesBase)
-{
-    auto& engine = access->rgbEngine();
-    access->rgbPanel().modeBox.setSelectedItemIndex (1, juce::sendNotificationSync); // "Rainbow Cycle"
-    ASSERT_TRUE (engine.isCycling());
-
-    saveThemeAs ("Cycle Base", 0xff123456);
-    EXPECT_EQ (access->themeManager().getCurrentName(), "Cycle Base");
-    EXPECT_EQ (engine.getBasePalette().accent, 0xff123456u);
-    EXPECT_TRUE (engine.isCycling());
-    EXPECT_EQ (engine.getMode(), 1);
-
-    // The cycle goes on over the new base: the next tick publishes its own accent again.
-    engine.tick();
-    EXPECT_NE (ThemePalette::getCurrent().accent, 0xff123456u);
-    EXPECT_EQ (ThemePalette::getCurrent().bg, engine.getBasePalette().bg);
-}
-
-TEST_F (ThemesTabTest, EveryCyclingChangeWritesTheWholeRgbDocument)
-{
-    auto& rgb = access->rgbPanel();
-    rgb.modeBox.setSelectedItemIndex (2, juce::sendNotificationSync);
-    rgb.addStop();
-
-    const auto text = access->rgbFile().loadFileAsString();
-    int previous = -1;
-    for (const auto* key : { "\"mode\": 2", "\"speedHz\": 0.25", "\"saturation\": 0.8500000238418579",
-                             "\"brightness\": 1.0", "\"strobeDuty\": 0.5", "\"applyToBackground\": false",
-                             "\"gradientStops\": [" })
-    {
-        const int at = text.indexOf (key);
-        EXPECT_GT (at, previous) << key << "\n" << text;
-        previous = at;
-    }
-    EXPECT_TRUE (text.contains ("\"#ffff2e6b\"")) << text;
-    EXPECT_TRUE (text.contains ("\r\n"));
-    const auto stops = access->rgbEngine().getSettings().gradientStops;
-    ASSERT_EQ (stops.size(), 4u);
-    EXPECT_TRUE (text.contains ("\"" + ThemePalette::toColourText (stops[3]) + "\"")) << text;
-    EXPECT_TRUE (committedUiPrefs().contains ("gradientStops"));
-
-    restart();
-    EXPECT_EQ (access->rgbEngine().getSettings(), tezmo::RgbSettings::fromJson (tezmo::parseJson (text)));
-    EXPECT_EQ (access->rgbEngine().getMode(), 2);
-    EXPECT_EQ (access->rgbPanel().stopRows.size(), 4u);
-}
-
-TEST_F (ThemesTabTest, ScreenshotOfTheThemesTab)
+TEST_F (ThemesTabWindowTest, ScreenshotOfTheThemesTab)
 {
     main->setSize (1280, 860);
     main->selectTab (6);
@@ -202,7 +298,7 @@ TEST_F (ThemesTabTest, ScreenshotOfTheThemesTab)
     }
 }
 
-TEST_F (ThemesTabTest, PickerInTheShownWindowEditsUntilTheWindowGoes)
+TEST_F (ThemesTabWindowTest, PickerInTheShownWindowEditsUntilTheWindowGoes)
 {
     main->addToDesktop (0);
     main->setVisible (true);
@@ -232,32 +328,4 @@ TEST_F (ThemesTabTest, PickerInTheShownWindowEditsUntilTheWindowGoes)
         selector->setCurrentColour (juce::Colour (0xff405060u), juce::sendNotification);
     EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return selector == nullptr; }));
     EXPECT_EQ (ThemePalette::getCurrent().bg, 0xff203040u);
-}
-
-TEST_F (ThemesTabTest, CreatorFollowsTheAppliedThemeUntilItHoldsAnUnsavedEdit)
-{
-    auto& creator = access->themeCreator();
-    ThemePalette magenta, ocean;
-    ASSERT_TRUE (access->themeManager().getTheme ("Cyberpunk Magenta", magenta));
-    ASSERT_TRUE (access->themeManager().getTheme ("Ocean Blue", ocean));
-
-    // Chosen on the Settings page: the creator shows it.
-    access->themes().chooseTheme ("Cyberpunk Magenta");
-    EXPECT_EQ (creator.getWorkingPalette(), magenta);
-    EXPECT_EQ (creator.colourRows[0].hexEditor.getText(), ThemePalette::toColourText (magenta.bg));
-
-    // One typed colour changes that colour only; the rest stays the applied theme's.
-    creator.colourRows[0].hexEditor.setText ("#ff224466", juce::dontSendNotification);
-    creator.applyRowHex (0);
-    auto expected = magenta;
-    expected.bg = 0xff224466;
-    EXPECT_EQ (ThemePalette::getCurrent(), expected);
-
-    // An unsaved edit is kept over a theme switch; reverting lets the creator follow again.
-    access->themes().chooseTheme ("Ocean Blue");
-    EXPECT_EQ (creator.getWorkingPalette(), expected);
-    creator.revertToCurrent();
-    EXPECT_EQ (creator.getWorkingPalette(), ocean);
-    access->themes().chooseTheme ("Cyberpunk Magenta");
-    EXPECT_EQ (creator.getWorkingPalette(), magenta);
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <atomic>
+
+#include "App/SaveStore.h"
+#include "PainterTestUtil.h"
+#include "Soundboard/BoardController.h"
+#include "Soundboard/BoardPage.h"
+#include "Soundboard/GlobalHotkeyWatcher.h"
+#include "Soundboard/HotkeyDispatch.h"
+#include "Soundboard/MicRecorder.h"
+#include "Soundboard/SoundImport.h"
+#include "Soundboard/SoundboardEngine.h"
+#include "Soundboard/StartupSlotLoader.h"
+#include "UI/DialogHost.h"
+
+namespace tezmo::test
+{
+
+/** The Board tab without the main window: its controller, page and toolbar over the real engine,
+    hotkeys, recorder and importer, built and wired in the window's order and saving into the
+    working directory (build it once that is the test's own). Dialogs wait for the test's answer;
+    the recorder's and the hotkeys' status line is kept in `status`. */
+struct BoardRig
+{
+    BoardRig()
+    {
+        dialogs.showWindows = false;
+        hotkeys.showStatus = [this] (const juce::String& text, StatusTone) { status = text; };
+        board.loadBoards();
+        board.wireToolbar (searchBox, stopAllSoundsButton, importButton);
+        board.attachPage (page);
+    }
+
+    ~BoardRig() { board.shutdown(); }
+
+    painter_test::NoStrayDisplay noStrayDisplay;   // the hotkey watcher looks for a display
+    juce::File recordingsFolder = createdFolder ("saved_recordings");
+    SoundboardEngine soundboard;
+    SaveStore saveStore;
+    MicRecorder recorder { soundboard, recordingsFolder };
+    std::atomic<float> volume { 1.0f }, speed { 1.0f };
+    std::atomic<bool> loop { false }, reverse { false };
+    ui::GlobalHotkeyWatcher globalHotkeys;
+    HotkeyDispatch hotkeys { soundboard, recorder, globalHotkeys, saveStore, PlaybackDefaults { volume, speed, loop, reverse } };
+    // Before the dialogs, so that a pending chooser goes first.
+    SoundImport soundImport { soundboard };
+    StartupSlotLoader slotLoader { soundboard };
+    juce::Component owner;
+    ui::DialogHost dialogs { owner };
+    juce::TextEditor searchBox;
+    juce::TextButton stopAllSoundsButton { "Stop All Sounds" }, importButton { "Import" };
+    juce::String status;
+    // No window to take the focus: tests hand the key of a binding to the hotkeys themselves.
+    BoardController board { soundboard, saveStore, hotkeys, recorder, soundImport, slotLoader, dialogs, recordingsFolder,
+                            { [this] { return searchBox.getText(); }, [] {} } };
+    ui::BoardPage page { soundboard, dialogs, ui::BoardPage::PlaybackDefaults { volume, speed, loop, reverse } };
+
+private:
+    static juce::File createdFolder (const juce::String& relativePath)
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
+        folder.createDirectory();
+        return folder;
+    }
+};
+
+} // namespace tezmo::test
