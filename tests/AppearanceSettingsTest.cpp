@@ -1,4 +1,5 @@
-// The startup sound, rich-presence and background settings on the real main component.
+// The startup sound, rich-presence and background settings: their controller with the Settings
+// page, and how the window holds the background and hands the presence switch to App Mods.
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -6,54 +7,28 @@
 #include "AudioFixtures.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
+#include "SettingsPageFixture.h"
 #include "TestImages.h"
 
-using tezmo::ui::BackgroundLayer;
-using tezmo::ui::FxSection;
+using tezmo::test::savedSetting;
 
 namespace
 {
-    class AppearanceSettingsTest : public tezmo::test::MainComponentFixture
+    class AppearanceSettingsTest : public tezmo::test::SettingsPageFixture
     {
     protected:
-        tezmo::test::FreshWorkingDirectory work; // no save files of an earlier test
-
-        void SetUp() override
-        {
-            MainComponentFixture::SetUp();
-            access->dialogs().showWindows = false;
-        }
-
-        // As at the next start, in the same working folder.
-        void restart()
-        {
-            access.reset();
-            main.reset();
-            MainComponentFixture::SetUp();
-            access->dialogs().showWindows = false;
-        }
-
-        tezmo::ui::SettingsPage& page() { return access->settings(); }
-
-        FxSection::Row& row (const juce::String& text)
-        {
-            for (auto& section : page().settingsSections)
-                for (auto& r : section->rows)
-                    if (r->label.getText().startsWith (text) || (r->isToggle && r->toggle.getButtonText().startsWith (text)))
-                        return *r;
-            ADD_FAILURE() << "no row " << text;
-            static FxSection::Row none;
-            return none;
-        }
+        tezmo::AppearanceSettings& appearance() { return rig->appearance; }
+        bool startupSoundDecoded() { return appearance().startupSoundBuffer.get() != nullptr; }
+        bool startupSoundPlaying() { return appearance().startupSoundPlaying.load(); }
 
         // Clicks the button and answers its file chooser with these files (none: cancelled).
         void choose (juce::Button& button, const juce::Array<juce::File>& files, const juce::String& title)
         {
             button.onClick();
-            const auto* pending = access->dialogs().getPending();
+            const auto* pending = rig->dialogs.getPending();
             ASSERT_NE (pending, nullptr);
             EXPECT_EQ (pending->title, title);
-            ASSERT_TRUE (access->dialogs().answerFiles (files));
+            ASSERT_TRUE (rig->dialogs.answerFiles (files));
         }
 
         void chooseSound (const juce::Array<juce::File>& files)
@@ -66,14 +41,7 @@ namespace
             choose (page().loadBackgroundButton, files, "Choose a background image or GIF");
         }
 
-        static juce::var saved (const char* fileName, const char* key)
-        {
-            const auto text = juce::File::getCurrentWorkingDirectory().getChildFile (fileName).loadFileAsString();
-            auto root = tezmo::SaveStore::parseSaveText (text);
-            return root != nullptr ? root->getProperty (key) : juce::var();
-        }
-
-        static juce::var savedUi (const char* key) { return saved ("tezmo_ui_prefs.json", key); }
+        static juce::var savedUi (const char* key) { return savedSetting ("tezmo_ui_prefs.json", key); }
 
         static juce::File writeSound (const juce::String& name)
         {
@@ -92,15 +60,21 @@ namespace
             return file;
         }
     };
+
+    class AppearanceInMain : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        tezmo::test::FreshWorkingDirectory work; // no save files of an earlier test
+    };
 }
 
 TEST_F (AppearanceSettingsTest, StartupSoundWithoutDefaultFileAndItsOption)
 {
     const auto defaultPath = juce::File::getCurrentWorkingDirectory().getChildFile ("assets/windows_95.mp3").getFullPathName();
     EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("assets").isDirectory());
-    EXPECT_EQ (access->startupSoundPath(), defaultPath);
-    EXPECT_FALSE (access->startupSoundDecoded());
-    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_EQ (appearance().startupSoundPath, defaultPath);
+    EXPECT_FALSE (startupSoundDecoded());
+    EXPECT_FALSE (startupSoundPlaying());
     EXPECT_EQ (page().startupSoundLabel.getText(), "No startup sound file found, pick any audio file below.");
 
     // Switching it off saves both properties and arms or stops nothing.
@@ -108,41 +82,41 @@ TEST_F (AppearanceSettingsTest, StartupSoundWithoutDefaultFileAndItsOption)
     const auto stored = savedUi ("startupSound");
     EXPECT_EQ (stored["enabled"], juce::var (false));
     EXPECT_EQ (stored["path"].toString(), defaultPath);
-    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_FALSE (startupSoundPlaying());
 
     // Cancelling or picking a folder changes nothing.
     chooseSound ({});
     chooseSound ({ juce::File::getCurrentWorkingDirectory() });
-    EXPECT_EQ (access->startupSoundPath(), defaultPath);
+    EXPECT_EQ (appearance().startupSoundPath, defaultPath);
 
     // A sound picked after start is decoded and saved, but plays only at the next start.
     const auto sound = writeSound ("chime.wav");
     chooseSound ({ sound });
     EXPECT_EQ (page().startupSoundLabel.getText(), "Startup sound: chime.wav");
-    EXPECT_TRUE (access->startupSoundDecoded());
-    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_TRUE (startupSoundDecoded());
+    EXPECT_FALSE (startupSoundPlaying());
     EXPECT_EQ (savedUi ("startupSound")["path"].toString(), sound.getFullPathName());
 
     // Switched off, the next start decodes it and names it but does not play it.
     restart();
-    EXPECT_TRUE (access->startupSoundDecoded());
-    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_TRUE (startupSoundDecoded());
+    EXPECT_FALSE (startupSoundPlaying());
     EXPECT_EQ (page().startupSoundLabel.getText(), "Startup sound: chime.wav");
 
     // Switched on, it is armed at the start after.
     row ("Play Startup Sound").toggle.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_FALSE (startupSoundPlaying());
     restart();
-    EXPECT_TRUE (access->startupSoundPlaying());
+    EXPECT_TRUE (startupSoundPlaying());
 
     // An undecodable pick keeps its path, saved, for the next start to try.
     const auto broken = writeText ("broken.wav");
     chooseSound ({ broken });
     EXPECT_EQ (page().startupSoundLabel.getText(), "Couldn't decode that file, try a different one.");
-    EXPECT_FALSE (access->startupSoundDecoded());
+    EXPECT_FALSE (startupSoundDecoded());
     EXPECT_EQ (savedUi ("startupSound")["path"].toString(), broken.getFullPathName());
     restart();
-    EXPECT_FALSE (access->startupSoundPlaying());
+    EXPECT_FALSE (startupSoundPlaying());
     EXPECT_EQ (page().startupSoundLabel.getText(), "No startup sound file found, pick any audio file below.");
 }
 
@@ -151,36 +125,46 @@ TEST_F (AppearanceSettingsTest, RichPresenceChoiceIsStoredAndHandedToTheClient)
     // The client is told at once, and the choice is in the behaviour save file.
     const auto expectSwitched = [this] (bool on)
     {
-        EXPECT_EQ (access->richPresenceEnabled(), on);
-        EXPECT_EQ (access->richPresence().isEnabled(), on);
-        EXPECT_EQ (saved ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (on));
+        EXPECT_EQ (appearance().richPresenceEnabled, on);
+        EXPECT_EQ (rig->richPresence.isEnabled(), on);
+        EXPECT_EQ (savedSetting ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (on));
     };
     const auto toggle = [this]() -> juce::ToggleButton& { return row ("Show \"Using tezmo\" on Discord").toggle; };
 
-    EXPECT_TRUE (access->richPresenceEnabled());
-    EXPECT_TRUE (access->richPresence().isEnabled());
+    EXPECT_TRUE (appearance().richPresenceEnabled);
+    EXPECT_TRUE (rig->richPresence.isEnabled());
     EXPECT_TRUE (toggle().getToggleState());
     toggle().setToggleState (false, juce::sendNotificationSync);
     expectSwitched (false);
 
     restart();
-    EXPECT_FALSE (access->richPresenceEnabled());
-    EXPECT_FALSE (access->richPresence().isEnabled());
+    EXPECT_FALSE (appearance().richPresenceEnabled);
+    EXPECT_FALSE (rig->richPresence.isEnabled());
     EXPECT_FALSE (toggle().getToggleState());
     toggle().setToggleState (true, juce::sendNotificationSync);
     expectSwitched (true);
-
-    // An App Mod's switch is stored the same way.
-    EXPECT_EQ (main->handleAppModQuery ("set_discord_rpc_enabled", "false"), "true");
-    EXPECT_EQ (main->handleAppModQuery ("get_discord_rpc_enabled", ""), "false");
-    expectSwitched (false);
 }
 
-TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
+TEST_F (AppearanceInMain, AnAppModSwitchesRichPresenceAndItIsStored)
+{
+    // An App Mod's switch is stored as the Settings row's is.
+    EXPECT_EQ (main->handleAppModQuery ("set_discord_rpc_enabled", "false"), "true");
+    EXPECT_EQ (main->handleAppModQuery ("get_discord_rpc_enabled", ""), "false");
+    EXPECT_EQ (access->richPresenceEnabled(), false);
+    EXPECT_EQ (access->richPresence().isEnabled(), false);
+    EXPECT_EQ (savedSetting ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (false));
+}
+
+TEST_F (AppearanceInMain, BackgroundLayerIsBehindEveryPageOverTheWholeWindow)
 {
     auto& layer = access->backgroundLayer();
     EXPECT_EQ (main->getChildComponent (0), &layer);
     EXPECT_EQ (layer.getBounds(), main->getLocalBounds());
+}
+
+TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
+{
+    auto& layer = rig->background;
     EXPECT_EQ (layer.getOpacity(), 0.5f);
     EXPECT_EQ (page().backgroundLabel.getText(), "No background set - any static image or an animated GIF works.");
 
@@ -199,7 +183,7 @@ TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
     EXPECT_EQ (layer.getFrames().size(), 1u);
     EXPECT_EQ (savedUi ("background")["path"].toString(), png.getFullPathName());
 
-    access->appearance().clearBackground();
+    appearance().clearBackground();
     EXPECT_EQ (page().backgroundLabel.getText(), "No background set.");
     EXPECT_TRUE (layer.getFrames().empty());
     EXPECT_EQ (savedUi ("background")["path"].toString(), "");
@@ -234,24 +218,24 @@ TEST_F (AppearanceSettingsTest, SavedBackgroundIsRestoredAtStart)
         auto* o = new juce::DynamicObject();
         o->setProperty ("path", png.getFullPathName());
         o->setProperty ("opacity", c.opacity);
-        ASSERT_TRUE (access->saveStore().storeKey ("background", juce::var (o)));
+        ASSERT_TRUE (rig->store.storeKey ("background", juce::var (o)));
         restart();
-        EXPECT_EQ (access->backgroundLayer().getOpacity(), c.applied);
+        EXPECT_EQ (rig->background.getOpacity(), c.applied);
         EXPECT_EQ (row ("Background Opacity").slider.getValue(), (double) c.applied);
-        EXPECT_EQ (access->backgroundLayer().getFrames().size(), 1u);
-        EXPECT_EQ (access->backgroundPath(), png.getFullPathName());
+        EXPECT_EQ (rig->background.getFrames().size(), 1u);
+        EXPECT_EQ (appearance().backgroundPath, png.getFullPathName());
         EXPECT_EQ (page().backgroundLabel.getText(), "Background: bg.png");
     }
 
     // Reduced effects saved on: hidden from the start.
-    access->performance().reducedEffects = true;
-    access->performanceControl().savePerformance();
+    rig->performanceControl.performance.reducedEffects = true;
+    rig->performanceControl.savePerformance();
     // A picture that has gone: nothing loaded, and the next save drops its path.
     png.deleteFile();
     restart();
-    EXPECT_FALSE (access->backgroundLayer().isVisible());
-    EXPECT_TRUE (access->backgroundLayer().getFrames().empty());
-    EXPECT_EQ (access->backgroundPath(), "");
+    EXPECT_FALSE (rig->background.isVisible());
+    EXPECT_TRUE (rig->background.getFrames().empty());
+    EXPECT_EQ (appearance().backgroundPath, "");
     row ("Background Opacity").slider.setValue (0.5, juce::sendNotificationSync);
     EXPECT_EQ (savedUi ("background")["path"].toString(), "");
 }

@@ -1,6 +1,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "App/AppearanceSettings.h"
+#include "App/SaveStore.h"
 #include "ChatClientPeer.h"
 #include "MainComponentTestAccess.h"
 #include "Services/DiscordRichPresence.h"
@@ -10,7 +12,9 @@
 #include "Synth/SongLibrary.h"
 #include "Synth/SynthEngine.h"
 #include "Synth/SynthSettings.h"
+#include "Themes/BackgroundLayer.h"
 #include "Themes/ThemeManager.h"
+#include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "Soundboard/SoundboardEngine.h"
 
@@ -139,6 +143,78 @@ TEST (RichPresence, TextsForSoundsModsAndSongs)
     EXPECT_EQ (tezmo::synthPresenceState ({}, false, false), "In the Synth");
 }
 
+namespace
+{
+    /** What the presence texts are made from: the real engines, with the window's parts (tab,
+        sidebar preset, visualizer mode) as plain values. */
+    struct PresenceSources
+    {
+        tezmo::SoundboardEngine soundboard;
+        tezmo::AudioModManager audioMods;
+        tezmo::SynthEngine synth;
+        tezmo::SynthSettings synthSettings;
+        const std::unique_ptr<tezmo::SongManager> noSongs;
+        tezmo::ui::LookAndFeel lookAndFeel;
+        tezmo::ThemeManager themes { lookAndFeel };
+        int tab = 0;
+        juce::String preset, mode;
+
+        tezmo::PresenceController::Sources sources()
+        {
+            return { soundboard, audioMods, synth, synthSettings, noSongs, themes,
+                     [this] { return tab; }, [this] { return preset; }, [this] { return mode; } };
+        }
+    };
+
+    /** The presence controller and the rich-presence setting over a client connected to a peer. */
+    class PresenceWithPeer : public ::testing::Test
+    {
+    protected:
+        juce::File run = freshRuntimeFolder();
+        ChatClientPeer peer { run.getChildFile ("discord-ipc-0") };
+        PresenceSources from;
+        tezmo::DiscordRichPresence client;
+        tezmo::PresenceController presence { client, from.sources() };
+
+        tezmo::SaveStore store;
+        tezmo::ui::BackgroundLayer background;
+        juce::Component dialogParent;
+        tezmo::ui::DialogHost dialogs { dialogParent };
+        tezmo::AppearanceSettings appearance { store, background, dialogs, client };
+    };
+
+    auto stateIs (const juce::String& s)
+    {
+        return [s] (const ChatClientPeer::Frame& f) { return isActivity (f) && parsed (f)["args"]["activity"]["state"].toString() == s; };
+    }
+}
+
+TEST_F (PresenceWithPeer, SameTextIsSentOnceAndTabsNameTheirFeature)
+{
+    client.start();
+    ASSERT_TRUE (peer.waitFor (isActivity));
+
+    from.tab = 2;
+    presence.update();
+    ASSERT_TRUE (peer.waitFor (stateIs ("In Settings")));
+    presence.update();
+    from.tab = 4;
+    presence.update();
+    ASSERT_TRUE (peer.waitFor (stateIs ("Browsing Mods")));
+
+    int settings = 0;
+    for (const auto& f : peer.received())
+        settings += stateIs ("In Settings") (f) ? 1 : 0;
+    EXPECT_EQ (settings, 1);
+    EXPECT_EQ (presence.getPresenceState (7), "In Live TTS");
+    EXPECT_EQ (presence.getPresenceState (2), "In Settings");
+
+    // Switched off while connected: one clear, then the connection closes.
+    appearance.setRichPresenceEnabled (false);
+    ASSERT_TRUE (peer.waitFor ([] (const auto& f) { return f.opcode == 1 && f.json.contains ("\"activity\": null"); }));
+    ASSERT_TRUE (peer.waitForClose());
+}
+
 class RichPresenceInMain : public tezmo::test::MainComponentFixture
 {
 protected:
@@ -157,31 +233,13 @@ protected:
     std::unique_ptr<ChatClientPeer> peer;
 };
 
-TEST_F (RichPresenceInMain, SameTextIsSentOnceAndTabsNameTheirFeature)
+TEST_F (RichPresenceInMain, TheStartedClientSendsTheSelectedTabsText)
 {
     ASSERT_TRUE (peer->waitFor (isActivity));
-    auto stateIs = [] (const juce::String& s)
-    {
-        return [s] (const ChatClientPeer::Frame& f) { return isActivity (f) && parsed (f)["args"]["activity"]["state"].toString() == s; };
-    };
-
     main->selectTab (2);
     ASSERT_TRUE (peer->waitFor (stateIs ("In Settings")));
-    main->updateRichPresence();
     main->selectTab (4);
     ASSERT_TRUE (peer->waitFor (stateIs ("Browsing Mods")));
-
-    int settings = 0;
-    for (const auto& f : peer->received())
-        settings += stateIs ("In Settings") (f) ? 1 : 0;
-    EXPECT_EQ (settings, 1);
-    EXPECT_EQ (access->presence().getPresenceState (7), "In Live TTS");
-    EXPECT_EQ (access->presence().getPresenceState (2), "In Settings");
-
-    // Switched off while connected: one clear, then the connection closes.
-    access->appearance().setRichPresenceEnabled (false);
-    ASSERT_TRUE (peer->waitFor ([] (const auto& f) { return f.opcode == 1 && f.json.contains ("\"activity\": null"); }));
-    ASSERT_TRUE (peer->waitForClose());
 }
 
 TEST (RichPresence, AStalledPeerNeitherHoldsTheClientNorItsStop)
@@ -236,16 +294,8 @@ TEST (PresenceController, EachTabNamesItsFeatureFromItsSources)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     tezmo::DiscordRichPresence client;
-    tezmo::SoundboardEngine soundboard;
-    tezmo::AudioModManager audioMods;
-    tezmo::SynthEngine synth;
-    tezmo::SynthSettings synthSettings;
-    const std::unique_ptr<tezmo::SongManager> noSongs;
-    tezmo::ui::LookAndFeel lookAndFeel;
-    tezmo::ThemeManager themes (lookAndFeel);
-    juce::String preset, mode;
-    tezmo::PresenceController presence (client, { soundboard, audioMods, synth, synthSettings, noSongs, themes,
-                                                  [] { return 0; }, [&] { return preset; }, [&] { return mode; } });
+    PresenceSources from;
+    tezmo::PresenceController presence (client, from.sources());
 
     struct Case { int tab; juce::String preset, mode, text; };
     for (const auto& c : { Case { 0, {}, {}, "Browsing the Soundboard" }, Case { 1, {}, {}, "Tweaking the FX Rack" },
@@ -254,11 +304,11 @@ TEST (PresenceController, EachTabNamesItsFeatureFromItsSources)
                            Case { 4, {}, {}, "Browsing Mods" }, Case { 5, {}, {}, "In the Synth" },
                            Case { 7, {}, {}, "In Live TTS" }, Case { 9, {}, {}, "Using tezmo" } })
     {
-        preset = c.preset;
-        mode = c.mode;
+        from.preset = c.preset;
+        from.mode = c.mode;
         EXPECT_EQ (presence.getPresenceState (c.tab), c.text) << c.tab;
     }
 
-    themes.applyTheme ("Ocean Blue");
+    from.themes.applyTheme ("Ocean Blue");
     EXPECT_EQ (presence.getPresenceState (6), "Editing theme: Ocean Blue");
 }

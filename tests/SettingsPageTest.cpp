@@ -1,44 +1,35 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "App/DeviceSelection.h"
 #include "App/JsonFiles.h"
+#include "Audio/MonitorOutput.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "SettingsDevices.h"
+#include "SettingsPageFixture.h"
 #include "UI/ThemePalette.h"
 
 using tezmo::ui::FxSection;
 
 namespace
 {
-    class SettingsPageTest : public tezmo::test::MainComponentFixture
+    void choose (FxSection::Row& r, int index) { r.combo.setSelectedItemIndex (index, juce::sendNotificationSync); }
+    void click (juce::Button& b) { b.onClick(); }
+
+    using tezmo::test::savedSetting;
+
+    // The page's own logic and its settings groups' controllers, without the window.
+    using SettingsPageTest = tezmo::test::SettingsPageFixture;
+
+    // How the window holds the page and wires it to the tabs, the themes and the translations.
+    class SettingsInMain : public tezmo::test::MainComponentFixture
     {
     protected:
         tezmo::test::FreshWorkingDirectory work; // no save files of an earlier test
 
         tezmo::ui::SettingsPage& page() { return access->settings(); }
-
-        // The row whose caption, toggle or button text starts with the text.
-        FxSection::Row& row (const juce::String& text)
-        {
-            for (auto& section : page().settingsSections)
-                for (auto& r : section->rows)
-                    if (r->label.getText().startsWith (text) || (r->isToggle && r->toggle.getButtonText().startsWith (text))
-                        || (r->isButton && r->button.getButtonText() == text))
-                        return *r;
-            ADD_FAILURE() << "no row " << text;
-            static FxSection::Row none;
-            return none;
-        }
-
-        static void choose (FxSection::Row& r, int index) { r.combo.setSelectedItemIndex (index, juce::sendNotificationSync); }
-        static void click (juce::Button& b) { b.onClick(); }
-
-        juce::var saved (const char* fileName, const char* key)
-        {
-            const auto text = juce::File::getCurrentWorkingDirectory().getChildFile (fileName).loadFileAsString();
-            return tezmo::SaveStore::parseSaveText (text)->getProperty (key);
-        }
+        FxSection::Row& row (const juce::String& text) { return tezmo::test::settingsRow (page(), text); }
     };
 }
 
@@ -46,7 +37,7 @@ TEST_F (SettingsPageTest, LayoutPlacesSectionsAndControlsBetweenThem)
 {
     auto& p = page();
     ASSERT_EQ (p.settingsSections.size(), 7u);
-    access->settings().layoutSettingsPage (1000);
+    p.layoutSettingsPage (1000);
 
     std::vector<int> heights;
     for (auto& s : p.settingsSections)
@@ -62,12 +53,16 @@ TEST_F (SettingsPageTest, LayoutPlacesSectionsAndControlsBetweenThem)
 
     // Narrow: the head takes the full width; the background buttons share it 2/3 to 1/3, each
     // 4 pixels short.
-    access->settings().layoutSettingsPage (300);
+    p.layoutSettingsPage (300);
     EXPECT_EQ (p.rezaVedurWidget.getWidth(), 300);
     EXPECT_EQ (p.loadBackgroundButton.getBounds(), juce::Rectangle<int> (0, 466 + 94 + 38, 196, 30));
     EXPECT_EQ (p.clearBackgroundButton.getBounds(), juce::Rectangle<int> (204, 466 + 94 + 38, 96, 30));
+}
 
+TEST_F (SettingsInMain, PageLiesInTheSettingsTabsFrameAtItsWidth)
+{
     // The page lies in the Settings tab's frame, and the resize lays it out at the frame's width.
+    auto& p = page();
     EXPECT_EQ (access->viewports()[2]->getViewedComponent(), &p);
     main->setSize (1280, 860);
     main->resized();
@@ -79,47 +74,51 @@ TEST_F (SettingsPageTest, RowsWriteTheirSettingsAtOnce)
     // Loading screen: the next start reads it.
     choose (row ("Loading Screen"), 8);
     EXPECT_EQ (row ("Loading Screen").combo.getText(), "Cyan");
-    EXPECT_EQ ((int) saved ("tezmo_ui_prefs.json", "splashStyle")["style"], 8);
+    EXPECT_EQ ((int) savedSetting ("tezmo_ui_prefs.json", "splashStyle")["style"], 8);
 
     // Target slot: item index - 1.
     for (const auto& [item, target] : { std::pair { 1, 0 }, std::pair { 100, 99 }, std::pair { 0, -1 } })
     {
         choose (row ("Target Slot"), item);
-        EXPECT_EQ (access->recorder().recordTargetChoice, target) << item;
+        EXPECT_EQ (rig->recorder.recordTargetChoice, target) << item;
     }
 
     // RezaVedur: the rows and the head write the parameters; a drag moves the slider along.
     row ("Enable RezaVedur").toggle.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (access->params().rezaVedurEnabled.load());
+    EXPECT_TRUE (rig->params.rezaVedurEnabled.load());
     row ("Width").slider.setValue (0.3, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (access->params().rezaVedurWidth.load(), 0.3f);
+    EXPECT_FLOAT_EQ (rig->params.rezaVedurWidth.load(), 0.3f);
     page().rezaVedurWidget.setSize (220, 220);
     page().rezaVedurWidget.onAzimuthChanged (90.0f);
-    EXPECT_FLOAT_EQ (access->params().rezaVedurAzimuth.load(), 90.0f);
+    EXPECT_FLOAT_EQ (rig->params.rezaVedurAzimuth.load(), 90.0f);
     EXPECT_EQ (row ("Azimuth (deg)").slider.getValue(), 90.0);
     EXPECT_EQ (row ("Azimuth (deg)").label.getText(), "Azimuth (deg): 90");
 
     // The UI preset is saved as a selection.
     ASSERT_GT (row ("UI Preset").combo.getNumItems(), 1);
     choose (row ("UI Preset"), 1);
-    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "uiPreset")["uiPreset"].toString(), row ("UI Preset").combo.getText());
+    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "uiPreset")["uiPreset"].toString(), row ("UI Preset").combo.getText());
+}
 
+TEST_F (SettingsInMain, ThemeRowAppliesAndSavesTheTheme)
+{
     // Theme: applied, saved, the palette changed.
     const auto before = tezmo::ThemePalette::getCurrent().accent;
     auto& theme = row ("Theme").combo;
     ASSERT_GT (theme.getNumItems(), 1);
     choose (row ("Theme"), 1);
-    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "theme")["theme"].toString(), theme.getText());
+    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "theme")["theme"].toString(), theme.getText());
     EXPECT_NE (tezmo::ThemePalette::getCurrent().accent, before);
     access->themes().chooseTheme ("Default Green");
 }
 
 TEST_F (SettingsPageTest, RecordHotkeyDoubleTapRemovesItAndSlowTapsBind)
 {
-    auto& hotkeys = access->hotkeys();
+    auto& hotkeys = rig->hotkeys;
+    auto& label = page().recordHotkeyLabel;
     hotkeys.recordHotkey = "ctrl + r";
-    main->rebuildSettingsPage();
-    EXPECT_TRUE (access->recordHotkeyLabel().getText().startsWith ("Record hotkey: CTRL + R. Click a "));
+    rig->rebuild();
+    EXPECT_TRUE (label.getText().startsWith ("Record hotkey: CTRL + R. Click a "));
 
     juce::uint32 now = 5000;
     page().millisecondCounter = [&now] { return now; };
@@ -127,7 +126,7 @@ TEST_F (SettingsPageTest, RecordHotkeyDoubleTapRemovesItAndSlowTapsBind)
     // Taps 400 ms apart each start a capture.
     click (page().setRecordHotkeyButton);
     EXPECT_EQ (hotkeys.bindMode, 2);
-    EXPECT_EQ (access->recordHotkeyLabel().getText(), "Press a key combo for Start/Stop Recording... (Esc to cancel)");
+    EXPECT_EQ (label.getText(), "Press a key combo for Start/Stop Recording... (Esc to cancel)");
     now += 400;
     click (page().setRecordHotkeyButton);
     EXPECT_EQ (hotkeys.bindMode, 2);
@@ -139,20 +138,20 @@ TEST_F (SettingsPageTest, RecordHotkeyDoubleTapRemovesItAndSlowTapsBind)
     click (page().setRecordHotkeyButton);
     EXPECT_EQ (hotkeys.bindMode, 0);
     EXPECT_TRUE (hotkeys.recordHotkey.isEmpty());
-    EXPECT_EQ (access->recordHotkeyLabel().getText(), "Record hotkey removed.");
-    EXPECT_EQ (tezmo::loadJsonObject (access->saveStore().getStagedFile ("recordHotkey"))["hotkey"].toString(), "");
+    EXPECT_EQ (label.getText(), "Record hotkey removed.");
+    EXPECT_EQ (tezmo::loadJsonObject (rig->store.getStagedFile ("recordHotkey"))["hotkey"].toString(), "");
 
     now += 1000;
     click (page().setRecordHotkeyButton);
     now += 10;
     click (page().setRecordHotkeyButton);
     EXPECT_EQ (hotkeys.bindMode, 0);
-    EXPECT_EQ (access->recordHotkeyLabel().getText(), "No record hotkey to remove.");
-    main->rebuildSettingsPage();
-    EXPECT_EQ (access->recordHotkeyLabel().getText(), tezmo::ui::SettingsPage::recordHotkeyText ({}));
+    EXPECT_EQ (label.getText(), "No record hotkey to remove.");
+    rig->rebuild();
+    EXPECT_EQ (label.getText(), tezmo::ui::SettingsPage::recordHotkeyText ({}));
 }
 
-TEST_F (SettingsPageTest, LeavingAdvancedModeOnAHiddenTabShowsSettings)
+TEST_F (SettingsInMain, LeavingAdvancedModeOnAHiddenTabShowsSettings)
 {
     auto& advanced = row ("Advanced Mode").toggle;
     EXPECT_FALSE (advanced.getToggleState());
@@ -173,17 +172,18 @@ TEST_F (SettingsPageTest, LeavingAdvancedModeOnAHiddenTabShowsSettings)
 
 TEST_F (SettingsPageTest, RebuildStartsRowsAtTheLiveValues)
 {
-    access->recorder().recordTargetChoice = 5;
-    access->params().rezaVedurEnabled.store (true);
-    access->params().rezaVedurAzimuth.store (-45.0f);
-    main->setRecording (true);
-    ASSERT_TRUE (access->recorder().isRecording());
+    auto& recorder = rig->recorder;
+    recorder.recordTargetChoice = 5;
+    rig->params.rezaVedurEnabled.store (true);
+    rig->params.rezaVedurAzimuth.store (-45.0f);
+    recorder.setRecording (true);
+    ASSERT_TRUE (recorder.isRecording());
 
     // No toggle pointer outlives its section.
     page().clearSections();
     EXPECT_EQ (page().recordingToggle, nullptr);
     EXPECT_EQ (page().lowLatencyToggle, nullptr);
-    access->recorder().showRecordingState (false);
+    recorder.showRecordingState (false);
     page().buildSettingsPage();
 
     EXPECT_EQ (row ("Target Slot").combo.getText(), "Slot 6");
@@ -193,18 +193,18 @@ TEST_F (SettingsPageTest, RebuildStartsRowsAtTheLiveValues)
     EXPECT_FLOAT_EQ (page().rezaVedurWidget.azimuthDegrees, -45.0f);
 
     // Starting values were set silently: nothing changed underneath.
-    EXPECT_EQ (access->recorder().recordTargetChoice, 5);
-    EXPECT_TRUE (access->recorder().isRecording());
+    EXPECT_EQ (recorder.recordTargetChoice, 5);
+    EXPECT_TRUE (recorder.isRecording());
 
     // A stop the recorder reports unticks the new toggle.
-    main->setRecording (false);
+    recorder.setRecording (false);
     EXPECT_FALSE (page().recordingToggle->getToggleState());
 }
 
 TEST_F (SettingsPageTest, NoSaveFilesStartsWithTheDefaults)
 {
-    EXPECT_EQ (access->uiTimer().getTimerInterval(), 50);
-    EXPECT_TRUE (access->uiTimer().isTimerRunning());
+    EXPECT_EQ (rig->uiTick.getTimerInterval(), 50);
+    EXPECT_TRUE (rig->uiTick.isTimerRunning());
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Experimental features are OFF (default, recommended).");
     for (auto* toggle : { page().uncappedRgbToggle, page().lowLatencyToggle, page().autoReclaimFocusToggle })
@@ -213,23 +213,23 @@ TEST_F (SettingsPageTest, NoSaveFilesStartsWithTheDefaults)
         EXPECT_FALSE (toggle->isEnabled());
         EXPECT_NEAR (toggle->getAlpha(), 0.45f, 0.005f); // kept as a byte
     }
-    EXPECT_EQ (access->rgbEngine().getFrameRate(), 60);
+    EXPECT_EQ (rig->rgb.getFrameRate(), 60);
 
     // The master switch enables the options and is saved.
     row ("Enable Experimental Features").toggle.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (page().lowLatencyToggle->isEnabled());
     EXPECT_FLOAT_EQ (page().lowLatencyToggle->getAlpha(), 1.0f);
     EXPECT_TRUE (page().experimentalStatusLabel.getText().startsWith ("Experimental features are ON."));
-    EXPECT_TRUE ((bool) saved ("tezmo_behavior_prefs.json", "experimental")["enabled"]);
+    EXPECT_TRUE ((bool) savedSetting ("tezmo_behavior_prefs.json", "experimental")["enabled"]);
 
     // Uncapped colour cycling, unless effects are reduced; the UI rate choice restarts the tick.
     page().uncappedRgbToggle->setToggleState (true, juce::sendNotificationSync);
-    EXPECT_EQ (access->rgbEngine().getFrameRate(), 144);
+    EXPECT_EQ (rig->rgb.getFrameRate(), 144);
     row ("Reduce Visual Effects").toggle.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_EQ (access->rgbEngine().getFrameRate(), 15);
+    EXPECT_EQ (rig->rgb.getFrameRate(), 15);
     choose (row ("UI Refresh Rate"), 2);
-    EXPECT_EQ (access->uiTimer().getTimerInterval(), 33);
-    const auto perf = saved ("tezmo_behavior_prefs.json", "performance");
+    EXPECT_EQ (rig->uiTick.getTimerInterval(), 33);
+    const auto perf = savedSetting ("tezmo_behavior_prefs.json", "performance");
     EXPECT_TRUE ((bool) perf["reducedEffects"]);
     EXPECT_EQ ((int) perf["uiRateIndex"], 2);
 }
@@ -237,15 +237,15 @@ TEST_F (SettingsPageTest, NoSaveFilesStartsWithTheDefaults)
 TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 {
     tezmo::test::FakeDeviceControl fake;
-    auto& devices = access->deviceManager();
+    auto& devices = rig->devices;
     tezmo::test::useRefusingDevice (devices, fake);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     ASSERT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
 
     // The driver's default again does not restart the device.
     const int opens = fake.opens;
-    access->performanceControl().applyPerformance();
-    access->performanceControl().applyExperimental();
+    rig->performanceControl.applyPerformance();
+    rig->performanceControl.applyExperimental();
     EXPECT_EQ (fake.opens, opens);
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
 
@@ -255,9 +255,9 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Low-latency buffer failed (boom), reverted.");
     EXPECT_EQ (tezmo::ui::labelTextColour (page().experimentalStatusLabel).getARGB(),
                tezmo::ThemePalette::getCurrent().danger);
-    EXPECT_FALSE (access->experimental().lowLatency);
+    EXPECT_FALSE (rig->performanceControl.experimental.lowLatency);
     EXPECT_FALSE (page().lowLatencyToggle->getToggleState());
-    EXPECT_FALSE ((bool) saved ("tezmo_behavior_prefs.json", "experimental")["lowLatency"]);
+    EXPECT_FALSE ((bool) savedSetting ("tezmo_behavior_prefs.json", "experimental")["lowLatency"]);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (devices.getCurrentAudioDevice()->isPlaying());
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
@@ -284,7 +284,7 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Experimental features are OFF (default, recommended).");
 }
 
-TEST_F (SettingsPageTest, LanguageChoiceRelabelsThePageButtonsAndIsSaved)
+TEST_F (SettingsInMain, LanguageChoiceRelabelsThePageButtonsAndIsSaved)
 {
     ASSERT_TRUE (access->languagesFolder().getChildFile ("test.lang.json").replaceWithText (
         R"({ "name": "Testish", "strings": { "setRecordHotkey": "Aufnahmetaste", "openRecordingsFolder": "Ordner",
@@ -304,10 +304,10 @@ TEST_F (SettingsPageTest, LanguageChoiceRelabelsThePageButtonsAndIsSaved)
     EXPECT_EQ (p.chooseStartupSoundButton.getButtonText(), "Startton");
     EXPECT_EQ (p.loadBackgroundButton.getButtonText(), "Laden");
     EXPECT_EQ (p.clearBackgroundButton.getButtonText(), "Weg");
-    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "language")["language"].toString(), "Testish");
+    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "language")["language"].toString(), "Testish");
 }
 
-TEST_F (SettingsPageTest, SavedSettingsAreInForceFromTheStart)
+TEST_F (SettingsInMain, SavedSettingsAreInForceFromTheStart)
 {
     main.reset();
     tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
@@ -331,19 +331,44 @@ TEST_F (SettingsPageTest, SavedSettingsAreInForceFromTheStart)
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: 2048 samples");
 }
 
-TEST_F (SettingsPageTest, DeviceChoiceIsSavedAndKeptByARefresh)
+namespace
 {
-    tezmo::test::FakeDeviceControl fake;
-    tezmo::test::useRefusingDevice (access->deviceManager(), fake);
-    access->deviceSelection().refreshDeviceLists();
-    EXPECT_EQ (access->outputCombo().getText(), "Fake Device");
+    /** The sidebar's device lists and their controller, over fake devices only: the monitor
+        output's own device manager gets the fake type before its first scan, so it never reaches
+        the machine's sound servers either. */
+    class DeviceChoiceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            tezmo::test::useRefusingDevice (devices, fake);
+            monitor.getDeviceManager().addAudioDeviceType (std::make_unique<tezmo::test::RefusingDeviceType> (fake));
+            selection.load();
+            selection.wire();
+        }
 
-    access->outputCombo().setSelectedItemIndex (1, juce::sendNotificationSync);
-    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
+        tezmo::test::FreshWorkingDirectory work;
+        tezmo::test::FakeDeviceControl fake;
+        tezmo::SaveStore store;
+        tezmo::test::DeviceManagerWithoutTypes devices;
+        tezmo::MonitorOutput monitor;
+        juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
+        juce::Label status;
+        tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
+    };
+}
+
+TEST_F (DeviceChoiceTest, DeviceChoiceIsSavedAndKeptByARefresh)
+{
+    selection.refreshDeviceLists();
+    EXPECT_EQ (outputCombo.getText(), "Fake Device");
+
+    outputCombo.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
 
     // "Refresh Devices" keeps the device chosen since the start.
-    access->deviceSelection().refreshDeviceLists();
-    EXPECT_EQ (access->outputCombo().getText(), "Fake Device 2");
-    EXPECT_EQ (access->deviceManager().getAudioDeviceSetup().outputDeviceName, "Fake Device 2");
-    EXPECT_EQ (saved ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
+    selection.refreshDeviceLists();
+    EXPECT_EQ (outputCombo.getText(), "Fake Device 2");
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "Fake Device 2");
+    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
 }

@@ -1,0 +1,172 @@
+#pragma once
+
+// The Settings page with the controllers of its settings groups (performance and experimental,
+// startup sound, rich presence, background), built without the main window from the save files
+// of the test's own working folder. Also the helpers that find a row of a Settings page and read
+// a saved setting, for these tests and for those that check the page inside the window.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "App/AppearanceSettings.h"
+#include "App/PerformanceControl.h"
+#include "App/SaveStore.h"
+#include "App/SettingsPage.h"
+#include "App/UiTick.h"
+#include "Audio/FxParams.h"
+#include "FreshWorkingDirectory.h"
+#include "Services/DiscordRichPresence.h"
+#include "Soundboard/GlobalHotkeyWatcher.h"
+#include "Soundboard/HotkeyDispatch.h"
+#include "Soundboard/MicRecorder.h"
+#include "Soundboard/SoundboardEngine.h"
+#include "Themes/BackgroundLayer.h"
+#include "Themes/LanguageManager.h"
+#include "Themes/RgbEngine.h"
+#include "Themes/ThemeManager.h"
+#include "Themes/UiPresetManager.h"
+#include "UI/DialogHost.h"
+#include "UI/JellyfishOverlay.h"
+#include "UI/LookAndFeel.h"
+
+namespace tezmo::test
+{
+
+/** The row whose caption or toggle text starts with the text, or whose button text is the text. */
+inline ui::FxSection::Row& settingsRow (ui::SettingsPage& page, const juce::String& text)
+{
+    for (auto& section : page.settingsSections)
+        for (auto& r : section->rows)
+            if (r->label.getText().startsWith (text) || (r->isToggle && r->toggle.getButtonText().startsWith (text))
+                || (r->isButton && r->button.getButtonText() == text))
+                return *r;
+    ADD_FAILURE() << "no row " << text;
+    static ui::FxSection::Row none;
+    return none;
+}
+
+/** One key of a save file in the working folder; void when the file or the key is missing. */
+inline juce::var savedSetting (const char* fileName, const char* key)
+{
+    const auto text = juce::File::getCurrentWorkingDirectory().getChildFile (fileName).loadFileAsString();
+    auto root = SaveStore::parseSaveText (text);
+    return root != nullptr ? root->getProperty (key) : juce::var();
+}
+
+/** A device manager without the framework's device types: a test adds the ones it wants, and no
+    scan reaches the machine's sound servers. */
+class DeviceManagerWithoutTypes : public juce::AudioDeviceManager
+{
+public:
+    DeviceManagerWithoutTypes() { initialise (2, 2, nullptr, false); } // the window's channel counts
+
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
+};
+
+/** The Settings page and the controllers that own its settings groups, with the real engines they
+    act on. The constructor starts them in the window's order: the groups are read, the page is
+    built and wired, the settings are applied, the startup sound is armed and the presence
+    client told the saved choice. */
+struct SettingsPageRig
+{
+    SettingsPageRig()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        dialogs.showWindows = false;
+        performanceControl.load();
+        appearance.load();
+
+        page = std::make_unique<ui::SettingsPage> (ui::SettingsPage::Context {
+            params, recorder, hotkeys, themes, uiPresets, languages, store, performanceControl.experimental,
+            performanceControl.performance, advancedMode, splashStyleIndex, recordingsFolder });
+        performanceControl.attach (*page);
+        appearance.attach (*page);
+        page->buildSettingsPage();
+        appearance.showStatus();
+
+        performanceControl.applyExperimental();
+        performanceControl.applyPerformance();
+        appearance.playStartupSound();
+        richPresence.setEnabled (appearance.richPresenceEnabled);
+    }
+
+    ~SettingsPageRig()
+    {
+        page.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** Builds the sections again and applies the settings again, as the window's rebuild does. */
+    void rebuild()
+    {
+        page->clearSections();
+        page->buildSettingsPage();
+        appearance.showStatus();
+        performanceControl.applyExperimental();
+        performanceControl.applyPerformance();
+    }
+
+    static juce::File createdFolder (const char* name)
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+        folder.createDirectory();
+        return folder;
+    }
+
+    juce::File recordingsFolder = createdFolder ("saved_recordings");
+    SaveStore store;
+    FxParams params;
+    SoundboardEngine soundboard;
+    MicRecorder recorder { soundboard, recordingsFolder };
+    std::atomic<float> boardVolume { 1.0f }, boardSpeed { 1.0f };
+    std::atomic<bool> boardLoop { false }, boardReverse { false };
+    ui::GlobalHotkeyWatcher globalHotkeys;
+    HotkeyDispatch hotkeys { soundboard, recorder, globalHotkeys, store, { boardVolume, boardSpeed, boardLoop, boardReverse } };
+
+    ui::LookAndFeel lookAndFeel;
+    ThemeManager themes { lookAndFeel };
+    UiPresetManager uiPresets;
+    LanguageManager languages;
+    ui::RgbEngine rgb { lookAndFeel, themes };
+
+    DeviceManagerWithoutTypes devices;
+    ui::BackgroundLayer background;
+    ui::JellyfishOverlay jellyfish;
+    UiTick uiTick;
+    juce::Component dialogParent;
+    ui::DialogHost dialogs { dialogParent };
+    DiscordRichPresence richPresence; // never started: only its switch is read
+
+    PerformanceControl performanceControl { store, { devices, rgb, background, jellyfish, uiTick } };
+    AppearanceSettings appearance { store, background, dialogs, richPresence };
+
+    bool advancedMode = false;
+    int splashStyleIndex = 0;
+    std::unique_ptr<ui::SettingsPage> page;
+};
+
+/** A fresh working folder with the settings rig started in it; restart() builds it again from
+    the files saved so far, as the next start of the program would. */
+class SettingsPageFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { restart(); }
+    void TearDown() override { rig.reset(); }
+
+    void restart()
+    {
+        rig.reset();
+        rig = std::make_unique<SettingsPageRig>();
+    }
+
+    ui::SettingsPage& page() { return *rig->page; }
+    ui::FxSection::Row& row (const juce::String& text) { return settingsRow (page(), text); }
+
+    FreshWorkingDirectory work; // no save files of an earlier test
+    std::unique_ptr<SettingsPageRig> rig;
+};
+
+} // namespace tezmo::test
