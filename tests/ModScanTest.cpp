@@ -1,40 +1,38 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
+#include "Audio/FxEngine.h"
 #include "MainComponentTestAccess.h"
+#include "Mods/LoadedDllModsList.h"
+#include "Mods/ModScan.h"
+#include "Mods/ModScanController.h"
+#include "Mods/VisualizerMods.h"
+#include "ModsControllerFixture.h"
+#include "PumpUntil.h"
 #include "TestMods.h"
+#include "Visualizers/VisualizerPage.h"
 
 namespace
 {
     using tezmo::test::pumpUntil;
     using Report = std::tuple<juce::String, int, int>;
 
-    // The main component's own mods folders (mods/dll, mods/visualizers of the working folder),
-    // filled before it is built.
-    class ModScanTest : public tezmo::test::MainComponentFixture
+    /** A mods folder (mods/dll, mods/visualizers of the working folder) and the calls its mods made. */
+    class ScanModFolder
     {
-    protected:
+    public:
         void addVisualizer (const juce::String& name)
         {
-            const auto target = mods.root.getChildFile ("visualizers").getChildFile (name + ".so");
+            const auto target = visualizerFolder().getChildFile (name + ".so");
             target.getParentDirectory().createDirectory();
             ASSERT_TRUE (juce::File (TEZMO_TEST_MODS_DIR).getChildFile (name + ".so").copyFileTo (target));
         }
 
-        /** Runs the start-up scan to its end, recording what the splash is told. */
-        void runStartupScan()
-        {
-            access->modScanPauseMs() = 0;
-            access->splashProgress() = [this] (const juce::String& stage, int done, int total)
-            {
-                reports.emplace_back (stage, done, total);
-            };
-            main->startModScan ([this] { ++doneCalls; });
-            ASSERT_TRUE (pumpUntil ([this] { return doneCalls > 0; }));
-        }
+        juce::File visualizerFolder() const { return mods.root.getChildFile ("visualizers"); }
 
         /** Every init of the mod is preceded by the shutdown of the one before. */
         void expectShutdownBeforeEachInit (const juce::String& mod)
@@ -69,7 +67,45 @@ namespace
         }
 
         tezmo::test::TestModFolder mods { "mods" };
+    };
+
+    /** The scan controller with the lists and the Visualizer page it fills, beside the Mods page's
+        controller, which follows the audio mods list as the window has it. */
+    class ModScanTest : public tezmo::test::ModsControllerFixture, public ScanModFolder
+    {
+    protected:
+        /** Runs the start-up scan to its end. */
+        void runStartupScan()
+        {
+            scans->pauseMs = 0;
+            scans->startModScan ([this] { ++doneCalls; });
+            ASSERT_TRUE (pumpUntil ([this] { return doneCalls > 0; }));
+        }
+
+        tezmo::FxEngine engine;
+        tezmo::VisualizerModManager visualizerMods;
+        tezmo::ui::VisualizerPage visualizerPage { engine };
+        const juce::File audioFolder = mods.folder, visualizerModsFolder = visualizerFolder();
         std::vector<Report> reports;
+        std::unique_ptr<tezmo::ModScanController> scans = std::make_unique<tezmo::ModScanController> (
+            audioMods, visualizerMods, visualizerPage, tezmo::ModScanController::Folders { audioFolder, visualizerModsFolder }, window,
+            tezmo::ModScanController::Hooks { [this] (const juce::String& stage, int done, int total) { reports.emplace_back (stage, done, total); },
+                                              [this] { controller.rebuildDllModsList(); },
+                                              {} });
+        int doneCalls = 0;
+    };
+
+    // The reload as the App Mod host's function reaches it in the whole window.
+    class ModScanInWindowTest : public tezmo::test::MainComponentFixture, public ScanModFolder
+    {
+    protected:
+        void runStartupScan()
+        {
+            access->modScanPauseMs() = 0;
+            main->startModScan ([this] { ++doneCalls; });
+            ASSERT_TRUE (pumpUntil ([this] { return doneCalls > 0; }));
+        }
+
         int doneCalls = 0;
     };
 }
@@ -86,15 +122,15 @@ TEST_F (ModScanTest, StartupScanReportsEachFileThenInstallsBothListsAndCallsOnDo
                                          { "Loading visualizer mods", 1, 2 },
                                          { "Loading visualizer mods", 2, 2 } };
     EXPECT_EQ (reports, expected);
-    ASSERT_EQ (access->audioMods().getMods().size(), 1u);
-    EXPECT_EQ (access->visualizerMods().getMods().size(), 2u);
-    EXPECT_EQ (access->dllModsList().dllModSections.front()->rows.front()->toggle.getButtonText(),
+    ASSERT_EQ (audioMods.getMods().size(), 1u);
+    EXPECT_EQ (visualizerMods.getMods().size(), 2u);
+    EXPECT_EQ (page.dllModsList.dllModSections.front()->rows.front()->toggle.getButtonText(),
                "Echo by Ann (v1.2) [OK]");
-    EXPECT_EQ (access->visualizerPage().modeCombo.getNumItems(), 6 + 2);
+    EXPECT_EQ (visualizerPage.modeCombo.getNumItems(), 6 + 2);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (doneCalls, 1);
-    EXPECT_FALSE (access->modScanRunning());
+    EXPECT_FALSE (scans->isRunning());
 }
 
 TEST_F (ModScanTest, ScanOutlivingItsComponentStillEndsTheSplashAndShutsDownWhatItLoaded)
@@ -102,10 +138,9 @@ TEST_F (ModScanTest, ScanOutlivingItsComponentStillEndsTheSplashAndShutsDownWhat
     for (auto* name : { "Echo", "AddHalf", "Negate" })
         mods.addMod (name);
 
-    // The real pause between files: the component goes long before the second file.
-    main->startModScan ([this] { ++doneCalls; });
-    access.reset();
-    main.reset();
+    // The real pause between files: the controller goes long before the second file.
+    scans->startModScan ([this] { ++doneCalls; });
+    scans.reset();
 
     ASSERT_TRUE (pumpUntil ([this] { return doneCalls > 0; }));
     tezmo::waitForModScanThreads();
@@ -117,7 +152,7 @@ TEST_F (ModScanTest, ScanOutlivingItsComponentStillEndsTheSplashAndShutsDownWhat
         EXPECT_EQ (count (juce::String (name) + " init"), count (juce::String (name) + " shutdown")) << name;
 }
 
-TEST_F (ModScanTest, ReloadShutsEveryModDownBeforeLoadingItAgainAndResetsWhatTheyShowed)
+TEST_F (ModScanInWindowTest, ReloadShutsEveryModDownBeforeLoadingItAgainAndResetsWhatTheyShowed)
 {
     mods.addMod ("Echo");
     addVisualizer ("VizPlain");
@@ -154,11 +189,11 @@ TEST_F (ModScanTest, ReloadsAskedForDuringOneRunOnceAfterIt)
     mods.addMod ("Echo");
     runStartupScan();
 
-    main->reloadAllMods();
-    main->reloadAllMods();
-    main->reloadAllMods();
+    scans->reloadAllMods();
+    scans->reloadAllMods();
+    scans->reloadAllMods();
 
-    ASSERT_TRUE (pumpUntil ([this] { return ! access->modScanRunning() && access->reloadOverlay() == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([this] { return ! scans->isRunning() && scans->getReloadOverlay() == nullptr; }));
     EXPECT_EQ (count ("Echo init"), 3); // the start-up, the reload and one follow-up
     expectShutdownBeforeEachInit ("Echo");
 }
