@@ -218,7 +218,7 @@ TEST_F (AppearanceSettingsTest, SavedBackgroundIsRestoredAtStart)
         auto* o = new juce::DynamicObject();
         o->setProperty ("path", png.getFullPathName());
         o->setProperty ("opacity", c.opacity);
-        ASSERT_TRUE (rig->store.storeKey ("background", juce::var (o)));
+        ASSERT_TRUE (rig->saveStore.storeKey ("background", juce::var (o)));
         restart();
         EXPECT_EQ (rig->background.getOpacity(), c.applied);
         EXPECT_EQ (row ("Background Opacity").slider.getValue(), (double) c.applied);

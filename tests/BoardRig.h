@@ -2,17 +2,10 @@
 
 #include <JuceHeader.h>
 
-#include <atomic>
-
-#include "App/SaveStore.h"
-#include "PainterTestUtil.h"
+#include "HotkeyRig.h"
 #include "Soundboard/BoardController.h"
 #include "Soundboard/BoardPage.h"
-#include "Soundboard/GlobalHotkeyWatcher.h"
-#include "Soundboard/HotkeyDispatch.h"
-#include "Soundboard/MicRecorder.h"
 #include "Soundboard/SoundImport.h"
-#include "Soundboard/SoundboardEngine.h"
 #include "Soundboard/StartupSlotLoader.h"
 #include "UI/DialogHost.h"
 
@@ -23,7 +16,7 @@ namespace tezmo::test
     hotkeys, recorder and importer, built and wired in the window's order and saving into the
     working directory (build it once that is the test's own). Dialogs wait for the test's answer;
     the recorder's and the hotkeys' status line is kept in `status`. */
-struct BoardRig
+struct BoardRig : HotkeyRig
 {
     BoardRig()
     {
@@ -36,15 +29,6 @@ struct BoardRig
 
     ~BoardRig() { board.shutdown(); }
 
-    painter_test::NoStrayDisplay noStrayDisplay;   // the hotkey watcher looks for a display
-    juce::File recordingsFolder = createdFolder ("saved_recordings");
-    SoundboardEngine soundboard;
-    SaveStore saveStore;
-    MicRecorder recorder { soundboard, recordingsFolder };
-    std::atomic<float> volume { 1.0f }, speed { 1.0f };
-    std::atomic<bool> loop { false }, reverse { false };
-    ui::GlobalHotkeyWatcher globalHotkeys;
-    HotkeyDispatch hotkeys { soundboard, recorder, globalHotkeys, saveStore, PlaybackDefaults { volume, speed, loop, reverse } };
     // Before the dialogs, so that a pending chooser goes first.
     SoundImport soundImport { soundboard };
     StartupSlotLoader slotLoader { soundboard };
@@ -57,14 +41,6 @@ struct BoardRig
     BoardController board { soundboard, saveStore, hotkeys, recorder, soundImport, slotLoader, dialogs, recordingsFolder,
                             { [this] { return searchBox.getText(); }, [] {} } };
     ui::BoardPage page { soundboard, dialogs, ui::BoardPage::PlaybackDefaults { volume, speed, loop, reverse } };
-
-private:
-    static juce::File createdFolder (const juce::String& relativePath)
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
-        folder.createDirectory();
-        return folder;
-    }
 };
 
 } // namespace tezmo::test

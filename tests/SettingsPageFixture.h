@@ -8,7 +8,6 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 #include "App/AppearanceSettings.h"
@@ -18,11 +17,8 @@
 #include "App/UiTick.h"
 #include "Audio/FxParams.h"
 #include "FreshWorkingDirectory.h"
+#include "HotkeyRig.h"
 #include "Services/DiscordRichPresence.h"
-#include "Soundboard/GlobalHotkeyWatcher.h"
-#include "Soundboard/HotkeyDispatch.h"
-#include "Soundboard/MicRecorder.h"
-#include "Soundboard/SoundboardEngine.h"
 #include "Themes/BackgroundLayer.h"
 #include "Themes/LanguageManager.h"
 #include "Themes/RgbEngine.h"
@@ -66,11 +62,11 @@ public:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
 };
 
-/** The Settings page and the controllers that own its settings groups, with the real engines they
+/** The Settings page and the controllers that own its settings groups, over the real engines they
     act on. The constructor starts them in the window's order: the groups are read, the page is
     built and wired, the settings are applied, the startup sound is armed and the presence
     client told the saved choice. */
-struct SettingsPageRig
+struct SettingsPageRig : HotkeyRig
 {
     SettingsPageRig()
     {
@@ -80,7 +76,7 @@ struct SettingsPageRig
         appearance.load();
 
         page = std::make_unique<ui::SettingsPage> (ui::SettingsPage::Context {
-            params, recorder, hotkeys, themes, uiPresets, languages, store, performanceControl.experimental,
+            params, recorder, hotkeys, themes, uiPresets, languages, saveStore, performanceControl.experimental,
             performanceControl.performance, advancedMode, splashStyleIndex, recordingsFolder });
         performanceControl.attach (*page);
         appearance.attach (*page);
@@ -109,23 +105,7 @@ struct SettingsPageRig
         performanceControl.applyPerformance();
     }
 
-    static juce::File createdFolder (const char* name)
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-        folder.createDirectory();
-        return folder;
-    }
-
-    juce::File recordingsFolder = createdFolder ("saved_recordings");
-    SaveStore store;
     FxParams params;
-    SoundboardEngine soundboard;
-    MicRecorder recorder { soundboard, recordingsFolder };
-    std::atomic<float> boardVolume { 1.0f }, boardSpeed { 1.0f };
-    std::atomic<bool> boardLoop { false }, boardReverse { false };
-    ui::GlobalHotkeyWatcher globalHotkeys;
-    HotkeyDispatch hotkeys { soundboard, recorder, globalHotkeys, store, { boardVolume, boardSpeed, boardLoop, boardReverse } };
-
     ui::LookAndFeel lookAndFeel;
     ThemeManager themes { lookAndFeel };
     UiPresetManager uiPresets;
@@ -140,8 +120,8 @@ struct SettingsPageRig
     ui::DialogHost dialogs { dialogParent };
     DiscordRichPresence richPresence; // never started: only its switch is read
 
-    PerformanceControl performanceControl { store, { devices, rgb, background, jellyfish, uiTick } };
-    AppearanceSettings appearance { store, background, dialogs, richPresence };
+    PerformanceControl performanceControl { saveStore, { devices, rgb, background, jellyfish, uiTick } };
+    AppearanceSettings appearance { saveStore, background, dialogs, richPresence };
 
     bool advancedMode = false;
     int splashStyleIndex = 0;

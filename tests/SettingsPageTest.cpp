@@ -139,7 +139,7 @@ TEST_F (SettingsPageTest, RecordHotkeyDoubleTapRemovesItAndSlowTapsBind)
     EXPECT_EQ (hotkeys.bindMode, 0);
     EXPECT_TRUE (hotkeys.recordHotkey.isEmpty());
     EXPECT_EQ (label.getText(), "Record hotkey removed.");
-    EXPECT_EQ (tezmo::loadJsonObject (rig->store.getStagedFile ("recordHotkey"))["hotkey"].toString(), "");
+    EXPECT_EQ (tezmo::loadJsonObject (rig->saveStore.getStagedFile ("recordHotkey"))["hotkey"].toString(), "");
 
     now += 1000;
     click (page().setRecordHotkeyButton);

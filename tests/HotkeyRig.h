@@ -1,0 +1,40 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <atomic>
+
+#include "App/SaveStore.h"
+#include "PainterTestUtil.h"
+#include "Soundboard/GlobalHotkeyWatcher.h"
+#include "Soundboard/HotkeyDispatch.h"
+#include "Soundboard/MicRecorder.h"
+#include "Soundboard/SoundboardEngine.h"
+
+namespace tezmo::test
+{
+
+/** The soundboard engine with the recorder and the hotkey dispatch over it, as the window builds
+    them, saving into the working directory (build it once that is the test's own). The base of
+    the rigs that build a tab's controllers without the window. */
+struct HotkeyRig
+{
+    static juce::File createdFolder (const juce::String& relativePath)
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
+        folder.createDirectory();
+        return folder;
+    }
+
+    painter_test::NoStrayDisplay noStrayDisplay;   // the hotkey watcher looks for a display
+    juce::File recordingsFolder = createdFolder ("saved_recordings");
+    SoundboardEngine soundboard;
+    SaveStore saveStore;
+    MicRecorder recorder { soundboard, recordingsFolder };
+    std::atomic<float> volume { 1.0f }, speed { 1.0f };
+    std::atomic<bool> loop { false }, reverse { false };
+    ui::GlobalHotkeyWatcher globalHotkeys;
+    HotkeyDispatch hotkeys { soundboard, recorder, globalHotkeys, saveStore, PlaybackDefaults { volume, speed, loop, reverse } };
+};
+
+} // namespace tezmo::test
