@@ -25,18 +25,18 @@ struct MainComponentTestAccess
 {
     MainComponent& m;
 
-    std::array<juce::TextButton*, 8> tabs() { return m.getTabButtons(); }
+    std::array<juce::TextButton*, 8> tabs() { return m.header.getTabButtons(); }
     std::array<tezmo::ui::SmoothViewport*, 8> viewports() { return m.getPageViewports(); }
-    juce::TextButton& engineButton() { return m.engineButton; }
-    juce::TextButton& importButton() { return m.importButton; }
-    juce::TextButton& stopAllSoundsButton() { return m.stopAllSoundsButton; }
-    juce::TextEditor& searchBox() { return m.searchBox; }
-    juce::ComboBox& quickPresetCombo() { return m.quickPresetCombo; }
+    juce::TextButton& engineButton() { return m.sidebar.engineButton; }
+    juce::TextButton& importButton() { return m.header.importButton; }
+    juce::TextButton& stopAllSoundsButton() { return m.header.stopAllSoundsButton; }
+    juce::TextEditor& searchBox() { return m.header.searchBox; }
+    juce::ComboBox& quickPresetCombo() { return m.sidebar.quickPresetCombo; }
     tezmo::FxEngine& engine() { return m.engine; }
     tezmo::FxParams& params() { return m.engine.params; }
     tezmo::ui::FxRackPage& fxRack() { return m.fxRackContent; }
     tezmo::LanguageManager& languages() { return m.languageManager; }
-    juce::File languagesFolder() { return m.languagesFolder; }
+    juce::File languagesFolder() { return m.folders.languages; }
     tezmo::SoundboardEngine& soundboard() { return m.soundboard; }
     tezmo::SaveStore& saveStore() { return m.saveStore; }
     tezmo::MicRecorder& recorder() { return *m.micRecorder; }
@@ -61,14 +61,14 @@ struct MainComponentTestAccess
     // The UI tick.
     tezmo::UiTick& uiTimer() { return m.uiTick; }
     void tick() { m.uiTick.tick(); }
-    tezmo::ui::DotVu& dotVu() { return m.dotVu; }
-    juce::Label& cpuLabel() { return m.cpuLabel; }
+    tezmo::ui::DotVu& dotVu() { return m.sidebar.dotVu; }
+    juce::Label& cpuLabel() { return m.sidebar.cpuLabel; }
     juce::Label& recordHotkeyLabel() { return m.settingsContent->recordHotkeyLabel; }
     bool& experimentalEnabled() { return m.experimental.enabled; }
     bool& autoReclaimFocus() { return m.experimental.autoReclaimFocus; }
     juce::uint32& lastPresenceUpdateMs() { return m.presence.lastUpdateMs; }
     std::function<juce::uint32()>& millisecondCounter() { return m.presence.millisecondCounter; }
-    juce::Slider& monitorVolumeSlider() { return m.monitorVolumeSlider; }
+    juce::Slider& monitorVolumeSlider() { return m.sidebar.monitorVolumeSlider; }
 
     // The Settings page and its settings groups.
     tezmo::ui::SettingsPage& settings() { return *m.settingsContent; }
@@ -79,15 +79,15 @@ struct MainComponentTestAccess
     juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
     tezmo::DeviceSelection& deviceSelection() { return m.deviceSelection; }
-    juce::ComboBox& microphoneCombo() { return m.microphoneCombo; }
-    juce::ComboBox& outputCombo() { return m.outputCombo; }
+    juce::ComboBox& microphoneCombo() { return m.sidebar.microphoneCombo; }
+    juce::ComboBox& outputCombo() { return m.sidebar.outputCombo; }
 
     // Monitor output and Tab Echo.
     tezmo::MonitorOutput& monitorOutput() { return m.monitorOutput; }
     tezmo::SystemAudioCapture& systemAudioCapture() { return m.systemAudioCapture; }
     tezmo::ui::TabEchoPanel& tabEchoPanel() { return *m.tabEchoPanel; }
-    juce::ComboBox& monitorCombo() { return m.monitorCombo; }
-    juce::ToggleButton& micMonitorToggle() { return m.micMonitorToggle; }
+    juce::ComboBox& monitorCombo() { return m.sidebar.monitorCombo; }
+    juce::ToggleButton& micMonitorToggle() { return m.sidebar.micMonitorToggle; }
 
     // Startup sound, rich presence and background.
     tezmo::AppearanceSettings& appearance() { return m.appearance; }
@@ -110,9 +110,9 @@ struct MainComponentTestAccess
 
     // App Mods.
     tezmo::AppModHost& appModHost() { return m.appModHost; }
-    juce::File appModsFolder() { return m.appModsFolder; }
+    juce::File appModsFolder() { return m.folders.appMods; }
     std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.mods.canvasComponents; }
-    std::atomic<float>& monitorVolume() { return m.monitorVolume; }
+    std::atomic<float>& monitorVolume() { return m.monitorOutput.volume; }
     std::atomic<bool>& boardLoop() { return m.boardLoop; }
     bool richPresenceEnabled() { return m.appearance.richPresenceEnabled; }
 
@@ -127,8 +127,8 @@ struct MainComponentTestAccess
     tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }
     tezmo::ui::TtsPage& ttsPage() { return *m.ttsContent; }
     tezmo::SynthEngine& synthEngine() { return m.synthEngine; }
-    juce::ComboBox& quickSongCombo() { return m.quickSongCombo; }
-    juce::File songsFolder() { return m.songsFolder; }
+    juce::ComboBox& quickSongCombo() { return m.sidebar.quickSongCombo; }
+    juce::File songsFolder() { return m.folders.songs; }
 
     // Visualizer page.
     tezmo::ui::VisualizerPage& visualizerPage() { return m.visualizerContent; }
@@ -155,14 +155,15 @@ struct MainComponentTestAccess
 
     juce::Component* sidebarControl (const juce::String& name)
     {
+        auto& s = m.sidebar;
         const std::map<juce::String, juce::Component*> controls {
-            { "title", &m.titleLabel }, { "microphoneLabel", &m.microphoneLabel },
-            { "microphoneCombo", &m.microphoneCombo }, { "monitorCombo", &m.monitorCombo },
-            { "monitorVolume", &m.monitorVolumeSlider }, { "deviceStatus", &m.deviceStatusLabel },
-            { "refresh", &m.refreshDevicesButton }, { "engine", &m.engineButton }, { "cpu", &m.cpuLabel },
-            { "micMonitor", &m.micMonitorToggle }, { "vu", &m.vuLabel }, { "dotVu", &m.dotVu },
-            { "quickPreset", &m.quickPresetCombo }, { "quickSong", &m.quickSongCombo },
-            { "stopSong", &m.stopSongButton }, { "support", &m.supportButton },
+            { "title", &s.titleLabel }, { "microphoneLabel", &s.microphoneLabel },
+            { "microphoneCombo", &s.microphoneCombo }, { "monitorCombo", &s.monitorCombo },
+            { "monitorVolume", &s.monitorVolumeSlider }, { "deviceStatus", &s.deviceStatusLabel },
+            { "refresh", &s.refreshDevicesButton }, { "engine", &s.engineButton }, { "cpu", &s.cpuLabel },
+            { "micMonitor", &s.micMonitorToggle }, { "vu", &s.vuLabel }, { "dotVu", &s.dotVu },
+            { "quickPreset", &s.quickPresetCombo }, { "quickSong", &s.quickSongCombo },
+            { "stopSong", &s.stopSongButton }, { "support", &s.supportButton },
         };
         return controls.at (name);
     }

@@ -8,22 +8,6 @@
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
 
-namespace
-{
-    juce::File workingFolder (const juce::String& relativePath)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
-    }
-
-    // Folder creation failures are not reported: each folder's users cope with a missing one.
-    juce::File createdFolder (const juce::String& relativePath)
-    {
-        const auto folder = workingFolder (relativePath);
-        folder.createDirectory();
-        return folder;
-    }
-}
-
 void MainComponent::reportStartupStep (const juce::String& text)
 {
     // No count: the splash's bar keeps creeping on its own during these steps.
@@ -38,13 +22,12 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     reportStartupStep ("Loading settings");
     engine.clearBlockHistory();
 
-    recordingsFolder = createdFolder ("saved_recordings");
-    micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, recordingsFolder);
+    micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, folders.recordings);
     hotkeys = std::make_unique<tezmo::HotkeyDispatch> (soundboard, *micRecorder, globalHotkeys, saveStore,
                                                        tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });
     board = std::make_unique<tezmo::BoardController> (soundboard, saveStore, *hotkeys, *micRecorder, soundImport, slotLoader,
-                                                       dialogs, recordingsFolder, tezmo::BoardController::Window {
-                                                           [this] { return searchBox.getText(); },
+                                                       dialogs, folders.recordings, tezmo::BoardController::Window {
+                                                           [this] { return header.searchBox.getText(); },
                                                            [this] { grabKeyboardFocus(); } });
     board->loadBoards();
 
@@ -62,25 +45,13 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     engine.modProcessor = [this] (juce::AudioBuffer<float>& block, int n) { audioMods.processBlock (block, n); };
     engine.systemAudioSource = [this] (juce::AudioBuffer<float>& block, int n) { systemAudioCapture.mixInto (block, n); };
 
-    audioModsFolder = createdFolder ("mods/dll");
-
-    arpSongsFilePath = saveStore.exportKey ("arpSongs").getFullPathName();
-    songsFolder = createdFolder ("mods/songs");
-    songManager = std::make_unique<tezmo::SongManager> (synthEngine, juce::File (arpSongsFilePath), songsFolder);
-
-    visualizerModsFolder = createdFolder ("mods/visualizers");
-    appModsFolder = createdFolder ("mods/appmods");
-
-    themesFolder = createdFolder ("mods/themes");
+    songManager = std::make_unique<tezmo::SongManager> (synthEngine, saveStore.exportKey ("arpSongs"), folders.songs);
     themes.loadThemes();
 
     uiPresetManager.restoreSelection (saveStore);
 
-    splashStyleFile = saveStore.exportKey ("splashStyle");
-    splashStyleIndex = tezmo::ui::SplashScreen::readStyleFile (splashStyleFile);
-
-    languagesFolder = createdFolder ("mods/languages");
-    languageManager.loadUserLanguages (languagesFolder);
+    splashStyleIndex = tezmo::ui::SplashScreen::readStyleFile (saveStore.exportKey ("splashStyle"));
+    languageManager.loadUserLanguages (folders.languages);
 
     languageManager.restoreSelection (saveStore);
 
@@ -97,12 +68,11 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     appearance.load();
 
     reportStartupStep ("Building pages");
-    buildSidebar();
-    buildHeader();
+    buildFrame();
     buildPages();
     // After the Mods page and before the UI tick starts: no mod ticks while they load.
     wireAppModQueries();
-    appModHost.loadAll (appModsFolder, [this] (int done, int total)
+    appModHost.loadAll (folders.appMods, [this] (int done, int total)
     {
         if (splashProgress)
             splashProgress ("Loading app mods", done, total);

@@ -4,11 +4,14 @@
 #include <atomic>
 #include <functional>
 
-#include "App/SaveStore.h"
+#include "App/AppFolders.h"
 #include "App/AppearanceSettings.h"
 #include "App/DeviceSelection.h"
+#include "App/HeaderBar.h"
 #include "App/PerformanceControl.h"
+#include "App/SaveStore.h"
 #include "App/SettingsPage.h"
+#include "App/Sidebar.h"
 #include "App/UiTick.h"
 #include "Audio/FxEngine.h"
 #include "Audio/FxPresetBar.h"
@@ -50,7 +53,6 @@
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
 #include "UI/DialogHost.h"
-#include "UI/DotVu.h"
 #include "UI/JellyfishOverlay.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ModderView.h"
@@ -126,21 +128,13 @@ public:
     void onImportMenuResult (int itemId) { soundImport.onImportMenuResult (itemId); }
 
 private:
-    void buildSidebar();
-    // The sidebar's controls from the top, each with the height it takes (a null component is a
-    // gap), and the header's controls from the right with their widths and the gaps left of them.
-    struct SidebarRow { juce::Component* component; int height; };
-    struct HeaderSlot { juce::Component* component; int width, gap; };
-    std::vector<SidebarRow> getSidebarRows();
-    std::vector<HeaderSlot> getHeaderSlots();
-    void buildHeader();
+    // The sidebar and the header row.
+    void buildFrame();
     void buildPages();
     void buildTabEchoPanel();
     void buildSynthPage();
     void buildVisualizerPage();
     void buildTtsPage();
-    void layoutSidebar();
-    void layoutHeader (juce::Rectangle<int>& content);
     void applyQuickPresetChoice();
     void refreshEngineButton();
     void buildSettingsPage();
@@ -155,8 +149,7 @@ private:
     void hidePagesForTakeover();
     void tickFocusReclaim();
 
-    // Tab buttons and page viewports, by tab index.
-    std::array<juce::TextButton*, 8> getTabButtons();
+    // Page viewports, by tab index.
     std::array<tezmo::ui::SmoothViewport*, 8> getPageViewports();
 
     friend struct MainComponentTestAccess;
@@ -175,10 +168,10 @@ private:
     tezmo::SystemAudioCapture systemAudioCapture;
     std::unique_ptr<tezmo::ui::TabEchoPanel> tabEchoPanel;
 
+    tezmo::AppFolders folders;
     tezmo::SaveStore saveStore;
     tezmo::FxPresetStore fxPresets { saveStore, saveStore.exportKey (tezmo::FxPresetStore::key) };
 
-    juce::File recordingsFolder;
     std::unique_ptr<tezmo::MicRecorder> micRecorder;
 
     // Playback defaults every triggered slot plays with (the Board page's playback row sets them).
@@ -186,15 +179,11 @@ private:
     std::atomic<bool> boardLoop { false }, boardReverse { false };
     tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
-    juce::File audioModsFolder, themesFolder, splashStyleFile;
     // Declared before any chooser it hands results to, so that a pending chooser goes first.
     tezmo::SoundImport soundImport { soundboard };
     // Decodes the saved sounds after the window is up; stopped before the soundboard goes.
     tezmo::StartupSlotLoader slotLoader { soundboard };
     int splashStyleIndex = 0;
-    juce::File languagesFolder;
-    juce::String arpSongsFilePath;
-    juce::File songsFolder;
     std::unique_ptr<tezmo::SongManager> songManager;
 
     juce::AudioBuffer<float> inputBuffer, workBuffer;
@@ -225,33 +214,12 @@ private:
     void reportProgress (const juce::String& stage, int done, int total);
     void fxParamsChanged();
 
-    juce::Label microphoneLabel { {}, "Microphone" }, outputLabel { {}, "Output (Cable)" }, monitorLabel { {}, "Monitor" };
-    juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
-    juce::Label deviceStatusLabel;
-    juce::TextButton refreshDevicesButton { "Refresh Devices" };
+    tezmo::ui::Sidebar sidebar;
     tezmo::DeviceSelection deviceSelection { deviceManager, monitorOutput, saveStore,
-                                             { microphoneCombo, outputCombo, monitorCombo, deviceStatusLabel } };
+                                             { sidebar.microphoneCombo, sidebar.outputCombo, sidebar.monitorCombo,
+                                               sidebar.deviceStatusLabel } };
     std::atomic<bool> engineRunning { true };
-    juce::TextButton engineButton { "Stop Engine" };
-
-    juce::Label titleLabel { {}, "TEZMO" }, taglineLabel { {}, "Modulate everything." },
-                editionLabel { {}, juce::String (juce::CharPointer_UTF8 ("Lite \xe2\x80\x94 Yarix Rebuild")) };
-    juce::Slider monitorVolumeSlider;
-    // The monitor output's own gain, read by its device thread; App Mods use it by this name.
-    std::atomic<float>& monitorVolume = monitorOutput.volume;
-    juce::Label cpuLabel { {}, "CPU 0%" };
-    juce::ToggleButton micMonitorToggle { "Mic Monitor" };
-    juce::Label vuLabel { {}, "VU" };
-    tezmo::ui::DotVu dotVu;
-    juce::Label quickPresetLabel { {}, "Quick Preset" }, quickSongLabel { {}, "Quick Song" };
-    juce::ComboBox quickPresetCombo, quickSongCombo;
-    juce::TextButton stopSongButton { "Stop Song" }, supportButton { "Support / Discord" };
-
-    juce::TextEditor searchBox;
-    juce::TextButton stopAllSoundsButton { "Stop All Sounds" }, importButton { "Import" };
-    juce::TextButton fxRackTabButton { "FX Rack" }, boardTabButton { "Board" }, settingsTabButton { "Settings" },
-                     visualizerTabButton { "Visualizer" }, modsTabButton { "Mods" }, synthTabButton { "Synth" },
-                     themesTabButton { "Themes" }, ttsTabButton { "TTS" };
+    tezmo::ui::HeaderBar header;
     int currentTab = 0;
     bool advancedMode = false;
 
@@ -267,15 +235,13 @@ private:
     tezmo::ui::ModsPage modsContent;
     std::unique_ptr<tezmo::ui::SynthPage> synthContent;
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
-    tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, themesFolder,
+    tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, folders.themes,
                                      { [this] { repaintThemedPages(); }, [this] { updateRichPresence(); rebuildSettingsPage(); },
                                        [this] { return getWidth(); }, [this] { repaint(); } } };
 
     // Notices still on screen; each owns its timer, so those pending when the window goes away
     // are freed with it, timer and all.
     std::vector<std::unique_ptr<tezmo::ui::Toast>> toasts;
-
-    juce::File visualizerModsFolder, appModsFolder;
 
     // The App Mods, then the Mods page's controller with their canvas components, which refer to
     // the host's canvas records.
@@ -290,7 +256,7 @@ private:
     tezmo::PerformanceSettings& performance = performanceControl.performance;
 
     tezmo::PresenceController presence { richPresence, { soundboard, audioMods, synthEngine, synthSettings, songManager, themeManager,
-                                                         [this] { return currentTab; }, [this] { return quickPresetCombo.getText(); },
+                                                         [this] { return currentTab; }, [this] { return sidebar.quickPresetCombo.getText(); },
                                                          [this] { return visualizerContent.modeCombo.getText(); } } };
 
     // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
@@ -313,7 +279,7 @@ private:
     std::unique_ptr<tezmo::BoardController> board;
     std::unique_ptr<tezmo::ui::BoardPage> boardPage;
 
-    tezmo::ModScanController modScans { audioMods, visualizerMods, visualizerContent, { audioModsFolder, visualizerModsFolder }, *this,
+    tezmo::ModScanController modScans { audioMods, visualizerMods, visualizerContent, { folders.audioMods, folders.visualizerMods }, *this,
                                         { [this] (const juce::String& stage, int done, int total) { reportProgress (stage, done, total); },
                                           [this] { mods.rebuildDllModsList(); },
                                           [this] (const auto& progress) { reloadAfterModScan (progress); } } };

@@ -11,7 +11,7 @@ void MainComponent::buildSynthPage()
     // The sidebar's song list follows the page's reload.
     synthContent->onSongsReloaded = [this] (const juce::StringArray& names)
     {
-        tezmo::ui::SynthPage::refillSongList (quickSongCombo, names);
+        tezmo::ui::SynthPage::refillSongList (sidebar.quickSongCombo, names);
     };
     synthViewport.setViewedComponent (synthContent.get(), false);
 }

@@ -7,7 +7,7 @@ void MainComponent::buildSettingsPage()
 {
     settingsContent = std::make_unique<tezmo::ui::SettingsPage> (tezmo::ui::SettingsPage::Context {
         engine.params, *micRecorder, *hotkeys, themeManager, uiPresetManager, languageManager, saveStore,
-        performanceControl.experimental, performanceControl.performance, advancedMode, splashStyleIndex, recordingsFolder });
+        performanceControl.experimental, performanceControl.performance, advancedMode, splashStyleIndex, folders.recordings });
 
     auto& page = *settingsContent;
     page.onAdvancedModeChanged = [this] (bool on) { setAdvancedMode (on); };
@@ -42,8 +42,7 @@ void MainComponent::rebuildSettingsPage()
 void MainComponent::setAdvancedMode (bool on)
 {
     advancedMode = on;
-    visualizerTabButton.setVisible (on);
-    themesTabButton.setVisible (on);
+    header.setAdvancedMode (on);
     resized();
 
     if (! on && (currentTab == 3 || currentTab == 6))

@@ -15,7 +15,7 @@ void MainComponent::wireAppModQueries()
     appModQueries.monitorVolume = &monitorOutput.volume; // the monitor's one volume
     appModQueries.showMonitorVolume = [this] (float volume)
     {
-        monitorVolumeSlider.setValue (volume, juce::dontSendNotification);
+        sidebar.monitorVolumeSlider.setValue (volume, juce::dontSendNotification);
     };
     appModQueries.switchBoard = [this] (int index) { board->switchBoard (index); };
     appModQueries.holdSynthTone = [this] (bool on, float frequency)
@@ -40,11 +40,8 @@ void MainComponent::registerUiTickSteps()
 {
     uiTick.addStep ([this]
     {
-        dotVu.levelLeft = engine.peakLeft.load (std::memory_order_relaxed);
-        dotVu.levelRight = engine.peakRight.load (std::memory_order_relaxed);
-        dotVu.repaint();
-        // Truncated toward zero: 99.9 shows as 99.
-        cpuLabel.setText ("CPU " + juce::String ((int) engine.cpuLoadPercent.load()) + "%", juce::dontSendNotification);
+        sidebar.showMeters (engine.peakLeft.load (std::memory_order_relaxed), engine.peakRight.load (std::memory_order_relaxed),
+                            engine.cpuLoadPercent.load());
     });
     uiTick.addStep ([this] { mods.tick(); });
     uiTick.addStep ([this] { boardPage->tickCards(); });
@@ -83,7 +80,7 @@ void MainComponent::tickFocusReclaim()
 
 void MainComponent::reloadAfterModScan (const tezmo::ModScanController::Progress& progress)
 {
-    appModHost.loadAll (appModsFolder, [progress] (int done, int total) { progress ("Loading app mods", done, total); });
+    appModHost.loadAll (folders.appMods, [progress] (int done, int total) { progress ("Loading app mods", done, total); });
 
     progress ("Reloading themes", 0, 0);
     themes.reloadUserThemes();
@@ -91,7 +88,7 @@ void MainComponent::reloadAfterModScan (const tezmo::ModScanController::Progress
     repaintThemedPages();
 
     progress ("Reloading language mods", 0, 0);
-    languageManager.reloadUserLanguages (languagesFolder);
+    languageManager.reloadUserLanguages (folders.languages);
     applyTranslations();
 
     mods.rebuildDllModsList();

@@ -1,119 +1,50 @@
-// The frame of the main window: sidebar, header row with the tabs, tab selection, the main layout,
-// the background, the quick presets, the toast and the translation pass.
+// The frame of the main window: the sidebar and the header row wired, tab selection, the main
+// layout, the background, the quick presets, the toast and the translation pass.
 
 #include "App/MainComponent.h"
 
 #include "App/QuickPresets.h"
+#include "UI/SupportPopup.h"
 #include "UI/ThemePalette.h"
 
 #include <map>
 
 namespace
 {
-    constexpr int sidebarWidth = 300;   // the sidebar column
-    constexpr int sidebarMargin = 20;   // around the sidebar's controls
     constexpr int contentMargin = 18;   // around the header and the pages
-
-    void styleLabel (juce::Label& label, float height, bool bold, tezmo::ui::TextRole role)
-    {
-        label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-        tezmo::ui::setTextRole (label, role);
-    }
 }
 
 //==============================================================================
-void MainComponent::buildSidebar()
+void MainComponent::buildFrame()
 {
-    using tezmo::ui::TextRole;
-    styleLabel (titleLabel, 30.0f, true, TextRole::accent);
-    styleLabel (taglineLabel, 13.0f, false, TextRole::textDim);
-    styleLabel (editionLabel, 12.0f, true, TextRole::accent);
-    for (auto* label : { &microphoneLabel, &outputLabel, &monitorLabel, &quickPresetLabel, &quickSongLabel,
-                         &vuLabel, &cpuLabel })
-        styleLabel (*label, 11.0f, false, TextRole::textDim);
-
-    for (auto* c : std::initializer_list<juce::Component*> {
-             &microphoneCombo, &outputCombo, &monitorCombo, &quickPresetCombo, &quickSongCombo,
-             &titleLabel, &taglineLabel, &editionLabel, &microphoneLabel, &outputLabel, &monitorLabel,
-             &cpuLabel, &vuLabel, &quickPresetLabel, &quickSongLabel,
-             &refreshDevicesButton, &engineButton, &micMonitorToggle, &dotVu, &stopSongButton })
-        addAndMakeVisible (c);
-
-    engineButton.getProperties().set ("primary", true);
-    micMonitorToggle.setToggleState (true, juce::dontSendNotification);
-
-    micMonitorToggle.onClick = [this] { monitorEnabled.store (micMonitorToggle.getToggleState()); };
-    refreshDevicesButton.onClick = [this] { deviceSelection.refreshDeviceLists(); };
-    engineButton.onClick = [this] { toggleEngine(); };
+    sidebar.build (*this, tezmo::ui::Sidebar::Actions {
+        [this] { deviceSelection.refreshDeviceLists(); },
+        [this] { toggleEngine(); },
+        [this] { applyQuickPresetChoice(); },
+        [this]
+        {
+            if (songManager != nullptr)
+                songManager->playSong (sidebar.quickSongCombo.getText());
+            updateRichPresence();
+        },
+        [this]
+        {
+            if (songManager != nullptr)
+                songManager->stopSong();
+            updateRichPresence();
+        },
+        [this]
+        {
+            juce::SystemClipboard::copyTextToClipboard (tezmo::ui::communityInviteUrl);
+            showToast ("Discord invite link copied to clipboard!", 420, 1800);
+        },
+        [this] (bool on) { monitorEnabled.store (on); },
+        [this] (float volume) { monitorOutput.volume.store (volume); } },
+        tezmo::ui::SynthPage::getSongNames (songManager.get()));
     deviceSelection.wire();
 
-    addAndMakeVisible (monitorVolumeSlider);
-    monitorVolumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    monitorVolumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 44, 20);
-    monitorVolumeSlider.setRange (0.0, 1.5, 0.01);
-    monitorVolumeSlider.setValue (1.0, juce::dontSendNotification);
-    monitorVolumeSlider.setTextValueSuffix ("x");
-    monitorVolumeSlider.setTooltip ("How loud the Monitor device plays back, independent of the main output");
-    monitorVolumeSlider.onValueChange = [this]
-    {
-        monitorVolume.store (juce::jlimit (0.0f, 1.5f, (float) monitorVolumeSlider.getValue()));
-    };
-
-    addAndMakeVisible (deviceStatusLabel);
-    styleLabel (deviceStatusLabel, 10.5f, false, TextRole::textDim);
-    deviceStatusLabel.setJustificationType (juce::Justification::topLeft);
-
-    const auto& presetNames = tezmo::getQuickPresetNames();
-    for (int i = 0; i < presetNames.size(); ++i)
-        quickPresetCombo.addItem (presetNames[i], i + 1);
-    quickPresetCombo.setSelectedId (1, juce::dontSendNotification);
-    quickPresetCombo.onChange = [this] { applyQuickPresetChoice(); };
-
-    for (const auto& name : tezmo::ui::SynthPage::getSongNames (songManager.get()))
-        if (name.isNotEmpty())
-            quickSongCombo.addItem (name, quickSongCombo.getNumItems() + 1);
-    quickSongCombo.onChange = [this]
-    {
-        if (songManager != nullptr)
-            songManager->playSong (quickSongCombo.getText());
-        updateRichPresence();
-    };
-
-    stopSongButton.getProperties().set ("danger", true);
-    stopSongButton.onClick = [this]
-    {
-        if (songManager != nullptr)
-            songManager->stopSong();
-        updateRichPresence();
-    };
-
-    addAndMakeVisible (supportButton);
-    supportButton.onClick = [this]
-    {
-        juce::SystemClipboard::copyTextToClipboard (tezmo::ui::communityInviteUrl);
-        showToast ("Discord invite link copied to clipboard!", 420, 1800);
-    };
-}
-
-void MainComponent::buildHeader()
-{
-    addAndMakeVisible (searchBox);
-    addAndMakeVisible (stopAllSoundsButton);
-    addAndMakeVisible (importButton);
-
-    for (auto* button : { &fxRackTabButton, &boardTabButton, &settingsTabButton, &visualizerTabButton,
-                          &modsTabButton, &synthTabButton, &themesTabButton, &ttsTabButton })
-        addAndMakeVisible (button);
-
-    // Shown only in Advanced Mode.
-    visualizerTabButton.setVisible (advancedMode);
-    themesTabButton.setVisible (advancedMode);
-
-    const auto buttons = getTabButtons();
-    for (int i = 0; i < (int) buttons.size(); ++i)
-        buttons[(size_t) i]->onClick = [this, i] { selectTab (i); };
-
-    board->wireToolbar (searchBox, stopAllSoundsButton, importButton);
+    header.build (*this, [this] (int tab) { selectTab (tab); });
+    board->wireToolbar (header.searchBox, header.stopAllSoundsButton, header.importButton);
 }
 
 void MainComponent::buildPages()
@@ -161,12 +92,6 @@ void MainComponent::repaintThemedPages()
     tezmo::ui::refreshThemedComponents (*this);
 }
 
-std::array<juce::TextButton*, 8> MainComponent::getTabButtons()
-{
-    return { &boardTabButton, &fxRackTabButton, &settingsTabButton, &visualizerTabButton,
-             &modsTabButton, &synthTabButton, &themesTabButton, &ttsTabButton };
-}
-
 std::array<tezmo::ui::SmoothViewport*, 8> MainComponent::getPageViewports()
 {
     return { &boardPage->boardViewport, &fxRackViewport, &settingsViewport, &visualizerViewport,
@@ -179,12 +104,9 @@ void MainComponent::selectTab (int index)
     currentTab = index;
 
     const auto viewports = getPageViewports();
-    const auto buttons = getTabButtons();
     for (int i = 0; i < (int) viewports.size(); ++i)
-    {
         viewports[(size_t) i]->setVisible (i == index);
-        buttons[(size_t) i]->setToggleState (i == index, juce::dontSendNotification);
-    }
+    header.showSelectedTab (index);
 
     boardPage->setVisible (index == 0);
     if (tabEchoPanel != nullptr)
@@ -194,7 +116,7 @@ void MainComponent::selectTab (int index)
             tabEchoPanel->refreshFromState();
     }
 
-    importButton.setVisible (index == 0);
+    header.importButton.setVisible (index == 0);
 
     mods.hideTakeover();
 
@@ -205,14 +127,7 @@ void MainComponent::selectTab (int index)
 //==============================================================================
 void MainComponent::refreshEngineButton()
 {
-    const bool running = engineRunning.load();
-
-    const auto text = running ? juce::String ("Stop Engine") : languageManager.translate ("startEngine");
-    if (engineButton.getButtonText() != text)
-        engineButton.setButtonText (text);
-    engineButton.getProperties().set ("primary", ! running);
-    engineButton.getProperties().set ("danger", running);
-    engineButton.repaint();
+    sidebar.showEngineState (engineRunning.load(), languageManager.translate ("startEngine"));
 }
 
 void MainComponent::toggleEngine()
@@ -223,7 +138,7 @@ void MainComponent::toggleEngine()
 
 void MainComponent::applyQuickPresetChoice()
 {
-    tezmo::applyQuickPreset (engine.params, quickPresetCombo.getText());
+    tezmo::applyQuickPreset (engine.params, sidebar.quickPresetCombo.getText());
     fxParamsChanged();
     updateRichPresence();
 }
@@ -232,11 +147,13 @@ void MainComponent::applyQuickPresetChoice()
 void MainComponent::applyTranslations()
 {
     std::map<juce::String, juce::Button*> buttons {
-        { "boardTab", &boardTabButton }, { "fxRackTab", &fxRackTabButton }, { "settingsTab", &settingsTabButton },
-        { "visualizerTab", &visualizerTabButton }, { "modsTab", &modsTabButton }, { "synthTab", &synthTabButton },
-        { "themeCreatorTab", &themesTabButton }, { "ttsTab", &ttsTabButton }, { "importButton", &importButton },
-        { "stopAllSounds", &stopAllSoundsButton }, { "stopSong", &stopSongButton }, { "support", &supportButton },
-        { "refreshDevices", &refreshDevicesButton }, { "fxReset", &fxRackContent.resetFxButton },
+        { "boardTab", &header.boardTabButton }, { "fxRackTab", &header.fxRackTabButton },
+        { "settingsTab", &header.settingsTabButton }, { "visualizerTab", &header.visualizerTabButton },
+        { "modsTab", &header.modsTabButton }, { "synthTab", &header.synthTabButton },
+        { "themeCreatorTab", &header.themesTabButton }, { "ttsTab", &header.ttsTabButton },
+        { "importButton", &header.importButton }, { "stopAllSounds", &header.stopAllSoundsButton },
+        { "stopSong", &sidebar.stopSongButton }, { "support", &sidebar.supportButton },
+        { "refreshDevices", &sidebar.refreshDevicesButton }, { "fxReset", &fxRackContent.resetFxButton },
         { "fxSavePreset", &fxRackContent.saveFxPresetButton },
         { "fxDeletePreset", &fxRackContent.deleteFxPresetButton },
         { "setRecordHotkey", &settingsContent->setRecordHotkeyButton },
@@ -287,105 +204,29 @@ void MainComponent::paint (juce::Graphics& g)
     backdrop.paint (g, getWidth(), getHeight(), juce::Colour (palette.bg));
     // At x 300 even when the window is narrower than the sidebar.
     g.setColour (juce::Colour (palette.stroke));
-    g.fillRect (sidebarWidth, 0, 1, getHeight());
-}
-
-std::vector<MainComponent::SidebarRow> MainComponent::getSidebarRows()
-{
-    // Each control with its height and the gap below it; a labelled row is its label 16 high
-    // over its control 34 high, then a gap of 12.
-    struct Take { juce::Component* component; int height, gapBelow; };
-    const std::initializer_list<Take> takes {
-        { &titleLabel, 40, 0 }, { &taglineLabel, 18, 0 }, { &editionLabel, 18, 20 },
-        { &microphoneLabel, 16, 0 }, { &microphoneCombo, 34, 12 }, { &outputLabel, 16, 0 }, { &outputCombo, 34, 12 },
-        { &monitorLabel, 16, 0 }, { &monitorCombo, 34, 12 }, { &monitorVolumeSlider, 24, 12 },
-        { &deviceStatusLabel, 30, 4 }, { &refreshDevicesButton, 32, 14 }, { &engineButton, 40, 8 },
-        { &cpuLabel, 16, 8 }, { &micMonitorToggle, 26, 12 }, { &vuLabel, 14, 0 }, { &dotVu, 18, 18 },
-        { &quickPresetLabel, 16, 0 }, { &quickPresetCombo, 34, 12 + 4 },
-        { &quickSongLabel, 16, 0 }, { &quickSongCombo, 34, 12 }, { &stopSongButton, 30, 14 }, { &supportButton, 34, 0 },
-    };
-
-    std::vector<SidebarRow> rows;
-    for (const auto& take : takes)
-    {
-        rows.push_back ({ take.component, take.height });
-        if (take.gapBelow > 0)
-            rows.push_back ({ nullptr, take.gapBelow });
-    }
-    return rows;
-}
-
-std::vector<MainComponent::HeaderSlot> MainComponent::getHeaderSlots()
-{
-    // Right to left, as they are taken from the row.
-    return { { &visualizerTabButton, 82, 6 }, { &themesTabButton, 72, 6 }, { &modsTabButton, 72, 6 },
-             { &settingsTabButton, 82, 6 },   { &synthTabButton, 72, 6 },  { &boardTabButton, 82, 6 },
-             { &fxRackTabButton, 82, 6 },     { &ttsTabButton, 62, 14 },   { &stopAllSoundsButton, 130, 12 },
-             { &importButton, 80, 12 } };
+    g.fillRect (tezmo::ui::Sidebar::width, 0, 1, getHeight());
 }
 
 juce::Point<int> MainComponent::getMinimumSize()
 {
-    // The search box keeps the room it has at the default size with every header control shown;
-    // the App Mods' takeover buttons share what is left and are not counted.
-    constexpr int minimumSearchWidth = 48;
-
-    int header = minimumSearchWidth;
-    for (const auto& slot : getHeaderSlots())
-        header += slot.width + slot.gap;
-
-    int sidebar = 0;
-    for (const auto& row : getSidebarRows())
-        sidebar += row.height;
-
-    return { sidebarWidth + contentMargin + header + contentMargin, sidebarMargin + sidebar + sidebarMargin };
-}
-
-void MainComponent::layoutSidebar()
-{
-    auto area = juce::Rectangle<int> (0, 0, juce::jmin (sidebarWidth, getWidth()), getHeight()).reduced (sidebarMargin);
-
-    for (const auto& row : getSidebarRows())
-    {
-        const auto taken = area.removeFromTop (row.height);
-        if (row.component != nullptr)
-            row.component->setBounds (taken);
-    }
-}
-
-void MainComponent::layoutHeader (juce::Rectangle<int>& content)
-{
-    auto row = content.removeFromTop (44);
-
-    // Right to left; a hidden control takes neither its width nor its gap.
-    for (const auto& slot : getHeaderSlots())
-    {
-        if (! slot.component->isVisible())
-            continue;
-        slot.component->setBounds (row.removeFromRight (slot.width));
-        row.removeFromRight (slot.gap);
-    }
-
-    // The takeover canvases' buttons, 8 pixels a character plus 24, within what is left.
-    for (auto& entry : mods.takeoverCanvases)
-    {
-        const int wanted = juce::jlimit (60, 140, 8 * entry.header->getButtonText().length() + 24);
-        entry.header->setBounds (row.removeFromRight (juce::jmin (wanted, row.getWidth())));
-        row.removeFromRight (juce::jmin (8, row.getWidth()));
-    }
-    searchBox.setBounds (row);
+    return { tezmo::ui::Sidebar::width + contentMargin + header.getMinimumWidth() + contentMargin,
+             sidebar.getMinimumHeight() };
 }
 
 void MainComponent::resized()
 {
-    const int sidebar = juce::jmin (sidebarWidth, getWidth());
+    const int sidebarWidth = juce::jmin (tezmo::ui::Sidebar::width, getWidth());
     backgroundLayer.setBounds (getLocalBounds());
-    layoutSidebar();
+    sidebar.layout ({ 0, 0, sidebarWidth, getHeight() });
 
-    auto content = juce::Rectangle<int> (sidebar + contentMargin, contentMargin,
-                                         juce::jmax (0, getWidth() - sidebar - 2 * contentMargin),
+    auto content = juce::Rectangle<int> (sidebarWidth + contentMargin, contentMargin,
+                                         juce::jmax (0, getWidth() - sidebarWidth - 2 * contentMargin),
                                          juce::jmax (0, getHeight() - 2 * contentMargin));
-    layoutHeader (content);
+    // The App Mods' takeover buttons share the header row.
+    std::vector<juce::Button*> takeoverButtons;
+    for (auto& entry : mods.takeoverCanvases)
+        takeoverButtons.push_back (entry.header.get());
+    header.layout (content.removeFromTop (tezmo::ui::HeaderBar::height), takeoverButtons);
     content.removeFromTop (14);
 
     // Every page but the Board fills the page area; the Board page places its selector bar and
@@ -418,15 +259,11 @@ void MainComponent::resized()
 
 void MainComponent::hidePagesForTakeover()
 {
-    const auto viewports = getPageViewports();
-    const auto buttons = getTabButtons();
-    for (size_t i = 0; i < viewports.size(); ++i)
-    {
-        viewports[i]->setVisible (false);
-        buttons[i]->setToggleState (false, juce::dontSendNotification);
-    }
+    for (auto* viewport : getPageViewports())
+        viewport->setVisible (false);
+    header.showSelectedTab (-1);
     boardPage->setVisible (false);
     if (tabEchoPanel != nullptr)
         tabEchoPanel->setVisible (false);
-    importButton.setVisible (false);
+    header.importButton.setVisible (false);
 }
