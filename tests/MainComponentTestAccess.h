@@ -16,6 +16,14 @@
 #include <unistd.h>
 
 #include "App/MainComponent.h"
+#include "App/SettingsPage.h"
+#include "Audio/TabEchoPanel.h"
+#include "Soundboard/BoardController.h"
+#include "Soundboard/BoardPage.h"
+#include "Speech/TtsPage.h"
+#include "Synth/SongLibrary.h"
+#include "Synth/SynthPage.h"
+#include "UI/ModderView.h"
 #include "MachineWideTurn.h"
 #include "PumpUntil.h"
 #include "WindowManagerAtoms.h"
@@ -41,7 +49,7 @@ struct MainComponentTestAccess
     tezmo::SaveStore& saveStore() { return m.saveStore; }
     tezmo::MicRecorder& recorder() { return *m.micRecorder; }
     tezmo::HotkeyDispatch& hotkeys() { return *m.hotkeys; }
-    tezmo::DeviceRateBoundary& rateBoundary() { return m.rateBoundary; }
+    tezmo::DeviceRateBoundary& rateBoundary() { return m.deviceBlock.rateBoundary; }
     tezmo::ui::GlobalHotkeyWatcher& globalHotkeys() { return m.globalHotkeys; }
 
     // The Board tab.
@@ -64,16 +72,16 @@ struct MainComponentTestAccess
     tezmo::ui::DotVu& dotVu() { return m.sidebar.dotVu; }
     juce::Label& cpuLabel() { return m.sidebar.cpuLabel; }
     juce::Label& recordHotkeyLabel() { return m.settingsContent->recordHotkeyLabel; }
-    bool& experimentalEnabled() { return m.experimental.enabled; }
-    bool& autoReclaimFocus() { return m.experimental.autoReclaimFocus; }
+    bool& experimentalEnabled() { return m.performanceControl.experimental.enabled; }
+    bool& autoReclaimFocus() { return m.performanceControl.experimental.autoReclaimFocus; }
     juce::uint32& lastPresenceUpdateMs() { return m.presence.lastUpdateMs; }
     std::function<juce::uint32()>& millisecondCounter() { return m.presence.millisecondCounter; }
     juce::Slider& monitorVolumeSlider() { return m.sidebar.monitorVolumeSlider; }
 
     // The Settings page and its settings groups.
     tezmo::ui::SettingsPage& settings() { return *m.settingsContent; }
-    tezmo::ExperimentalSettings& experimental() { return m.experimental; }
-    tezmo::PerformanceSettings& performance() { return m.performance; }
+    tezmo::ExperimentalSettings& experimental() { return m.performanceControl.experimental; }
+    tezmo::PerformanceSettings& performance() { return m.performanceControl.performance; }
     tezmo::PerformanceControl& performanceControl() { return m.performanceControl; }
     bool advancedMode() { return m.advancedMode; }
     juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }

@@ -1,10 +1,18 @@
 #include "App/MainComponent.h"
 
+#include "App/SettingsPage.h"
 #include "Audio/DeviceCallback.h"
 #include "Audio/GainPanEq.h"
+#include "Audio/TabEchoPanel.h"
 #include "Platform/AudioDeviceSetup.h"
 #include "Platform/SafeFiles.h"
+#include "Soundboard/BoardController.h"
+#include "Soundboard/BoardPage.h"
 #include "Soundboard/SoundboardDocument.h"
+#include "Speech/TtsPage.h"
+#include "Synth/SongLibrary.h"
+#include "Synth/SynthPage.h"
+#include "UI/ModderView.h"
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
 
@@ -110,7 +118,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     // Last, in front of every other child.
     addChildComponent (jellyfishOverlay);
-    jellyfishOverlay.setVisible (! performance.reducedEffects);
+    jellyfishOverlay.setVisible (! performanceControl.performance.reducedEffects);
     jellyfishOverlay.toFront (false);
 
     grabKeyboardFocus();
@@ -130,33 +138,20 @@ MainComponent::~MainComponent()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+void MainComponent::rebuildGlobalHotkeys()
+{
+    board->rebuildGlobalHotkeys();
+}
+
 //==============================================================================
 void MainComponent::prepareToPlay (int expectedBlockLength, double sampleRate)
 {
-    // A device at another rate is resampled at its boundary, so the engine always runs at
-    // 44100 Hz; its blocks then vary a little around expectedBlockLength * 44100 / rate.
-    const auto boundaryError = rateBoundary.prepare (sampleRate, expectedBlockLength);
-    if (boundaryError.isNotEmpty())
-        juce::Logger::writeToLog (boundaryError);
-    const int engineBlock = rateBoundary.getMaxEngineBlock();
-
+    const int engineBlock = deviceBlock.prepare (deviceManager.getCurrentAudioDevice(), sampleRate, expectedBlockLength);
     engine.clearBlockHistory();
     engine.prepare (engineBlock);
     visualizerContent.statsPanel.bufferSize.store (expectedBlockLength);
     soundboard.prepare (engineBlock);
     audioMods.prepare (engineBlock);
-    inputBuffer.setSize (2, engineBlock);
-    workBuffer.setSize (2, engineBlock);
-
-    // Called as the device starts, so the device in force is the one about to call back.
-    int inputs = 0, outputs = 0;
-    if (auto* device = deviceManager.getCurrentAudioDevice())
-    {
-        inputs = device->getActiveInputChannels().countNumberOfSetBits();
-        outputs = device->getActiveOutputChannels().countNumberOfSetBits();
-    }
-    deviceInputChannels.store (inputs);
-    deviceOutputChannels.store (outputs);
 }
 
 void MainComponent::releaseResources()
@@ -165,10 +160,10 @@ void MainComponent::releaseResources()
 
 void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
 {
-    tezmo::DeviceBlockContext context { engine, inputBuffer, workBuffer, engineRunning,
+    tezmo::DeviceBlockContext context { engine, deviceBlock.inputBuffer, deviceBlock.workBuffer, engineRunning,
                                         appearance.startupSoundBuffer, appearance.startupSoundPosition,
                                         appearance.startupSoundPlaying,
-                                        micRecorder.get(), deviceInputChannels.load(), deviceOutputChannels.load(),
-                                        &rateBoundary, &monitorOutput, &monitorEnabled };
+                                        micRecorder.get(), deviceBlock.inputChannels.load(), deviceBlock.outputChannels.load(),
+                                        &deviceBlock.rateBoundary, &monitorOutput, &monitorEnabled };
     tezmo::processDeviceBlock (context, block);
 }

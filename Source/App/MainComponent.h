@@ -10,9 +10,9 @@
 #include "App/HeaderBar.h"
 #include "App/PerformanceControl.h"
 #include "App/SaveStore.h"
-#include "App/SettingsPage.h"
 #include "App/Sidebar.h"
 #include "App/UiTick.h"
+#include "Audio/DeviceCallback.h"
 #include "Audio/FxEngine.h"
 #include "Audio/FxPresetBar.h"
 #include "Audio/FxPresets.h"
@@ -20,8 +20,6 @@
 #include "Audio/GlitchRegistry.h"
 #include "Audio/MonitorOutput.h"
 #include "Audio/SystemAudioCapture.h"
-#include "Audio/TabEchoPanel.h"
-#include "Audio/SampleRateBoundary.h"
 #include "Mods/AppModHost.h"
 #include "Mods/AppModQueries.h"
 #include "Mods/AudioMods.h"
@@ -32,8 +30,6 @@
 #include "Services/DiscordRichPresence.h"
 #include "Services/PresenceController.h"
 #include "Services/UpdateChecker.h"
-#include "Soundboard/BoardController.h"
-#include "Soundboard/BoardPage.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
@@ -41,10 +37,7 @@
 #include "Soundboard/StartupSlotLoader.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "Speech/TtsEngine.h"
-#include "Speech/TtsPage.h"
-#include "Synth/SongLibrary.h"
 #include "Synth/SynthEngine.h"
-#include "Synth/SynthPage.h"
 #include "Synth/SynthSettings.h"
 #include "Themes/BackgroundLayer.h"
 #include "Themes/LanguageManager.h"
@@ -55,7 +48,6 @@
 #include "UI/DialogHost.h"
 #include "UI/JellyfishOverlay.h"
 #include "UI/LookAndFeel.h"
-#include "UI/ModderView.h"
 #include "UI/SmoothViewport.h"
 #include "UI/SupportPopupPrompt.h"
 #include "UI/Toast.h"
@@ -66,6 +58,10 @@
 #include <array>
 #include <memory>
 #include <vector>
+
+// Made in the constructor's body or later, through unique pointers.
+namespace tezmo { class BoardController; class SongManager; }
+namespace tezmo::ui { class BoardPage; class ModderView; class SettingsPage; class SynthPage; class TabEchoPanel; class TtsPage; }
 
 /** The content of the main window and the owner of nearly everything in the program: the
     engines, the devices, the settings groups and the pages. It is also the audio source that the
@@ -111,8 +107,6 @@ public:
     void toggleEngine();
     /** Opens or closes the Modder View over the window; without Advanced Mode it only says it needs it. */
     void toggleModderView();
-    /** Moves the FX Rack page's controls to the live parameter values (many changed at once). */
-    std::function<void()> onFxParamsChanged;
 
     // Forwarders for the callers of these names (the application, App Mods, tests).
     void startModScan (std::function<void()> onDone) { modScans.startModScan (std::move (onDone)); }
@@ -123,7 +117,7 @@ public:
     void setUiRefreshRate (int hz) { uiTick.setRate (hz); }
     void setRecording (bool on) { micRecorder->setRecording (on); }
     void handleHotkey (const juce::String& hotkeyText) { hotkeys->handleHotkey (hotkeyText); }
-    void rebuildGlobalHotkeys() { board->rebuildGlobalHotkeys(); }
+    void rebuildGlobalHotkeys();
     bool keyPressed (const juce::KeyPress& key) override { return hotkeys->keyPressed (key); }
     void onImportMenuResult (int itemId) { soundImport.onImportMenuResult (itemId); }
 
@@ -186,9 +180,8 @@ private:
     int splashStyleIndex = 0;
     std::unique_ptr<tezmo::SongManager> songManager;
 
-    juce::AudioBuffer<float> inputBuffer, workBuffer;
-    // The main device's way to and from 44100 Hz when it runs at another rate.
-    tezmo::DeviceRateBoundary rateBoundary;
+    // The main device's buffers, rate boundary and channel counts.
+    tezmo::DeviceBlockState deviceBlock;
 
     // First child, behind every page; hidden while reduced effects are on.
     tezmo::ui::BackgroundLayer backgroundLayer;
@@ -212,6 +205,7 @@ private:
     // A step of the construction, or of the start-up mod scan, shown on the splash.
     void reportStartupStep (const juce::String& text);
     void reportProgress (const juce::String& stage, int done, int total);
+    // Many parameters changed at once: the FX Rack page's controls move to the live values.
     void fxParamsChanged();
 
     tezmo::ui::Sidebar sidebar;
@@ -252,15 +246,10 @@ private:
                                    [this] { hidePagesForTakeover(); }, [this] { resized(); }, [this] { updateRichPresence(); } } };
 
     tezmo::PerformanceControl performanceControl { saveStore, { deviceManager, rgbEngine, backgroundLayer, jellyfishOverlay, uiTick } };
-    tezmo::ExperimentalSettings& experimental = performanceControl.experimental;
-    tezmo::PerformanceSettings& performance = performanceControl.performance;
 
     tezmo::PresenceController presence { richPresence, { soundboard, audioMods, synthEngine, synthSettings, songManager, themeManager,
                                                          [this] { return currentTab; }, [this] { return sidebar.quickPresetCombo.getText(); },
                                                          [this] { return visualizerContent.modeCombo.getText(); } } };
-
-    // Active channels of the opened device, taken when it starts (see DeviceBlockContext).
-    std::atomic<int> deviceInputChannels { 0 }, deviceOutputChannels { 0 };
 
     // Always over the whole window, in front of the pages; its timer runs from here on.
     tezmo::ui::JellyfishOverlay jellyfishOverlay;

@@ -3,6 +3,7 @@
 #include "App/MainComponent.h"
 
 #include "UI/DesktopOpener.h"
+#include "UI/ModderView.h"
 
 namespace
 {

@@ -2,6 +2,10 @@
 // main component owns it, hands it the engines and keeps the sidebar's song list in step.
 
 #include "App/MainComponent.h"
+
+#include "App/SettingsPage.h"
+#include "Speech/TtsPage.h"
+#include "Synth/SynthPage.h"
 #include "UI/ThemePalette.h"
 
 void MainComponent::buildSynthPage()

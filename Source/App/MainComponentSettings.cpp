@@ -2,6 +2,8 @@
 
 #include "App/MainComponent.h"
 
+#include "App/SettingsPage.h"
+
 //==============================================================================
 void MainComponent::buildSettingsPage()
 {

@@ -3,6 +3,10 @@
 
 #include "App/MainComponent.h"
 
+#include "App/SettingsPage.h"
+#include "Soundboard/BoardController.h"
+#include "Soundboard/BoardPage.h"
+#include "Synth/SynthPage.h"
 #include "UI/ThemePalette.h"
 
 void MainComponent::wireAppModQueries()
@@ -65,6 +69,7 @@ void MainComponent::registerUiTickSteps()
 
 void MainComponent::tickFocusReclaim()
 {
+    const auto& experimental = performanceControl.experimental;
     if (! (experimental.enabled && experimental.autoReclaimFocus) || hotkeys->bindMode != 0)
         return;
 
@@ -98,8 +103,7 @@ void MainComponent::reloadAfterModScan (const tezmo::ModScanController::Progress
 
 void MainComponent::fxParamsChanged()
 {
-    if (onFxParamsChanged)
-        onFxParamsChanged();
+    fxRackContent.refreshFromParams();
 }
 
 void MainComponent::reportProgress (const juce::String& stage, int done, int total)

@@ -4,6 +4,14 @@
 #include "App/MainComponent.h"
 
 #include "App/QuickPresets.h"
+#include "App/SettingsPage.h"
+#include "Audio/TabEchoPanel.h"
+#include "Soundboard/BoardController.h"
+#include "Soundboard/BoardPage.h"
+#include "Speech/TtsPage.h"
+#include "Synth/SongLibrary.h"
+#include "Synth/SynthPage.h"
+#include "UI/ModderView.h"
 #include "UI/SupportPopup.h"
 #include "UI/ThemePalette.h"
 
@@ -50,7 +58,6 @@ void MainComponent::buildFrame()
 void MainComponent::buildPages()
 {
     fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
-    onFxParamsChanged = [this] { fxRackContent.refreshFromParams(); };
 
     boardPage = std::make_unique<tezmo::ui::BoardPage> (
         soundboard, dialogs, tezmo::ui::BoardPage::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });

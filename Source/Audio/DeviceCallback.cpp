@@ -140,4 +140,21 @@ void processDeviceBlock (DeviceBlockContext& c, const juce::AudioSourceChannelIn
     }
 }
 
+int DeviceBlockState::prepare (juce::AudioIODevice* device, double sampleRate, int expectedBlockLength)
+{
+    // A device at another rate is resampled at its boundary, so the engine always runs at
+    // 44100 Hz; its blocks then vary a little around expectedBlockLength * 44100 / rate.
+    const auto boundaryError = rateBoundary.prepare (sampleRate, expectedBlockLength);
+    if (boundaryError.isNotEmpty())
+        juce::Logger::writeToLog (boundaryError);
+    const int engineBlock = rateBoundary.getMaxEngineBlock();
+    inputBuffer.setSize (2, engineBlock);
+    workBuffer.setSize (2, engineBlock);
+
+    // Called as the device starts, so the device in force is the one about to call back.
+    inputChannels.store (device != nullptr ? device->getActiveInputChannels().countNumberOfSetBits() : 0);
+    outputChannels.store (device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 0);
+    return engineBlock;
+}
+
 } // namespace tezmo

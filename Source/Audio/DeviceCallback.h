@@ -44,6 +44,21 @@ struct DeviceBlockContext
     const std::atomic<bool>* monitorEnabled = nullptr;
 };
 
+/** The main device's own state: its blocks' buffers, its rate boundary and its active channels.
+    Prepared on the message thread as the device starts, read by the device thread. */
+struct DeviceBlockState
+{
+    juce::AudioBuffer<float> inputBuffer, workBuffer;
+    // The device's way to and from 44100 Hz when it runs at another rate.
+    DeviceRateBoundary rateBoundary;
+    std::atomic<int> inputChannels { 0 }, outputChannels { 0 };
+
+    /** For `device` (may be null), about to call back at `sampleRate` in blocks of about
+        `expectedBlockLength`: returns the largest block the engine will get. A rate the boundary
+        can't take is logged, and the device's blocks then pass straight through. */
+    int prepare (juce::AudioIODevice* device, double sampleRate, int expectedBlockLength);
+};
+
 /** Level at which the startup sound is mixed into the device outputs. */
 constexpr float startupSoundLevel = 0.7f;
 
