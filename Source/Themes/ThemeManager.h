@@ -20,7 +20,7 @@ namespace ui { class LookAndFeel; }
 //  - start-up: loadUserThemes (themes folder), then applyTheme (readSelection (staged "theme"
 //    file)) when that name is not empty; an unknown name leaves the defaults in place;
 //  - the Settings page's "Theme" row: applyTheme (name), writeSelection (staged "theme" file),
-//    commit "theme", then RgbEngine::captureBasePalette and a repaint (MainComponent::chooseTheme
+//    commit "theme", then RgbEngine::captureBasePalette and a repaint (ThemesController::chooseTheme
 //    does all of this);
 //  - the theme creator: getThemeNames, getTheme (starting palette), saveTheme (its save button);
 //  - the RGB engine: getTheme (getCurrentName()) for the palette it cycles over;
