@@ -278,7 +278,7 @@ namespace
 
 TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
 {
-    const auto folder = access->appModsFolder();
+    const auto folder = access->folders().appMods;
     EXPECT_TRUE (folder.getChildFile (".moddata").isDirectory());
     juce::File (TEZMO_TEST_MODS_DIR).getChildFile ("AppA.so").copyFileTo (folder.getChildFile ("AppA.so"));
 
@@ -472,7 +472,7 @@ TEST_F (AppModQueriesTest, SoundboardQueriesListPlayAndReportTheLiveBoard)
 TEST_F (AppModsInMainTest, QueriesStoreClampedValuesAndMoveTheirControls)
 {
     // The monitor volume, clamped, on the sidebar slider without notifying; NaN counts as 0.
-    auto& slider = access->monitorVolumeSlider();
+    auto& slider = access->sidebar().monitorVolumeSlider;
     main->handleAppModQuery ("set_monitor_volume", "0.3125");
     EXPECT_FLOAT_EQ (access->monitorVolume().load(), 0.3125f);
     EXPECT_NEAR (slider.getValue(), 0.3125, slider.getInterval());

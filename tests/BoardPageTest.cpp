@@ -47,7 +47,7 @@ namespace
 
         tezmo::SoundboardEngine& engine() { return access->soundboard(); }
         tezmo::ui::BoardPage& page() { return access->boardPage(); }
-        juce::TextEditor& searchBox() { return access->searchBox(); }
+        juce::TextEditor& searchBox() { return access->header().searchBox; }
     };
 
     // Either way, dialogs are answered by the test.

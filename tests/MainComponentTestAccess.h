@@ -33,18 +33,15 @@ struct MainComponentTestAccess
 {
     MainComponent& m;
 
+    tezmo::ui::Sidebar& sidebar() { return m.sidebar; }
+    tezmo::ui::HeaderBar& header() { return m.header; }
+    tezmo::AppFolders& folders() { return m.folders; }
     std::array<juce::TextButton*, 8> tabs() { return m.header.getTabButtons(); }
     std::array<tezmo::ui::SmoothViewport*, 8> viewports() { return m.getPageViewports(); }
-    juce::TextButton& engineButton() { return m.sidebar.engineButton; }
-    juce::TextButton& importButton() { return m.header.importButton; }
-    juce::TextButton& stopAllSoundsButton() { return m.header.stopAllSoundsButton; }
-    juce::TextEditor& searchBox() { return m.header.searchBox; }
-    juce::ComboBox& quickPresetCombo() { return m.sidebar.quickPresetCombo; }
     tezmo::FxEngine& engine() { return m.engine; }
     tezmo::FxParams& params() { return m.engine.params; }
     tezmo::ui::FxRackPage& fxRack() { return m.fxRackContent; }
     tezmo::LanguageManager& languages() { return m.languageManager; }
-    juce::File languagesFolder() { return m.folders.languages; }
     tezmo::SoundboardEngine& soundboard() { return m.soundboard; }
     tezmo::SaveStore& saveStore() { return m.saveStore; }
     tezmo::MicRecorder& recorder() { return *m.micRecorder; }
@@ -55,57 +52,37 @@ struct MainComponentTestAccess
     // The Board tab.
     tezmo::ui::BoardPage& boardPage() { return *m.boardPage; }
     tezmo::ui::SoundSlotCard& card (int slot) { return *m.boardPage->slotCards[(size_t) slot]; }
-    std::atomic<float>& boardVolume() { return m.boardVolume; }
 
     // Dialogs: set dialogs().showWindows = false to answer them without a window.
     tezmo::ui::DialogHost& dialogs() { return m.dialogs; }
 
-    // FX presets.
-    tezmo::FxPresetStore& fxPresets() { return m.fxPresets; }
+    // The FX preset bar.
     tezmo::FxPresetBar& fxPresetBar() { return m.fxPresetBar; }
-    const juce::StringArray& fxPresetNames() { return m.fxPresetBar.names; }
-    juce::ComboBox& fxPresetCombo() { return m.fxRackContent.fxPresetCombo; }
 
     // The UI tick.
     tezmo::UiTick& uiTimer() { return m.uiTick; }
     void tick() { m.uiTick.tick(); }
-    tezmo::ui::DotVu& dotVu() { return m.sidebar.dotVu; }
-    juce::Label& cpuLabel() { return m.sidebar.cpuLabel; }
     juce::Label& recordHotkeyLabel() { return m.settingsContent->recordHotkeyLabel; }
     bool& experimentalEnabled() { return m.performanceControl.experimental.enabled; }
     bool& autoReclaimFocus() { return m.performanceControl.experimental.autoReclaimFocus; }
     juce::uint32& lastPresenceUpdateMs() { return m.presence.lastUpdateMs; }
     std::function<juce::uint32()>& millisecondCounter() { return m.presence.millisecondCounter; }
-    juce::Slider& monitorVolumeSlider() { return m.sidebar.monitorVolumeSlider; }
 
-    // The Settings page and its settings groups.
+    // The Settings page and the devices.
     tezmo::ui::SettingsPage& settings() { return *m.settingsContent; }
-    tezmo::ExperimentalSettings& experimental() { return m.performanceControl.experimental; }
     tezmo::PerformanceSettings& performance() { return m.performanceControl.performance; }
-    tezmo::PerformanceControl& performanceControl() { return m.performanceControl; }
     bool advancedMode() { return m.advancedMode; }
     juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
-    tezmo::DeviceSelection& deviceSelection() { return m.deviceSelection; }
-    juce::ComboBox& microphoneCombo() { return m.sidebar.microphoneCombo; }
-    juce::ComboBox& outputCombo() { return m.sidebar.outputCombo; }
 
     // Monitor output and Tab Echo.
     tezmo::MonitorOutput& monitorOutput() { return m.monitorOutput; }
-    tezmo::SystemAudioCapture& systemAudioCapture() { return m.systemAudioCapture; }
     tezmo::ui::TabEchoPanel& tabEchoPanel() { return *m.tabEchoPanel; }
-    juce::ComboBox& monitorCombo() { return m.sidebar.monitorCombo; }
-    juce::ToggleButton& micMonitorToggle() { return m.sidebar.micMonitorToggle; }
 
-    // Startup sound, rich presence and background.
-    tezmo::AppearanceSettings& appearance() { return m.appearance; }
-    bool startupSoundDecoded() { return m.appearance.startupSoundBuffer.get() != nullptr; }
-    bool startupSoundPlaying() { return m.appearance.startupSoundPlaying.load(); }
-    const juce::String& startupSoundPath() { return m.appearance.startupSoundPath; }
+    // Rich presence and background.
     tezmo::DiscordRichPresence& richPresence() { return m.richPresence; }
     tezmo::PresenceController& presence() { return m.presence; }
     tezmo::ui::BackgroundLayer& backgroundLayer() { return m.backgroundLayer; }
-    const juce::String& backgroundPath() { return m.appearance.backgroundPath; }
 
     // Audio mods.
     tezmo::AudioModManager& audioMods() { return m.audioMods; }
@@ -118,25 +95,18 @@ struct MainComponentTestAccess
 
     // App Mods.
     tezmo::AppModHost& appModHost() { return m.appModHost; }
-    juce::File appModsFolder() { return m.folders.appMods; }
     std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.mods.canvasComponents; }
     std::atomic<float>& monitorVolume() { return m.monitorOutput.volume; }
-    std::atomic<bool>& boardLoop() { return m.boardLoop; }
     bool richPresenceEnabled() { return m.appearance.richPresenceEnabled; }
 
     // Mod scans and the reload.
-    MainComponent::ProgressCallback& splashProgress() { return m.splashProgress; }
-    tezmo::ModScanController& modScans() { return m.modScans; }
     int& modScanPauseMs() { return m.modScans.pauseMs; }
     tezmo::ui::ReloadOverlay* reloadOverlay() { return m.modScans.getReloadOverlay(); }
-    bool modScanRunning() { return m.modScans.isRunning(); }
 
     // Synth and TTS pages.
     tezmo::ui::SynthPage& synthPage() { return *m.synthContent; }
     tezmo::ui::TtsPage& ttsPage() { return *m.ttsContent; }
     tezmo::SynthEngine& synthEngine() { return m.synthEngine; }
-    juce::ComboBox& quickSongCombo() { return m.sidebar.quickSongCombo; }
-    juce::File songsFolder() { return m.folders.songs; }
 
     // Visualizer page.
     tezmo::ui::VisualizerPage& visualizerPage() { return m.visualizerContent; }
@@ -150,16 +120,11 @@ struct MainComponentTestAccess
     juce::Component& themesContent() { return m.themes.themesContent; }
     tezmo::ThemeManager& themeManager() { return m.themeManager; }
     juce::File themeFile() { return m.themes.themeFile; }
-    juce::File rgbFile() { return m.themes.rgbFile; }
 
     // Modder View, jellyfish and toasts.
     tezmo::ui::JellyfishOverlay& jellyfish() { return m.jellyfishOverlay; }
     std::unique_ptr<tezmo::ui::ModderView>& modderView() { return m.modderView; }
     std::vector<std::unique_ptr<tezmo::ui::Toast>>& toasts() { return m.toasts; }
-
-    // Support popup.
-    std::unique_ptr<tezmo::ui::SupportPopupWindow>& supportPopup() { return m.supportPopup.popup; }
-    juce::File supportPopupFile() { return m.supportPopup.shownFile; }
 
     juce::Component* sidebarControl (const juce::String& name)
     {

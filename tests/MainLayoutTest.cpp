@@ -73,9 +73,9 @@ TEST_F (MainLayoutTest, HeaderRowTakesButtonsFromTheRightAndSkipsHiddenOnes)
     };
     for (const auto& [index, bounds] : expected)
         EXPECT_EQ (tabs[(size_t) index]->getBounds(), bounds) << "tab " << index;
-    EXPECT_EQ (access->stopAllSoundsButton().getBounds(), Rect (636, 18, 130, 44));
-    EXPECT_EQ (access->importButton().getBounds(), Rect (544, 18, 80, 44));
-    EXPECT_EQ (access->searchBox().getBounds(), Rect (318, 18, 214, 44));
+    EXPECT_EQ (access->header().stopAllSoundsButton.getBounds(), Rect (636, 18, 130, 44));
+    EXPECT_EQ (access->header().importButton.getBounds(), Rect (544, 18, 80, 44));
+    EXPECT_EQ (access->header().searchBox.getBounds(), Rect (318, 18, 214, 44));
 
     // Pages fill the area below the header; the Board's grid sits below its selector and row.
     for (int i = 1; i < 8; ++i)
@@ -87,14 +87,14 @@ TEST_F (MainLayoutTest, HeaderRowTakesButtonsFromTheRightAndSkipsHiddenOnes)
 
     // Off the Board the Import button is hidden and the search box grows into its place.
     main->selectTab (1);
-    EXPECT_EQ (access->searchBox().getBounds(), Rect (318, 18, 306, 44));
+    EXPECT_EQ (access->header().searchBox.getBounds(), Rect (318, 18, 306, 44));
 
     // At 700 wide the buttons run out of room: FX Rack gets what is left, the rest nothing.
     main->setSize (700, 860);
     EXPECT_EQ (tabs[4]->getBounds(), Rect (610, 18, 72, 44));
     EXPECT_EQ (tabs[1]->getBounds(), Rect (318, 18, 32, 44));
     EXPECT_EQ (tabs[7]->getWidth(), 0);
-    EXPECT_EQ (access->searchBox().getWidth(), 0);
+    EXPECT_EQ (access->header().searchBox.getWidth(), 0);
 
     // The FX Rack content follows its frame's width, less the vertical scroll bar.
     EXPECT_EQ (access->fxRack().getWidth(), access->viewports()[1]->getWidth() - 10);
@@ -119,7 +119,7 @@ TEST_F (MainLayoutTest, SelectTabShowsExactlyOnePageAndTicksExactlyOneButton)
             ticked += access->tabs()[(size_t) i]->getToggleState() ? 1 : 0;
         }
         EXPECT_EQ (ticked, inRange ? 1 : 0);
-        EXPECT_EQ (access->importButton().isVisible(), index == 0);
+        EXPECT_EQ (access->header().importButton.isVisible(), index == 0);
     }
 
     // Clicking a tab button selects its page.
@@ -170,7 +170,7 @@ TEST (QuickPresets, StoreTheCommonResetThenTheirRow)
 
 TEST_F (MainLayoutTest, QuickPresetComboStoresThePresetAndMovesTheRack)
 {
-    auto& combo = access->quickPresetCombo();
+    auto& combo = access->sidebar().quickPresetCombo;
     EXPECT_EQ (combo.getText(), "Clean");
     EXPECT_EQ (combo.getNumItems(), 5);
 
@@ -189,22 +189,22 @@ TEST_F (MainLayoutTest, QuickPresetComboStoresThePresetAndMovesTheRack)
 
 TEST_F (MainLayoutTest, LanguageFileRelabelsButtonsAndEngineButtonFollowsTheEngine)
 {
-    ASSERT_TRUE (access->languagesFolder().getChildFile ("test.lang.json").replaceWithText (juce::String (juce::CharPointer_UTF8 (
+    ASSERT_TRUE (access->folders().languages.getChildFile ("test.lang.json").replaceWithText (juce::String (juce::CharPointer_UTF8 (
         R"({ "name": "Testish", "strings": { "boardTab": "Tafel", "fxRackTab": "", "stopAllSounds": "Alles stoppen",
              "fxReset": "Zurücksetzen", "startEngine": "Motor starten" } })"))));
-    access->languages().reloadUserLanguages (access->languagesFolder());
+    access->languages().reloadUserLanguages (access->folders().languages);
     ASSERT_TRUE (access->languages().setLanguage ("Testish"));
     main->applyTranslations();
 
     EXPECT_EQ (access->tabs()[0]->getButtonText(), "Tafel");
     EXPECT_EQ (access->tabs()[1]->getButtonText(), "FX Rack");  // empty text: English
     EXPECT_EQ (access->tabs()[2]->getButtonText(), "Settings"); // untranslated: English
-    EXPECT_EQ (access->stopAllSoundsButton().getButtonText(), "Alles stoppen");
+    EXPECT_EQ (access->header().stopAllSoundsButton.getButtonText(), "Alles stoppen");
     EXPECT_EQ (access->fxRack().resetFxButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("Zur\xc3\xbc" "cksetzen")));
     EXPECT_EQ (access->languages().translate ("noSuchButton"), "noSuchButton");
 
     // The engine button says what a click does, whatever the language.
-    auto& engine = access->engineButton();
+    auto& engine = access->sidebar().engineButton;
     EXPECT_EQ (engine.getButtonText(), "Stop Engine");
     main->toggleEngine();
     EXPECT_EQ (engine.getButtonText(), "Motor starten");

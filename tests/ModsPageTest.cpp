@@ -210,8 +210,8 @@ TEST_F (ModsPageInMainTest, PageWithAModOfEachKind)
     const auto viz = dll.root.getChildFile ("visualizers");
     viz.createDirectory();
     ASSERT_TRUE (juce::File (TEZMO_TEST_MODS_DIR).getChildFile ("VizPlain.so").copyFileTo (viz.getChildFile ("VizPlain.so")));
-    ASSERT_TRUE (access->appModsFolder().createDirectory());
-    ASSERT_TRUE (juce::File (TEZMO_TEST_MODS_DIR).getChildFile ("AppInitButton.so").copyFileTo (access->appModsFolder().getChildFile ("AppInitButton.so")));
+    ASSERT_TRUE (access->folders().appMods.createDirectory());
+    ASSERT_TRUE (juce::File (TEZMO_TEST_MODS_DIR).getChildFile ("AppInitButton.so").copyFileTo (access->folders().appMods.getChildFile ("AppInitButton.so")));
 
     access->modScanPauseMs() = 0;
     main->reloadAllMods();

@@ -116,8 +116,8 @@ TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
     ASSERT_NE (device, nullptr);
     ASSERT_EQ (device->getTypeName(), "JACK");
 
-    EXPECT_EQ (access->microphoneCombo().getText(), "system");
-    EXPECT_EQ (access->outputCombo().getText(), "system");
+    EXPECT_EQ (access->sidebar().microphoneCombo.getText(), "system");
+    EXPECT_EQ (access->sidebar().outputCombo.getText(), "system");
     EXPECT_EQ (static_cast<juce::ComboBox*> (access->sidebarControl ("monitorCombo"))->getText(), "system");
 
     // The lists' change notices arrive later and save again: the names stay.

@@ -286,10 +286,10 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 
 TEST_F (SettingsInMain, LanguageChoiceRelabelsThePageButtonsAndIsSaved)
 {
-    ASSERT_TRUE (access->languagesFolder().getChildFile ("test.lang.json").replaceWithText (
+    ASSERT_TRUE (access->folders().languages.getChildFile ("test.lang.json").replaceWithText (
         R"({ "name": "Testish", "strings": { "setRecordHotkey": "Aufnahmetaste", "openRecordingsFolder": "Ordner",
              "chooseStartupSound": "Startton", "loadBackground": "Laden", "clearBackground": "Weg" } })"));
-    access->languages().reloadUserLanguages (access->languagesFolder());
+    access->languages().reloadUserLanguages (access->folders().languages);
 
     // The list is taken at build: the new language shows after a rebuild.
     EXPECT_EQ (row ("Language").combo.getNumItems(), 1);

@@ -39,9 +39,9 @@ TEST_F (SynthSpeechPagesInMainTest, SynthAndSpeechPagesFillTheirFramesAndStartOn
 TEST_F (SynthSpeechPagesInMainTest, ReloadSongsRefillsBothSongListsKeepingTheChosenSong)
 {
     auto& page = access->synthPage();
-    auto& quick = access->quickSongCombo();
+    auto& quick = access->sidebar().quickSongCombo;
     const auto playing = [this] { return access->synthEngine().edit ([] (tezmo::SynthEngine& e) { return e.sequencePlaying; }); };
-    const auto songFile = access->songsFolder().getChildFile ("Zither.json");
+    const auto songFile = access->folders().songs.getChildFile ("Zither.json");
     ASSERT_TRUE (songFile.replaceWithText (R"({"steps":[{"note":"E5"}]})"));
 
     // Other tests of this process may have left songs behind: count from what is there.
@@ -70,10 +70,10 @@ TEST_F (SynthSpeechPagesInMainTest, ReloadSongsRefillsBothSongListsKeepingTheCho
 
 TEST_F (SynthSpeechPagesInMainTest, LanguageFileRelabelsTheSynthAndSpeechButtons)
 {
-    const auto file = access->languagesFolder().getChildFile ("pages.lang.json");
+    const auto file = access->folders().languages.getChildFile ("pages.lang.json");
     ASSERT_TRUE (file.replaceWithText (R"({ "name": "Pagish", "strings": { "speak": "Sprich", "stopTts": "Still",
         "synthPlay": "Spielen", "synthStop": "Halt", "reloadSongs": "Neu laden" } })"));
-    access->languages().reloadUserLanguages (access->languagesFolder());
+    access->languages().reloadUserLanguages (access->folders().languages);
     ASSERT_TRUE (access->languages().setLanguage ("Pagish"));
     main->applyTranslations();
     file.deleteFile();

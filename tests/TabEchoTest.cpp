@@ -227,7 +227,7 @@ TEST_F (TabEchoInMainComponent, BoardTabShowsAndRefreshesThePanelAndTheSliderSet
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (&access->monitorVolume(), &access->monitorOutput().volume);
 
-    access->monitorVolumeSlider().setValue (0.4, juce::sendNotificationSync);
+    access->sidebar().monitorVolumeSlider.setValue (0.4, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (access->monitorOutput().volume.load(), 0.4f);
 
     main->selectTab (1);

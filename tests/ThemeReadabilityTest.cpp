@@ -227,7 +227,7 @@ TEST_F (TooltipTest, HoveringAControlWithATooltipShowsItInTheThemesColours)
     main->addToDesktop (0);
     main->setVisible (true);
 
-    auto& slider = access->monitorVolumeSlider();
+    auto& slider = access->sidebar().monitorVolumeSlider;
     ASSERT_TRUE (slider.isShowing());
     const auto tip = slider.getTooltip();
     ASSERT_TRUE (tip.isNotEmpty());

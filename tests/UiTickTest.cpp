@@ -75,7 +75,7 @@ TEST_F (UiTickTest, RefreshRateSetsTheIntervalAndZeroStops)
     // Started, the timer ticks: the CPU label follows the engine.
     access->engine().cpuLoadPercent.store (42.7f);
     main->setUiRefreshRate (30);
-    EXPECT_TRUE (pumpUntil ([&] { return access->cpuLabel().getText() == "CPU 42%"; }));
+    EXPECT_TRUE (pumpUntil ([&] { return access->sidebar().cpuLabel.getText() == "CPU 42%"; }));
 }
 
 TEST_F (UiTickTest, TickCarriesLevelsAndCpuFigure)
@@ -84,14 +84,14 @@ TEST_F (UiTickTest, TickCarriesLevelsAndCpuFigure)
     {
         access->engine().cpuLoadPercent.store (cpu);
         access->tick();
-        EXPECT_EQ (access->cpuLabel().getText(), text);
+        EXPECT_EQ (access->sidebar().cpuLabel.getText(), text);
     }
 
     access->engine().peakLeft.store (0.9f);
     access->engine().peakRight.store (0.0f);
     access->tick();
-    EXPECT_FLOAT_EQ (access->dotVu().levelLeft, 0.9f);
-    EXPECT_FLOAT_EQ (access->dotVu().levelRight, 0.0f);
+    EXPECT_FLOAT_EQ (access->sidebar().dotVu.levelLeft, 0.9f);
+    EXPECT_FLOAT_EQ (access->sidebar().dotVu.levelRight, 0.0f);
     EXPECT_EQ (access->sidebarControl ("dotVu")->getParentComponent(), main.get());
 }
 
@@ -151,7 +151,7 @@ TEST_F (UiTickTest, FocusReclaimSparesTextFieldsAndHotkeyCaptures)
     main->grabKeyboardFocus();
     ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
 
-    auto& slider = access->monitorVolumeSlider();
+    auto& slider = access->sidebar().monitorVolumeSlider;
     slider.setWantsKeyboardFocus (true);
     const auto focusOn = [] (juce::Component& c)
     {
@@ -170,9 +170,9 @@ TEST_F (UiTickTest, FocusReclaimSparesTextFieldsAndHotkeyCaptures)
     access->tick();
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), main.get());
 
-    ASSERT_TRUE (focusOn (access->searchBox()));
+    ASSERT_TRUE (focusOn (access->header().searchBox));
     access->tick();
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &access->searchBox());
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &access->header().searchBox);
 
     ASSERT_TRUE (focusOn (slider));
     access->hotkeys().bindMode = 2;

@@ -92,7 +92,7 @@ TEST_F (WindowLayoutTest, HelpTextsWrapInsideTheirAreaAndOneLineLabelsStayOnOneL
         { "audio mods help", &mods.dllModsHelpLabel, true },
         { "app mods help", &mods.appModsHelpLabel, true },
         { "experimental warning", &settings.experimentalWarningLabel, true },
-        { "cpu figure", &access->cpuLabel(), false },
+        { "cpu figure", &access->sidebar().cpuLabel, false },
     };
     for (const auto& [name, label, wraps] : cases)
     {
@@ -115,8 +115,8 @@ TEST_F (WindowLayoutTest, SmallestSizeHoldsEveryHeaderAndSidebarControlWhole)
     main->setAdvancedMode (true);
     main->selectTab (0); // the Import button shows on the Board only
 
-    std::vector<juce::Component*> controls { &access->searchBox(), &access->importButton(),
-                                             &access->stopAllSoundsButton() };
+    std::vector<juce::Component*> controls { &access->header().searchBox, &access->header().importButton,
+                                             &access->header().stopAllSoundsButton };
     for (auto* tab : access->tabs())
         controls.push_back (tab);
     for (const char* name : { "title", "microphoneLabel", "microphoneCombo", "monitorCombo", "monitorVolume",
@@ -140,7 +140,7 @@ TEST_F (WindowLayoutTest, SmallestSizeHoldsEveryHeaderAndSidebarControlWhole)
         auto* c = controls[i];
         ASSERT_TRUE (c->isVisible()) << i;
         EXPECT_TRUE (main->getLocalBounds().contains (c->getBounds())) << i;
-        if (c == &access->searchBox())
+        if (c == &access->header().searchBox)
             EXPECT_GE (c->getWidth(), 40);  // room for a few characters
         else
             EXPECT_EQ (c->getBounds().withZeroOrigin(), roomy[c].withZeroOrigin()) << i;

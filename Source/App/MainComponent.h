@@ -119,7 +119,6 @@ public:
     void handleHotkey (const juce::String& hotkeyText) { hotkeys->handleHotkey (hotkeyText); }
     void rebuildGlobalHotkeys();
     bool keyPressed (const juce::KeyPress& key) override { return hotkeys->keyPressed (key); }
-    void onImportMenuResult (int itemId) { soundImport.onImportMenuResult (itemId); }
 
 private:
     // The sidebar and the header row.
