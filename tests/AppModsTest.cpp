@@ -443,9 +443,8 @@ namespace
     {
     protected:
         tezmo::SoundboardEngine soundboard;
-        std::atomic<float> volume { 1.0f }, speed { 1.0f };
-        std::atomic<bool> loop { false }, reverse { false };
-        tezmo::AppModQueries queries { soundboard, { volume, speed, loop, reverse } };
+        tezmo::PlaybackDefaults playback;
+        tezmo::AppModQueries queries { soundboard, playback };
     };
 }
 
@@ -463,7 +462,7 @@ TEST_F (AppModQueriesTest, SoundboardQueriesListPlayAndReportTheLiveBoard)
         EXPECT_EQ (queries.handle ("play_soundboard_slot", refused), "false") << refused;
     EXPECT_EQ (queries.handle ("get_now_playing", ""), "{}");
 
-    loop.store (true);
+    playback.loop.store (true);
     EXPECT_EQ (queries.handle ("play_soundboard_slot", " 2 "), "true");
     EXPECT_EQ (queries.handle ("get_now_playing", ""),
                "{\"name\": \"beep.wav\", \"elapsedSeconds\": 0.0, \"totalSeconds\": 1.0, \"loop\": true}");

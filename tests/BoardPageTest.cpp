@@ -266,7 +266,7 @@ TEST_F (BoardPageTest, PlaybackDefaultsReachLaterTriggers)
 
     slotCard (0).onPlay();
     page().volumeSlider.setValue (0.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (rig->volume.load(), 0.5f);
+    EXPECT_FLOAT_EQ (rig->playback.volume.load(), 0.5f);
     slotCard (0).onPlay();
     rig->hotkeys.handleHotkey ("f9");
     EXPECT_EQ (voiceGains(), (std::vector<float> { 1.0f, 0.5f, 0.5f }));

@@ -40,7 +40,7 @@ struct BoardRig : HotkeyRig
     // No window to take the focus: tests hand the key of a binding to the hotkeys themselves.
     BoardController board { soundboard, saveStore, hotkeys, recorder, soundImport, slotLoader, dialogs, recordingsFolder,
                             { [this] { return searchBox.getText(); }, [] {} } };
-    ui::BoardPage page { soundboard, dialogs, ui::BoardPage::PlaybackDefaults { volume, speed, loop, reverse } };
+    ui::BoardPage page { soundboard, dialogs, playback };
 };
 
 } // namespace tezmo::test

@@ -26,8 +26,7 @@ struct Rig
     tezmo::MicRecorder recorder { engine, folder };
     tezmo::ui::GlobalHotkeyWatcher watcher;
     std::unique_ptr<tezmo::SaveStore> saveStore = std::make_unique<tezmo::SaveStore>();
-    std::atomic<float> volume { 1.0f }, speed { 1.0f };
-    std::atomic<bool> loop { false }, reverse { false };
+    tezmo::PlaybackDefaults playback;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
 
     juce::StringArray statuses;
@@ -50,8 +49,7 @@ struct Rig
 
     void makeDispatch()
     {
-        hotkeys = std::make_unique<tezmo::HotkeyDispatch> (engine, recorder, watcher, *saveStore,
-                                                           tezmo::PlaybackDefaults { volume, speed, loop, reverse });
+        hotkeys = std::make_unique<tezmo::HotkeyDispatch> (engine, recorder, watcher, *saveStore, playback);
         hotkeys->showStatus = [this] (const juce::String& text, StatusTone tone)
         {
             statuses.add (text);
@@ -103,9 +101,9 @@ TEST_F (HotkeyDispatch, RecordHotkeyFirstThenTheFirstSlotThenAppMods)
         rig.appModTexts.add (text);
         return text == "x";
     };
-    rig.volume = 0.5f;
-    rig.speed = 1.5f;
-    rig.loop = true;
+    rig.playback.volume = 0.5f;
+    rig.playback.speed = 1.5f;
+    rig.playback.loop = true;
 
     EXPECT_TRUE (rig.hotkeys->handleHotkey ("f13"));
     EXPECT_TRUE (rig.recorder.isRecording());

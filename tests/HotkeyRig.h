@@ -31,10 +31,9 @@ struct HotkeyRig
     SoundboardEngine soundboard;
     SaveStore saveStore;
     MicRecorder recorder { soundboard, recordingsFolder };
-    std::atomic<float> volume { 1.0f }, speed { 1.0f };
-    std::atomic<bool> loop { false }, reverse { false };
+    PlaybackDefaults playback;
     ui::GlobalHotkeyWatcher globalHotkeys;
-    HotkeyDispatch hotkeys { soundboard, recorder, globalHotkeys, saveStore, PlaybackDefaults { volume, speed, loop, reverse } };
+    HotkeyDispatch hotkeys { soundboard, recorder, globalHotkeys, saveStore, playback };
 };
 
 } // namespace tezmo::test

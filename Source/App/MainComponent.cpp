@@ -31,8 +31,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     engine.clearBlockHistory();
 
     micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, folders.recordings);
-    hotkeys = std::make_unique<tezmo::HotkeyDispatch> (soundboard, *micRecorder, globalHotkeys, saveStore,
-                                                       tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });
+    hotkeys = std::make_unique<tezmo::HotkeyDispatch> (soundboard, *micRecorder, globalHotkeys, saveStore, boardPlayback);
     board = std::make_unique<tezmo::BoardController> (soundboard, saveStore, *hotkeys, *micRecorder, soundImport, slotLoader,
                                                        dialogs, folders.recordings, tezmo::BoardController::Window {
                                                            [this] { return header.searchBox.getText(); },

@@ -167,9 +167,7 @@ private:
 
     std::unique_ptr<tezmo::MicRecorder> micRecorder;
 
-    // Playback defaults every triggered slot plays with (the Board page's playback row sets them).
-    std::atomic<float> boardVolume { 1.0f }, boardSpeed { 1.0f };
-    std::atomic<bool> boardLoop { false }, boardReverse { false };
+    tezmo::PlaybackDefaults boardPlayback;
     tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
     // Declared before any chooser it hands results to, so that a pending chooser goes first.
@@ -239,7 +237,7 @@ private:
     // The App Mods, then the Mods page's controller with their canvas components, which refer to
     // the host's canvas records.
     tezmo::AppModHost appModHost;
-    tezmo::AppModQueries appModQueries { soundboard, tezmo::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse } };
+    tezmo::AppModQueries appModQueries { soundboard, boardPlayback };
     tezmo::ModsController mods { appModHost, audioMods, modsContent, fxRackContent,
                                  { *this, [this] { return currentTab; }, [this] (int tab) { selectTab (tab); },
                                    [this] { hidePagesForTakeover(); }, [this] { resized(); }, [this] { updateRichPresence(); } } };

@@ -59,8 +59,7 @@ void MainComponent::buildPages()
 {
     fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
 
-    boardPage = std::make_unique<tezmo::ui::BoardPage> (
-        soundboard, dialogs, tezmo::ui::BoardPage::PlaybackDefaults { boardVolume, boardSpeed, boardLoop, boardReverse });
+    boardPage = std::make_unique<tezmo::ui::BoardPage> (soundboard, dialogs, boardPlayback);
     addChildComponent (*boardPage);
     board->attachPage (*boardPage);
     buildTabEchoPanel();

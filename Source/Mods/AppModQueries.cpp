@@ -60,7 +60,7 @@ namespace
     }
 }
 
-AppModQueries::AppModQueries (SoundboardEngine& sb, PlaybackDefaults pb)
+AppModQueries::AppModQueries (SoundboardEngine& sb, const PlaybackDefaults& pb)
     : soundboard (sb), playback (pb)
 {
 }
@@ -155,8 +155,7 @@ juce::String AppModQueries::playSlot (const juce::String& args)
         return falseText;
 
     // As a click on the slot's play button: an undecodable sound plays nothing but still counts.
-    soundboard.triggerSlot (index, playback.speed.load(), playback.volume.load(), playback.loop.load(),
-                            playback.reverse.load());
+    playback.triggerSlot (soundboard, index);
     return trueText;
 }
 

@@ -19,7 +19,7 @@ namespace tezmo
 class AppModQueries
 {
 public:
-    AppModQueries (SoundboardEngine& soundboard, PlaybackDefaults playback);
+    AppModQueries (SoundboardEngine& soundboard, const PlaybackDefaults& playback);
 
     std::function<std::vector<GlitchEffectEntry>()> glitchEffects;
     std::function<void()> fxParamsChanged;             // the FX rack's controls follow
@@ -52,7 +52,7 @@ private:
     juce::String holdTone (const juce::String& args);
 
     SoundboardEngine& soundboard;
-    PlaybackDefaults playback;
+    const PlaybackDefaults& playback;
 };
 
 } // namespace tezmo

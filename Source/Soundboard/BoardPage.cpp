@@ -13,7 +13,7 @@ namespace
     constexpr int cardHeight = 130, cardGap = 14, minCardWidth = 190;
 }
 
-BoardPage::BoardPage (SoundboardEngine& e, DialogHost& d, PlaybackDefaults p)
+BoardPage::BoardPage (SoundboardEngine& e, DialogHost& d, PlaybackDefaults& p)
     : boardBar (d), engine (e), dialogs (d), playback (p)
 {
     buildPlaybackRow();
@@ -90,11 +90,7 @@ void BoardPage::wireCard (SoundSlotCard& card)
 {
     const int i = card.slotIndex;
 
-    card.onPlay = [this, i]
-    {
-        engine.triggerSlot (i, playback.speed.load(), playback.volume.load(), playback.loop.load(),
-                            playback.reverse.load());
-    };
+    card.onPlay = [this, i] { playback.triggerSlot (engine, i); };
     card.onStop = [this, i] { engine.stopSlot (i); };
     card.onSeek = [this, i] (float fraction) { engine.seekSlot (i, fraction); };
 

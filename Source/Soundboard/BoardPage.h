@@ -2,11 +2,11 @@
 
 #include <JuceHeader.h>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "Soundboard/BoardSelectorBar.h"
+#include "Soundboard/PlaybackDefaults.h"
 #include "Soundboard/SoundSlotCard.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "UI/DialogHost.h"
@@ -27,21 +27,12 @@ namespace tezmo::ui
 class BoardPage : public juce::Component
 {
 public:
-    /** The playback defaults every triggered slot plays with: written here, read by every trigger. */
-    struct PlaybackDefaults
-    {
-        std::atomic<float>& volume;
-        std::atomic<float>& speed;
-        std::atomic<bool>& loop;
-        std::atomic<bool>& reverse;
-    };
-
     static constexpr int numCards = SoundboardEngine::slotsPerBoard;
     static constexpr const char* loadChooserTitle = "Load sample";
     static constexpr const char* pictureChooserTitle = "Choose a picture for this board";
     static constexpr const char* picturePatterns = "*.png;*.jpg;*.jpeg;*.bmp;*.gif";
 
-    BoardPage (SoundboardEngine& engine, DialogHost& dialogs, PlaybackDefaults playback);
+    BoardPage (SoundboardEngine& engine, DialogHost& dialogs, PlaybackDefaults& playback);
     ~BoardPage() override;
 
     /** The search box's current text. */
@@ -109,7 +100,7 @@ private:
 
     SoundboardEngine& engine;
     DialogHost& dialogs;
-    PlaybackDefaults playback;
+    PlaybackDefaults& playback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoardPage)
 };

@@ -24,7 +24,7 @@ juce::String quotedUpperCase (const juce::String& text)
 } // namespace
 
 HotkeyDispatch::HotkeyDispatch (SoundboardEngine& e, MicRecorder& r, ui::GlobalHotkeyWatcher& w,
-                                SaveStore& s, PlaybackDefaults p)
+                                SaveStore& s, const PlaybackDefaults& p)
     : engine (e), recorder (r), watcher (w), saveStore (s), playback (p)
 {
     watcher.onHotkey = [this] (const juce::String& text) { handleHotkey (text); };
@@ -154,8 +154,7 @@ bool HotkeyDispatch::handleHotkey (const juce::String& text)
         const auto& hotkey = slots[(size_t) i].hotkey;
         if (hotkey.isNotEmpty() && hotkey == text)
         {
-            engine.triggerSlot (i, playback.speed.load(), playback.volume.load(), playback.loop.load(),
-                                playback.reverse.load());
+            playback.triggerSlot (engine, i);
             return true;
         }
     }

@@ -7,19 +7,11 @@
 #include "App/SaveStore.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/MicRecorder.h"
+#include "Soundboard/PlaybackDefaults.h"
 #include "Soundboard/SoundboardEngine.h"
 
 namespace tezmo
 {
-
-/** The board page's playback controls that every triggered slot plays with. */
-struct PlaybackDefaults
-{
-    const std::atomic<float>& volume;
-    const std::atomic<float>& speed;
-    const std::atomic<bool>& loop;
-    const std::atomic<bool>& reverse;
-};
 
 /** Where a key combination goes: the record hotkey first, then the first slot of the live board
     with that hotkey, then the App Mods. Also runs the binding of slot hotkeys and the record
@@ -31,7 +23,7 @@ class HotkeyDispatch
 {
 public:
     HotkeyDispatch (SoundboardEngine& engine, MicRecorder& recorder, ui::GlobalHotkeyWatcher& watcher,
-                    SaveStore& saveStore, PlaybackDefaults playback);
+                    SaveStore& saveStore, const PlaybackDefaults& playback);
     ~HotkeyDispatch();
 
     /** The binding messages; the same status line as the recorder's. */
@@ -97,7 +89,7 @@ private:
     MicRecorder& recorder;
     ui::GlobalHotkeyWatcher& watcher;
     SaveStore& saveStore;
-    PlaybackDefaults playback;
+    const PlaybackDefaults& playback;
 
     int ctrlPCount = 0;
     juce::uint32 ctrlPLastMs = 0;
