@@ -124,7 +124,7 @@ struct MainComponentTestAccess
     // Modder View, jellyfish and toasts.
     tezmo::ui::JellyfishOverlay& jellyfish() { return m.jellyfishOverlay; }
     std::unique_ptr<tezmo::ui::ModderView>& modderView() { return m.modderView; }
-    std::vector<std::unique_ptr<tezmo::ui::Toast>>& toasts() { return m.toasts; }
+    std::vector<std::unique_ptr<tezmo::ui::Toast>>& toasts() { return m.toasts.shown; }
 
     juce::Component* sidebarControl (const juce::String& name)
     {

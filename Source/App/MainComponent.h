@@ -102,7 +102,7 @@ public:
         is repainted once. */
     void repaintThemedPages();
     /** A centred notice over the window that removes itself after durationMs. */
-    void showToast (const juce::String& text, int maxWidth, int durationMs) override;
+    void showToast (const juce::String& text, int maxWidth, int durationMs) override { toasts.show (text, maxWidth, durationMs); }
     /** Starts or stops passing the processed voice to the output. */
     void toggleEngine();
     /** Opens or closes the Modder View over the window; without Advanced Mode it only says it needs it. */
@@ -230,9 +230,7 @@ private:
                                      { [this] { repaintThemedPages(); }, [this] { updateRichPresence(); rebuildSettingsPage(); },
                                        [this] { return getWidth(); }, [this] { repaint(); } } };
 
-    // Notices still on screen; each owns its timer, so those pending when the window goes away
-    // are freed with it, timer and all.
-    std::vector<std::unique_ptr<tezmo::ui::Toast>> toasts;
+    tezmo::ui::ToastStack toasts { *this };
 
     // The App Mods, then the Mods page's controller with their canvas components, which refer to
     // the host's canvas records.

@@ -1,12 +1,54 @@
-// The Synth, TTS and Visualizer pages as the main window builds them: each page is its own component; the
-// main component owns it, hands it the engines and keeps the sidebar's song list in step.
+// The pages as the main window builds them: each page is its own component; the main component
+// owns it, hands it the engines and settings it works on and wires its callbacks, and keeps the
+// sidebar's song list in step with the Synth page.
 
 #include "App/MainComponent.h"
 
 #include "App/SettingsPage.h"
+#include "Audio/TabEchoPanel.h"
+#include "Soundboard/BoardController.h"
+#include "Soundboard/BoardPage.h"
 #include "Speech/TtsPage.h"
 #include "Synth/SynthPage.h"
 #include "UI/ThemePalette.h"
+
+void MainComponent::buildPages()
+{
+    fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
+
+    boardPage = std::make_unique<tezmo::ui::BoardPage> (soundboard, dialogs, boardPlayback);
+    addChildComponent (*boardPage);
+    board->attachPage (*boardPage);
+    buildTabEchoPanel();
+
+    // The Board's viewport lives inside its page.
+    for (auto* viewport : getPageViewports())
+        if (viewport != &boardPage->boardViewport)
+            addAndMakeVisible (viewport);
+
+    fxRackViewport.setViewedComponent (&fxRackContent, false);
+
+    buildSettingsPage();
+    settingsViewport.setViewedComponent (settingsContent.get(), false);
+
+    mods.buildModsPage (modsViewport, [this] { reloadAllMods(); });
+    fxPresetBar.build();
+
+    buildSynthPage();
+    buildVisualizerPage();
+}
+
+void MainComponent::buildTabEchoPanel()
+{
+    tabEchoPanel = std::make_unique<tezmo::ui::TabEchoPanel> (engine.params, systemAudioCapture);
+    tabEchoPanel->showMessage = [this] (const juce::String& title, const juce::String& message)
+    {
+        dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
+    };
+    // It sits on the Board page, between the selector bar and the playback row.
+    boardPage->addAndMakeVisible (*tabEchoPanel);
+    boardPage->tabEchoPanel = tabEchoPanel.get();
+}
 
 void MainComponent::buildSynthPage()
 {
@@ -39,4 +81,53 @@ void MainComponent::buildVisualizerPage()
     if (settingsContent != nullptr)
         visualizerContent.settingsHead = &settingsContent->rezaVedurWidget;
     visualizerViewport.setViewedComponent (&visualizerContent, false);
+}
+
+//==============================================================================
+void MainComponent::buildSettingsPage()
+{
+    settingsContent = std::make_unique<tezmo::ui::SettingsPage> (tezmo::ui::SettingsPage::Context {
+        engine.params, *micRecorder, *hotkeys, themeManager, uiPresetManager, languageManager, saveStore,
+        performanceControl.experimental, performanceControl.performance, advancedMode, splashStyleIndex, folders.recordings });
+
+    auto& page = *settingsContent;
+    page.onAdvancedModeChanged = [this] (bool on) { setAdvancedMode (on); };
+    page.onThemeChosen = [this] (const juce::String& name)
+    {
+        themes.chooseTheme (name);
+        updateRichPresence();
+    };
+    page.onUiPresetChanged = [this] { repaint(); };
+    page.onLanguageChanged = [this] { applyTranslations(); };
+    performanceControl.attach (page);
+    page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };
+    page.onToggleModderView = [this] { toggleModderView(); };
+    appearance.attach (page);
+    page.onReloadAllMods = [this] { reloadAllMods(); };
+
+    page.buildSettingsPage();
+    appearance.showStatus();
+}
+
+void MainComponent::rebuildSettingsPage()
+{
+    settingsContent->clearSections();
+    settingsContent->buildSettingsPage();
+    appearance.showStatus();
+    performanceControl.applyExperimental();
+    performanceControl.applyPerformance();
+    const int width = settingsContent->getWidth();
+    settingsContent->layoutSettingsPage (width >= 1 ? width : getWidth());
+}
+
+void MainComponent::setAdvancedMode (bool on)
+{
+    advancedMode = on;
+    header.setAdvancedMode (on);
+    resized();
+
+    if (! on && (currentTab == 3 || currentTab == 6))
+        selectTab (2);
+    if (! on)
+        closeModderView();
 }

@@ -1,5 +1,6 @@
 // How the main window's parts reach each other: the App Mods' queries, the UI tick's steps in
-// their order, and the rest of "Reload All Mods".
+// their order, the rest of "Reload All Mods", and the small extras (the Modder View, the
+// jellyfish and the video page).
 
 #include "App/MainComponent.h"
 
@@ -7,7 +8,15 @@
 #include "Soundboard/BoardController.h"
 #include "Soundboard/BoardPage.h"
 #include "Synth/SynthPage.h"
+#include "UI/DesktopOpener.h"
+#include "UI/ModderView.h"
 #include "UI/ThemePalette.h"
+
+namespace
+{
+    // Opened by five quick presses of Ctrl+P.
+    const char* const videoPageUrl = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
+}
 
 void MainComponent::wireAppModQueries()
 {
@@ -110,4 +119,47 @@ void MainComponent::reportProgress (const juce::String& stage, int done, int tot
 {
     if (splashProgress)
         splashProgress (stage, done, total);
+}
+
+//==============================================================================
+void MainComponent::wireExtras()
+{
+    hotkeys->toggleModderView = [this] { toggleModderView(); };
+    hotkeys->addJellyfish = [this] { jellyfishOverlay.addJellyfish(); };
+    hotkeys->openVideoPage = [] { tezmo::ui::openWebPage (videoPageUrl); };
+}
+
+void MainComponent::toggleModderView()
+{
+    if (! advancedMode)
+    {
+        // While mods reload the overlay covers the window: a hint drawn over it would only hide
+        // the reload's progress.
+        if (modScans.getReloadOverlay() == nullptr)
+            showToast ("Modder View needs Advanced Mode (Settings -> General) switched on first.", 520, 2200);
+        return;
+    }
+
+    if (modderView != nullptr)
+    {
+        closeModderView();
+        return;
+    }
+
+    modderView = std::make_unique<tezmo::ui::ModderView> (*this);
+    modderView->setInterceptsMouseClicks (true, false);
+    modderView->setWantsKeyboardFocus (true);
+    modderView->setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    addAndMakeVisible (*modderView);
+    modderView->setBounds (getLocalBounds());
+    modderView->toFront (true);
+    modderView->grabKeyboardFocus();
+}
+
+void MainComponent::closeModderView()
+{
+    if (modderView == nullptr)
+        return;
+    removeChildComponent (modderView.get());
+    modderView.reset();
 }

@@ -1,5 +1,5 @@
 // The frame of the main window: the sidebar and the header row wired, tab selection, the main
-// layout, the background, the quick presets, the toast and the translation pass.
+// layout, the background, the quick presets and the translation pass.
 
 #include "App/MainComponent.h"
 
@@ -53,44 +53,6 @@ void MainComponent::buildFrame()
 
     header.build (*this, [this] (int tab) { selectTab (tab); });
     board->wireToolbar (header.searchBox, header.stopAllSoundsButton, header.importButton);
-}
-
-void MainComponent::buildPages()
-{
-    fxRackContent.fallbackWidth = [this] { return getWidth() - 336; };
-
-    boardPage = std::make_unique<tezmo::ui::BoardPage> (soundboard, dialogs, boardPlayback);
-    addChildComponent (*boardPage);
-    board->attachPage (*boardPage);
-    buildTabEchoPanel();
-
-    // The Board's viewport lives inside its page.
-    for (auto* viewport : getPageViewports())
-        if (viewport != &boardPage->boardViewport)
-            addAndMakeVisible (viewport);
-
-    fxRackViewport.setViewedComponent (&fxRackContent, false);
-
-    buildSettingsPage();
-    settingsViewport.setViewedComponent (settingsContent.get(), false);
-
-    mods.buildModsPage (modsViewport, [this] { reloadAllMods(); });
-    fxPresetBar.build();
-
-    buildSynthPage();
-    buildVisualizerPage();
-}
-
-void MainComponent::buildTabEchoPanel()
-{
-    tabEchoPanel = std::make_unique<tezmo::ui::TabEchoPanel> (engine.params, systemAudioCapture);
-    tabEchoPanel->showMessage = [this] (const juce::String& title, const juce::String& message)
-    {
-        dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
-    };
-    // It sits on the Board page, between the selector bar and the playback row.
-    boardPage->addAndMakeVisible (*tabEchoPanel);
-    boardPage->tabEchoPanel = tabEchoPanel.get();
 }
 
 void MainComponent::repaintThemedPages()
@@ -184,23 +146,6 @@ void MainComponent::applyTranslations()
 
     // The engine button says what a click would do, so its text follows the engine's state.
     refreshEngineButton();
-}
-
-//==============================================================================
-void MainComponent::showToast (const juce::String& text, int maxWidth, int durationMs)
-{
-    auto toast = std::make_unique<tezmo::ui::Toast> (text, durationMs, [this] (tezmo::ui::Toast& expired)
-    {
-        toasts.erase (std::remove_if (toasts.begin(), toasts.end(),
-                                      [&] (const auto& t) { return t.get() == &expired; }),
-                      toasts.end());
-    });
-
-    const int w = juce::jmin (maxWidth, getWidth() - 40);
-    toast->setBounds ((getWidth() - w) / 2, (getHeight() - 40) / 2, juce::jmax (0, w), 40);
-    addAndMakeVisible (*toast);
-    toast->toFront (false);
-    toasts.push_back (std::move (toast));
 }
 
 //==============================================================================

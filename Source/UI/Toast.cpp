@@ -35,4 +35,19 @@ void Toast::timerCallback()
         callback (*this);
 }
 
+void ToastStack::show (const juce::String& text, int maxWidth, int durationMs)
+{
+    auto toast = std::make_unique<Toast> (text, durationMs, [this] (Toast& expired)
+    {
+        shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == &expired; }),
+                     shown.end());
+    });
+
+    const int w = juce::jmin (maxWidth, owner.getWidth() - 40);
+    toast->setBounds ((owner.getWidth() - w) / 2, (owner.getHeight() - 40) / 2, juce::jmax (0, w), 40);
+    owner.addAndMakeVisible (*toast);
+    toast->toFront (false);
+    shown.push_back (std::move (toast));
+}
+
 } // namespace tezmo::ui

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tezmo::ui
 {
@@ -25,6 +27,22 @@ private:
     std::function<void (Toast&)> expired;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)
+};
+
+/** The toasts shown over one component. Each goes when it expires; those still up when the stack
+    goes (with its component) are freed with it, timer and all. */
+class ToastStack
+{
+public:
+    explicit ToastStack (juce::Component& owner) : owner (owner) {}
+
+    /** Shows text centred over the owner, at most maxWidth wide, in front of its other children. */
+    void show (const juce::String& text, int maxWidth, int durationMs);
+
+    std::vector<std::unique_ptr<Toast>> shown;
+
+private:
+    juce::Component& owner;
 };
 
 } // namespace tezmo::ui
