@@ -128,7 +128,6 @@ private:
     void buildSynthPage();
     void buildVisualizerPage();
     void buildTtsPage();
-    void applyQuickPresetChoice();
     void refreshEngineButton();
     void buildSettingsPage();
     // Hooks the keyboard shortcuts of the extras (Modder View, jellyfish, video page) to them.
@@ -140,7 +139,6 @@ private:
     void registerUiTickSteps();
     // A takeover canvas replaces every tab page: each is hidden and its tab button unticked.
     void hidePagesForTakeover();
-    void tickFocusReclaim();
 
     // Page viewports, by tab index.
     std::array<tezmo::ui::SmoothViewport*, 8> getPageViewports();

@@ -67,29 +67,13 @@ void MainComponent::registerUiTickSteps()
         recordHotkeyLabel.setText (micRecorder->runningClockText(), juce::dontSendNotification);
         tezmo::ui::setTextRole (recordHotkeyLabel, tezmo::ui::TextRole::danger);
     });
-    uiTick.addStep ([this] { tickFocusReclaim(); });
+    uiTick.addStep ([this] { performanceControl.reclaimFocus (*this, hotkeys->bindMode != 0); });
     uiTick.addStep ([this]
     {
         // Only the Visualizer tab's shown display is fed; hidden ones keep their last picture.
         if (currentTab == 3)
             visualizerContent.updateFromEngine();
     });
-}
-
-void MainComponent::tickFocusReclaim()
-{
-    const auto& experimental = performanceControl.experimental;
-    if (! (experimental.enabled && experimental.autoReclaimFocus) || hotkeys->bindMode != 0)
-        return;
-
-    // Only while tezmo is the foreground program: elsewhere the grab would pull the focus away
-    // from whatever the user is typing into. An open dialog keeps its focus too.
-    if (! juce::Process::isForegroundProcess() || isCurrentlyBlockedByAnotherModalComponent())
-        return;
-
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (dynamic_cast<juce::TextEditor*> (focused) == nullptr && focused != this)
-        grabKeyboardFocus();
 }
 
 void MainComponent::reloadAfterModScan (const tezmo::ModScanController::Progress& progress)

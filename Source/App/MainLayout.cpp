@@ -28,7 +28,12 @@ void MainComponent::buildFrame()
     sidebar.build (*this, tezmo::ui::Sidebar::Actions {
         [this] { deviceSelection.refreshDeviceLists(); },
         [this] { toggleEngine(); },
-        [this] { applyQuickPresetChoice(); },
+        [this]
+        {
+            tezmo::applyQuickPreset (engine.params, sidebar.quickPresetCombo.getText());
+            fxParamsChanged();
+            updateRichPresence();
+        },
         [this]
         {
             if (songManager != nullptr)
@@ -102,13 +107,6 @@ void MainComponent::toggleEngine()
 {
     engineRunning.store (! engineRunning.load());
     refreshEngineButton();
-}
-
-void MainComponent::applyQuickPresetChoice()
-{
-    tezmo::applyQuickPreset (engine.params, sidebar.quickPresetCombo.getText());
-    fxParamsChanged();
-    updateRichPresence();
 }
 
 //==============================================================================

@@ -98,4 +98,19 @@ void PerformanceControl::applyPerformance()
     targets.uiTick.setRate (PerformanceSettings::uiRateFor (performance.uiRateIndex));
 }
 
+void PerformanceControl::reclaimFocus (juce::Component& window, bool capturingKey)
+{
+    if (! (experimental.enabled && experimental.autoReclaimFocus) || capturingKey)
+        return;
+
+    // Only while tezmo is the foreground program: elsewhere the grab would pull the focus away
+    // from whatever the user is typing into. An open dialog keeps its focus too.
+    if (! juce::Process::isForegroundProcess() || window.isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (dynamic_cast<juce::TextEditor*> (focused) == nullptr && focused != &window)
+        window.grabKeyboardFocus();
+}
+
 } // namespace tezmo

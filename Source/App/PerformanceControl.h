@@ -55,6 +55,11 @@ public:
     /** The colour-cycling rate: 15 Hz with reduced effects, 144 Hz uncapped, else 60 Hz. */
     void applyRgbFrameRate();
 
+    /** One UI tick of the experimental "auto reclaim focus": the keyboard focus goes back to
+        `window`, where the hotkeys are heard, unless a text field holds it, a hotkey is being
+        captured, another program is in front or a dialog is open. */
+    void reclaimFocus (juce::Component& window, bool capturingKey);
+
     void saveExperimental();
     void savePerformance();
 
