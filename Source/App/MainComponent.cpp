@@ -104,7 +104,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     performanceControl.applyExperimental();
     performanceControl.applyPerformance();
 
-    engineRunning.store (true);
+    deviceBlock.engineRunning.store (true);
     refreshEngineButton();
 
     appearance.playStartupSound();
@@ -159,10 +159,10 @@ void MainComponent::releaseResources()
 
 void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
 {
-    tezmo::DeviceBlockContext context { engine, deviceBlock.inputBuffer, deviceBlock.workBuffer, engineRunning,
+    tezmo::DeviceBlockContext context { engine, deviceBlock.inputBuffer, deviceBlock.workBuffer, deviceBlock.engineRunning,
                                         appearance.startupSoundBuffer, appearance.startupSoundPosition,
                                         appearance.startupSoundPlaying,
                                         micRecorder.get(), deviceBlock.inputChannels.load(), deviceBlock.outputChannels.load(),
-                                        &deviceBlock.rateBoundary, &monitorOutput, &monitorEnabled };
+                                        &deviceBlock.rateBoundary, &monitorOutput, &deviceBlock.monitorEnabled };
     tezmo::processDeviceBlock (context, block);
 }

@@ -175,7 +175,7 @@ private:
     int splashStyleIndex = 0;
     std::unique_ptr<tezmo::SongManager> songManager;
 
-    // The main device's buffers, rate boundary and channel counts.
+    // The main device's buffers, rate boundary, channel counts and switches.
     tezmo::DeviceBlockState deviceBlock;
 
     // First child, behind every page; hidden while reduced effects are on.
@@ -187,8 +187,6 @@ private:
     tezmo::UpdateChecker updateChecker;
     // The startup sound (read by the audio thread), the presence choice and the background.
     tezmo::AppearanceSettings appearance { saveStore, backgroundLayer, dialogs, richPresence };
-
-    std::atomic<bool> monitorEnabled { true };
 
     tezmo::ui::LookAndFeel lookAndFeel;
     tezmo::ThemeManager themeManager { lookAndFeel };
@@ -207,7 +205,6 @@ private:
     tezmo::DeviceSelection deviceSelection { deviceManager, monitorOutput, saveStore,
                                              { sidebar.microphoneCombo, sidebar.outputCombo, sidebar.monitorCombo,
                                                sidebar.deviceStatusLabel } };
-    std::atomic<bool> engineRunning { true };
     tezmo::ui::HeaderBar header;
     int currentTab = 0;
     bool advancedMode = false;

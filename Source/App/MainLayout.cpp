@@ -51,7 +51,7 @@ void MainComponent::buildFrame()
             juce::SystemClipboard::copyTextToClipboard (tezmo::ui::communityInviteUrl);
             showToast ("Discord invite link copied to clipboard!", 420, 1800);
         },
-        [this] (bool on) { monitorEnabled.store (on); },
+        [this] (bool on) { deviceBlock.monitorEnabled.store (on); },
         [this] (float volume) { monitorOutput.volume.store (volume); } },
         tezmo::ui::SynthPage::getSongNames (songManager.get()));
     deviceSelection.wire();
@@ -100,12 +100,12 @@ void MainComponent::selectTab (int index)
 //==============================================================================
 void MainComponent::refreshEngineButton()
 {
-    sidebar.showEngineState (engineRunning.load(), languageManager.translate ("startEngine"));
+    sidebar.showEngineState (deviceBlock.engineRunning.load(), languageManager.translate ("startEngine"));
 }
 
 void MainComponent::toggleEngine()
 {
-    engineRunning.store (! engineRunning.load());
+    deviceBlock.engineRunning.store (! deviceBlock.engineRunning.load());
     refreshEngineButton();
 }
 

@@ -44,14 +44,17 @@ struct DeviceBlockContext
     const std::atomic<bool>* monitorEnabled = nullptr;
 };
 
-/** The main device's own state: its blocks' buffers, its rate boundary and its active channels.
-    Prepared on the message thread as the device starts, read by the device thread. */
+/** The main device's own state: its blocks' buffers, its rate boundary and its active channels,
+    prepared on the message thread as the device starts, and the two switches the user flips while
+    it runs. The device thread reads all of it. */
 struct DeviceBlockState
 {
     juce::AudioBuffer<float> inputBuffer, workBuffer;
     // The device's way to and from 44100 Hz when it runs at another rate.
     DeviceRateBoundary rateBoundary;
     std::atomic<int> inputChannels { 0 }, outputChannels { 0 };
+    // "Stop Engine" and "Mic Monitor".
+    std::atomic<bool> engineRunning { true }, monitorEnabled { true };
 
     /** For `device` (may be null), about to call back at `sampleRate` in blocks of about
         `expectedBlockLength`: returns the largest block the engine will get. A rate the boundary
