@@ -2,8 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include <atomic>
-
+#include "App/AppFolders.h"
 #include "App/SaveStore.h"
 #include "PainterTestUtil.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
@@ -19,15 +18,8 @@ namespace tezmo::test
     the rigs that build a tab's controllers without the window. */
 struct HotkeyRig
 {
-    static juce::File createdFolder (const juce::String& relativePath)
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
-        folder.createDirectory();
-        return folder;
-    }
-
     painter_test::NoStrayDisplay noStrayDisplay;   // the hotkey watcher looks for a display
-    juce::File recordingsFolder = createdFolder ("saved_recordings");
+    juce::File recordingsFolder = AppFolders::created ("saved_recordings");
     SoundboardEngine soundboard;
     SaveStore saveStore;
     MicRecorder recorder { soundboard, recordingsFolder };
