@@ -18,13 +18,6 @@ namespace
 {
     constexpr const char* lowLatencyFailurePrefix = "Low-latency buffer failed (";
 
-    void styleLabel (juce::Label& label, float height, bool bold, TextRole role, juce::Justification justification)
-    {
-        label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-        setTextRole (label, role);
-        label.setJustificationType (justification);
-    }
-
     // The index of a name in a list, 0 when it is not there.
     int indexOrFirst (const juce::StringArray& names, const juce::String& name)
     {

@@ -6,15 +6,6 @@
 namespace tezmo::ui
 {
 
-namespace
-{
-    void styleLabel (juce::Label& label, float height, bool bold, TextRole role)
-    {
-        label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-        setTextRole (label, role);
-    }
-}
-
 void Sidebar::build (juce::Component& window, Actions actions, const juce::StringArray& songNames)
 {
     styleLabel (titleLabel, 30.0f, true, TextRole::accent);
@@ -51,8 +42,7 @@ void Sidebar::build (juce::Component& window, Actions actions, const juce::Strin
     };
 
     window.addAndMakeVisible (deviceStatusLabel);
-    styleLabel (deviceStatusLabel, 10.5f, false, TextRole::textDim);
-    deviceStatusLabel.setJustificationType (juce::Justification::topLeft);
+    styleLabel (deviceStatusLabel, 10.5f, false, TextRole::textDim, juce::Justification::topLeft);
 
     const auto& presetNames = getQuickPresetNames();
     for (int i = 0; i < presetNames.size(); ++i)

@@ -537,6 +537,13 @@ void setTextRole (juce::Label& label, TextRole role)
     label.repaint();
 }
 
+void styleLabel (juce::Label& label, float height, bool bold, TextRole role, juce::Justification justification)
+{
+    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
+    setTextRole (label, role);
+    label.setJustificationType (justification);
+}
+
 void setPlaceholder (juce::TextEditor& editor, const juce::String& text, TextRole role)
 {
     editor.getProperties().set (placeholderRoleProperty, (int) role);
