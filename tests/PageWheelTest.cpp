@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -73,31 +74,46 @@ namespace
         return dynamic_cast<juce::ComboBox&> (control).getSelectedId();
     }
 
-    class PageWheelTest : public tezmo::test::MainComponentFixture {};
+    class PageWheelTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        // A short window, so every page has somewhere to scroll.
+        void showShortWindow()
+        {
+            main->setSize (1280, 520);
+            main->addToDesktop (0);
+            main->setVisible (true);
+        }
+
+        // Opens each tab in turn and hands its page's viewport, once it shows, to visit.
+        void visitEveryPage (const std::function<void (tezmo::ui::SmoothViewport&)>& visit)
+        {
+            for (size_t tab = 0; tab < 8; ++tab)
+            {
+                SCOPED_TRACE ("tab " + std::to_string (tab));
+                access->tabs()[tab]->triggerClick();
+                auto& viewport = *access->viewports()[tab];
+                ASSERT_TRUE (pumpUntil ([&] { return viewport.isShowing(); }));
+                visit (viewport);
+            }
+        }
+    };
 }
 
 // A wheel turned over a slider or a list on any page scrolls the page and changes nothing: the
 // control keeps its value and no saved file is written.
 TEST_F (PageWheelTest, TheWheelOverAControlScrollsThePageAndChangesNothing)
 {
-    // A short window, so every page has somewhere to scroll.
-    main->setSize (1280, 520);
-    main->addToDesktop (0);
-    main->setVisible (true);
+    showShortWindow();
 
     const auto before = savedFiles (access->saveStore());
     int pagesWithControls = 0;
 
-    for (size_t tab = 0; tab < 8; ++tab)
+    visitEveryPage ([&] (tezmo::ui::SmoothViewport& viewport)
     {
-        SCOPED_TRACE ("tab " + std::to_string (tab));
-        access->tabs()[tab]->triggerClick();
-        auto& viewport = *access->viewports()[tab];
-        ASSERT_TRUE (pumpUntil ([&] { return viewport.isShowing(); }));
-
         auto* control = valueControlIn (viewport);
         if (control == nullptr)
-            continue;
+            return;
         ++pagesWithControls;
         SCOPED_TRACE (control->getName() + " " + typeid (*control).name());
 
@@ -111,7 +127,7 @@ TEST_F (PageWheelTest, TheWheelOverAControlScrollsThePageAndChangesNothing)
         EXPECT_EQ (valueOf (*control), value);
         if (canScroll)
             EXPECT_GT (viewport.getViewPositionY(), startY);
-    }
+    });
 
     EXPECT_GE (pagesWithControls, 5);
     EXPECT_EQ (savedFiles (access->saveStore()), before);
@@ -121,24 +137,17 @@ TEST_F (PageWheelTest, TheWheelOverAControlScrollsThePageAndChangesNothing)
 // scrolls the page all the same.
 TEST_F (PageWheelTest, TheWheelOverAGapOfThePageScrollsIt)
 {
-    main->setSize (1280, 520);
-    main->addToDesktop (0);
-    main->setVisible (true);
+    showShortWindow();
 
     int scrollablePages = 0;
 
-    for (size_t tab = 0; tab < 8; ++tab)
+    visitEveryPage ([&] (tezmo::ui::SmoothViewport& viewport)
     {
-        SCOPED_TRACE ("tab " + std::to_string (tab));
-        access->tabs()[tab]->triggerClick();
-        auto& viewport = *access->viewports()[tab];
-        ASSERT_TRUE (pumpUntil ([&] { return viewport.isShowing(); }));
-
         if (viewport.getViewedComponent()->getHeight() <= viewport.getMaximumVisibleHeight())
-            continue;
+            return;
         const auto gap = gapIn (viewport);
         if (! gap)
-            continue;
+            return;
         ++scrollablePages;
 
         const auto startY = viewport.getViewPositionY();
@@ -146,7 +155,7 @@ TEST_F (PageWheelTest, TheWheelOverAGapOfThePageScrollsIt)
 
         ASSERT_TRUE (pumpUntil ([&] { return ! viewport.isAnimating(); }));
         EXPECT_GT (viewport.getViewPositionY(), startY);
-    }
+    });
 
     EXPECT_GE (scrollablePages, 5);
 }
