@@ -290,6 +290,25 @@ TEST (RichPresence, AStalledPeerNeitherHoldsTheClientNorItsStop)
     }
 }
 
+TEST (RichPresence, AStopDuringTheHandshakeEndsEveryWaitAfterIt)
+{
+    // The pause after a failed search is far past the stop's bound, so a stop whose wake-up was
+    // taken by the handshake's wait for a reply would show. A few rounds, since the stop's own
+    // second wake-up sometimes arrives late enough to hide that.
+    constexpr int longPauseMs = 10 * 60 * 1000;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto run = freshRuntimeFolder();
+        ChatClientPeer silent (run.getChildFile ("discord-ipc-0"), ChatClientPeer::Stall::neverAnswers);
+        tezmo::DiscordRichPresence client (longPauseMs);
+        client.start();
+        // The handshake has arrived: the client is waiting for a reply that never comes.
+        ASSERT_TRUE (silent.waitFor ([] (const auto& f) { return f.opcode == 0; }));
+        EXPECT_TRUE (client.stop (10000)) << "round " << round;
+        EXPECT_TRUE (silent.waitForClose());
+    }
+}
+
 TEST (PresenceController, EachTabNamesItsFeatureFromItsSources)
 {
     juce::ScopedJuceInitialiser_GUI gui;

@@ -7,10 +7,11 @@
 namespace tezmo
 {
 
-DiscordRichPresence::DiscordRichPresence()
+DiscordRichPresence::DiscordRichPresence (int retryPause)
     : juce::Thread ("DiscordRPC"),
       clientId (services::discordApplicationId),
-      startSeconds (juce::Time::currentTimeMillis() / 1000)
+      startSeconds (juce::Time::currentTimeMillis() / 1000),
+      retryPauseMs (retryPause)
 {
     addListener (this);
 }
@@ -33,6 +34,14 @@ void DiscordRichPresence::exitSignalSent()
     // silent peer, and the wait between attempts.
     pipe.interrupt();
     notify();
+}
+
+bool DiscordRichPresence::pause (int ms)
+{
+    if (threadShouldExit())
+        return false;
+    wait (ms);
+    return ! threadShouldExit();
 }
 
 void DiscordRichPresence::start()
@@ -88,13 +97,13 @@ void DiscordRichPresence::run()
                 clearActivity();
                 disconnect();
             }
-            wait (500);
+            pause (500);
             continue;
         }
 
         if (! connected.load() && ! connectToClient())
         {
-            wait (2000);
+            pause (retryPauseMs);
             continue;
         }
 
@@ -107,7 +116,7 @@ void DiscordRichPresence::run()
         if (dirty.exchange (false) && ! sendActivity())
             disconnect();
 
-        wait (100);
+        pause (100);
     }
 
     if (connected.load())
@@ -152,9 +161,8 @@ bool DiscordRichPresence::tryHandshake (const juce::File& socketPath)
                 dirty = true;
                 return true;
             }
-            if (available < 0)
+            if (available < 0 || ! pause (50))
                 break;
-            wait (50);
         }
     }
     pipe.close();

@@ -17,7 +17,8 @@ class DiscordRichPresence : private juce::Thread,
                             private juce::Thread::Listener
 {
 public:
-    DiscordRichPresence();
+    /** retryPauseMs: the pause after a search in which no socket answered. */
+    explicit DiscordRichPresence (int retryPauseMs = 2000);
     ~DiscordRichPresence() override;
 
     /** Starts the thread unless it runs already. */
@@ -45,8 +46,12 @@ public:
     const juce::int64 startSeconds;
 
 private:
+    const int retryPauseMs;
     void run() override;
     void exitSignalSent() override;
+    /** Waits up to ms or until woken; false, without waiting, once a stop was asked for. Each
+        wait checks first, since an earlier wait may have taken the stop's wake-up. */
+    bool pause (int ms);
     bool connectToClient();
     bool tryHandshake (const juce::File& socketPath);
     bool sendFrame (int opcode, const juce::var& value);
