@@ -51,6 +51,17 @@ juce::File writeZip (const juce::String& relativePath, const std::vector<std::pa
     return zip;
 }
 
+/** An entry whose ZIP64 extra fields hold the central header's marked fields (and, with local,
+    the local header's sizes). */
+test::RawZipEntry zip64Entry (std::string name, std::string data, int centralFields, bool local = true,
+                              bool deflate = false)
+{
+    test::RawZipEntry e { std::move (name), std::move (data), deflate };
+    e.zip64Central = centralFields;
+    e.zip64Local = local;
+    return e;
+}
+
 bool isLink (const juce::File& f)
 {
     struct stat info {};
@@ -270,12 +281,26 @@ TEST_F (SoundImportTest, HostileArchivesNeitherCrashNorWriteOutsideNorLeaveFiles
     const auto skipped1 = juce::String (" Skipped 1 entry that could not be unpacked safely (links, or names that are not "
                                         "UTF-8 or lead outside the folder).");
 
+    using test::RawZipEnd;
+    using Field = test::RawZipEntry::Zip64Field;
+    const auto claimed = [&] (juce::int64 size)
+    {
+        auto e = zip64Entry ("claim.wav", soundBytes, Field::uncompressedSize);
+        e.declaredSize = size;
+        return e;
+    };
+    auto shortExtra = zip64Entry ("short.wav", soundBytes, Field::uncompressedSize | Field::compressedSize | Field::offset);
+    shortExtra.zip64ExtraBytes = 16;
+    auto farOffset = zip64Entry ("far.wav", soundBytes, Field::offset, false);
+    farOffset.declaredOffset = 1ll << 40;
+
     struct Case
     {
         const char* name;
         std::vector<test::RawZipEntry> entries;
         int loaded;              // sounds in the new board; 0: no board
-        juce::String message;    // after the archive's quoted name
+        juce::String message;
+        RawZipEnd ending {};
     };
     const std::vector<Case> cases {
         { "folder name not UTF-8", { { "a/\xff/b.wav", soundBytes }, { "ok.wav", soundBytes } }, 1,
@@ -299,6 +324,24 @@ TEST_F (SoundImportTest, HostileArchivesNeitherCrashNorWriteOutsideNorLeaveFiles
           "\"too many.zip\" is too large to import: it holds more than 8 entries or unpacks to more than 1 MB." },
         { "damaged", { { "ok.wav", soundBytes }, { "bad.wav", soundBytes, false, (juce::int64) soundBytes.size() + 10 } }, 0,
           "Failed to extract \"damaged.zip\"." },
+        { "zip64 bomb", { claimed (1ll << 40) }, 0,
+          "\"zip64 bomb.zip\" is too large to import: it holds more than 8 entries or unpacks to more than 1 MB." },
+        { "zip64 claims that would overflow", std::vector<test::RawZipEntry> (4, claimed (0x7fffffffffffffffll)), 0,
+          "\"zip64 claims that would overflow.zip\" is too large to import: it holds more than 8 entries or unpacks to "
+          "more than 1 MB." },
+        { "zip64 count", { { "ok.wav", soundBytes } }, 0,
+          "\"zip64 count.zip\" is too large to import: it holds more than 8 entries or unpacks to more than 1 MB.",
+          { RawZipEnd::Zip64::allMarked, (1ll << 32) + 1 } },
+        { "zip64 record elsewhere", { { "ok.wav", soundBytes } }, 0,
+          "Couldn't read \"zip64 record elsewhere.zip\" as a zip file, or it was empty.",
+          { RawZipEnd::Zip64::allMarked, -1, 1ll << 40 } },
+        { "zip64 record not where it says", { { "ok.wav", soundBytes } }, 0,
+          "Couldn't read \"zip64 record not where it says.zip\" as a zip file, or it was empty.",
+          { RawZipEnd::Zip64::allMarked, -1, 0 } },
+        { "zip64 field cut short", { shortExtra }, 0,
+          "Couldn't read \"zip64 field cut short.zip\" as a zip file, or it was empty." },
+        { "zip64 offset outside", { farOffset }, 0,
+          "Couldn't read \"zip64 offset outside.zip\" as a zip file, or it was empty." },
     };
 
     for (const auto& c : cases)
@@ -307,7 +350,7 @@ TEST_F (SoundImportTest, HostileArchivesNeitherCrashNorWriteOutsideNorLeaveFiles
         messages.clear();
         const auto boardsBefore = engine.boards.size();
         const auto unpackedBefore = everythingBelow (workFile ("imported_soundboards"));
-        const auto zip = test::writeRawZip (workFile ("downloads/" + juce::String (c.name) + ".zip"), c.entries);
+        const auto zip = test::writeRawZip (workFile ("downloads/" + juce::String (c.name) + ".zip"), c.entries, c.ending);
 
         EXPECT_EQ (importZip (zip), c.loaded);
         ASSERT_EQ (messages.size(), 1u);
@@ -326,6 +369,54 @@ TEST_F (SoundImportTest, HostileArchivesNeitherCrashNorWriteOutsideNorLeaveFiles
     EXPECT_FALSE (workFile ("up.wav").exists());
     EXPECT_FALSE (juce::File ("~/tilde.wav").exists());
     EXPECT_TRUE (workFile ("imported_soundboards/home and link/~/tilde.wav").existsAsFile());
+}
+
+TEST_F (SoundImportTest, ArchivesWithZip64RecordsImportLikeAnyOther)
+{
+    // Writers mark fields for ZIP64 even in small archives, each in its own way; the reader takes
+    // the marked ones, and only those, from the ZIP64 records.
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (writeSound ("src/bytes.wav", 300).loadFileAsData (wav));
+    const std::string soundBytes (static_cast<const char*> (wav.getData()), wav.getSize());
+    using test::RawZipEnd;
+    using Field = test::RawZipEntry::Zip64Field;
+    constexpr int all = Field::uncompressedSize | Field::compressedSize | Field::offset;
+
+    struct Case
+    {
+        const char* name;
+        int centralFields;
+        bool local;
+        RawZipEnd::Zip64 ending;
+    };
+    const Case cases[] = {
+        { "forced by zip -fz", Field::uncompressedSize, true, RawZipEnd::Zip64::offsetMarked },
+        { "streamed through zip", 0, true, RawZipEnd::Zip64::unmarked },
+        { "forced by python", 0, true, RawZipEnd::Zip64::none },
+        { "every field marked", all, true, RawZipEnd::Zip64::allMarked },
+        { "offset alone", Field::offset, false, RawZipEnd::Zip64::allMarked },
+        { "packed size and offset", Field::compressedSize | Field::offset, false, RawZipEnd::Zip64::offsetMarked },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        messages.clear();
+        const auto zip = test::writeRawZip (workFile ("downloads/" + juce::String (c.name) + ".zip"),
+                                            { zip64Entry ("b.wav", soundBytes, c.centralFields, c.local, true),
+                                              zip64Entry ("sub/a.wav", soundBytes, c.centralFields, c.local) },
+                                            { c.ending });
+        EXPECT_EQ (importZip (zip), 2);
+        EXPECT_EQ (loadedNames(), juce::StringArray ({ "a.wav", "b.wav" }));
+        expectOneMessage (juce::MessageBoxIconType::InfoIcon, "Import Soundboard",
+                          "Imported 2 sound(s) into a new board, \"" + juce::String (c.name) + "\".");
+        const auto target = workFile ("imported_soundboards/" + juce::String (c.name));
+        for (const auto* name : { "b.wav", "sub/a.wav" })
+        {
+            juce::MemoryBlock unpacked;
+            EXPECT_TRUE (target.getChildFile (name).loadFileAsData (unpacked) && unpacked == wav) << name;
+        }
+    }
 }
 
 TEST_F (SoundImportTest, ArchiveSoundsShareTheDecodedAudioBudget)

@@ -52,7 +52,9 @@ struct ZipIndex
     juce::int64 declaredFileBytes() const;
 
     /** Reads the index of the archive in the stream (which must be able to seek). At most
-        maxEntries entries are accepted; the end record's count is checked before anything else. */
+        maxEntries entries are accepted; the end record's count is checked before anything else.
+        Counts, sizes and offsets marked for ZIP64 are taken from the ZIP64 end record and extra
+        fields, under the same checks: the directory and every local header inside the file. */
     static ZipIndex read (juce::InputStream& archive, int maxEntries);
 
     /** Judges one stored name: its parts when it is a safe relative path, none otherwise. */
