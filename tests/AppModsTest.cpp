@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "AudioFixtures.h"
 #include "ModsControllerFixture.h"
 #include "Mods/AppModCanvasComponent.h"
 #include "Mods/AppModHost.h"
 #include "Mods/AppModQueries.h"
+#include "App/SaveStore.h"
+#include "Platform/SafeFiles.h"
 #include "Platform/ModLibraryFiles.h"
 #include "TestMods.h"
 
@@ -24,6 +28,52 @@ namespace
                 return mod.get();
         return nullptr;
     }
+
+    /** Counts the times one file of a folder is replaced, as a settings write replaces it (a
+        temporary file renamed over it), from the file system's own change events. */
+    class ReplacementCounter
+    {
+    public:
+        ReplacementCounter (const juce::File& file) : name (file.getFileName().toStdString())
+        {
+            fd = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+            // The temporary files' moves are watched too: the kernel folds an event into an
+            // identical one still unread, and each one in between keeps the replacements apart.
+            EXPECT_GE (::inotify_add_watch (fd, file.getParentDirectory().getFullPathName().toRawUTF8(),
+                                            IN_MOVED_FROM | IN_MOVED_TO), 0);
+        }
+
+        ~ReplacementCounter() { ::close (fd); }
+
+        int count()
+        {
+            alignas (inotify_event) char buffer[4096];
+            for (;;)
+            {
+                const auto got = ::read (fd, buffer, sizeof buffer);
+                if (got <= 0)
+                    return replaced;
+                for (auto* p = buffer; p < buffer + got;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (p);
+                    replaced += (event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name ? 1 : 0;
+                    p += sizeof (inotify_event) + event->len;
+                }
+            }
+        }
+
+    private:
+        const std::string name;
+        int fd = -1, replaced = 0;
+    };
+
+    struct CallbackTimer : juce::Timer
+    {
+        explicit CallbackTimer (std::function<void()> f) : callback (std::move (f)) {}
+        ~CallbackTimer() override { stopTimer(); }
+        void timerCallback() override { callback(); }
+        std::function<void()> callback;
+    };
 
     // The App Mod host on its own, loading test mods from a folder of their own.
     class AppModHostTest : public ::testing::Test
@@ -122,9 +172,11 @@ TEST_F (AppModHostTest, SettingsAreKeptAsOneLineObjectNamedAfterTheLibrary)
 
     host.runAction (*clock, 1, 0);
     host.runAction (*clock, 2, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return settingsFolder.getChildFile ("clock.so.json").existsAsFile(); }));
     EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
     // Setting an existing key keeps its place.
     host.runAction (*clock, 1, 0);
+    EXPECT_TRUE (host.writePendingSettings (0));
     EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
 
     // Values of other types, hand-written, read as the framework's text of them.
@@ -149,6 +201,7 @@ TEST_F (AppModHostTest, SettingsAreKeptAsOneLineObjectNamedAfterTheLibrary)
     ASSERT_NE (clock, nullptr);
     EXPECT_EQ (readSetting (*clock, "city"), "AppA get_setting 0 untouched");
     host.runAction (*clock, 2, 0);
+    EXPECT_TRUE (host.writePendingSettings (0));
     EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"units\": \"metric\"}");
 }
 
@@ -175,13 +228,100 @@ TEST_F (AppModHostTest, TwoInstancesInOneFolderKeepEachOthersSettings)
     EXPECT_EQ (readSetting (other, there, "city"), "AppA get_setting 0 untouched");
 
     host.runAction (here, 1, 0);    // city
+    EXPECT_TRUE (host.writePendingSettings (0));
     other.runAction (there, 2, 0);  // units
+    EXPECT_TRUE (other.writePendingSettings (0));
     EXPECT_EQ (file.loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
 
     // The next write here keeps the other's key, and reads see it.
     host.runAction (here, 1, 0);
+    EXPECT_TRUE (host.writePendingSettings (0));
     EXPECT_EQ (file.loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
     EXPECT_EQ (readSetting (host, here, "units"), "AppA get_setting 1 metric");
+}
+
+TEST_F (AppModHostTest, ASettingSetOnEveryTickIsWrittenAFewTimesASecondAndNothingIsLost)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    tezmo::AppModHost other;    // a second program in the same folder, running the same mod
+    host.loadAll (mods.folder, nullptr);
+    other.loadAll (mods.folder, nullptr);
+    ASSERT_TRUE (host.mods.size() == 1 && other.mods.size() == 1);
+    ReplacementCounter writes (file);
+
+    // Both tick at the UI's pace, each setting its own key to the tick's number.
+    int ticks = 0;
+    const auto tickBoth = [&]
+    {
+        ++ticks;
+        setEnv ("TEZMO_TEST_APPMOD_TICK_VALUE", juce::String (ticks));
+        setEnv ("TEZMO_TEST_APPMOD_TICK_KEY", "here");
+        host.tickMods();
+        setEnv ("TEZMO_TEST_APPMOD_TICK_KEY", "there");
+        other.tickMods();
+    };
+    CallbackTimer ticker (tickBoth);
+    const auto started = juce::Time::getMillisecondCounter();
+    ticker.startTimerHz (60);
+    ASSERT_TRUE (pumpUntil ([&] { return ticks >= 150; }));
+    ticker.stopTimer();
+    const auto elapsed = juce::Time::getMillisecondCounter() - started;
+
+    // Each instance writes at most once per interval, not once per tick; a slower machine only
+    // allows more.
+    const auto written = writes.count();
+    EXPECT_GE (written, 2);
+    EXPECT_LE (written, 2 * (int) (elapsed / tezmo::AppModHost::settingsWriteIntervalMs + 1)) << elapsed << " ms";
+
+    // The last values, set just before unload, are written at unload, and neither instance drops
+    // the other's key.
+    tickBoth();
+    host.shutdownAll();
+    other.shutdownAll();
+    const auto saved = juce::JSON::parse (file.loadFileAsString());
+    EXPECT_EQ (saved["here"].toString(), juce::String (ticks));
+    EXPECT_EQ (saved["there"].toString(), juce::String (ticks));
+    ::unsetenv ("TEZMO_TEST_APPMOD_TICK_KEY");
+}
+
+TEST_F (AppModHostTest, ALockHeldElsewhereNeitherHoldsTheModNorLosesItsSetting)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    host.loadAll (mods.folder, nullptr);
+    ASSERT_EQ (host.mods.size(), 1u);
+    ReplacementCounter writes (file);
+    setEnv ("TEZMO_TEST_APPMOD_TICK_KEY", "n");
+
+    int ticks = 0;
+    {
+        // Another instance holds the settings lock.
+        const tezmo::platform::InterProcessLock taken (tezmo::SaveStore::lockFileFor (file), 0);
+        ASSERT_TRUE (taken.isLocked());
+
+        // Every tick returns at once: one that waited for the lock would take seconds, and the
+        // bound, far past what 60 ticks need, would end the loop early.
+        const auto bound = juce::Time::getMillisecondCounter() + 10000;
+        while (ticks < 60 && juce::Time::getMillisecondCounter() < bound)
+        {
+            setEnv ("TEZMO_TEST_APPMOD_TICK_VALUE", juce::String (++ticks));
+            host.tickMods();
+        }
+        EXPECT_EQ (ticks, 60);
+
+        // The periodic writes meanwhile find the lock taken, write nothing and keep the value.
+        int beats = 0;
+        CallbackTimer beat ([&] { ++beats; });
+        beat.startTimer (tezmo::AppModHost::settingsWriteIntervalMs);
+        ASSERT_TRUE (pumpUntil ([&] { return beats >= 3; }));
+        EXPECT_EQ (writes.count(), 0);
+        EXPECT_EQ (host.mods[0]->unsavedSettingKeys, juce::StringArray ({ "n" }));
+    }
+
+    // Once the lock is free, a later beat writes the last value.
+    EXPECT_TRUE (pumpUntil ([&] { return juce::JSON::parse (file.loadFileAsString())["n"].toString() == juce::String (ticks); }));
+    ::unsetenv ("TEZMO_TEST_APPMOD_TICK_KEY");
 }
 
 TEST_F (AppModHostTest, RegistrationLimitsAndDefaults)

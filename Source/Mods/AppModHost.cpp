@@ -250,7 +250,8 @@ namespace
         if (auto* object = mod->settings.getDynamicObject())
             object->setProperty (name, textFromMod (value));
         mod->unsavedSettingKeys.addIfNotAlreadyThere (name.toString());
-        currentAppModHost->saveSettings (*mod);
+        if (mod->host != nullptr)
+            mod->host->settingChanged();
     }
 
     uint8_t hostReserved()
@@ -336,6 +337,7 @@ void AppModHost::loadMod (const juce::File& library)
         return;
 
     mod->fileName = modFileName (library);
+    mod->host = this;
 
     currentAppModHost = this;
     {
@@ -343,20 +345,23 @@ void AppModHost::loadMod (const juce::File& library)
         mod->initOk = init (&api) != 0;
     }
 
-    // A rejected mod goes at once, without its shutdown, and with whatever it registered.
+    // A rejected mod goes at once, without its shutdown, and with whatever it registered; what
+    // it set is kept.
     if (mod->initOk)
         mods.push_back (std::move (mod));
+    else if (! mod->unsavedSettingKeys.isEmpty())
+        saveSettings (*mod, SaveStore::lockTimeoutMs);
 }
 
 void AppModHost::shutdownAll()
 {
     for (auto& mod : mods)
         mod->shutdown();
-    // A setting whose write missed the lock (another instance held it) is written now, before
-    // the mod and its settings go.
-    for (auto& mod : mods)
-        if (! mod->unsavedSettingKeys.isEmpty())
-            saveSettings (*mod);
+    // Settings not yet written (set since the last periodic write, or whose write missed the
+    // lock) are written now, before the mod and its settings go: waiting for the lock, within
+    // the save store's bound.
+    settingsWriter.stopTimer();
+    writePendingSettings (SaveStore::lockTimeoutMs);
     for (auto& mod : mods)
         mod.reset();
     mods.clear();
@@ -419,17 +424,46 @@ void AppModHost::loadSettings (AppMod& mod)
     mod.settingsLoaded = true;
 }
 
-void AppModHost::saveSettings (AppMod& mod)
+void AppModHost::settingChanged()
+{
+    // Started once per batch, not restarted by each change, so a steady stream of changes is
+    // written at the timer's pace.
+    if (! settingsWriter.isTimerRunning())
+        settingsWriter.startTimer (settingsWriteIntervalMs);
+}
+
+void AppModHost::SettingsWriter::timerCallback()
+{
+    // The message thread never waits for another instance's lock: a taken lock is tried again
+    // at the next beat.
+    if (host.writePendingSettings (0))
+        stopTimer();
+}
+
+bool AppModHost::writePendingSettings (int lockWaitMs)
+{
+    bool allWritten = true;
+    for (auto& mod : mods)
+        if (! mod->unsavedSettingKeys.isEmpty())
+            allWritten = saveSettings (*mod, lockWaitMs) && allWritten;
+    return allWritten;
+}
+
+bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
 {
     auto* ours = mod.settings.getDynamicObject();
     if (mod.settingsFile == juce::File() || ours == nullptr)
-        return;
+    {
+        // Settings without a file live in memory only.
+        mod.unsavedSettingKeys.clear();
+        return true;
+    }
 
     // Another instance in the same folder may run the same mod: without the lock and the merge,
     // each write would put back the whole object it read at load and drop the other's keys.
-    const platform::InterProcessLock lock (SaveStore::lockFileFor (mod.settingsFile), SaveStore::lockTimeoutMs);
+    const platform::InterProcessLock lock (SaveStore::lockFileFor (mod.settingsFile), lockWaitMs);
     if (! lock.isLocked())
-        return;
+        return false;
 
     // The file's keys keep their places; keys known only here follow; changes made here win.
     auto merged = loadJsonObject (mod.settingsFile);
@@ -440,8 +474,10 @@ void AppModHost::saveSettings (AppMod& mod)
 
     mod.settings = merged;
     // A failed write leaves the old file; the changed values stay in memory for the next write.
-    if (replaceFileWithText (mod.settingsFile, juce::JSON::toString (merged, true)))
-        mod.unsavedSettingKeys.clear();
+    if (! replaceFileWithText (mod.settingsFile, juce::JSON::toString (merged, true)))
+        return false;
+    mod.unsavedSettingKeys.clear();
+    return true;
 }
 
 juce::uint8* AppModHost::pixelBufferFor (size_t bytes)

@@ -49,6 +49,8 @@ struct AppModSlider
     float min = 0.0f, max = 0.0f, step = 0.0f, value = 0.0f;
 };
 
+class AppModHost;
+
 /** One loaded App Mod. Its element lists are deques, so a record a panel refers to stays where it
     is when the mod adds more. Destroying it releases the library without calling shutdown. */
 struct AppMod
@@ -71,14 +73,13 @@ struct AppMod
     bool settingsLoaded = false;
     juce::File settingsFile;
     juce::StringArray unsavedSettingKeys; // set here, not yet written to settingsFile
+    AppModHost* host = nullptr;           // the host that loaded it, which writes its settings
 
     juce::String getName() const { return readModText (info.name); }
     juce::String getAuthor() const { return readModText (info.author); }
     juce::String getVersion() const { return readModText (info.version); }
     juce::String getDescription() const { return readModText (info.description); }
 };
-
-class AppModHost;
 
 /** The host whose table the mods hold (set before each init, cleared only when that host goes)
     and the mod whose init, tick or on_action is running (null at every other time). Message
@@ -136,15 +137,36 @@ public:
     /** Reads the mod's settings file the first time it is needed. */
     void loadSettings (AppMod& mod);
 
-    /** Writes the mod's settings as the save store writes its files: under the file's lock, keys
-        another instance wrote meanwhile are taken over and the ones changed here put on top, then
-        the file is replaced in one step. A failed write keeps the changes for the next one. */
-    void saveSettings (AppMod& mod);
+    /** A setting of this mod changed in memory. It is written with the mod's other changes at
+        most once per settingsWriteIntervalMs, so a mod that sets values on every tick costs a few
+        writes a second, not one per call. */
+    void settingChanged();
+
+    /** Writes every mod's unsaved settings now, waiting up to lockWaitMs for each file's lock;
+        true when none is left unsaved. Done at unload with the save store's bound; the periodic
+        write never waits, and tries again later when another instance holds the lock. */
+    bool writePendingSettings (int lockWaitMs);
+
+    static constexpr int settingsWriteIntervalMs = 250;
 
     /** The canvas pixel buffer with room for at least this many bytes; bytes added are zero. */
     juce::uint8* pixelBufferFor (size_t bytes);
 
 private:
+    /** Writes the mod's settings as the save store writes its files: under the file's lock, keys
+        another instance wrote meanwhile are taken over and the ones changed here put on top, then
+        the file is replaced in one step. False, with the changes kept for the next write, when
+        the lock stayed taken for lockWaitMs or the write failed. */
+    bool saveSettings (AppMod& mod, int lockWaitMs);
+
+    struct SettingsWriter : juce::Timer
+    {
+        explicit SettingsWriter (AppModHost& h) : host (h) {}
+        void timerCallback() override;
+        AppModHost& host;
+    };
+    SettingsWriter settingsWriter { *this };
+
     JUCE_DECLARE_NON_COPYABLE (AppModHost)
 };
 

@@ -73,6 +73,9 @@ TEZMO_MOD_EXPORT void tezmo_appmod_tick (void)
     /* The mod is marked as calling during its tick, so registering works. */
     if (getenv ("TEZMO_TEST_APPMOD_TICKS") != NULL)
         logLine ("tick add_button %d", api->add_button (80, "From tick", NULL));
+    /* A mod that keeps its state in its settings sets a value on every tick. */
+    if (getenv ("TEZMO_TEST_APPMOD_TICK_KEY") != NULL)
+        api->set_setting (env ("TEZMO_TEST_APPMOD_TICK_KEY"), env ("TEZMO_TEST_APPMOD_TICK_VALUE"));
 }
 
 static void* fromOwnThread (void* unused)
