@@ -1,9 +1,11 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "AudioFixtures.h"
@@ -33,6 +35,17 @@ juce::int64 peakResidentBytes()
     struct rusage usage {};
     ::getrusage (RUSAGE_SELF, &usage);
     return (juce::int64) usage.ru_maxrss * 1024;
+}
+
+/** Lets peakResidentBytes start again from what is resident now (Linux clears the high-water
+    mark on request); false when the system refuses. */
+bool restartPeakResident()
+{
+    const int fd = ::open ("/proc/self/clear_refs", O_WRONLY);
+    const bool ok = fd >= 0 && ::write (fd, "5", 1) == 1;
+    if (fd >= 0)
+        ::close (fd);
+    return ok;
 }
 
 /** The file's bytes with the big-endian or little-endian 16-bit field at `offset` replaced. */
@@ -389,6 +402,44 @@ TEST (AudioFileLoader, OtherRatesAreConvertedLinearlyKeepingBothEnds)
     }
 }
 
+TEST (AudioFileLoader, AFlacLengthThatIsMissingOrWrongStillConvertsEveryFrame)
+{
+    // The conversion is laid out for the length in the stream's header; where that is left out or
+    // wrong, the frames really there decide, as they would with a header that told the truth.
+    Formats formats;
+    const int frames = 48000;
+    const float step = 0.5f / (float) frames;
+    const auto source = test::indexRamp (frames, step);
+
+    for (const juce::int64 claimed : { (juce::int64) 0, (juce::int64) 1000, (juce::int64) frames * 2 })
+    {
+        SCOPED_TRACE (claimed);
+        const auto file = workFile ("length.flac");
+        juce::FlacAudioFormat flac;
+        ASSERT_TRUE (test::writeAudioFile (flac, file, source, 48000.0, 24));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        auto* raw = static_cast<uint8_t*> (bytes.getData());
+        const int info = findChunk (bytes, "fLaC") + 8; // after the metadata block header
+        raw[info + 13] = (uint8_t) ((raw[info + 13] & 0xf0) | ((claimed >> 32) & 0x0f));
+        for (int b = 0; b < 4; ++b)
+            raw[info + 14 + b] = (uint8_t) (claimed >> (24 - 8 * b));
+        ASSERT_TRUE (file.replaceWithData (raw, bytes.getSize()));
+
+        const auto decoded = loadAudioFile44k (file, formats.manager);
+        ASSERT_NE (decoded, nullptr);
+        ASSERT_EQ (decoded->getNumSamples(), 44100);
+        const double last = frames - 1;
+        for (int i = 0; i < 44100; i += 97)
+        {
+            const double p = last * i / (44100 - 1);
+            ASSERT_NEAR (decoded->getSample (0, i), (p + 1.0) * step, 1.0e-5) << "sample " << i;
+            ASSERT_NEAR (decoded->getSample (1, i), -(p + 1.0) * step, 1.0e-5) << "sample " << i;
+        }
+        EXPECT_NEAR (decoded->getSample (0, 44099), source.getSample (0, frames - 1), 1.0e-6f);
+    }
+}
+
 TEST (AudioFileLoader, UnreadableFilesGiveNothing)
 {
     Formats formats;
@@ -509,5 +560,52 @@ TEST (AudioFileLoader, TheBudgetRefusesWhatWouldPassItAndGetsItsBytesBackWithThe
         copy.reset();
         EXPECT_EQ (budget.used(), 0);
         EXPECT_NE (loadAudioFile44k (file, formats.manager, { &budget }), nullptr);
+    }
+}
+
+TEST (AudioFileLoader, HighRateSourcesHoldLittleMoreThanTheirResultWhileDecoding)
+{
+    // 192 kHz silence compresses to a few MB and passes every header check: an hour of it is 5.5 GB
+    // of source frames. A decode that held them, or held a mono source twice, would show here.
+    Formats formats;
+    const double rate = 192000.0;
+    struct Case { int channels; int minutes; };
+    const Case cases[] = { { 2, 60 }, { 1, 10 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channels);
+        const auto frames = (juce::int64) rate * 60 * c.minutes;
+        const auto file = workFile ("long.flac");
+        {
+            file.deleteFile();
+            auto stream = std::make_unique<juce::FileOutputStream> (file);
+            ASSERT_TRUE (stream->openedOk());
+            juce::FlacAudioFormat flac;
+            std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), rate, (unsigned int) c.channels, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            juce::AudioBuffer<float> silence (c.channels, 1 << 16);
+            silence.clear();
+            for (juce::int64 written = 0; written < frames; written += silence.getNumSamples())
+                ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, (int) juce::jmin ((juce::int64) silence.getNumSamples(), frames - written)));
+        }
+        ASSERT_LT (file.getSize(), 16 * 1024 * 1024);
+
+        tezmo::DecodedAudioBudget budget; // the program's
+        const auto expectedLength = (int) (frames * 44100 / (juce::int64) rate);
+        const auto resultBytes = tezmo::DecodedAudioBudget::bytesFor (expectedLength);
+
+        ASSERT_TRUE (restartPeakResident());
+        const auto before = peakResidentBytes();
+        auto decoded = loadAudioFile44k (file, formats.manager, { &budget });
+        const auto grown = peakResidentBytes() - before;
+
+        ASSERT_NE (decoded, nullptr);
+        EXPECT_EQ (decoded->getNumSamples(), expectedLength);
+        EXPECT_EQ (decoded->getSample (1, expectedLength - 1), 0.0f);
+        EXPECT_EQ (budget.used(), resultBytes);
+        EXPECT_LT (grown, resultBytes + 64 * 1024 * 1024)
+            << "peak grew by " << grown / (1024 * 1024) << " MB for " << resultBytes / (1024 * 1024) << " MB of result";
     }
 }

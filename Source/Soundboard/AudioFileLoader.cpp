@@ -15,113 +15,99 @@ namespace tezmo
 {
 namespace
 {
-/** Source frames kept as they are decoded, in fixed blocks: growing never copies what is there and
-    never reserves ahead, so a header's claim costs nothing until samples really arrive. */
-class FrameStore
+/** Takes a decode's frames in order, a block at a time, and turns them into the result while they
+    arrive: nothing of the source is held beyond the block in hand and the frame before it, so what
+    a decode holds is its result, whatever the source's rate or channel count.
+
+    The conversion needs the source's length before the first output sample (both ends land on the
+    source's ends), so a pass is run for a length known in advance. A pass that sees a different
+    number of frames (a header that was wrong, a file damaged past its header) still counts them
+    all, so the next pass can run with the true length. With no output buffer a pass only counts. */
+class Conversion
 {
 public:
-    FrameStore (juce::int64 maxFrames, const std::atomic<bool>* cancelFlag) : limit (maxFrames), cancel (cancelFlag) {}
+    Conversion (juce::int64 sourceLength, juce::AudioBuffer<float>* output, juce::int64 maxFrames, const std::atomic<bool>* cancelFlag)
+        : expected (sourceLength), out (output), limit (maxFrames), cancel (cancelFlag)
+    {
+        if (out != nullptr)
+        {
+            outLength = out->getNumSamples();
+            dest[0] = out->getWritePointer (0);
+            dest[1] = out->getWritePointer (1);
+        }
+    }
 
-    /** Appends n frames (right null for a mono source). False once the store would pass its limit,
-        or when the decode was cancelled. */
-    bool append (const float* left, const float* right, int n)
+    /** n frames (right null for a mono source). False stops the decode: cancelled, or more frames
+        than may be held. */
+    bool take (const float* left, const float* right, int n)
     {
         if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
+        {
+            cancelled = true;
             return false;
+        }
+        if (n <= 0)
+            return true;
         if (right == nullptr)
             right = left;
-        while (n > 0)
-        {
-            if (count >= limit)
-                return false;
-            const int offset = (int) (count & blockMask);
-            if (offset == 0)
-                for (auto* channel : { &leftBlocks, &rightBlocks })
-                    channel->emplace_back (new float[blockFrames]);
 
-            const int todo = (int) juce::jmin ((juce::int64) juce::jmin (n, blockFrames - offset), limit - count);
-            std::copy (left, left + todo, leftBlocks.back().get() + offset);
-            std::copy (right, right + todo, rightBlocks.back().get() + offset);
-            left += todo;
-            right += todo;
-            n -= todo;
-            count += todo;
+        const juce::int64 start = received;
+        received += n;
+        if (received > limit)
+        {
+            tooLong = true;
+            return false;
         }
+        if (out == nullptr || received > expected)
+            return true; // counting only: this pass's output is not used
+
+        const float* in[2] = { left, right };
+        if (outLength == expected)
+        {
+            // Same rate: the frames are the result.
+            for (int c = 0; c < 2; ++c)
+                std::copy (in[c], in[c] + n, dest[c] + start);
+            nextOut = received;
+            return true;
+        }
+
+        // Output i reads position last * i / (outLength - 1); the frames it needs are at most one
+        // behind this block, since every output that could be made from earlier ones was made.
+        const juce::int64 last = expected - 1;
+        auto sample = [&] (int c, juce::int64 index) { return index < start ? previous[c] : in[c][index - start]; };
+        for (; nextOut < outLength; ++nextOut)
+        {
+            const double p = outLength > 1 ? (double) last * (double) nextOut / (double) (outLength - 1) : 0.0;
+            const juce::int64 i0 = juce::jmin (last, (juce::int64) p);
+            const juce::int64 i1 = juce::jmax ((juce::int64) 0, juce::jmin (i0 + 1, last));
+            if (i1 >= received)
+                break;
+            const double f = p - (double) i0;
+            for (int c = 0; c < 2; ++c)
+                dest[c][nextOut] = (float) ((double) sample (c, i0) * (1.0 - f) + (double) sample (c, i1) * f);
+        }
+        previous[0] = left[n - 1];
+        previous[1] = right[n - 1];
         return true;
     }
 
-    juce::int64 size() const { return count; }
+    juce::int64 frames() const noexcept { return received; }
+    bool wasCancelled() const noexcept { return cancelled; }
+    bool wasTooLong() const noexcept { return tooLong; }
 
-    float sample (int channel, juce::int64 index) const
-    {
-        return (channel == 0 ? leftBlocks : rightBlocks)[(size_t) (index >> blockBits)][(size_t) (index & blockMask)];
-    }
-
-    /** Frees the blocks wholly before index: the conversion reads forwards only. */
-    void releaseBefore (juce::int64 index)
-    {
-        for (auto b = released; b < (size_t) (index >> blockBits) && b < leftBlocks.size(); ++b)
-        {
-            leftBlocks[b].reset();
-            rightBlocks[b].reset();
-            released = b + 1;
-        }
-    }
+    /** Every output sample was made from exactly the frames the pass expected. */
+    bool isComplete() const noexcept { return out != nullptr && received == expected && nextOut == outLength; }
 
 private:
-    // 64 MB blocks: the allocator maps blocks this large on their own and hands each back to the
-    // system as soon as it is freed, so while the conversion frees the source behind it the two
-    // copies of a long sound are never resident whole at once. Untouched pages of a block cost
-    // nothing, so short sounds pay no more.
-    static constexpr int blockBits = 24;
-    static constexpr int blockFrames = 1 << blockBits;
-    static constexpr juce::int64 blockMask = blockFrames - 1;
-
+    juce::int64 expected;
+    juce::AudioBuffer<float>* out;
     juce::int64 limit;
     const std::atomic<bool>* cancel;
-    juce::int64 count = 0;
-    size_t released = 0;
-    std::vector<std::unique_ptr<float[]>> leftBlocks, rightBlocks;
+    juce::int64 outLength = 0, received = 0, nextOut = 0;
+    float* dest[2] = {};
+    float previous[2] = {};
+    bool cancelled = false, tooLong = false;
 };
-
-/** Same-rate copy, or the linear conversion to newLength samples: output i reads position
-    last * i / (newLength - 1), so both ends land on the source's ends. */
-SharedAudioBuffer convert (FrameStore& source, int newLength, const DecodedAudioBudget* budget)
-{
-    const juce::int64 length = source.size();
-    auto result = budget != nullptr ? budget->allocate (newLength) : std::make_shared<juce::AudioBuffer<float>> (2, newLength);
-    if (result == nullptr)
-        return {};
-    float* out[2] = { result->getWritePointer (0), result->getWritePointer (1) };
-
-    if (newLength == length)
-    {
-        for (int i = 0; i < newLength; ++i)
-        {
-            for (int c = 0; c < 2; ++c)
-                out[c][i] = source.sample (c, i);
-            if ((i & 0xffff) == 0)
-                source.releaseBefore (i);
-        }
-        return result;
-    }
-
-    const juce::int64 last = length - 1;
-    for (int i = 0; i < newLength; ++i)
-    {
-        const double p = newLength > 1 ? (double) last * i / (double) (newLength - 1) : 0.0;
-        const juce::int64 i0 = juce::jmin (last, (juce::int64) p);
-        const juce::int64 i1 = juce::jmax ((juce::int64) 0, juce::jmin (i0 + 1, last));
-        const double f = p - (double) i0;
-        for (int c = 0; c < 2; ++c)
-            out[c][i] = (float) ((double) source.sample (c, i0) * (1.0 - f) + (double) source.sample (c, i1) * f);
-        if ((i & 0xffff) == 0)
-            source.releaseBefore (i0);
-    }
-    return result;
-}
-
-enum class Decoded { ok, tooLong };
 
 //==============================================================================
 /** Uncompressed files cannot hold more frames than their size allows: a header that claims more is
@@ -134,8 +120,8 @@ juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const j
 
 /** Reads through the framework's reader until its length, or, when that length is only an estimate,
     until the decoder has nothing more. */
-Decoded readThroughReader (juce::AudioFormatReader& reader, juce::int64 length, bool lengthIsAnEstimate, FrameStore& store,
-                           juce::int64 maxFrames)
+void readThroughReader (juce::AudioFormatReader& reader, juce::int64 length, bool lengthIsAnEstimate, Conversion& sink,
+                        juce::int64 maxFrames)
 {
     // The MP3 decoder hands out whole frames of 384, 576 or 1152 samples and fails only at a frame
     // boundary; pieces of 192 always end on one, so a failed piece holds nothing that decoded.
@@ -153,12 +139,11 @@ Decoded readThroughReader (juce::AudioFormatReader& reader, juce::int64 length, 
     {
         const int n = (int) juce::jmin ((juce::int64) piece, length - position);
         if (! reader.read (&buffer, 0, n, position, true, true))
-            break; // a damaged or cut-off file keeps what came before // a damaged or cut-off file keeps what came before
-        if (! store.append (buffer.getReadPointer (0), buffer.getReadPointer (1), n))
-            return Decoded::tooLong;
+            break; // a damaged or cut-off file keeps what came before
+        if (! sink.take (buffer.getReadPointer (0), buffer.getReadPointer (1), n))
+            return;
         position += n;
     }
-    return Decoded::ok;
 }
 
 //==============================================================================
@@ -166,9 +151,8 @@ Decoded readThroughReader (juce::AudioFormatReader& reader, juce::int64 length, 
 // with silence up to the length in the header, which a damaged file can set to hours.
 struct FlacSink
 {
-    FrameStore& store;
+    Conversion& conversion;
     std::vector<float> left, right;
-    bool tooLong = false;
     bool outOfMemory = false;
 };
 
@@ -195,43 +179,34 @@ FLAC__StreamDecoderWriteStatus flacWrite (const FLAC__StreamDecoder*, const FLAC
 
     const double scale = 1.0 / (double) (1LL << (bits - 1));
     for (int i = 0; i < n; ++i)
-    {
         sink.left[(size_t) i] = (float) (buffer[0][i] * scale);
-        sink.right[(size_t) i] = (float) (buffer[channels > 1 ? 1 : 0][i] * scale);
-    }
+    if (channels > 1)
+        for (int i = 0; i < n; ++i)
+            sink.right[(size_t) i] = (float) (buffer[1][i] * scale);
 
-    try
-    {
-        if (sink.store.append (sink.left.data(), sink.right.data(), n))
-            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-        sink.tooLong = true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        sink.outOfMemory = true;
-    }
-    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    return sink.conversion.take (sink.left.data(), channels > 1 ? sink.right.data() : nullptr, n)
+               ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
+               : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 }
 
 void flacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {} // the decoder resynchronises
 
-Decoded decodeFlac (const juce::File& file, FrameStore& store)
+void decodeFlac (const juce::File& file, Conversion& conversion)
 {
     std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
                                                                                           &FLAC__stream_decoder_delete);
     if (decoder == nullptr)
         throw std::bad_alloc();
 
-    FlacSink sink { store, {}, {} };
+    FlacSink sink { conversion, {}, {} };
     if (FLAC__stream_decoder_init_file (decoder.get(), file.getFullPathName().toRawUTF8(), flacWrite, nullptr, flacError, &sink)
         != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        return Decoded::ok;
+        return;
 
     FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
     FLAC__stream_decoder_finish (decoder.get());
     if (sink.outOfMemory)
         throw std::bad_alloc();
-    return sink.tooLong ? Decoded::tooLong : Decoded::ok;
 }
 
 size_t readFromStream (void* destination, size_t size, size_t count, void* source)
@@ -242,20 +217,19 @@ size_t readFromStream (void* destination, size_t size, size_t count, void* sourc
     return (size_t) juce::jmax (0, static_cast<juce::InputStream*> (source)->read (destination, bytes)) / size;
 }
 
-Decoded decodeOggVorbis (const juce::File& file, FrameStore& store)
+void decodeOggVorbis (const juce::File& file, Conversion& conversion)
 {
     juce::FileInputStream input (file);
     if (! input.openedOk())
-        return Decoded::ok;
+        return;
 
     // Opened as a plain stream without seeking: the decoder then goes page by page until the data
     // ends, instead of trusting the end of a file that may be cut off.
     OggVorbis_File vorbis;
     const ov_callbacks callbacks { readFromStream, nullptr, nullptr, nullptr };
     if (ov_open_callbacks (&input, &vorbis, nullptr, 0, callbacks) != 0)
-        return Decoded::ok;
+        return;
 
-    auto result = Decoded::ok;
     try
     {
         for (;;)
@@ -268,11 +242,8 @@ Decoded decodeOggVorbis (const juce::File& file, FrameStore& store)
             if (n <= 0)
                 break;
             const vorbis_info* info = ov_info (&vorbis, stream);
-            if (! store.append (pcm[0], info != nullptr && info->channels > 1 ? pcm[1] : nullptr, (int) n))
-            {
-                result = Decoded::tooLong;
+            if (! conversion.take (pcm[0], info != nullptr && info->channels > 1 ? pcm[1] : nullptr, (int) n))
                 break;
-            }
         }
     }
     catch (...)
@@ -281,7 +252,6 @@ Decoded decodeOggVorbis (const juce::File& file, FrameStore& store)
         throw;
     }
     ov_clear (&vorbis);
-    return result;
 }
 
 /** True for a RIFF (WAV) or FORM (AIFF) file with a metadata chunk that claims more bytes than the
@@ -348,47 +318,71 @@ SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& form
     // Enough source frames for that once converted, plus one to tell "longer".
     const double maxSourceExact = std::ceil ((double) (maxSamples + 1) * (rate / soundSampleRate)) + 1.0;
     const juce::int64 maxSource = (juce::int64) juce::jmin (maxSourceExact, (double) std::numeric_limits<int>::max());
-    FrameStore store (maxSource, limits.cancel);
 
     const auto format = reader->getFormatName();
-    Decoded outcome;
-    if (format.containsIgnoreCase ("FLAC") || format.containsIgnoreCase ("Ogg"))
+    const bool flac = format.containsIgnoreCase ("FLAC");
+    const bool ogg = format.containsIgnoreCase ("Ogg");
+    const bool estimated = ! flac && ! ogg && format.containsIgnoreCase ("MP3");
+
+    // The source's length as its header gives it; -1 where there is none to trust (an MP3's is an
+    // estimate, a FLAC stream may leave it out).
+    juce::int64 length = reader->lengthInSamples;
+    if (format.containsIgnoreCase ("WAV") || format.containsIgnoreCase ("AIFF"))
+        length = juce::jmin (length, framesTheFileCanHold (*reader, file));
+    if (estimated || ((flac || ogg) && length <= 0))
+        length = -1;
+    if (length >= maxSource)
+        return {}; // refused from the header alone rather than read for an hour
+
+    // FLAC and Ogg Vorbis are read through their libraries, opened afresh by each pass; the
+    // framework's reader is kept only for the first pass of the other formats.
+    if (flac || ogg)
+        reader.reset();
+    auto runPass = [&] (Conversion& conversion)
     {
-        // Their length comes from the stream's own header or last page: a sound that claims more
-        // than may be held is refused before a sample is decoded.
-        if (reader->lengthInSamples >= maxSource)
+        if (flac)
+            return decodeFlac (file, conversion);
+        if (ogg)
+            return decodeOggVorbis (file, conversion);
+        if (reader == nullptr)
+            reader.reset (formatManager.createReaderFor (file));
+        if (reader != nullptr)
+            readThroughReader (*reader, length < 0 ? 0 : length, estimated, conversion, maxSource);
+        reader.reset();
+    };
+
+    if (length < 0)
+    {
+        // Nothing to trust: one pass counts the frames, holding none of them.
+        Conversion count (0, nullptr, maxSource, limits.cancel);
+        runPass (count);
+        if (count.wasCancelled() || count.wasTooLong())
             return {};
+        length = count.frames();
     }
 
-    if (format.containsIgnoreCase ("FLAC"))
+    // A pass that meets another length than it was run for (a header that was wrong, damage the
+    // header does not tell) has counted the true one, and the second pass runs with that.
+    for (int pass = 0; pass < 2 && length > 0; ++pass)
     {
-        reader.reset();
-        outcome = decodeFlac (file, store);
-    }
-    else if (format.containsIgnoreCase ("Ogg"))
-    {
-        reader.reset();
-        outcome = decodeOggVorbis (file, store);
-    }
-    else
-    {
-        const bool estimated = format.containsIgnoreCase ("MP3");
-        juce::int64 length = reader->lengthInSamples;
-        if (format.containsIgnoreCase ("WAV") || format.containsIgnoreCase ("AIFF"))
-            length = juce::jmin (length, framesTheFileCanHold (*reader, file));
-        if (! estimated && length >= maxSource)
-            return {}; // refused from the header alone rather than read for an hour
-        outcome = readThroughReader (*reader, length, estimated, store, maxSource);
-    }
+        const double newLengthExact = sameRate ? (double) length : std::floor ((double) length * (soundSampleRate / rate));
+        if (! (newLengthExact <= (double) maxSamples))
+            return {};
+        const int newLength = juce::jmax (1, (int) newLengthExact);
+        auto result = limits.budget != nullptr ? limits.budget->allocate (newLength)
+                                               : std::make_shared<juce::AudioBuffer<float>> (2, newLength);
+        if (result == nullptr)
+            return {};
 
-    const juce::int64 length = store.size();
-    if (outcome == Decoded::tooLong || length <= 0)
-        return {};
-
-    const double newLengthExact = sameRate ? (double) length : std::floor ((double) length * (soundSampleRate / rate));
-    if (! (newLengthExact <= (double) maxSamples))
-        return {};
-    return convert (store, juce::jmax (1, (int) newLengthExact), limits.budget);
+        Conversion conversion (length, result.get(), maxSource, limits.cancel);
+        runPass (conversion);
+        if (conversion.wasCancelled() || conversion.wasTooLong())
+            return {};
+        if (conversion.isComplete())
+            return result;
+        length = conversion.frames();
+    }
+    return {};
 }
 } // namespace
 

@@ -59,8 +59,12 @@ struct DecodeLimits
 
 /** Decodes a file (any format the manager knows) into two channels at 44100 Hz: a mono file fills
     both channels, channels past the second are dropped, other rates are converted linearly with the
-    first and last samples kept. Memory grows only as samples really decode, whatever the header
-    claims; a damaged or cut-off file keeps what decodes before the damage. Returns an empty pointer
+    first and last samples kept. The source is converted block by block as it decodes, so a decode
+    holds its result (reserved against the budget before a sample is made) and little else, whatever
+    the source's rate; only the result's pages that samples reach become resident. Where the header
+    gives no length to trust (MP3) or gives a wrong one, the file is decoded twice: once to count its
+    frames, once to convert them. A damaged or cut-off file keeps what decodes before the damage.
+    Returns an empty pointer
     when the file is not a regular file or cannot be read, nothing decodes, its header gives an
     unusable rate, channel count or sample size, it runs past the length limit or the budget (its
     header alone refuses it when it claims more), it is cancelled, or memory runs out. */
