@@ -3,24 +3,13 @@
 #include "Platform/FileNames.h"
 #include "UI/PictureReader.h"
 
-// The implementation lives in the system's stb library.
-#include <stb_image.h>
-
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <memory>
 
 namespace tezmo::ui
 {
 
 namespace
 {
-    bool canvasFits (int width, int height)
-    {
-        return pictureCanvasFits (width, height, pictureLimits::background);
-    }
-
     bool isExistingFile (const juce::String& path)
     {
         return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
@@ -42,13 +31,6 @@ namespace
     {
         return decodePicture (data.getData(), data.getSize(), pictureLimits::background);
     }
-
-    const stbi_uc* bytesOf (const juce::MemoryBlock& data) { return static_cast<const stbi_uc*> (data.getData()); }
-
-    struct StbFree
-    {
-        void operator() (void* p) const noexcept { stbi_image_free (p); }
-    };
 }
 
 BackgroundLayer::BackgroundLayer()
@@ -132,40 +114,15 @@ bool BackgroundLayer::decodeGifFrames (const juce::String& path)
 
 bool BackgroundLayer::decodeGifFrames (const juce::MemoryBlock& data)
 {
-    GifOutline outline;
-    if (! outlineGif (data.getData(), data.getSize(), outline) || ! outline.framesInsideCanvas || ! canvasFits (outline.width, outline.height)
-        || outline.frames < 1 || outline.frames > maxGifFrames
-        || (juce::int64) outline.frames * outline.width * outline.height * 4 > maxGifDecodedBytes)
+    auto gif = decodeGif (data.getData(), data.getSize(), pictureLimits::background, maxGifFrames, maxGifDecodedBytes);
+    if (! gif)
         return false;
 
-    int* delays = nullptr;
-    int width = 0, height = 0, count = 0, channels = 0;
-    std::unique_ptr<stbi_uc, StbFree> pixels (stbi_load_gif_from_memory (bytesOf (data), (int) data.getSize(), &delays,
-                                                                         &width, &height, &count, &channels, 4));
-    std::unique_ptr<int, StbFree> delayList (delays);
-    if (pixels == nullptr || count < 1 || ! canvasFits (width, height) || count > outline.frames)
-        return false;
+    for (auto& delay : gif->delaysMs)
+        delay = delay < minFrameDelayMs + 1 ? minFrameDelayMs : delay;
 
-    std::vector<juce::Image> decoded;
-    std::vector<int> decodedDelays;
-    try
-    {
-        decoded.reserve ((size_t) count);
-        const size_t frameBytes = (size_t) width * (size_t) height * 4;
-        for (int i = 0; i < count; ++i)
-        {
-            decoded.push_back (imageFromRgba (pixels.get() + frameBytes * (size_t) i, width, height));
-            const int delay = delayList != nullptr ? delayList.get()[i] : 0;
-            decodedDelays.push_back (delay < minFrameDelayMs + 1 ? minFrameDelayMs : delay);
-        }
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-
-    frames = std::move (decoded);
-    frameDelaysMs = std::move (decodedDelays);
+    frames = std::move (gif->frames);
+    frameDelaysMs = std::move (gif->delaysMs);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Platform/RegularFiles.h"
 
-// The implementation lives in the system's stb library.
+// PNG, JPEG and BMP are decoded by the system's stb library (GIFs by giflib, see GifDecoder.cpp).
 #include <stb_image.h>
 
 #include <cstring>
@@ -26,7 +26,10 @@ namespace
         return numBytes >= magicBytes && std::memcmp (data, magic, magicBytes) == 0;
     }
 
-    bool isGif (const void* data, size_t numBytes) { return startsWith (data, numBytes, "GIF8", 4); }
+    bool isGif (const void* data, size_t numBytes)
+    {
+        return startsWith (data, numBytes, "GIF87a", 6) || startsWith (data, numBytes, "GIF89a", 6);
+    }
 
     juce::Image scaledDown (const juce::Image& image, const PictureLimits& limits)
     {
@@ -109,19 +112,40 @@ bool outlineGif (const void* data, size_t size, GifOutline& outline) noexcept
     return true;
 }
 
+PictureFormat pictureFormatOf (const void* data, size_t numBytes) noexcept
+{
+    if (data == nullptr)
+        return PictureFormat::none;
+    if (startsWith (data, numBytes, "\x89PNG\r\n\x1a\n", 8))
+        return PictureFormat::png;
+    if (startsWith (data, numBytes, "\xff\xd8\xff", 3))
+        return PictureFormat::jpeg;
+    if (isGif (data, numBytes))
+        return PictureFormat::gif;
+    if (startsWith (data, numBytes, "BM", 2))
+        return PictureFormat::bmp;
+    return PictureFormat::none;
+}
+
 bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& limits)
 {
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
         return false;
 
-    if (isGif (data, numBytes))
+    const auto format = pictureFormatOf (data, numBytes);
+    if (format == PictureFormat::none)
+        return false;
+
+    if (format == PictureFormat::gif)
     {
-        // stb_image refuses a frame that leaves the canvas; say so here already.
+        // Frames that leave the canvas are refused, as the decoder refuses them.
         GifOutline outline;
-        if (! outlineGif (data, numBytes, outline) || ! outline.framesInsideCanvas)
-            return false;
+        return outlineGif (data, numBytes, outline) && outline.framesInsideCanvas && outline.frames > 0
+               && pictureCanvasFits (outline.width, outline.height, limits);
     }
 
+    // stb_image tries its formats one after another, but each of these three stops the search at
+    // its own signature: none of the others gets to look at the data.
     int width = 0, height = 0, channels = 0;
     if (stbi_info_from_memory (bytesOf (data), (int) numBytes, &width, &height, &channels) == 0)
         return false;
@@ -130,7 +154,7 @@ bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& 
 
 juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < height; ++y)
     {
@@ -158,11 +182,17 @@ juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimit
     if (! pictureHeaderFits (data, numBytes, limits))
         return {};
 
+    if (pictureFormatOf (data, numBytes) == PictureFormat::gif)
+    {
+        const auto gif = decodeGif (data, numBytes, limits, 1, limits.maxPixels * 4, true);
+        return gif ? scaledDown (gif->frames.front(), limits) : juce::Image();
+    }
+
     try
     {
-        // stb_image decodes every format, never the framework's loaders: they allocate by a GIF
-        // frame's own descriptor rather than the checked canvas, and the PNG loader over the
-        // system's libpng crashes on a file whose image data is cut short.
+        // Never the framework's loaders: they allocate by a GIF frame's own descriptor rather
+        // than the checked canvas, and the PNG loader over the system's libpng crashes on a file
+        // whose image data is cut short.
         int width = 0, height = 0, channels = 0;
         std::unique_ptr<stbi_uc, StbFree> rgba (stbi_load_from_memory (bytesOf (data), (int) numBytes,
                                                                        &width, &height, &channels, 4));
@@ -179,7 +209,7 @@ juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimit
 std::optional<juce::MemoryBlock> readPictureBytes (const juce::File& file, const PictureLimits& limits)
 {
     auto data = platform::readRegularFile (file, limits.maxFileBytes);
-    if (! data || data->getSize() == 0)
+    if (! data || pictureFormatOf (data->getData(), data->getSize()) == PictureFormat::none)
         return std::nullopt;
     return data;
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include <optional>
+#include <vector>
 
 namespace tezmo
 {
@@ -43,17 +44,48 @@ struct GifOutline
 /** False when the data is not a GIF. */
 bool outlineGif (const void* data, size_t numBytes, GifOutline& outline) noexcept;
 
-/** True when a decoder knows the data's format and the canvas its header declares (for a GIF
+/** The formats a picture may have, told by the first bytes alone (never by the file's name).
+    Anything else (PSD, TGA, HDR, PNM, PIC...) is not handed to a decoder at all: the system's
+    image library reads those too, and a 16-bit PNM there crashes it while a cut-off run-length
+    HDR keeps it looping for ever. */
+enum class PictureFormat
+{
+    none,
+    png,
+    jpeg,
+    gif,
+    bmp
+};
+
+PictureFormat pictureFormatOf (const void* data, size_t numBytes) noexcept;
+
+/** True when the data is one of the formats above and the canvas its header declares (for a GIF
     also each frame's) fits the limits. Reads headers only. */
 bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& limits);
 
-/** The picture (PNG, JPEG, GIF's first frame, BMP and the other formats stb_image reads) as an
-    ARGB image, scaled down as the limits say; a null image when the header does not fit the
-    limits or the data does not decode. */
+/** The picture (PNG, JPEG, BMP, or a GIF's first frame) as an ARGB image, scaled down as the
+    limits say; a null image when the format is another, the header does not fit the limits or
+    the data does not decode. Safe on any thread: the image is a software image. */
 juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits);
 
+/** The frames of a GIF as they are shown one after another (each drawn over what the ones before
+    left, as their disposal says), with each frame's delay in milliseconds as the file gives it. */
+struct DecodedGif
+{
+    std::vector<juce::Image> frames;
+    std::vector<int> delaysMs;
+};
+
+/** Decodes a GIF's frames. The canvas must fit the limits and every frame lie inside it; the
+    frame count and the decoded size (frames x canvas x 4 bytes) are checked against the caps
+    before anything is allocated. A GIF with more frames than the caps allow is refused, or, with
+    stopAtMaxFrames, gives its first frames only. A file whose data breaks off after at least
+    one whole frame gives the frames before the break. Safe on any thread. */
+std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const PictureLimits& limits,
+                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames = false);
+
 /** The bytes of a picture file: regular files only (a FIFO never blocks, a link to a device is
-    refused), no larger than the limits' file size. */
+    refused), no larger than the limits' file size, and in one of the formats above. */
 std::optional<juce::MemoryBlock> readPictureBytes (const juce::File& file, const PictureLimits& limits);
 
 /** readPictureBytes then decodePicture: a null image for anything that cannot be shown. */
@@ -64,7 +96,7 @@ juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits
     the board bar). A picture that cannot be shown is not cached. */
 juce::Image readPictureFileCached (const juce::File& file, const PictureLimits& limits);
 
-/** RGBA bytes (straight alpha) into a premultiplied ARGB image. */
+/** RGBA bytes (straight alpha) into a premultiplied ARGB software image. */
 juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height);
 
 } // namespace tezmo
