@@ -1,0 +1,69 @@
+#pragma once
+
+// Pictures made to crash or hang image decoders (most are seeds of the picture fuzz target), and
+// two plain ones to compare with.
+
+#include <JuceHeader.h>
+#include <vector>
+
+namespace tezmo::test
+{
+
+inline juce::MemoryBlock pictureSeed (const char* name)
+{
+    juce::MemoryBlock data;
+    juce::File (TEZMO_SOURCE_DIR).getChildFile ("fuzz/corpus/picture_header").getChildFile (name).loadFileAsData (data);
+    return data;
+}
+
+// A whole 16-bit picture as image tools write it: the decoder read past its buffer by the
+// picture's size.
+inline juce::MemoryBlock wholeSixteenBitPpm (int width, int height)
+{
+    juce::MemoryOutputStream out;
+    out << "P6\n" << width << " " << height << "\n65535\n";
+    for (int i = 0; i < width * height * 3; ++i)
+    {
+        out.writeByte ((char) (i & 0xff));
+        out.writeByte ((char) ((i >> 3) & 0xff));
+    }
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock writtenPicture (juce::ImageFileFormat&& format)
+{
+    juce::Image image (juce::Image::RGB, 40, 20, true);
+    image.clear (image.getBounds(), juce::Colours::orange);
+    juce::MemoryOutputStream out;
+    format.writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+struct HostilePicture
+{
+    const char* what;
+    juce::String extension;
+    juce::MemoryBlock data;
+    bool shown; // whether it decodes to a picture at all
+};
+
+inline std::vector<HostilePicture> hostilePictures()
+{
+    return {
+        { "a 16-bit PGM of 27 bytes declaring 3000 x 3000", ".pgm", pictureSeed ("pgm16_declares_3000x3000.pgm"), false },
+        { "a 16-bit PPM of 31 bytes declaring 2000 x 2000", ".ppm", pictureSeed ("ppm16_declares_2000x2000.ppm"), false },
+        { "a whole 16-bit PPM of 300 x 200", ".ppm", wholeSixteenBitPpm (300, 200), false },
+        { "a run-length HDR of 49 bytes whose data stops (the decoder looped for ever)", ".hdr", pictureSeed ("hdr_rle_cut_short.hdr"), false },
+        { "a real run-length HDR cut in half", ".hdr", pictureSeed ("hdr_real_cut_half.hdr"), false },
+        { "a PSD", ".psd", pictureSeed ("small.psd"), false },
+        { "a TGA", ".tga", pictureSeed ("small.tga"), false },
+        { "a run-length TGA", ".tga", pictureSeed ("small_rle.tga"), false },
+        // A GIF whose second frame asks to restore the first: the animated decoder read far
+        // before its buffer. Its first frame is empty, so it shows as a clear picture.
+        { "a GIF of 52 bytes restoring a frame on a 4000 x 4000 canvas", ".gif", pictureSeed ("gif_restores_previous.gif"), true },
+        { "a PNG", ".png", writtenPicture (juce::PNGImageFormat()), true },
+        { "a JPEG", ".jpg", writtenPicture (juce::JPEGImageFormat()), true },
+    };
+}
+
+} // namespace tezmo::test
