@@ -46,7 +46,7 @@ namespace
 
 TEST_F (BackgroundLayerTest, StillImagesLoadAsOneFrameWithoutTimer)
 {
-    // PNG through the framework; BMP, which the framework does not read, through stb_image.
+    // PNG and BMP are both still pictures.
     const auto png = writePng ("bg.png", 4, 4, juce::Colours::red);
     const auto bmp = write ("bg.bmp", tezmo::test::makeBmp (3, 2, juce::Colour (0xff00ff00)));
 
