@@ -154,24 +154,23 @@ bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& 
 
 juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType()); // every pixel is written
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < height; ++y)
     {
-        for (int x = 0; x < width; ++x)
+        const auto* p = rgba + (size_t) y * (size_t) width * 4;
+        auto* out = pixels.getLinePointer (y);
+        for (int x = 0; x < width; ++x, p += 4, out += pixels.pixelStride)
         {
-            const auto* p = rgba + ((size_t) y * (size_t) width + (size_t) x) * 4;
             const int a = p[3];
-            auto premultiply = [a] (int v) -> juce::uint8
-            {
-                if (a == 255)
-                    return (juce::uint8) v;
-                if (a == 0)
-                    return 0;
-                return (juce::uint8) ((a * v + 127) >> 8);
-            };
-            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
-                ->setARGB ((juce::uint8) a, premultiply (p[0]), premultiply (p[1]), premultiply (p[2]));
+            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (out);
+            if (a == 255)
+                pixel.setARGB (255, p[0], p[1], p[2]);
+            else if (a == 0)
+                pixel.setARGB (0, 0, 0, 0);
+            else
+                pixel.setARGB ((juce::uint8) a, (juce::uint8) ((a * p[0] + 127) >> 8),
+                               (juce::uint8) ((a * p[1] + 127) >> 8), (juce::uint8) ((a * p[2] + 127) >> 8));
         }
     }
     return image;
