@@ -11,10 +11,12 @@
 #include "MainComponentTestAccess.h"
 #include "App/SaveStore.h"
 #include "UI/LookAndFeel.h"
+#include "Synth/SynthKeyboard.h"
 #include "UI/ThemePalette.h"
 
 // Every text of the real main window readable in every built-in theme, whether the theme was
-// there at start or chosen while the program runs; and tooltips that show on hover.
+// there at start or chosen while the program runs, selected text included; piano keys that show
+// on the page and show when pressed; and tooltips that show on hover.
 namespace
 {
     const char* const builtInThemes[] = { "Default Green", "Ocean Blue", "Amethyst", "Crimson", "Monochrome",
@@ -164,44 +166,163 @@ namespace
             MainComponentFixture::TearDown();
             tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
         }
+
+        // Advanced Mode on (every page shown); a live case switches the way a user does, with
+        // the Settings page open.
+        void switchToTheThemeUnderTest()
+        {
+            const auto [theme, atStart] = GetParam();
+            main->setAdvancedMode (true);
+            if (! atStart)
+            {
+                main->selectTab (2);
+                access->themes().chooseTheme (theme);
+            }
+            ASSERT_EQ (access->themeManager().getCurrentName(), juce::String (theme));
+        }
+
+        // Shows the page and returns what it draws: the Board page itself, else its viewport's content.
+        juce::Component& showPage (int page)
+        {
+            main->selectTab (page);
+            if (page == 0)
+                return access->boardPage();
+            auto* content = access->viewports()[(size_t) page]->getViewedComponent();
+            EXPECT_NE (content, nullptr) << pageNames[page];
+            return content != nullptr ? *content : *main;
+        }
+
+        static inline const char* const pageNames[] = { "Board", "FX Rack", "Settings", "Visualizer", "Mods", "Synth", "Themes", "TTS" };
     };
+
+    juce::String lines (const std::vector<std::string>& failures)
+    {
+        juce::StringArray all;
+        for (const auto& f : failures)
+            all.add (f);
+        return all.joinIntoString ("\n");
+    }
+
+    // The text boxes that show under the root, as collectTexts finds its texts.
+    void collectEditors (juce::Component& c, std::vector<juce::TextEditor*>& out)
+    {
+        if (! c.isVisible() || ! c.isEnabled() || c.getAlpha() < 1.0f)
+            return;
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+            out.push_back (editor);
+        for (auto* child : c.getChildren())
+            collectEditors (*child, out);
+    }
 }
 
 TEST_P (ThemeContrastTest, EveryTextOfEveryPageStandsOutFromWhatIsBehindIt)
 {
-    const auto [theme, atStart] = GetParam();
-    main->setAdvancedMode (true);
-    if (! atStart)
-    {
-        // The way a user switches: with the Settings page open.
-        main->selectTab (2);
-        access->themes().chooseTheme (theme);
-    }
-    ASSERT_EQ (access->themeManager().getCurrentName(), juce::String (theme));
+    switchToTheThemeUnderTest();
 
-    static const char* const pageNames[] = { "Board", "FX Rack", "Settings", "Visualizer", "Mods", "Synth", "Themes", "TTS" };
     std::vector<std::string> failures;
     for (int page = 0; page < 8; ++page)
-    {
-        main->selectTab (page);
-        auto* viewport = access->viewports()[(size_t) page];
-        juce::Component* root = page == 0 ? static_cast<juce::Component*> (&access->boardPage())
-                                          : viewport->getViewedComponent();
-        ASSERT_NE (root, nullptr) << pageNames[page];
-        for (auto& f : unreadableTexts (*root, pageNames[page]))
+        for (auto& f : unreadableTexts (showPage (page), pageNames[page]))
             failures.push_back (std::move (f));
-    }
 
     // The sidebar and header, over whichever page is shown.
     for (auto& f : unreadableTexts (*main, "Window"))
         failures.push_back (std::move (f));
 
-    EXPECT_TRUE (failures.empty()) << juce::StringArray ([&] {
-        juce::StringArray lines;
-        for (const auto& f : failures)
-            lines.add (f);
-        return lines;
-    }()).joinIntoString ("\n");
+    EXPECT_TRUE (failures.empty()) << lines (failures);
+}
+
+TEST_P (ThemeContrastTest, SelectedTextInEveryTextBoxReadsOnItsSelection)
+{
+    // The Speech page's box keeps its text selected after speaking; any box can hold a
+    // selection the user made.
+    switchToTheThemeUnderTest();
+
+    std::vector<std::string> failures;
+    const auto check = [&] (juce::Component& root, const juce::String& where)
+    {
+        std::vector<juce::TextEditor*> editors;
+        collectEditors (root, editors);
+        for (auto* editor : editors)
+        {
+            if (editor->isEmpty())
+                editor->setText ("Selected words", false);
+            editor->selectAll();
+        }
+
+        const auto image = render (root);
+        for (auto* editor : editors)
+        {
+            // Where the selected characters are: the selection's fill with the text on it.
+            const auto area = root.getLocalArea (editor, editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds())
+                                  .getIntersection (shownArea (root, *editor));
+            if (area.getWidth() < 4 || area.getHeight() < 4)
+                continue;
+            const auto r = read (image, area);
+            if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
+                failures.push_back ((where + ": \"" + editor->getText().substring (0, 40) + "\" selected, "
+                                     + r.text.toDisplayString (false) + " on " + r.background.toDisplayString (false)
+                                     + " (" + juce::String (ratio, 2) + ":1)").toStdString());
+        }
+    };
+
+    for (int page = 0; page < 8; ++page)
+        check (showPage (page), pageNames[page]);
+    check (*main, "Window");   // the search box
+
+    EXPECT_TRUE (failures.empty()) << lines (failures);
+}
+
+TEST_P (ThemeContrastTest, PianoKeysStandOutFromThePageAndShowWhenPressed)
+{
+    switchToTheThemeUnderTest();
+    auto& page = showPage (5);
+    auto& keys = access->synthPage().pianoKeys;
+    ASSERT_EQ (keys.size(), 13u);
+
+    // Per key: a point of its body clear of other keys, a point of its bottom edge above it, and
+    // what lies just below the key (the page under a white key, a white key under a black one).
+    struct Probe
+    {
+        juce::Point<int> body, edge, below;
+    };
+    std::vector<Probe> probes;
+    for (auto& key : keys)
+    {
+        const auto b = page.getLocalArea (key.get(), key->getLocalBounds());
+        // A black key straddles the gap between two white keys: probe its left half.
+        const int x = key->isBlack ? b.getX() + b.getWidth() / 4 : b.getCentreX();
+        probes.push_back ({ { x, key->isBlack ? b.getCentreY() : b.getY() + b.getHeight() * 4 / 5 },
+                            { x, b.getBottom() - 1 }, { x, b.getBottom() + 3 } });
+    }
+
+    const auto atRest = render (page);
+    for (auto& key : keys)
+        key->setState (juce::Button::buttonDown);
+    const auto pressed = render (page);
+    for (auto& key : keys)
+        key->setState (juce::Button::buttonNormal);
+
+    std::vector<std::string> failures;
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const auto& p = probes[i];
+        const auto note = tezmo::SynthKeyboard::pianoKeyTable()[i].note;
+        const auto below = atRest.getPixelAt (p.below.x, p.below.y);
+        const auto body = atRest.getPixelAt (p.body.x, p.body.y);
+        // Its body, or at least its outline, marks the key off from what is around it.
+        const auto standing = juce::jmax (contrast (body, below), contrast (atRest.getPixelAt (p.edge.x, p.edge.y), below));
+        if (standing < 3.0)
+            failures.push_back ((note + ": " + body.toDisplayString (false) + " on " + below.toDisplayString (false)
+                                 + " (" + juce::String (standing, 2) + ":1)").toStdString());
+
+        // Told apart at a glance, by hue or by lightness.
+        const auto down = pressed.getPixelAt (p.body.x, p.body.y);
+        if (const auto difference = tezmo::ThemePalette::colourDifference (down, body); difference < 20.0)
+            failures.push_back ((note + " pressed: " + down.toDisplayString (false) + " against "
+                                 + body.toDisplayString (false) + " at rest (colour difference "
+                                 + juce::String (difference, 1) + ")").toStdString());
+    }
+    EXPECT_TRUE (failures.empty()) << lines (failures);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ThemeContrastTest,

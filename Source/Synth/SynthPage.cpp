@@ -66,6 +66,11 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    juce::Colour grey (int v) { return juce::Colour ((juce::uint8) v, (juce::uint8) v, (juce::uint8) v); }
+}
+
 PianoKeyButton::PianoKeyButton (bool black) : juce::Button ({}), isBlack (black) {}
 
 PianoKeyButton::~PianoKeyButton()
@@ -77,14 +82,24 @@ PianoKeyButton::~PianoKeyButton()
 void PianoKeyButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto& palette = ThemePalette::getCurrent();
-    const auto grey = [] (int v) { return juce::Colour ((juce::uint8) v, (juce::uint8) v, (juce::uint8) v); };
+
+    // A key at rest is grey, white or black whatever the theme; its middle tone is what a press
+    // must stand apart from.
+    const auto restTop = grey (isBlack ? 26 : 232), restBottom = grey (isBlack ? 5 : 196);
+    const auto restMiddle = restTop.interpolatedWith (restBottom, 0.5f);
 
     juce::Colour top, bottom;
     if (down || getToggleState())
     {
-        const auto accent = juce::Colour (palette.accent);
-        top = accent.brighter (0.2f);
-        bottom = accent.darker (0.15f);
+        // The accent, unless it looks too much like the key's own tone (a light grey accent on a
+        // white key, as in Monochrome): then darkened on white keys, brightened on black ones,
+        // until the press shows.
+        auto pressed = juce::Colour (palette.accent).withAlpha ((juce::uint8) 255);
+        for (float k = 0.1f; ThemePalette::colourDifference (pressed, restMiddle) < minimumPressedDifference && k < 4.0f; k += 0.1f)
+            pressed = isBlack ? juce::Colour (palette.accent).brighter (k) : juce::Colour (palette.accent).darker (k);
+        pressed = pressed.withAlpha (juce::Colour (palette.accent).getAlpha());
+        top = pressed.brighter (0.2f);
+        bottom = pressed.darker (0.15f);
     }
     else if (highlighted)
     {
@@ -93,16 +108,32 @@ void PianoKeyButton::paintButton (juce::Graphics& g, bool highlighted, bool down
     }
     else
     {
-        top = grey (isBlack ? 26 : 232);
-        bottom = grey (isBlack ? 5 : 196);
+        top = restTop;
+        bottom = restBottom;
     }
 
     const float w = (float) getWidth(), h = (float) getHeight();
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
 
-    g.setColour (juce::Colour (palette.stroke));
+    g.setColour (outlineColour (palette, isBlack));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 3.0f, 1.0f);
+}
+
+juce::Colour PianoKeyButton::outlineColour (const ThemePalette& palette, bool black)
+{
+    // On a dark page the white keys' own tone sets them apart and the stroke only separates
+    // neighbours. On a light page a white key's tone is the page's: its outline must draw the key,
+    // in the first of the theme's line and text colours that shows on the page.
+    const auto page = juce::Colour (palette.bg);
+    const auto whiteKeyMiddle = grey (232).interpolatedWith (grey (196), 0.5f);
+    if (black || ThemePalette::contrastRatio (whiteKeyMiddle, page) >= minimumEdgeContrast)
+        return juce::Colour (palette.stroke);
+
+    for (auto candidate : { palette.stroke, palette.textDim, palette.text })
+        if (ThemePalette::contrastRatio (juce::Colour (candidate), page) >= minimumEdgeContrast)
+            return juce::Colour (candidate);
+    return juce::Colour (palette.text);
 }
 
 void PianoKeyButton::mouseDown (const juce::MouseEvent& e)

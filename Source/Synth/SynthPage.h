@@ -10,6 +10,7 @@
 #include "Synth/SynthKeyboard.h"
 #include "Synth/SynthSettings.h"
 #include "UI/FxSection.h"
+#include "UI/ThemePalette.h"
 
 namespace tezmo::ui
 {
@@ -29,6 +30,14 @@ public:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** How far a pressed key's colour at least looks from the key at rest (a colour difference),
+        and how much a key's edge at least contrasts with the page behind it (a contrast ratio). */
+    static constexpr double minimumPressedDifference = 20.0, minimumEdgeContrast = 3.0;
+
+    /** The key's outline: the theme's stroke, or on a light page, where a white key's own tone
+        does not show, the first theme colour that does. */
+    static juce::Colour outlineColour (const ThemePalette& palette, bool black);
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PianoKeyButton)

@@ -143,6 +143,9 @@ void LookAndFeel::applyPalette()
     setColour (juce::TextEditor::textColourId, c (p.text));
     setColour (juce::TextEditor::highlightColourId,
                ThemePalette::isSet (p.selectionBg) ? c (p.selectionBg) : c (p.accentDim).withAlpha ((juce::uint8) 0x80));
+    // Selected text in the palette's colours too: the framework's own choice is white, which a
+    // light theme's pale selection swallows.
+    setColour (juce::TextEditor::highlightedTextColourId, p.selectedText());
     setColour (juce::ScrollBar::thumbColourId, ThemePalette::roleOr (p.scrollbarThumb, p.accentDim));
     setColour (juce::PopupMenu::backgroundColourId, c (p.panel));
     setColour (juce::PopupMenu::textColourId, c (p.text));

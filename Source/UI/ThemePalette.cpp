@@ -1,5 +1,8 @@
 #include "ThemePalette.h"
 
+#include <cmath>
+#include <utility>
+
 namespace tezmo
 {
 
@@ -13,6 +16,63 @@ ThemePalette& ThemePalette::getCurrent()
 juce::String ThemePalette::toColourText (juce::uint32 argb)
 {
     return "#" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8);
+}
+
+double ThemePalette::contrastRatio (juce::Colour a, juce::Colour b) noexcept
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    auto la = luminance (a), lb = luminance (b);
+    if (la < lb)
+        std::swap (la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+double ThemePalette::colourDifference (juce::Colour a, juce::Colour b) noexcept
+{
+    struct Lab { double l, a, b; };
+    const auto lab = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        const double r = linear (c.getRed()), g = linear (c.getGreen()), bl = linear (c.getBlue());
+        // sRGB to XYZ, relative to the D65 white.
+        const double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
+        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+        const double z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+        const auto f = [] (double t) { return t > 0.008856 ? std::cbrt (t) : 7.787 * t + 16.0 / 116.0; };
+        return Lab { 116.0 * f (y) - 16.0, 500.0 * (f (x) - f (y)), 200.0 * (f (y) - f (z)) };
+    };
+    const auto p = lab (a), q = lab (b);
+    return std::sqrt ((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
+}
+
+juce::Colour ThemePalette::moreReadableOn (juce::Colour fill, juce::Colour first, juce::Colour second) noexcept
+{
+    return contrastRatio (first, fill) >= contrastRatio (second, fill) ? first : second;
+}
+
+juce::Colour ThemePalette::selectionFill() const noexcept
+{
+    const auto highlight = isSet (selectionBg) ? juce::Colour (selectionBg) : juce::Colour (accentDim).withAlpha ((juce::uint8) 0x80);
+    return juce::Colour (panelAlt).overlaidWith (highlight);
+}
+
+juce::Colour ThemePalette::selectedText() const noexcept
+{
+    // The theme's text on its selection, unless a light selection in a dark theme (or the
+    // reverse) needs the background colour instead.
+    return moreReadableOn (selectionFill(), juce::Colour (text), juce::Colour (bg));
 }
 
 bool ThemePalette::operator== (const ThemePalette& other) const noexcept

@@ -61,6 +61,22 @@ struct ThemePalette
 
     bool hasAccentGradient() const noexcept { return accent2 != accent; }
 
+    // The contrast between two opaque colours as the accessibility guidelines count it: 1 for
+    // equal lightness up to 21 for black on white.
+    static double contrastRatio (juce::Colour a, juce::Colour b) noexcept;
+
+    // How far apart two opaque colours look (CIE76 distance in L*a*b*): around 2 is just
+    // noticeable, 20 and more tells them apart at a glance, hue differences included.
+    static double colourDifference (juce::Colour a, juce::Colour b) noexcept;
+
+    // Of the two candidates, the one that reads better on the fill.
+    static juce::Colour moreReadableOn (juce::Colour fill, juce::Colour first, juce::Colour second) noexcept;
+
+    // The fill of selected text in a text box, as it shows over the box's panelAlt body, and
+    // the colour the selected text is drawn in on it.
+    juce::Colour selectionFill() const noexcept;
+    juce::Colour selectedText() const noexcept;
+
     bool operator== (const ThemePalette& other) const noexcept;
     bool operator!= (const ThemePalette& other) const noexcept { return ! operator== (other); }
 };
