@@ -4,6 +4,10 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #include "App/TezmoApplication.h"
 #include "MainComponentTestAccess.h"
 #include "UI/LookAndFeel.h"
@@ -112,6 +116,11 @@ TEST_F (WindowLayoutTest, HelpTextsWrapInsideTheirAreaAndOneLineLabelsStayOnOneL
 
 TEST_F (WindowLayoutTest, SmallestSizeHoldsEveryHeaderAndSidebarControlWhole)
 {
+    // Every start shows the window at 1280 by 860 with Advanced Mode off: that size is allowed.
+    const auto plain = main->getMinimumSize();
+    EXPECT_LE (plain.x, 1280);
+    EXPECT_LE (plain.y, 860);
+
     main->setAdvancedMode (true);
     main->selectTab (0); // the Import button shows on the Board only
 
@@ -131,8 +140,8 @@ TEST_F (WindowLayoutTest, SmallestSizeHoldsEveryHeaderAndSidebarControlWhole)
         roomy[c] = c->getBounds();
 
     const auto minimum = main->getMinimumSize();
-    EXPECT_LE (minimum.x, 1280);  // the default size is allowed
-    EXPECT_LE (minimum.y, 860);
+    EXPECT_GT (minimum.x, plain.x);  // Advanced Mode's two tabs
+    EXPECT_EQ (minimum.y, plain.y);
     main->setSize (minimum.x, minimum.y);
 
     for (size_t i = 0; i < controls.size(); ++i)
@@ -159,7 +168,71 @@ TEST_F (WindowLayoutTest, SmallestSizeHoldsEveryHeaderAndSidebarControlWhole)
     window.setBoundsConstrained ({ 0, 0, 500, 350 });
     EXPECT_EQ (window.getContentComponent()->getWidth(), minimum.x);
     EXPECT_EQ (window.getContentComponent()->getHeight(), minimum.y);
+
+    // Without Advanced Mode the start size fits; turning it on there widens the window to hold
+    // the new tabs.
+    auto& content = *window.content;
+    content.setAdvancedMode (false);
+    window.setContentComponentSize (1280, 860);
+    EXPECT_EQ (content.getWidth(), 1280);
+    content.setAdvancedMode (true);
+    EXPECT_EQ (content.getWidth(), minimum.x);
+    EXPECT_EQ (content.getHeight(), 860);
     access.reset();
+}
+
+namespace
+{
+    // Where a text box's text (or its hint) has ink: every pixel, inside the outline, that stands
+    // apart from the box's body (its most frequent colour).
+    Rect textInk (juce::TextEditor& box)
+    {
+        juce::Image image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (tezmo::ThemePalette::getCurrent().bg));
+            box.paintEntireComponent (g, false);
+        }
+        std::map<juce::uint32, int> counts;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+        const auto body = juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                                          [] (auto& a, auto& b) { return a.second < b.second; })->first);
+        Rect ink;
+        for (int y = 3; y < image.getHeight() - 3; ++y)
+            for (int x = 3; x < image.getWidth() - 3; ++x)
+                if (tezmo::ThemePalette::contrastRatio (image.getPixelAt (x, y), body) > 1.5)
+                    ink = ink.isEmpty() ? Rect (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        return ink;
+    }
+}
+
+TEST_F (WindowLayoutTest, SearchBoxAtTheSmallestSizeShowsItsWholeHintInTheMiddleOfTheBox)
+{
+    main->setAdvancedMode (true);
+    main->selectTab (0);
+    auto& box = access->header().searchBox;
+    ASSERT_TRUE (box.isEmpty());
+    ASSERT_TRUE (box.getTextToShowWhenEmpty().isNotEmpty());
+
+    main->setSize (1600, 1000);
+    const auto roomy = textInk (box);
+    ASSERT_FALSE (roomy.isEmpty());
+
+    const auto minimum = main->getMinimumSize();
+    main->setSize (minimum.x, minimum.y);
+    const auto hint = textInk (box);
+    // As wide as with room to spare: no letters traded for "...".
+    EXPECT_EQ (hint.getWidth(), roomy.getWidth());
+    // As much room above the letters as below them.
+    EXPECT_LE (std::abs (hint.getY() - (box.getHeight() - hint.getBottom())), 2) << hint.toString();
+
+    // Typed text sits where its hint was.
+    box.setText ("Search sounds", false);
+    const auto typed = textInk (box);
+    EXPECT_LE (std::abs (typed.getY() - hint.getY()), 1) << typed.toString();
+    EXPECT_LE (std::abs (typed.getBottom() - hint.getBottom()), 1) << typed.toString();
 }
 
 TEST_F (WindowLayoutTest, ToastHasItsDarkBackingAndReadableTextInEveryTheme)

@@ -1,5 +1,7 @@
 #include "App/HeaderBar.h"
 
+#include <cmath>
+
 namespace tezmo::ui
 {
 
@@ -11,6 +13,10 @@ void HeaderBar::build (juce::Component& window, std::function<void (int)> select
              &visualizerTabButton, &modsTabButton, &synthTabButton, &themesTabButton, &ttsTabButton })
         window.addAndMakeVisible (c);
     setAdvancedMode (false);
+
+    // The hint and the typed text in the middle of the row's height, not at its top.
+    searchBox.setJustification (juce::Justification::centredLeft);
+    searchBox.setIndents (searchBox.getLeftIndent(), 0);
 
     const auto buttons = getTabButtons();
     for (int i = 0; i < (int) buttons.size(); ++i)
@@ -32,6 +38,7 @@ void HeaderBar::showSelectedTab (int index)
 
 void HeaderBar::setAdvancedMode (bool on)
 {
+    advancedMode = on;
     visualizerTabButton.setVisible (on);
     themesTabButton.setVisible (on);
 }
@@ -46,14 +53,21 @@ std::vector<HeaderBar::Slot> HeaderBar::getSlots()
 
 int HeaderBar::getMinimumWidth()
 {
-    // The search box keeps the room it has at the default size with every control shown; the
-    // extra buttons share what is left and are not counted.
-    constexpr int minimumSearchWidth = 48;
-
-    int width = minimumSearchWidth;
+    // The search box keeps room for its whole hint; the extra buttons share what is left and are
+    // not counted. "Import" shows on the Board alone but counts on every page, so that switching
+    // pages never changes the smallest size; only Advanced Mode's tabs do.
+    int width = getMinimumSearchWidth();
     for (const auto& slot : getSlots())
-        width += slot.width + slot.gap;
+        if (advancedMode || (slot.component != &visualizerTabButton && slot.component != &themesTabButton))
+            width += slot.width + slot.gap;
     return width;
+}
+
+int HeaderBar::getMinimumSearchWidth() const
+{
+    // The hint is drawn after the left indent, inside the border, in the box's font.
+    const auto hintWidth = (int) std::ceil (searchBox.getFont().getStringWidthFloat (searchBox.getTextToShowWhenEmpty()));
+    return juce::jmax (48, hintWidth + searchBox.getLeftIndent() + searchBox.getBorder().getLeftAndRight() + 2);
 }
 
 void HeaderBar::layout (juce::Rectangle<int> row, const std::vector<juce::Button*>& extraButtons)

@@ -25,8 +25,11 @@ public:
     void showSelectedTab (int index);
     /** The Visualizer and Themes tabs are shown only in Advanced Mode. */
     void setAdvancedMode (bool on);
-    /** The width at which every control, with Advanced Mode on, is whole beside a small search box. */
+    /** The width at which every control (with Advanced Mode's tabs while it is on) is whole beside
+        a search box that shows its whole hint. */
     int getMinimumWidth();
+    /** The search box's width that holds its whole hint. */
+    int getMinimumSearchWidth() const;
     /** Places the controls right to left along `row` (a hidden one takes no room), then
         `extraButtons` within what is left, and the search box in the rest. */
     void layout (juce::Rectangle<int> row, const std::vector<juce::Button*>& extraButtons);
@@ -41,6 +44,8 @@ private:
     // The controls from the right, each with its width and the gap left of it.
     struct Slot { juce::Component* component; int width, gap; };
     std::vector<Slot> getSlots();
+
+    bool advancedMode = false;
 };
 
 } // namespace tezmo::ui

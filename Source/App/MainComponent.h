@@ -80,9 +80,12 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** The smallest size at which every header control (with Advanced Mode on) and every sidebar
-        control is whole: the main window's resize limit. */
+    /** The smallest size at which every header control (Advanced Mode's tabs included while it is
+        on), the search box's hint and every sidebar control are whole: the main window's resize
+        limit. */
     juce::Point<int> getMinimumSize();
+    /** Called when the smallest size changed (Advanced Mode adds two tabs to the header). */
+    std::function<void()> onMinimumSizeChanged;
 
     void prepareToPlay (int expectedBlockLength, double sampleRate) override;
     void releaseResources() override;

@@ -125,6 +125,8 @@ void MainComponent::setAdvancedMode (bool on)
     advancedMode = on;
     header.setAdvancedMode (on);
     resized();
+    if (onMinimumSizeChanged)
+        onMinimumSizeChanged();
 
     if (! on && (currentTab == 3 || currentTab == 6))
         selectTab (2);

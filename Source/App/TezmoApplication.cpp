@@ -33,6 +33,8 @@ void TezmoApplication::MainWindow::setMainComponent (MainComponent* owned)
 {
     content = owned;
     setContentOwned (owned, true);
+    // A window narrower than a new minimum grows to it.
+    owned->onMinimumSizeChanged = [this] { updateMinimumSize(); };
     updateMinimumSize();
 }
 
