@@ -4,6 +4,10 @@
 #include "App/SaveStore.h"
 #include "App/TezmoApplication.h"
 #include "UI/SplashScreen.h"
+#include "OwnDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using tezmo::ui::SplashScreen;
 
@@ -224,4 +228,49 @@ TEST (SplashScreen, GreetingDrawsTheRareTitleAboutOnceInFortyAndEveryJoke)
     ASSERT_EQ (jokes.size(), tezmo::ui::splashJokes.size());
     for (const auto& [joke, count] : jokes)
         EXPECT_NEAR (count, draws / 32, 300) << joke;
+}
+
+TEST (SplashScreen, WindowShowsItsFirstFrameTheMomentItAppears)
+{
+    // The application's splash window, as start-up builds it.
+    tezmo::test::OwnDisplay::ensure();
+    TezmoApplication::SplashWindow window;
+    window.setContentOwned (new SplashScreen (0, "TEZMO", "joke"), false);
+    window.centreWithSize (480, 360);
+    const auto firstFrame = window.createComponentSnapshot (window.getLocalBounds());
+    window.showWithFirstFrame();
+
+    // Nothing here runs the message loop, so the program paints nothing into the window: what it
+    // shows once mapped is the display's own doing.
+    auto* display = XOpenDisplay (tezmo::test::OwnDisplay::display->getName().c_str());
+    ASSERT_NE (display, nullptr);
+    const auto handle = (::Window) reinterpret_cast<juce::pointer_sized_uint> (window.getPeer()->getNativeHandle());
+    XMapWindow (display, handle);
+    XSync (display, False);
+
+    XWindowAttributes attributes {};
+    ASSERT_NE (XGetWindowAttributes (display, handle, &attributes), 0);
+    ASSERT_EQ (attributes.map_state, IsViewable);
+    auto* shown = XGetImage (display, handle, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    ASSERT_NE (shown, nullptr);
+
+    // The title bar, the gradient's edge and centre, the logo: as the first frame paints them.
+    int differing = 0;
+    const juce::Point<int> probes[] = { { 240, 10 }, { 5, 60 }, { 470, 370 }, { 240, 200 }, { 240, 150 }, { 100, 300 } };
+    for (const auto p : probes)
+    {
+        const auto expected = firstFrame.getPixelAt (p.x, p.y);
+        const auto pixel = XGetPixel (shown, p.x, p.y);
+        const auto red = (int) ((pixel >> 16) & 0xff), green = (int) ((pixel >> 8) & 0xff), blue = (int) (pixel & 0xff);
+        if (std::abs (red - expected.getRed()) > 2 || std::abs (green - expected.getGreen()) > 2 || std::abs (blue - expected.getBlue()) > 2)
+        {
+            ++differing;
+            ADD_FAILURE() << p.toString() << ": shows " << red << "," << green << "," << blue << ", the first frame paints "
+                          << expected.toDisplayString (false);
+        }
+    }
+    EXPECT_EQ (differing, 0);
+
+    XDestroyImage (shown);
+    XCloseDisplay (display);
 }

@@ -2,6 +2,7 @@
 
 #include "App/MainComponent.h"
 #include "App/SaveStore.h"
+#include "Platform/WindowState.h"
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
 
@@ -15,6 +16,12 @@ TezmoApplication::SplashWindow::SplashWindow()
 
 void TezmoApplication::SplashWindow::closeButtonPressed()
 {
+}
+
+void TezmoApplication::SplashWindow::showWithFirstFrame()
+{
+    tezmo::platform::setWindowBackgroundPicture (*this, createComponentSnapshot (getLocalBounds()));
+    setVisible (true);
 }
 
 TezmoApplication::MainWindow::MainWindow (const juce::String& name)
@@ -124,7 +131,7 @@ void TezmoApplication::initialise (const juce::String&)
     window->setContentOwned (splash, false);
     window->centreWithSize (480, 360);
     window->setDropShadowEnabled (true);
-    window->setVisible (true);
+    window->showWithFirstFrame();
 
     splashWindow = std::move (window);
     splash->onFinished = [this] { splashFinished(); };

@@ -26,6 +26,11 @@ public:
     public:
         SplashWindow();
         void closeButtonPressed() override;
+
+        /** Shows the window with its first frame already in it: painted before the window goes
+            on screen and handed to the display as the window's background, so it never shows
+            empty (black) while the first paint is under way. */
+        void showWithFirstFrame();
     };
 
     class MainWindow : public juce::DocumentWindow
