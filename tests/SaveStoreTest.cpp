@@ -524,3 +524,62 @@ TEST (JsonFiles, LoadJsonObjectFallsBackToAnEmptyObject)
     EXPECT_EQ (nested.loadFileAsString(), "{\r\n}");
     dir.deleteRecursively();
 }
+
+TEST_F (SaveStoreTest, SavesThatWouldPassTheCapAreRefusedAndWhatWasSavedStays)
+{
+    // Strings of a fifth less than the cap: one fits, two in one file do not.
+    const auto big = [] (char c) { return juce::String::repeatedString (juce::String::charToString (c), (int) (tezmo::maxSaveFileBytes * 3 / 5)); };
+    juce::StringArray messages;
+    {
+        SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        ASSERT_TRUE (store.storeKey ("theme", object ({ { "theme", "X" } })));
+        ASSERT_TRUE (store.storeKey ("fxPresets", object ({ { "Robot", big ('r') } })));
+        const auto content = fileText (saveFile (3));
+        const auto prefs = fileText (saveFile (0));
+
+        // The staged file would be read back as nothing (and saved as null): refused before it.
+        EXPECT_FALSE (store.storeKey ("theme", object ({ { "theme", big ('a') + big ('b') } })));
+        // The staged file fits, the save file with both values would not.
+        EXPECT_FALSE (store.storeKey ("arpSongs", object ({ { "Song", big ('s') } })));
+
+        ASSERT_EQ (messages.size(), 2);
+        EXPECT_TRUE (messages[0].contains ("\"theme\"")) << messages[0];
+        EXPECT_TRUE (messages[1].contains ("tezmo_content.json")) << messages[1];
+        EXPECT_EQ (fileText (saveFile (0)), prefs);
+        EXPECT_EQ (fileText (saveFile (3)), content);
+        EXPECT_EQ (juce::JSON::parse (store.getStagedFile ("theme").loadFileAsString())["theme"].toString(), "X");
+        EXPECT_FALSE (store.getStagedFile ("arpSongs").exists()); // it had no saved value
+
+        // The refused value is not kept for the next save of the file, which goes through.
+        EXPECT_TRUE (store.storeKey ("arpSongs", object ({ { "Song", "short" } })));
+    }
+
+    EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), "X");
+    EXPECT_EQ (valueAfterRestart ("fxPresets")["Robot"].toString().length(), big ('r').length());
+    EXPECT_EQ (valueAfterRestart ("arpSongs")["Song"].toString(), "short");
+}
+
+TEST_F (SaveStoreTest, AFileThatReadsWithinTheCapIsNeverRewrittenPastIt)
+{
+    // Written on one line, as another tool may leave it: the store's own form indents every line
+    // by its depth, so this 400 KB file would be written as more than the cap.
+    juce::String nested = "[" + juce::String::repeatedString ("0,", 200000) + "0]";
+    for (int depth = 0; depth < 100; ++depth)
+        nested = "[" + nested + "]";
+    const auto onDisk = header + "\r\n{\"language\": {\"language\": \"de\"}, \"rgb\": " + nested + "}";
+    ASSERT_TRUE (saveFile (0).replaceWithText (onDisk, false, false, nullptr));
+    ASSERT_LT (saveFile (0).getSize(), tezmo::maxSaveFileBytes);
+
+    juce::StringArray messages;
+    {
+        SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        EXPECT_FALSE (store.storeKey ("theme", object ({ { "theme", "Y" } })));
+    }
+    EXPECT_EQ (messages.size(), 1);
+    EXPECT_EQ (fileText (saveFile (0)), onDisk);
+    EXPECT_EQ (valueAfterRestart ("language")["language"].toString(), "de");
+    SaveStore restarted;
+    EXPECT_TRUE (restarted.getSaveFile (0).root->getProperty ("rgb").isArray());
+}

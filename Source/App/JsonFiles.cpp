@@ -145,9 +145,57 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
     return ok && temp.replaceTarget();
 }
 
-bool saveJsonFile (const juce::File& file, const juce::var& value)
+namespace
 {
-    return replaceFileWithText (file, withCrLfLineEnds (juce::JSON::toString (value, false)));
+    // Collects what the JSON writer writes, up to a size; one byte more ends the writing.
+    class CappedTextStream final : public juce::OutputStream
+    {
+    public:
+        struct Full {};
+
+        explicit CappedTextStream (juce::int64 maxBytes) : limit (maxBytes) {}
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            if ((juce::int64) numBytes > limit - (juce::int64) out.getDataSize())
+                throw Full();
+            return out.write (data, numBytes);
+        }
+
+        juce::int64 getPosition() override { return (juce::int64) out.getDataSize(); }
+        bool setPosition (juce::int64) override { return false; }
+        void flush() override {}
+
+        juce::String text() const { return out.toUTF8(); }
+
+    private:
+        juce::int64 limit;
+        juce::MemoryOutputStream out;
+    };
+}
+
+std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine)
+{
+    // The writer ends every line with the stream's new-line text, CR LF unless changed; strings
+    // never hold a raw line feed (they are escaped), so no other line end can appear.
+    CappedTextStream out (maxBytes);
+    try
+    {
+        if (firstLine.isNotEmpty())
+            out << firstLine << "\r\n";
+        juce::JSON::writeToStream (out, value, false);
+    }
+    catch (const CappedTextStream::Full&)
+    {
+        return std::nullopt;
+    }
+    return out.text();
+}
+
+bool saveJsonFile (const juce::File& file, const juce::var& value, juce::int64 maxBytes)
+{
+    const auto text = jsonFileText (value, maxBytes);
+    return text.has_value() && replaceFileWithText (file, *text);
 }
 
 } // namespace tezmo

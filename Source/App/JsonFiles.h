@@ -36,9 +36,15 @@ juce::var loadJsonObject (const juce::File& file, juce::int64 maxBytes = maxSave
 // Nothing for an object or an array, whose framework text would be an address ("Object 0x...").
 std::optional<juce::String> jsonValueAsText (const juce::var& value);
 
+// The value as multi-line JSON with CR LF line ends (the framework's writer), after firstLine and
+// a CR LF when firstLine is given. Nothing when the text would be larger than maxBytes: a reader
+// with that cap would refuse it. Writing stops at the cap, so a value far past it costs no more.
+std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine = {});
+
 // Writes the value as multi-line JSON with CR LF line ends, replacing the file only once the new
-// content is completely on disk (see replaceFileWithText). False when nothing was replaced.
-bool saveJsonFile (const juce::File& file, const juce::var& value);
+// content is completely on disk (see replaceFileWithText). False when nothing was replaced, also
+// when the text would be larger than maxBytes, so nothing is written that its reader would refuse.
+bool saveJsonFile (const juce::File& file, const juce::var& value, juce::int64 maxBytes = maxSaveFileBytes);
 
 // Replaces the file with the text as UTF-8 (no byte-order mark). The text goes to a hidden
 // temporary file beside the target first (named after this process, see

@@ -2,10 +2,14 @@
 
 #include "App/JsonFiles.h"
 #include "Platform/FolderListing.h"
+#include "Platform/RegularFiles.h"
 #include "Platform/SafeFiles.h"
 #include "Platform/TempFolder.h"
+#include "UI/ToastHost.h"
 
 #include <atomic>
+#include <limits>
+#include <string_view>
 
 namespace tezmo
 {
@@ -126,22 +130,58 @@ juce::DynamicObject::Ptr SaveStore::parseSaveText (const juce::String& text)
     return nullptr;
 }
 
-juce::String SaveStore::buildSaveText (const juce::DynamicObject& root)
+std::optional<juce::String> SaveStore::buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes)
 {
     const juce::var rootVar (const_cast<juce::DynamicObject*> (&root));
-    return withCrLfLineEnds (juce::String (headerLine) + "\n" + juce::JSON::toString (rootVar, false));
+    return jsonFileText (rootVar, maxBytes, headerLine);
+}
+
+juce::String SaveStore::buildSaveText (const juce::DynamicObject& root)
+{
+    return *buildSaveTextWithin (root, std::numeric_limits<juce::int64>::max());
+}
+
+juce::String SaveStore::tooLargeMessage (const juce::String& what)
+{
+    return "Not saved: " + what + " would be larger than " + juce::String (maxSaveFileBytes / (1024 * 1024))
+           + " MB, more than tezmo can read back. The last save is kept.";
+}
+
+namespace
+{
+    size_t hashOf (const void* data, size_t numBytes)
+    {
+        return std::hash<std::string_view>() (std::string_view (static_cast<const char*> (data), numBytes));
+    }
+}
+
+void SaveStore::SaveFile::rememberBytes (const void* data, size_t numBytes)
+{
+    knownSize = (juce::int64) numBytes;
+    knownHash = hashOf (data, numBytes);
+}
+
+bool SaveStore::SaveFile::holdsKnownBytes (const juce::MemoryBlock& bytes) const
+{
+    return knownSize == (juce::int64) bytes.getSize() && knownHash == hashOf (bytes.getData(), bytes.getSize());
 }
 
 void SaveStore::SaveFile::load()
 {
     file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
 
-    if (const auto text = readTextFile (file))
-        if (auto parsed = parseSaveText (*text))
+    if (const auto bytes = platform::readRegularFile (file, maxSaveFileBytes))
+    {
+        if (auto parsed = parseSaveText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize())))
+        {
             root = parsed;
+            rememberBytes (bytes->getData(), bytes->getSize());
+        }
+    }
 }
 
 SaveStore::SaveStore()
+    : onSaveRefused ([] (const juce::String& message) { ui::showFailureToast (message); })
 {
     for (size_t i = 0; i < saveFiles.size(); ++i)
         saveFiles[i].fileName = fileNames[i];
@@ -224,12 +264,19 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry)
     if (entry.file.isDirectory())
         return false;
 
-    if (const auto text = readTextFile (entry.file))
+    if (const auto bytes = platform::readRegularFile (entry.file, maxSaveFileBytes))
     {
+        // Still what this store last read or wrote: every key in it is in the root already. A file
+        // near the size cap takes seconds to parse, so this spares each commit that.
+        if (entry.holdsKnownBytes (*bytes))
+            return true;
+
+        const auto text = juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+
         // Another instance may have committed keys since we last wrote the file: take them over,
         // so this rewrite does not put their older values back. Keys changed here and not yet
         // written keep our value.
-        if (const auto onDisk = parseSaveText (*text))
+        if (const auto onDisk = parseSaveText (text))
         {
             for (const auto& property : onDisk->getProperties())
                 if (! entry.unsavedKeys.contains (property.name.toString()))
@@ -237,7 +284,7 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry)
             return true;
         }
 
-        if (stripLeadingCommentLines (*text).trim().isEmpty())
+        if (stripLeadingCommentLines (text).trim().isEmpty())
             return true;
     }
     else if (entry.file.getSize() == 0)
@@ -248,17 +295,22 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry)
     return keepAside (entry.file);
 }
 
-bool SaveStore::rewrite (SaveFile& entry)
+SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
 {
     const platform::InterProcessLock lock (lockFileFor (entry.file), lockTimeoutMs);
-    if (! lock.isLocked())
-        return false;
+    if (! lock.isLocked() || ! takeOverFromDisk (entry))
+        return Rewrite::failed;
 
-    if (! takeOverFromDisk (entry) || ! replaceFileWithText (entry.file, buildSaveText (*entry.root)))
-        return false;
+    const auto text = buildSaveTextWithin (*entry.root, maxSaveFileBytes);
+    if (! text.has_value())
+        return Rewrite::tooLarge;
 
+    if (! replaceFileWithText (entry.file, *text))
+        return Rewrite::failed;
+
+    entry.rememberBytes (text->toRawUTF8(), text->getNumBytesAsUTF8());
     entry.unsavedKeys.clear();
-    return true;
+    return Rewrite::written;
 }
 
 bool SaveStore::commitKey (const juce::String& key)
@@ -270,15 +322,42 @@ bool SaveStore::commitKey (const juce::String& key)
         value = parseJson (*text);
 
     auto& entry = saveFiles[(size_t) fileIndexForKey (key)];
+    const bool hadValue = entry.root->hasProperty (key);
+    const auto previous = entry.root->getProperty (key);
+    const bool wasUnsaved = entry.unsavedKeys.contains (key);
+
     entry.root->setProperty (key, value);
     entry.unsavedKeys.addIfNotAlreadyThere (key);
 
-    return rewrite (entry);
+    const auto outcome = rewrite (entry);
+    if (outcome == Rewrite::tooLarge)
+    {
+        // Kept in memory, this value would make every later save of the file too large as well.
+        if (hadValue)
+            entry.root->setProperty (key, previous);
+        else
+            entry.root->removeProperty (key);
+        if (! wasUnsaved)
+            entry.unsavedKeys.removeString (key);
+        exportKey (key);
+
+        if (onSaveRefused)
+            onSaveRefused (tooLargeMessage (entry.fileName));
+    }
+    return outcome == Rewrite::written;
 }
 
 bool SaveStore::storeKey (const juce::String& key, const juce::var& value)
 {
-    return saveJsonFile (getStagedFile (key), value) && commitKey (key);
+    const auto text = jsonFileText (value, maxSaveFileBytes);
+    if (! text.has_value())
+    {
+        // Committed, it would be read back as nothing and stored as null over the saved value.
+        if (onSaveRefused)
+            onSaveRefused (tooLargeMessage ("the \"" + key + "\" settings"));
+        return false;
+    }
+    return replaceFileWithText (getStagedFile (key), *text) && commitKey (key);
 }
 
 } // namespace tezmo

@@ -2,6 +2,10 @@
 
 #include <JuceHeader.h>
 #include <array>
+#include <functional>
+#include <optional>
+
+#include "App/JsonFiles.h"
 
 namespace tezmo
 {
@@ -25,8 +29,17 @@ public:
         // instance's value on disk never replaces them.
         juce::StringArray unsavedKeys;
 
+        // Size and hash of the bytes last read from the file into the root or written to it from
+        // the root. While the file still holds exactly these, nobody has written it since, and a
+        // commit need not parse it again for other instances' keys. A size of -1: not known.
+        juce::int64 knownSize = -1;
+        size_t knownHash = 0;
+
         // Resolves the file in the current working directory and reads it into the root.
         void load();
+
+        void rememberBytes (const void* data, size_t numBytes);
+        bool holdsKnownBytes (const juce::MemoryBlock& bytes) const;
     };
 
     struct KeyRoute
@@ -67,6 +80,15 @@ public:
     // committed, so it can never store null over a good value.
     bool storeKey (const juce::String& key, const juce::var& value);
 
+    // The store never writes a file it would refuse to read (larger than maxSaveFileBytes). Such a
+    // save is refused whole: the file stays as it was, and a commit also puts the key's last saved
+    // value back, in memory and in its staged file, so the file's other keys still save. This
+    // tells the user; by default as a toast on the main window.
+    std::function<void (const juce::String& message)> onSaveRefused;
+
+    // What the user is told when a save of the named file or settings would be too large to read.
+    static juce::String tooLargeMessage (const juce::String& what);
+
     // The staged file of a key (whether or not it exists yet).
     juce::File getStagedFile (const juce::String& key) const;
 
@@ -81,13 +103,18 @@ public:
     // The save file's text as it is written: header line, then the root as JSON, CR LF line ends.
     static juce::String buildSaveText (const juce::DynamicObject& root);
 
+    // The same, or nothing when it would be larger than maxBytes.
+    static std::optional<juce::String> buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes);
+
     // Parses a save file's text: leading "//" lines are skipped; anything but a JSON object gives
     // nothing.
     static juce::DynamicObject::Ptr parseSaveText (const juce::String& text);
 
 private:
+    enum class Rewrite { written, failed, tooLarge };
+
     static bool takeOverFromDisk (SaveFile& entry);
-    static bool rewrite (SaveFile& entry);
+    static Rewrite rewrite (SaveFile& entry);
 
     std::array<SaveFile, numSaveFiles> saveFiles;
     juce::File stagingFolder;
