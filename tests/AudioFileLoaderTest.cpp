@@ -605,7 +605,8 @@ TEST (AudioFileLoader, HighRateSourcesHoldLittleMoreThanTheirResultWhileDecoding
         EXPECT_EQ (decoded->getNumSamples(), expectedLength);
         EXPECT_EQ (decoded->getSample (1, expectedLength - 1), 0.0f);
         EXPECT_EQ (budget.used(), resultBytes);
-        EXPECT_LT (grown, resultBytes + 64 * 1024 * 1024)
+        // An address sanitizer adds an eighth of what is allocated for its shadow.
+        EXPECT_LT (grown, resultBytes + resultBytes / 8 + 64 * 1024 * 1024)
             << "peak grew by " << grown / (1024 * 1024) << " MB for " << resultBytes / (1024 * 1024) << " MB of result";
     }
 }

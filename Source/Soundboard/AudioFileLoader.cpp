@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -22,19 +23,17 @@ namespace
     The conversion needs the source's length before the first output sample (both ends land on the
     source's ends), so a pass is run for a length known in advance. A pass that sees a different
     number of frames (a header that was wrong, a file damaged past its header) still counts them
-    all, so the next pass can run with the true length. With no output buffer a pass only counts. */
+    all, so the next pass can run with the true length. Without a way to make the result a pass only
+    counts. The result is made when its first frames arrive: a header's claim costs nothing while
+    nothing decodes. */
 class Conversion
 {
 public:
-    Conversion (juce::int64 sourceLength, juce::AudioBuffer<float>* output, juce::int64 maxFrames, const std::atomic<bool>* cancelFlag)
-        : expected (sourceLength), out (output), limit (maxFrames), cancel (cancelFlag)
+    using MakeResult = std::function<SharedAudioBuffer()>;
+
+    Conversion (juce::int64 sourceLength, MakeResult makeResultBuffer, juce::int64 maxFrames, const std::atomic<bool>* cancelFlag)
+        : expected (sourceLength), makeResult (std::move (makeResultBuffer)), limit (maxFrames), cancel (cancelFlag)
     {
-        if (out != nullptr)
-        {
-            outLength = out->getNumSamples();
-            dest[0] = out->getWritePointer (0);
-            dest[1] = out->getWritePointer (1);
-        }
     }
 
     /** n frames (right null for a mono source). False stops the decode: cancelled, or more frames
@@ -58,8 +57,10 @@ public:
             tooLong = true;
             return false;
         }
-        if (out == nullptr || received > expected)
+        if (makeResult == nullptr || received > expected)
             return true; // counting only: this pass's output is not used
+        if (result == nullptr && ! startResult())
+            return false;
 
         const float* in[2] = { left, right };
         if (outLength == expected)
@@ -92,21 +93,47 @@ public:
     }
 
     juce::int64 frames() const noexcept { return received; }
-    bool wasCancelled() const noexcept { return cancelled; }
-    bool wasTooLong() const noexcept { return tooLong; }
+    /** Cancelled, longer than allowed, or its result could not be made (budget or memory). */
+    bool failed() const noexcept { return cancelled || tooLong || noResult; }
 
-    /** Every output sample was made from exactly the frames the pass expected. */
-    bool isComplete() const noexcept { return out != nullptr && received == expected && nextOut == outLength; }
+    /** The result, when every output sample was made from exactly the frames the pass expected. */
+    SharedAudioBuffer completeResult() const
+    {
+        return result != nullptr && received == expected && nextOut == outLength ? result : nullptr;
+    }
 
 private:
+    bool startResult()
+    {
+        // Called from inside the decoders' callbacks, through which nothing may be thrown.
+        try
+        {
+            result = makeResult();
+        }
+        catch (const std::bad_alloc&)
+        {
+            result = nullptr;
+        }
+        if (result == nullptr)
+        {
+            noResult = true;
+            return false;
+        }
+        outLength = result->getNumSamples();
+        dest[0] = result->getWritePointer (0);
+        dest[1] = result->getWritePointer (1);
+        return true;
+    }
+
     juce::int64 expected;
-    juce::AudioBuffer<float>* out;
+    MakeResult makeResult;
+    SharedAudioBuffer result;
     juce::int64 limit;
     const std::atomic<bool>* cancel;
     juce::int64 outLength = 0, received = 0, nextOut = 0;
     float* dest[2] = {};
     float previous[2] = {};
-    bool cancelled = false, tooLong = false;
+    bool cancelled = false, tooLong = false, noResult = false;
 };
 
 //==============================================================================
@@ -356,7 +383,7 @@ SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& form
         // Nothing to trust: one pass counts the frames, holding none of them.
         Conversion count (0, nullptr, maxSource, limits.cancel);
         runPass (count);
-        if (count.wasCancelled() || count.wasTooLong())
+        if (count.failed())
             return {};
         length = count.frames();
     }
@@ -369,16 +396,17 @@ SharedAudioBuffer decode (const juce::File& file, juce::AudioFormatManager& form
         if (! (newLengthExact <= (double) maxSamples))
             return {};
         const int newLength = juce::jmax (1, (int) newLengthExact);
-        auto result = limits.budget != nullptr ? limits.budget->allocate (newLength)
-                                               : std::make_shared<juce::AudioBuffer<float>> (2, newLength);
-        if (result == nullptr)
-            return {};
-
-        Conversion conversion (length, result.get(), maxSource, limits.cancel);
+        const auto* budget = limits.budget;
+        Conversion conversion (length, [budget, newLength]
+                               {
+                                   return budget != nullptr ? budget->allocate (newLength)
+                                                            : std::make_shared<juce::AudioBuffer<float>> (2, newLength);
+                               },
+                               maxSource, limits.cancel);
         runPass (conversion);
-        if (conversion.wasCancelled() || conversion.wasTooLong())
+        if (conversion.failed())
             return {};
-        if (conversion.isComplete())
+        if (auto result = conversion.completeResult())
             return result;
         length = conversion.frames();
     }

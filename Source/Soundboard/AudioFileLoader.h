@@ -60,7 +60,7 @@ struct DecodeLimits
 /** Decodes a file (any format the manager knows) into two channels at 44100 Hz: a mono file fills
     both channels, channels past the second are dropped, other rates are converted linearly with the
     first and last samples kept. The source is converted block by block as it decodes, so a decode
-    holds its result (reserved against the budget before a sample is made) and little else, whatever
+    holds its result (reserved against the budget as the first frames arrive) and little else, whatever
     the source's rate; only the result's pages that samples reach become resident. Where the header
     gives no length to trust (MP3) or gives a wrong one, the file is decoded twice: once to count its
     frames, once to convert them. A damaged or cut-off file keeps what decodes before the damage.
