@@ -434,7 +434,8 @@ TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
     ASSERT_EQ (access->appModHost().mods.size(), 1u);
     EXPECT_TRUE (reports->contains ("Loading app mods 1/1"));
     EXPECT_EQ (mods.countCalls ("AppA init"), 1);
-    // The splash repaints between files, but the UI tick only starts once the devices are open.
+    // The splash is told of every file, but the UI tick (and the mods' ticks with it) only runs
+    // from the start step on.
     EXPECT_FALSE (mods.anyCallStartsWith ("AppA tick"));
     ::unsetenv ("TEZMO_TEST_APPMOD_TICKS");
 }

@@ -5,6 +5,7 @@
 #include "HotkeyRig.h"
 #include "Soundboard/BoardController.h"
 #include "Soundboard/BoardPage.h"
+#include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SoundImport.h"
 #include "Soundboard/StartupSlotLoader.h"
 #include "UI/DialogHost.h"
@@ -22,9 +23,10 @@ struct BoardRig : HotkeyRig
     {
         dialogs.showWindows = false;
         hotkeys.showStatus = [this] (const juce::String& text, StatusTone) { status = text; };
-        board.loadBoards();
+        readSoundboardDocuments (soundboard, saveStore);
+        hotkeys.loadRecordHotkey();
         board.wireToolbar (searchBox, stopAllSoundsButton, importButton);
-        board.attachPage (page);
+        board.start();
     }
 
     ~BoardRig() { board.shutdown(); }
@@ -37,10 +39,10 @@ struct BoardRig : HotkeyRig
     juce::TextEditor searchBox;
     juce::TextButton stopAllSoundsButton { "Stop All Sounds" }, importButton { "Import" };
     juce::String status;
-    // No window to take the focus: tests hand the key of a binding to the hotkeys themselves.
-    BoardController board { soundboard, saveStore, hotkeys, recorder, soundImport, slotLoader, dialogs, recordingsFolder,
-                            { [this] { return searchBox.getText(); }, [] {} } };
     ui::BoardPage page { soundboard, dialogs, playback };
+    // No window to take the focus: tests hand the key of a binding to the hotkeys themselves.
+    BoardController board { soundboard, saveStore, hotkeys, recorder, soundImport, slotLoader, dialogs, page,
+                            recordingsFolder, { [this] { return searchBox.getText(); }, [] {} } };
 };
 
 } // namespace tezmo::test

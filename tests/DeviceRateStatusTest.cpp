@@ -27,6 +27,7 @@ TEST (DeviceRateStatus, DeviceAtAnotherRateIsResampledAndItsRateShown)
     ASSERT_TRUE (display.isRunning());
 
     auto main = std::make_unique<MainComponent> (nullptr);
+    main->start();
     MainComponentTestAccess access { *main };
     auto* status = dynamic_cast<juce::Label*> (access.sidebarControl ("deviceStatus"));
     ASSERT_NE (status, nullptr);

@@ -139,7 +139,6 @@ TEST (JsonNesting, DeepFilesAreUnreadableNotFatal)
     ASSERT_TRUE (themes.getChildFile ("Fine.theme.json").replaceWithText ("{\"name\": \"Fine\"}"));
     ui::LookAndFeel lookAndFeel;
     ThemeManager themeManager (lookAndFeel);
-    themeManager.pumpMessages = nullptr;
     themeManager.loadUserThemes (themes);
     EXPECT_TRUE (themeManager.getThemeNames().contains ("Fine"));
     EXPECT_FALSE (themeManager.getThemeNames().contains ("Deep"));

@@ -48,6 +48,7 @@ struct MainComponentTestAccess
     tezmo::HotkeyDispatch& hotkeys() { return *m.hotkeys; }
     tezmo::DeviceRateBoundary& rateBoundary() { return m.deviceBlock.rateBoundary; }
     tezmo::ui::GlobalHotkeyWatcher& globalHotkeys() { return m.globalHotkeys; }
+    tezmo::StartupSlotLoader& slotLoader() { return m.slotLoader; }
 
     // The Board tab.
     tezmo::ui::BoardPage& boardPage() { return *m.boardPage; }
@@ -166,6 +167,7 @@ protected:
     void SetUp() override
     {
         main = std::make_unique<MainComponent> (nullptr);
+        main->start();
         access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
     }
 

@@ -275,6 +275,7 @@ TEST_F (MainLayoutTest, SoundboardDocumentIsReadAtStartAndSavedOnEveryChange)
         R"({"soundboardConfig": {"activeBoard": 1, "boards": [{"name": "One"}, {"name": "Two", "slots": {"5": {"hotkey": "f9"}}}]}})"));
 
     main = std::make_unique<MainComponent> (nullptr);
+    main->start();
     access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
     auto& soundboard = access->soundboard();
     ASSERT_EQ (soundboard.boards.size(), 2u);

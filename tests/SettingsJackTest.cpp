@@ -64,6 +64,7 @@ namespace
         void startMain()
         {
             main = std::make_unique<MainComponent> (nullptr);
+            main->start();
             access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
         }
     };

@@ -317,6 +317,7 @@ TEST_F (SettingsInMain, SavedSettingsAreInForceFromTheStart)
         tezmo::saveSettingsGroup (store, tezmo::PerformanceSettings { 9, true, 2 });
     }
     main = std::make_unique<MainComponent> (nullptr);
+    main->start();
     access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
 
     EXPECT_EQ (access->uiTimer().getTimerInterval(), 33);

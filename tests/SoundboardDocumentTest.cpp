@@ -9,6 +9,7 @@
 #include "FreshWorkingDirectory.h"
 #include "PumpUntil.h"
 #include "Soundboard/SoundboardDocument.h"
+#include "Soundboard/StartupSlotLoader.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "WorkFiles.h"
 
@@ -53,7 +54,8 @@ struct Program
             ++changes;
             tezmo::saveSoundboardConfig (engine, store);
         };
-        tezmo::loadSoundboardDocuments (engine, store, loader, recordings);
+        tezmo::readSoundboardDocuments (engine, store);
+        loader.start (recordings);
         EXPECT_TRUE (test::pumpUntil ([this] { return ! loader.isLoading(); }));
     }
 };
@@ -417,7 +419,8 @@ TEST_F (SoundboardDocumentTest, StartUpDecodingFillsTheSlotsAfterwardsAndOnlyOnI
     tezmo::StartupSlotLoader loader { engine };
     juce::Array<int> filled;
     loader.onSlotLoaded = [&] (int slot) { filled.add (slot); };
-    tezmo::loadSoundboardDocuments (engine, store, loader, workFile ("saved_recordings"));
+    tezmo::readSoundboardDocuments (engine, store);
+    loader.start (workFile ("saved_recordings"));
 
     // Nothing is decoded on the caller's thread: the slots have their names, not yet their sounds.
     EXPECT_EQ (engine.liveSlots[0].name, "a.wav");
@@ -435,7 +438,8 @@ TEST_F (SoundboardDocumentTest, StartUpDecodingFillsTheSlotsAfterwardsAndOnlyOnI
     // the board now live.
     SoundboardEngine again;
     tezmo::StartupSlotLoader secondLoader { again };
-    tezmo::loadSoundboardDocuments (again, store, secondLoader, workFile ("saved_recordings"));
+    tezmo::readSoundboardDocuments (again, store);
+    secondLoader.start (workFile ("saved_recordings"));
     again.switchBoard (1);
     ASSERT_TRUE (test::pumpUntil ([&] { return ! secondLoader.isLoading(); }));
     for (const auto& slot : again.liveSlots)
@@ -462,7 +466,8 @@ TEST_F (SoundboardDocumentTest, QuittingDuringStartUpDecodingStopsItCleanly)
     SoundboardEngine engine;
     {
         tezmo::StartupSlotLoader loader { engine };
-        tezmo::loadSoundboardDocuments (engine, store, loader, workFile ("saved_recordings"));
+        tezmo::readSoundboardDocuments (engine, store);
+        loader.start (workFile ("saved_recordings"));
     } // quit: the loader stops and waits for its thread
 
     bool marker = false;

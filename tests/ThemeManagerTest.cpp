@@ -19,7 +19,7 @@ namespace
         void SetUp() override
         {
             ThemePalette::getCurrent() = ThemePalette();
-            manager.pumpMessages = [this] (int ms) { pumps.add (ms); };
+            manager.onFileRead = [this] { ++filesRead; };
             folder.createDirectory();
         }
 
@@ -53,7 +53,7 @@ namespace
         juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile ("mods/themes");
         tezmo::ui::LookAndFeel lookAndFeel;
         ThemeManager manager { lookAndFeel };
-        juce::Array<int> pumps;
+        int filesRead = 0;
     };
 }
 
@@ -124,7 +124,7 @@ TEST_F (ThemeManagerTest, UserThemeFilesFillTheRegistry)
     auto names = manager.getThemeNames();
     names.removeRange (0, 14);
     EXPECT_EQ (names, juce::StringArray ({ "", "Cursor", "Loud", "Only Accent", "Zed.theme" }));
-    EXPECT_EQ (pumps, juce::Array<int> ({ 2, 2, 2, 2, 2 }));
+    EXPECT_EQ (filesRead, 5);
 
     ThemePalette palette;
     ASSERT_TRUE (manager.getTheme ("Only Accent", palette));
@@ -210,7 +210,6 @@ TEST_F (ThemeManagerTest, SavedThemeFilesHoldOnlyWhatIsSet)
     EXPECT_TRUE (manager.getThemeNames().contains ("a/b:c"));
     ASSERT_TRUE (manager.applyTheme ("a/b:c"));
     ThemeManager fresh { lookAndFeel };
-    fresh.pumpMessages = nullptr;
     fresh.loadUserThemes (folder);
     ThemePalette readBack;
     ASSERT_TRUE (fresh.getTheme ("a/b:c", readBack));

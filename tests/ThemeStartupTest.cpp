@@ -34,7 +34,12 @@ namespace
         void SetUp() override { tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette(); }
         void TearDown() override { tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette(); }
 
-        static std::unique_ptr<MainComponent> start() { return std::make_unique<MainComponent> (nullptr); }
+        static std::unique_ptr<MainComponent> start()
+        {
+            auto main = std::make_unique<MainComponent> (nullptr);
+            main->start();
+            return main;
+        }
 
         static inline std::unique_ptr<tezmo::test::e2e::MachineWideTurn> turn;
         static inline std::unique_ptr<tezmo::test::XvfbDisplay> display;

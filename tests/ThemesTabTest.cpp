@@ -30,6 +30,8 @@ namespace
             themes.loadThemes();
             themes.loadColourCycling();
             themes.buildThemesTab (viewport);
+            // The window's start sets the cycling's rate, from the performance settings.
+            rgbEngine.setFrameRate (60);
         }
 
         ~ThemesRig() { themes.shutdown(); }

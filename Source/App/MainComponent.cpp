@@ -22,6 +22,10 @@ void MainComponent::reportStartupStep (const juce::String& text)
     reportProgress (text, 0, 0);
 }
 
+// Construction builds every part and wires it, and starts nothing: no worker, scan, timer,
+// thread, device or App Mod tick runs, and the message loop is never run (the splash is painted
+// without it), so no queued work can reach a part that is not built yet. start() then starts
+// everything, in its written order.
 MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     : splashProgress (std::move (splashProgressCallback))
 {
@@ -32,11 +36,9 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     micRecorder = std::make_unique<tezmo::MicRecorder> (soundboard, folders.recordings);
     hotkeys = std::make_unique<tezmo::HotkeyDispatch> (soundboard, *micRecorder, globalHotkeys, saveStore, boardPlayback);
-    board = std::make_unique<tezmo::BoardController> (soundboard, saveStore, *hotkeys, *micRecorder, soundImport, slotLoader,
-                                                       dialogs, folders.recordings, tezmo::BoardController::Window {
-                                                           [this] { return header.searchBox.getText(); },
-                                                           [this] { grabKeyboardFocus(); } });
-    board->loadBoards();
+    // The saved boards and the record hotkey; the sounds decode once the window is started.
+    tezmo::readSoundboardDocuments (soundboard, saveStore);
+    hotkeys->loadRecordHotkey();
 
     // Every hook is in place before the device opens and is never replaced afterwards.
     engine.postFxSource = [this] (juce::AudioBuffer<float>& block, int n)
@@ -53,7 +55,10 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     engine.systemAudioSource = [this] (juce::AudioBuffer<float>& block, int n) { systemAudioCapture.mixInto (block, n); };
 
     songManager = std::make_unique<tezmo::SongManager> (synthEngine, saveStore.exportKey ("arpSongs"), folders.songs);
+    // Many theme files take a while: the splash shows each one.
+    themeManager.onFileRead = [this] { reportStartupStep ("Loading themes"); };
     themes.loadThemes();
+    themeManager.onFileRead = nullptr;
 
     uiPresetManager.restoreSelection (saveStore);
 
@@ -62,7 +67,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     languageManager.restoreSelection (saveStore);
 
-    // A saved cycling mode starts here, at 60 Hz until the performance settings set the rate.
+    // The saved cycling is read here and runs from the start step on.
     themes.loadColourCycling();
 
     // Read now, applied once the audio device is open.
@@ -77,50 +82,73 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     reportStartupStep ("Building pages");
     buildFrame();
     buildPages();
-    // After the Mods page and before the UI tick starts: no mod ticks while they load.
+    // After the pages, which a mod's calls may reach while it loads. Their ticks run from the
+    // start step on.
     wireAppModQueries();
-    appModHost.loadAll (folders.appMods, [this] (int done, int total)
-    {
-        if (splashProgress)
-            splashProgress ("Loading app mods", done, total);
-        // Lets the splash repaint between files.
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
-            mm->runDispatchLoopUntil (1);
-    });
+    appModHost.loadAll (folders.appMods, [this] (int done, int total) { reportProgress ("Loading app mods", done, total); });
     reportStartupStep ("Building themes and speech pages");
     themes.buildThemesTab (themesViewport);
     buildTtsPage();
     applyTranslations();
     selectTab (0);
-
-    setSize (1280, 860);
-
-    reportStartupStep ("Opening audio devices");
-    setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
-    deviceSelection.refreshDeviceLists();
-    // Experimental first, so the Performance buffer size is the one in force; this also starts
-    // the UI tick at the saved rate.
     registerUiTickSteps();
-    performanceControl.applyExperimental();
-    performanceControl.applyPerformance();
-
-    deviceBlock.engineRunning.store (true);
-    refreshEngineButton();
-
-    appearance.playStartupSound();
-
     wireExtras();
-    supportPopup.showIfNeeded();
-
-    richPresence.setEnabled (appearance.richPresenceEnabled);
-    richPresence.start();
 
     // Last, in front of every other child.
     addChildComponent (jellyfishOverlay);
     jellyfishOverlay.setVisible (! performanceControl.performance.reducedEffects);
     jellyfishOverlay.toFront (false);
 
+    setSize (1280, 860);
+}
+
+void MainComponent::start()
+{
+    if (started)
+        return;
+    started = true;
+
+    // 1. The soundboard: the saved sounds decode into their cards, and the global hotkeys are
+    //    listened for.
+    board->start();
+
+    // 2. The audio devices: the main device's callback runs from here on; then the device lists
+    //    are filled, the saved devices chosen (the "device" key is written only now) and the
+    //    monitor opened.
+    reportStartupStep ("Opening audio devices");
+    setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
+    deviceSelection.refreshDeviceLists();
+
+    // 3. Experimental first, so the Performance buffer size is the one in force; this sets the
+    //    colour cycling going at its rate and starts the UI tick (the App Mods' ticks with it).
+    performanceControl.applyExperimental();
+    performanceControl.applyPerformance();
+
+    // 4. The engine passes the voice on, and the startup sound is armed.
+    deviceBlock.engineRunning.store (true);
+    refreshEngineButton();
+    appearance.playStartupSound();
+
+    // 5. The keyboard focus, the support popup, the chat-service presence and the jellyfish.
     grabKeyboardFocus();
+    supportPopup.showIfNeeded();
+    richPresence.setEnabled (appearance.richPresenceEnabled);
+    richPresence.start();
+    jellyfishOverlay.start();
+
+    // 6. A reload an App Mod asked for while it loaded runs now, before the start-up scan.
+    if (std::exchange (reloadAskedBeforeStart, false))
+        reloadAllMods();
+}
+
+void MainComponent::reloadAllMods()
+{
+    if (! started)
+    {
+        reloadAskedBeforeStart = true;
+        return;
+    }
+    modScans.reloadAllMods();
 }
 
 MainComponent::~MainComponent()

@@ -67,7 +67,18 @@ namespace tezmo::ui { class BoardPage; class ModderView; class SettingsPage; cla
     engines, the devices, the settings groups and the pages. It is also the audio source that the
     framework's audio source player calls on the audio thread.
 
-    Members are declared in the order they are built; the destructor takes them down in reverse. */
+    Members are declared in the order they are built; the destructor takes them down in reverse.
+
+    Construction builds and wires every part and starts none of them; start() starts them all.
+    What a part may count on:
+    - at construction: every part declared before it; the engines, settings and pages through
+      references or hooks that are wired before they can be called. Nothing runs on another
+      thread or from the message loop yet, so no callback can come before the window is whole.
+    - from start() on: the whole window. start() starts, in this order, the soundboard's decoding
+      and global hotkeys, the audio device (then the device lists and the monitor), the
+      experimental and performance settings (the colour cycling and the UI tick with them), the
+      engine and the startup sound, the focus, the support popup, the presence thread and the
+      jellyfish; the application then starts the mod scan. */
 class MainComponent : public juce::AudioAppComponent,
                       public tezmo::ui::ToastHost
 {
@@ -77,6 +88,11 @@ public:
 
     explicit MainComponent (ProgressCallback splashProgressCallback);
     ~MainComponent() override;
+
+    /** Starts every worker, scan, timer, thread and device of the window, in the written order
+        above; once, after construction and once the component is in its window. Like
+        construction, it never runs the message loop. */
+    void start();
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -113,7 +129,8 @@ public:
 
     // Forwarders for the callers of these names (the application, App Mods, tests).
     void startModScan (std::function<void()> onDone) { modScans.startModScan (std::move (onDone)); }
-    void reloadAllMods() { modScans.reloadAllMods(); }
+    /** "Reload All Mods"; asked for before start() (by an App Mod while it loads), it runs there. */
+    void reloadAllMods();
     juce::String handleAppModQuery (const juce::String& method, const juce::String& args) { return appModQueries.handle (method, args); }
     std::vector<tezmo::GlitchEffectEntry> getGlitchEffects() { return tezmo::glitchEffectsOf (engine.params); }
     void updateRichPresence() { presence.update(); }
@@ -173,7 +190,7 @@ private:
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
     // Declared before any chooser it hands results to, so that a pending chooser goes first.
     tezmo::SoundImport soundImport { soundboard };
-    // Decodes the saved sounds after the window is up; stopped before the soundboard goes.
+    // Decodes the saved sounds from the start step on; stopped before the soundboard goes.
     tezmo::StartupSlotLoader slotLoader { soundboard };
     int splashStyleIndex = 0;
     std::unique_ptr<tezmo::SongManager> songManager;
@@ -211,6 +228,7 @@ private:
     tezmo::ui::HeaderBar header;
     int currentTab = 0;
     bool advancedMode = false;
+    bool started = false, reloadAskedBeforeStart = false;
 
     tezmo::ui::SmoothViewport fxRackViewport, settingsViewport, visualizerViewport,
                               modsViewport, synthViewport, themesViewport, ttsViewport;
@@ -244,7 +262,7 @@ private:
                                                          [this] { return currentTab; }, [this] { return sidebar.quickPresetCombo.getText(); },
                                                          [this] { return visualizerContent.modeCombo.getText(); } } };
 
-    // Always over the whole window, in front of the pages; its timer runs from here on.
+    // Always over the whole window, in front of the pages; it animates from the start step on.
     tezmo::ui::JellyfishOverlay jellyfishOverlay;
 
     // Shows the controls' tooltips, in the look-and-feel's tooltip colours.
@@ -256,10 +274,10 @@ private:
     tezmo::ui::DialogHost dialogs { *this };
 
     // The Board tab: selector bar, playback row and slot cards (its grid viewport is the Board's
-    // page viewport). Built in the constructor's body, once the theme is in force; destroyed
-    // before the dialogs, whose answers find it gone.
-    std::unique_ptr<tezmo::BoardController> board;
+    // page viewport), then its controller, which holds the page. Built in the constructor's body,
+    // once the theme is in force; destroyed before the dialogs, whose answers find them gone.
     std::unique_ptr<tezmo::ui::BoardPage> boardPage;
+    std::unique_ptr<tezmo::BoardController> board;
 
     tezmo::ModScanController modScans { audioMods, visualizerMods, visualizerContent, { folders.audioMods, folders.visualizerMods }, *this,
                                         { [this] (const juce::String& stage, int done, int total) { reportProgress (stage, done, total); },

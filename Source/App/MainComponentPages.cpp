@@ -18,7 +18,11 @@ void MainComponent::buildPages()
 
     boardPage = std::make_unique<tezmo::ui::BoardPage> (soundboard, dialogs, boardPlayback);
     addChildComponent (*boardPage);
-    board->attachPage (*boardPage);
+    board = std::make_unique<tezmo::BoardController> (soundboard, saveStore, *hotkeys, *micRecorder, soundImport, slotLoader,
+                                                       dialogs, *boardPage, folders.recordings, tezmo::BoardController::Window {
+                                                           [this] { return header.searchBox.getText(); },
+                                                           [this] { grabKeyboardFocus(); } });
+    board->wireToolbar (header.searchBox, header.stopAllSoundsButton, header.importButton);
     buildTabEchoPanel();
 
     // The Board's viewport lives inside its page.

@@ -57,7 +57,6 @@ void MainComponent::buildFrame()
     deviceSelection.wire();
 
     header.build (*this, [this] (int tab) { selectTab (tab); });
-    board->wireToolbar (header.searchBox, header.stopAllSoundsButton, header.importButton);
 }
 
 void MainComponent::repaintThemedPages()

@@ -2,6 +2,7 @@
 
 #include "App/MainComponent.h"
 #include "App/SaveStore.h"
+#include "Platform/WindowPaint.h"
 #include "Platform/WindowState.h"
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
@@ -162,20 +163,22 @@ void TezmoApplication::createMainWindow()
         if (auto* s = splash.getComponent())
         {
             s->reportProgress (text, done, total);
-            if (buildingMainComponent)
+            if (startingMainComponent)
                 showSplashFrame (splash);
         }
     };
 
     auto window = std::make_unique<MainWindow> (getApplicationName());
 
-    buildingMainComponent = true;
+    // Built whole, placed in its window, then started: nothing it starts (its workers, timers,
+    // threads and the audio device) can reach a part of it that is not there yet.
+    startingMainComponent = true;
     auto* content = new MainComponent (std::move (progress));
-    buildingMainComponent = false;
     window->setMainComponent (content);
     window->centreWithSize (window->getWidth(), window->getHeight());
-
     mainWindow = std::move (window);
+    content->start();
+    startingMainComponent = false;
 
     content->startModScan ([splash]
     {
@@ -186,18 +189,16 @@ void TezmoApplication::createMainWindow()
 
 void TezmoApplication::showSplashFrame (juce::Component::SafePointer<tezmo::ui::SplashScreen> splash)
 {
-    // During the build nothing else runs the message loop: let the splash paint the step just
-    // reported. Steps closer together than a frame don't wait.
-    constexpr juce::uint32 frameMs = 33, longestWaitMs = 100;
-    const auto now = juce::Time::getMillisecondCounter();
-    if (splash == nullptr || now - splash->lastFrameMs < frameMs)
+    // While the main window is built and started, the message loop must not run: it would hand
+    // the program's queued work (a decoded sound, a timer, an async call, an input event) to a
+    // window that is only half put together. The step just reported is painted straight into the
+    // splash's window instead; steps closer together than a frame share one.
+    constexpr juce::uint32 frameMs = 33;
+    if (splash == nullptr || juce::Time::getMillisecondCounter() - splash->lastFrameMs < frameMs)
         return;
 
-    const auto painted = splash->framesPainted;
-    const auto deadline = now + longestWaitMs;
-    while (splash != nullptr && splash->framesPainted == painted && juce::Time::getMillisecondCounter() < deadline)
-        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (4))
-            break;   // quitting
+    splash->repaint();
+    tezmo::platform::paintWindowNow (*splash->getTopLevelComponent());
 }
 
 void TezmoApplication::splashFinished()

@@ -66,7 +66,8 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
 
-    /** Builds the main window, hidden, while the splash is on screen, and starts the mod scan. */
+    /** Builds the main window, hidden, while the splash is on screen, starts it (MainComponent::start)
+        and starts the mod scan. */
     void createMainWindow();
 
     /** The splash style saved under "splashStyle", read through a short-lived save store. */
@@ -80,5 +81,7 @@ private:
     tezmo::ui::SplashScreen* getSplashScreen() const;
     static void showSplashFrame (juce::Component::SafePointer<tezmo::ui::SplashScreen> splash);
 
-    bool buildingMainComponent = false;
+    // From the main component's construction to the end of its start: the splash paints without
+    // the message loop.
+    bool startingMainComponent = false;
 };

@@ -33,6 +33,8 @@ public:
 
     bool isConnected() const noexcept { return connected.load(); }
     bool isEnabled() const noexcept { return enabled.load(); }
+    /** The client's thread runs (from start() to stop()). */
+    using juce::Thread::isThreadRunning;
 
     /** The largest handshake reply payload that is read and dropped; a reply announcing more (or a
         negative length) counts as no answer rather than an endless read. */

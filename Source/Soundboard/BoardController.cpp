@@ -16,13 +16,11 @@ namespace tezmo
 
 BoardController::BoardController (SoundboardEngine& engine, SaveStore& saveStore, HotkeyDispatch& hotkeyDispatch,
                                   MicRecorder& micRecorder, SoundImport& import, StartupSlotLoader& loader,
-                                  ui::DialogHost& dialogHost, const juce::File& recordings, Window windowToUse)
+                                  ui::DialogHost& dialogHost, ui::BoardPage& boardPage, const juce::File& recordings,
+                                  Window windowToUse)
     : soundboard (engine), store (saveStore), hotkeys (hotkeyDispatch), recorder (micRecorder), soundImport (import),
-      slotLoader (loader), dialogs (dialogHost), recordingsFolder (recordings), window (std::move (windowToUse))
-{
-}
-
-void BoardController::loadBoards()
+      slotLoader (loader), dialogs (dialogHost), recordingsFolder (recordings), page (boardPage),
+      window (std::move (windowToUse))
 {
     // Every soundboard edit and board change (switch, deletion, import) goes through here: the
     // document is saved, and the watcher never keeps polling the keys of a board that is no
@@ -32,12 +30,16 @@ void BoardController::loadBoards()
         saveSoundboardConfig();
         rebuildGlobalHotkeys();
     };
-    // Slots fill in as their sounds decode; the board page exists by the time the first arrives.
+    // Slots fill in as their sounds decode.
     slotLoader.onSlotLoaded = [this] (int slot) { refreshCard (slot); };
-    loadSoundboardDocuments (soundboard, store, slotLoader, recordingsFolder);
-    hotkeys.loadRecordHotkey();
-    rebuildGlobalHotkeys();
     wireSoundImport();
+    wirePage();
+}
+
+void BoardController::start()
+{
+    slotLoader.start (recordingsFolder);
+    rebuildGlobalHotkeys();
 }
 
 void BoardController::wireSoundImport()
@@ -55,25 +57,23 @@ void BoardController::wireSoundImport()
             flags |= juce::FileBrowserComponent::canSelectMultipleItems;
         dialogs.chooseFile (title, {}, patterns, flags, std::move (onChosen));
     };
-    // The board page exists by the time anything is imported.
     soundImport.refreshCard = [this] (int slot) { refreshCard (slot); };
     soundImport.applySearchFilter = [this] (const juce::String& text) { applySearchFilter (text); };
     soundImport.switchBoard = [this] (int board) { switchBoard (board); };
     soundImport.rebuildChips = [this] { rebuildChips(); };
 }
 
-void BoardController::attachPage (ui::BoardPage& boardPage)
+void BoardController::wirePage()
 {
-    page = &boardPage;
-    boardPage.searchText = window.searchText;
-    boardPage.beginSlotBinding = [this] (int slot)
+    page.searchText = window.searchText;
+    page.beginSlotBinding = [this] (int slot)
     {
         hotkeys.beginSlotBinding (slot);
         window.grabFocus();
     };
-    boardPage.removeSlotHotkey = [this] (int slot) { hotkeys.removeSlotHotkey (slot); };
-    boardPage.saveDeletedRecordings = [this] (const juce::String& path) { saveDeletedRecordings (path); };
-    boardPage.loadSlotFromChooser = [this] (int slot, const juce::Array<juce::File>& chosen)
+    page.removeSlotHotkey = [this] (int slot) { hotkeys.removeSlotHotkey (slot); };
+    page.saveDeletedRecordings = [this] (const juce::String& path) { saveDeletedRecordings (path); };
+    page.loadSlotFromChooser = [this] (int slot, const juce::Array<juce::File>& chosen)
     {
         soundImport.loadSlotFromChooser (slot, chosen);
     };
@@ -113,15 +113,15 @@ juce::PopupMenu BoardController::makeImportMenu()
     return menu;
 }
 
-void BoardController::switchBoard (int index) { page->switchBoard (index); }
+void BoardController::switchBoard (int index) { page.switchBoard (index); }
 
-void BoardController::applySearchFilter (const juce::String& query) { page->applySearchFilter (query); }
+void BoardController::applySearchFilter (const juce::String& query) { page.applySearchFilter (query); }
 
-void BoardController::refreshAllCards() { page->refreshAllCards(); }
+void BoardController::refreshAllCards() { page.refreshAllCards(); }
 
-void BoardController::refreshCard (int slot) { page->refreshCard (slot); }
+void BoardController::refreshCard (int slot) { page.refreshCard (slot); }
 
-void BoardController::rebuildChips() { page->rebuildChips(); }
+void BoardController::rebuildChips() { page.rebuildChips(); }
 
 void BoardController::rebuildGlobalHotkeys() { hotkeys.rebuildGlobalHotkeys(); }
 

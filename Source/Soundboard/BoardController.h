@@ -18,9 +18,12 @@ namespace ui
     class DialogHost;
 }
 
-/** The Board tab's commands as the main window runs them: the soundboard document loaded at
-    start and saved after every edit, the hotkey wiring, the toolbar (search, Stop All, the import
-    menu), sound import's window functions and the board page's slot commands. */
+/** The Board tab's commands as the main window runs them: the soundboard document saved after
+    every edit, the saved sounds decoded at start, the hotkey wiring, the toolbar (search, Stop
+    All, the import menu), sound import's window functions and the board page's slot commands.
+
+    It is built after the board page, which it holds from then on, and wires everything at
+    construction; nothing it starts runs before start(). */
 class BoardController
 {
 public:
@@ -31,16 +34,16 @@ public:
         std::function<void()> grabFocus;   // the next key press completes a hotkey binding
     };
 
+    /** Every soundboard edit and board change saves the document and repoints the hotkeys, and
+        the page's slot commands (hotkeys, recordings, the load chooser) go through here. The
+        saved boards are read already (readSoundboardDocuments). */
     BoardController (SoundboardEngine& soundboard, SaveStore& store, HotkeyDispatch& hotkeys, MicRecorder& recorder,
                      SoundImport& soundImport, StartupSlotLoader& slotLoader, ui::DialogHost& dialogs,
-                     const juce::File& recordingsFolder, Window window);
+                     ui::BoardPage& page, const juce::File& recordingsFolder, Window window);
 
-    /** Every soundboard edit and board change saves the document and repoints the hotkeys; the
-        saved boards and the record hotkey are read; their sounds decode after start-up. */
-    void loadBoards();
-
-    /** The Board page's slot commands (hotkeys, recordings, the load chooser) go through here. */
-    void attachPage (ui::BoardPage& page);
+    /** The start step's part: the saved sounds and the new recordings decode into the live board
+        (their cards fill in as they arrive), and the global hotkeys are listened for. */
+    void start();
 
     /** The header's toolbar: the search box filters the cards, Stop All stops every sound, and
         the import button opens the import menu. */
@@ -74,6 +77,7 @@ public:
 
 private:
     void wireSoundImport();
+    void wirePage();
 
     SoundboardEngine& soundboard;
     SaveStore& store;
@@ -83,8 +87,8 @@ private:
     StartupSlotLoader& slotLoader;
     ui::DialogHost& dialogs;
     const juce::File& recordingsFolder;
+    ui::BoardPage& page;
     Window window;
-    ui::BoardPage* page = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BoardController)
 };

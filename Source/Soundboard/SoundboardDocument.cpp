@@ -222,12 +222,10 @@ juce::var SoundboardEngine::deletedRecordingsDocument() const
 }
 
 //==============================================================================
-void loadSoundboardDocuments (SoundboardEngine& engine, SaveStore& store, StartupSlotLoader& loader,
-                              const juce::File& recordingsFolder)
+void readSoundboardDocuments (SoundboardEngine& engine, SaveStore& store)
 {
     engine.readConfig (store.exportKey (soundboardConfigKey));
     engine.loadDeletedRecordings (store.exportKey (deletedRecordingsKey));
-    loader.start (recordingsFolder);
 }
 
 bool saveSoundboardConfig (SoundboardEngine& engine, SaveStore& store)

@@ -4,7 +4,6 @@
 
 #include "App/SaveStore.h"
 #include "Soundboard/SoundboardEngine.h"
-#include "Soundboard/StartupSlotLoader.h"
 
 namespace tezmo
 {
@@ -16,12 +15,10 @@ inline constexpr const char* deletedRecordingsKey = "deletedRecordings";
 /** The recordings file types that are picked up from the recordings folder at start-up. */
 inline constexpr const char* recordingFilePatterns = "*.wav;*.mp3";
 
-/** Start-up: reads the soundboard document and the deleted-recordings list from the store, then
-    has the loader decode the live board's sounds and bring new recordings of the folder into its
-    empty slots, off the message thread. Saves nothing; the caller sets the engine's onChanged to
-    save. */
-void loadSoundboardDocuments (SoundboardEngine& engine, SaveStore& store, StartupSlotLoader& loader,
-                              const juce::File& recordingsFolder);
+/** Start-up: reads the soundboard document and the deleted-recordings list from the store. The
+    sounds are decoded later, once the window is started (StartupSlotLoader). Saves nothing; the
+    caller sets the engine's onChanged to save. */
+void readSoundboardDocuments (SoundboardEngine& engine, SaveStore& store);
 
 /** Writes the whole soundboard document and commits it. A failed write keeps the last good
     document; false then. */

@@ -88,13 +88,6 @@ namespace
         return value.isVoid() ? fallback : (float) (double) value;
     }
 
-    void runDispatchLoopFor (int milliseconds)
-    {
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-            if (mm->isThisTheMessageThread())
-                mm->runDispatchLoopUntil (milliseconds);
-    }
-
     // Copies the picture of a custom cursor next to the theme file, replacing an older copy of
     // that name whole or not at all; a failed copy is left for the theme to live without.
     void copyCursorPicture (const juce::File& source, const juce::File& target)
@@ -109,7 +102,7 @@ namespace
 }
 
 ThemeManager::ThemeManager (ui::LookAndFeel& lf)
-    : pumpMessages (runDispatchLoopFor), lookAndFeel (lf)
+    : lookAndFeel (lf)
 {
     for (const auto& theme : builtInThemes)
     {
@@ -219,8 +212,8 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
 
         user[keyOf (*name)] = paletteFromJson (*json);
 
-        if (pumpMessages)
-            pumpMessages (2);
+        if (onFileRead)
+            onFileRead();
     }
 }
 

@@ -38,8 +38,8 @@ public:
     // Reads every "*.theme.json" directly in the folder (matched ignoring case) into the user
     // themes, replacing a user theme of the same name; files that are not JSON objects are
     // skipped. A file without "name" is named after its file name less its last extension
-    // ("Neon.theme.json" -> "Neon.theme"). After each theme the message loop runs for 2 ms so a
-    // splash screen stays responsive (see pumpMessages).
+    // ("Neon.theme.json" -> "Neon.theme"). After each theme onFileRead is called (a splash shows
+    // that loading goes on).
     void loadUserThemes (const juce::File& folder);
 
     // Forgets the user themes, reads the folder again and re-applies the current theme, or
@@ -83,9 +83,8 @@ public:
     // The look-and-feel themes are pushed into (the theme creator's live preview uses it too).
     ui::LookAndFeel& getLookAndFeel() const noexcept { return lookAndFeel; }
 
-    // Test seam: runs the message loop for the given milliseconds between loaded theme files.
-    // By default it runs the framework's dispatch loop when called on the message thread.
-    std::function<void (int milliseconds)> pumpMessages;
+    // Called after each theme file read; empty by default.
+    std::function<void()> onFileRead;
 
     // Reads one colour of a theme file: a string, trimmed, one optional leading "#", six hex
     // digits (opaque) or eight (ARGB; non-hex characters among the eight are skipped). Anything

@@ -33,6 +33,8 @@ void ThemesController::loadColourCycling()
 {
     rgbFile = store.exportKey ("rgb");
     rgb.onRepaint = [this] { hooks.repaintWindow(); };
+    // Held at rate 0 until the performance settings set its rate, at the window's start.
+    rgb.setFrameRate (0);
     rgb.loadFromFile (rgbFile);
 }
 

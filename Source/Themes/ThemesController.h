@@ -42,7 +42,8 @@ public:
         leaves the defaults in force. */
     void loadThemes();
 
-    /** Starts a saved cycling mode, at 60 Hz until the performance settings set the rate. */
+    /** Reads the saved colour cycling. It holds still until the performance settings set its
+        rate (applyRgbFrameRate), which starts a saved cycling mode. */
     void loadColourCycling();
 
     /** The Settings page's theme choice: applies the theme (an unknown name changes nothing),

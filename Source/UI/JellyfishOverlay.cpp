@@ -12,7 +12,6 @@ namespace
 JellyfishOverlay::JellyfishOverlay()
 {
     setInterceptsMouseClicks (true, false);
-    startTimer (33);
 }
 
 JellyfishOverlay::~JellyfishOverlay()

@@ -9,7 +9,7 @@ namespace tezmo::ui
 
 /** An easter egg over the whole main window: translucent jellyfish that drift upward, bounce off
     the edges, pulse, and pop when clicked. With none there it draws nothing and lets every click
-    through; its timer runs for its whole life, also while empty or hidden. */
+    through; once started, its timer runs for the rest of its life, also while empty or hidden. */
 class JellyfishOverlay : public juce::Component, public juce::Timer
 {
 public:
@@ -25,6 +25,9 @@ public:
 
     JellyfishOverlay();
     ~JellyfishOverlay() override;
+
+    /** Starts the 33 ms animation timer. */
+    void start() { startTimer (33); }
 
     /** Adds one jellyfish in the lower half (nothing while the overlay has no size), repaints. */
     void addJellyfish();
