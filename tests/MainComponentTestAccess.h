@@ -64,14 +64,14 @@ struct MainComponentTestAccess
     tezmo::UiTick& uiTimer() { return m.uiTick; }
     void tick() { m.uiTick.tick(); }
     juce::Label& recordHotkeyLabel() { return m.settingsContent->recordHotkeyLabel; }
-    bool& experimentalEnabled() { return m.performanceControl.experimental.enabled; }
-    bool& autoReclaimFocus() { return m.performanceControl.experimental.autoReclaimFocus; }
+    bool& experimentalEnabled() { return m.experimentalAndPerformance.experimental.enabled; }
+    bool& autoReclaimFocus() { return m.experimentalAndPerformance.experimental.autoReclaimFocus; }
     juce::uint32& lastPresenceUpdateMs() { return m.presence.lastUpdateMs; }
     std::function<juce::uint32()>& millisecondCounter() { return m.presence.millisecondCounter; }
 
     // The Settings page and the devices.
     tezmo::ui::SettingsPage& settings() { return *m.settingsContent; }
-    tezmo::PerformanceSettings& performance() { return m.performanceControl.performance; }
+    tezmo::PerformanceSettings& performance() { return m.experimentalAndPerformance.performance; }
     bool advancedMode() { return m.advancedMode; }
     juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
@@ -98,7 +98,7 @@ struct MainComponentTestAccess
     tezmo::AppModHost& appModHost() { return m.appModHost; }
     std::vector<std::unique_ptr<tezmo::ui::AppModCanvasComponent>>& appModCanvasComponents() { return m.mods.canvasComponents; }
     std::atomic<float>& monitorVolume() { return m.monitorOutput.volume; }
-    bool richPresenceEnabled() { return m.appearance.richPresenceEnabled; }
+    bool richPresenceEnabled() { return m.presenceAndBackground.richPresenceEnabled; }
 
     // Mod scans and the reload.
     int& modScanPauseMs() { return m.modScans.pauseMs; }

@@ -1,7 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "App/AppearanceSettings.h"
+#include "App/PresenceAndBackgroundSettings.h"
 #include "App/SaveStore.h"
 #include "ChatClientPeer.h"
 #include "MainComponentTestAccess.h"
@@ -180,7 +180,7 @@ namespace
         tezmo::ui::BackgroundLayer background;
         juce::Component dialogParent;
         tezmo::ui::DialogHost dialogs { dialogParent };
-        tezmo::AppearanceSettings appearance { store, background, dialogs, client };
+        tezmo::PresenceAndBackgroundSettings presenceSettings { store, background, dialogs, client };
     };
 
     auto stateIs (const juce::String& s)
@@ -210,7 +210,7 @@ TEST_F (PresenceWithPeer, SameTextIsSentOnceAndTabsNameTheirFeature)
     EXPECT_EQ (presence.getPresenceState (2), "In Settings");
 
     // Switched off while connected: one clear, then the connection closes.
-    appearance.setRichPresenceEnabled (false);
+    presenceSettings.setRichPresenceEnabled (false);
     ASSERT_TRUE (peer.waitFor ([] (const auto& f) { return f.opcode == 1 && f.json.contains ("\"activity\": null"); }));
     ASSERT_TRUE (peer.waitForClose());
 }

@@ -10,10 +10,11 @@
 
 #include <memory>
 
-#include "App/AppearanceSettings.h"
-#include "App/PerformanceControl.h"
+#include "App/ExperimentalAndPerformanceSettings.h"
+#include "App/PresenceAndBackgroundSettings.h"
 #include "App/SaveStore.h"
 #include "App/SettingsPage.h"
+#include "App/StartupSound.h"
 #include "App/UiTick.h"
 #include "Audio/FxParams.h"
 #include "FreshWorkingDirectory.h"
@@ -72,21 +73,24 @@ struct SettingsPageRig : HotkeyRig
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         dialogs.showWindows = false;
-        performanceControl.load();
-        appearance.load();
+        experimentalAndPerformance.load();
+        presenceAndBackground.load();
+        startupSound.load();
 
         page = std::make_unique<ui::SettingsPage> (ui::SettingsPage::Context {
-            params, recorder, hotkeys, themes, uiPresets, languages, saveStore, performanceControl.experimental,
-            performanceControl.performance, advancedMode, splashStyleIndex, recordingsFolder });
-        performanceControl.attach (*page);
-        appearance.attach (*page);
+            params, recorder, hotkeys, themes, uiPresets, languages, saveStore, experimentalAndPerformance.experimental,
+            experimentalAndPerformance.performance, advancedMode, splashStyleIndex, recordingsFolder });
+        experimentalAndPerformance.attach (*page);
+        presenceAndBackground.attach (*page);
+        startupSound.attach (*page);
         page->buildSettingsPage();
-        appearance.showStatus();
+        presenceAndBackground.showStatus();
+        startupSound.showStatus();
 
-        performanceControl.applyExperimental();
-        performanceControl.applyPerformance();
-        appearance.playStartupSound();
-        richPresence.setEnabled (appearance.richPresenceEnabled);
+        experimentalAndPerformance.applyExperimental();
+        experimentalAndPerformance.applyPerformance();
+        startupSound.play();
+        richPresence.setEnabled (presenceAndBackground.richPresenceEnabled);
     }
 
     ~SettingsPageRig()
@@ -100,9 +104,10 @@ struct SettingsPageRig : HotkeyRig
     {
         page->clearSections();
         page->buildSettingsPage();
-        appearance.showStatus();
-        performanceControl.applyExperimental();
-        performanceControl.applyPerformance();
+        presenceAndBackground.showStatus();
+        startupSound.showStatus();
+        experimentalAndPerformance.applyExperimental();
+        experimentalAndPerformance.applyPerformance();
     }
 
     FxParams params;
@@ -120,8 +125,9 @@ struct SettingsPageRig : HotkeyRig
     ui::DialogHost dialogs { dialogParent };
     DiscordRichPresence richPresence; // never started: only its switch is read
 
-    PerformanceControl performanceControl { saveStore, { devices, rgb, background, jellyfish, uiTick } };
-    AppearanceSettings appearance { saveStore, background, dialogs, richPresence };
+    ExperimentalAndPerformanceSettings experimentalAndPerformance { saveStore, { devices, rgb, background, jellyfish, uiTick } };
+    PresenceAndBackgroundSettings presenceAndBackground { saveStore, background, dialogs, richPresence };
+    StartupSound startupSound { saveStore, dialogs };
 
     bool advancedMode = false;
     int splashStyleIndex = 0;

@@ -244,8 +244,8 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 
     // The driver's default again does not restart the device.
     const int opens = fake.opens;
-    rig->performanceControl.applyPerformance();
-    rig->performanceControl.applyExperimental();
+    rig->experimentalAndPerformance.applyPerformance();
+    rig->experimentalAndPerformance.applyExperimental();
     EXPECT_EQ (fake.opens, opens);
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
 
@@ -255,7 +255,7 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Low-latency buffer failed (boom), reverted.");
     EXPECT_EQ (tezmo::ui::labelTextColour (page().experimentalStatusLabel).getARGB(),
                tezmo::ThemePalette::getCurrent().danger);
-    EXPECT_FALSE (rig->performanceControl.experimental.lowLatency);
+    EXPECT_FALSE (rig->experimentalAndPerformance.experimental.lowLatency);
     EXPECT_FALSE (page().lowLatencyToggle->getToggleState());
     EXPECT_FALSE ((bool) savedSetting ("tezmo_behavior_prefs.json", "experimental")["lowLatency"]);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);

@@ -71,13 +71,14 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     themes.loadColourCycling();
 
     // Read now, applied once the audio device is open.
-    performanceControl.load();
+    experimentalAndPerformance.load();
     deviceSelection.load();
 
     // The first child, so every page is drawn over it.
     backgroundLayer.setOpacity (0.5f);
     addAndMakeVisible (backgroundLayer, 0);
-    appearance.load();
+    presenceAndBackground.load();
+    startupSound.load();
 
     reportStartupStep ("Building pages");
     buildFrame();
@@ -96,7 +97,7 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 
     // Last, in front of every other child.
     addChildComponent (jellyfishOverlay);
-    jellyfishOverlay.setVisible (! performanceControl.performance.reducedEffects);
+    jellyfishOverlay.setVisible (! experimentalAndPerformance.performance.reducedEffects);
     jellyfishOverlay.toFront (false);
 
     setSize (1280, 860);
@@ -121,18 +122,18 @@ void MainComponent::start()
 
     // 3. Experimental first, so the Performance buffer size is the one in force; this sets the
     //    colour cycling going at its rate and starts the UI tick (the App Mods' ticks with it).
-    performanceControl.applyExperimental();
-    performanceControl.applyPerformance();
+    experimentalAndPerformance.applyExperimental();
+    experimentalAndPerformance.applyPerformance();
 
     // 4. The engine passes the voice on, and the startup sound is armed.
     deviceBlock.engineRunning.store (true);
     refreshEngineButton();
-    appearance.playStartupSound();
+    startupSound.play();
 
     // 5. The keyboard focus, the support popup, the chat-service presence and the jellyfish.
     grabKeyboardFocus();
     supportPopup.showIfNeeded();
-    richPresence.setEnabled (appearance.richPresenceEnabled);
+    richPresence.setEnabled (presenceAndBackground.richPresenceEnabled);
     richPresence.start();
     jellyfishOverlay.start();
 
@@ -188,8 +189,7 @@ void MainComponent::releaseResources()
 void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
 {
     tezmo::DeviceBlockContext context { engine, deviceBlock.inputBuffer, deviceBlock.workBuffer, deviceBlock.engineRunning,
-                                        appearance.startupSoundBuffer, appearance.startupSoundPosition,
-                                        appearance.startupSoundPlaying,
+                                        startupSound.buffer, startupSound.position, startupSound.playing,
                                         micRecorder.get(), deviceBlock.inputChannels.load(), deviceBlock.outputChannels.load(),
                                         &deviceBlock.rateBoundary, &monitorOutput, &deviceBlock.monitorEnabled };
     tezmo::processDeviceBlock (context, block);

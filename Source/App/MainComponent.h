@@ -5,12 +5,13 @@
 #include <functional>
 
 #include "App/AppFolders.h"
-#include "App/AppearanceSettings.h"
 #include "App/DeviceSelection.h"
 #include "App/HeaderBar.h"
-#include "App/PerformanceControl.h"
+#include "App/ExperimentalAndPerformanceSettings.h"
+#include "App/PresenceAndBackgroundSettings.h"
 #include "App/SaveStore.h"
 #include "App/Sidebar.h"
+#include "App/StartupSound.h"
 #include "App/UiTick.h"
 #include "Audio/DeviceCallback.h"
 #include "Audio/FxEngine.h"
@@ -205,8 +206,10 @@ private:
     tezmo::DiscordRichPresence richPresence;
     // Declared after the presence client, so it is stopped before it.
     tezmo::UpdateChecker updateChecker;
-    // The startup sound (read by the audio thread), the presence choice and the background.
-    tezmo::AppearanceSettings appearance { saveStore, backgroundLayer, dialogs, richPresence };
+    // The presence choice and the background picture.
+    tezmo::PresenceAndBackgroundSettings presenceAndBackground { saveStore, backgroundLayer, dialogs, richPresence };
+    // Read by the audio thread, which the destructor stops first.
+    tezmo::StartupSound startupSound { saveStore, dialogs };
 
     tezmo::ui::LookAndFeel lookAndFeel;
     tezmo::ThemeManager themeManager { lookAndFeel };
@@ -256,7 +259,8 @@ private:
                                  { *this, [this] { return currentTab; }, [this] (int tab) { selectTab (tab); },
                                    [this] { hidePagesForTakeover(); }, [this] { resized(); }, [this] { updateRichPresence(); } } };
 
-    tezmo::PerformanceControl performanceControl { saveStore, { deviceManager, rgbEngine, backgroundLayer, jellyfishOverlay, uiTick } };
+    tezmo::ExperimentalAndPerformanceSettings experimentalAndPerformance { saveStore, { deviceManager, rgbEngine, backgroundLayer,
+                                                                                         jellyfishOverlay, uiTick } };
 
     tezmo::PresenceController presence { richPresence, { soundboard, audioMods, synthEngine, synthSettings, songManager, themeManager,
                                                          [this] { return currentTab; }, [this] { return sidebar.quickPresetCombo.getText(); },

@@ -92,7 +92,7 @@ void MainComponent::buildSettingsPage()
 {
     settingsContent = std::make_unique<tezmo::ui::SettingsPage> (tezmo::ui::SettingsPage::Context {
         engine.params, *micRecorder, *hotkeys, themeManager, uiPresetManager, languageManager, saveStore,
-        performanceControl.experimental, performanceControl.performance, advancedMode, splashStyleIndex, folders.recordings });
+        experimentalAndPerformance.experimental, experimentalAndPerformance.performance, advancedMode, splashStyleIndex, folders.recordings });
 
     auto& page = *settingsContent;
     page.onAdvancedModeChanged = [this] (bool on) { setAdvancedMode (on); };
@@ -103,23 +103,26 @@ void MainComponent::buildSettingsPage()
     };
     page.onUiPresetChanged = [this] { repaint(); };
     page.onLanguageChanged = [this] { applyTranslations(); };
-    performanceControl.attach (page);
+    experimentalAndPerformance.attach (page);
     page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };
     page.onToggleModderView = [this] { toggleModderView(); };
-    appearance.attach (page);
+    presenceAndBackground.attach (page);
+    startupSound.attach (page);
     page.onReloadAllMods = [this] { reloadAllMods(); };
 
     page.buildSettingsPage();
-    appearance.showStatus();
+    presenceAndBackground.showStatus();
+    startupSound.showStatus();
 }
 
 void MainComponent::rebuildSettingsPage()
 {
     settingsContent->clearSections();
     settingsContent->buildSettingsPage();
-    appearance.showStatus();
-    performanceControl.applyExperimental();
-    performanceControl.applyPerformance();
+    presenceAndBackground.showStatus();
+    startupSound.showStatus();
+    experimentalAndPerformance.applyExperimental();
+    experimentalAndPerformance.applyPerformance();
     const int width = settingsContent->getWidth();
     settingsContent->layoutSettingsPage (width >= 1 ? width : getWidth());
 }

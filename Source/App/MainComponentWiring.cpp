@@ -1,9 +1,10 @@
-// How the main window's parts reach each other: the App Mods' queries, the UI tick's steps in
-// their order, the rest of "Reload All Mods", and the small extras (the Modder View, the
-// jellyfish and the video page).
+// How the main window's parts reach each other: the App Mods' hooks and queries, the UI tick's
+// steps in their order, the rest of "Reload All Mods", and the small extras (the Modder View,
+// the jellyfish and the video page).
 
 #include "App/MainComponent.h"
 
+#include "App/AppModHostHooks.h"
 #include "App/SettingsPage.h"
 #include "Soundboard/BoardController.h"
 #include "Soundboard/BoardPage.h"
@@ -20,7 +21,9 @@ namespace
 
 void MainComponent::wireAppModQueries()
 {
-    mods.wireHost (dialogs, appModQueries, updateChecker, [this] { reloadAllMods(); });
+    tezmo::installAppModHostHooks (appModHost, dialogs, appModQueries, updateChecker,
+                                   { [this] { return currentTab; }, [this] (int tab) { selectTab (tab); },
+                                     [this] { reloadAllMods(); } });
     hotkeys->appModHotkey = [this] (const juce::String& text) { return appModHost.handleHotkey (text); };
 
     appModQueries.glitchEffects = [this] { return getGlitchEffects(); };
@@ -41,11 +44,11 @@ void MainComponent::wireAppModQueries()
         if (synthContent != nullptr)
             synthContent->resetSynthPatch();
     };
-    appModQueries.richPresenceEnabled = [this] { return appearance.richPresenceEnabled; };
+    appModQueries.richPresenceEnabled = [this] { return presenceAndBackground.richPresenceEnabled; };
     appModQueries.setRichPresenceEnabled = [this] (bool on)
     {
-        appearance.setRichPresenceEnabled (on);
-        appearance.saveRichPresenceChoice();
+        presenceAndBackground.setRichPresenceEnabled (on);
+        presenceAndBackground.saveRichPresenceChoice();
     };
 }
 
@@ -67,7 +70,7 @@ void MainComponent::registerUiTickSteps()
         recordHotkeyLabel.setText (micRecorder->runningClockText(), juce::dontSendNotification);
         tezmo::ui::setTextRole (recordHotkeyLabel, tezmo::ui::TextRole::danger);
     });
-    uiTick.addStep ([this] { performanceControl.reclaimFocus (*this, hotkeys->bindMode != 0); });
+    uiTick.addStep ([this] { experimentalAndPerformance.reclaimFocus (*this, hotkeys->bindMode != 0); });
     uiTick.addStep ([this]
     {
         // Only the Visualizer tab's shown display is fed; hidden ones keep their last picture.

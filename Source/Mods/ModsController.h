@@ -11,20 +11,17 @@ namespace tezmo
 {
 
 class AppModHost;
-class AppModQueries;
 class AudioModManager;
-class UpdateChecker;
 namespace ui
 {
-    class DialogHost;
     class FxRackPage;
     class ModsPage;
 }
 
 /** The Mods page and the App Mods as the main window shows them: the page's buttons, the loaded
     DLL mods list with the FX Rack's audio-mod sections, the App Mods panel with the in-page
-    canvases, the takeover canvases that replace the tab pages, the host's window functions and
-    the App Mod part of the UI tick. */
+    canvases, the takeover canvases that replace the tab pages and the App Mod part of the UI
+    tick. */
 class ModsController
 {
 public:
@@ -50,11 +47,6 @@ public:
     };
 
     ModsController (AppModHost& host, AudioModManager& audioMods, ui::ModsPage& page, ui::FxRackPage& fxRack, Window window);
-
-    /** The host's functions that belong to the window: version, tabs by name, messages, quit,
-        text queries, the update check and "Reload All Mods". */
-    void wireHost (ui::DialogHost& dialogs, AppModQueries& queries, UpdateChecker& updates,
-                   std::function<void()> reloadAllMods);
 
     /** Builds the page once into its viewport (its Reload button runs reloadAllMods) and its
         lists from the live mods. */

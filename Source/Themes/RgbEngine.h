@@ -25,7 +25,7 @@ class LookAndFeel;
 //  - the Themes tab's controller: sets onRepaint and calls loadFromFile (staged "rgb" file) at
 //    start-up; the performance controller calls setFrameRate (frameRateFor (reducedEffects,
 //    experimental enabled, uncappedRgb)) whenever it applies its performance or experimental
-//    settings (PerformanceControl::applyRgbFrameRate);
+//    settings (ExperimentalAndPerformanceSettings::applyRgbFrameRate);
 //  - the RGB control panel: reads getSettings() when built, calls applySettings on every change;
 //  - the Themes tab: saves getSettings().writeFile (staged "rgb" file) and commits "rgb";
 //  - everyone who applies a theme (Settings page, theme creator, mod reload): captureBasePalette

@@ -1,4 +1,4 @@
-#include "App/PerformanceControl.h"
+#include "App/ExperimentalAndPerformanceSettings.h"
 
 #include "App/SaveStore.h"
 #include "App/SettingsPage.h"
@@ -11,22 +11,22 @@
 namespace tezmo
 {
 
-PerformanceControl::PerformanceControl (SaveStore& storeToUse, Targets targetsToUse)
+ExperimentalAndPerformanceSettings::ExperimentalAndPerformanceSettings (SaveStore& storeToUse, Targets targetsToUse)
     : store (storeToUse), targets (targetsToUse)
 {
 }
 
-void PerformanceControl::load()
+void ExperimentalAndPerformanceSettings::load()
 {
     experimental = loadSettingsGroup<ExperimentalSettings> (store.exportKey (ExperimentalSettings::key));
     performance = loadSettingsGroup<PerformanceSettings> (store.exportKey (PerformanceSettings::key));
 }
 
-void PerformanceControl::saveExperimental() { saveSettingsGroup (store, experimental); }
+void ExperimentalAndPerformanceSettings::saveExperimental() { saveSettingsGroup (store, experimental); }
 
-void PerformanceControl::savePerformance() { saveSettingsGroup (store, performance); }
+void ExperimentalAndPerformanceSettings::savePerformance() { saveSettingsGroup (store, performance); }
 
-void PerformanceControl::attach (ui::SettingsPage& settingsPage)
+void ExperimentalAndPerformanceSettings::attach (ui::SettingsPage& settingsPage)
 {
     page = &settingsPage;
     settingsPage.onExperimentalChanged = [this]
@@ -52,19 +52,19 @@ void PerformanceControl::attach (ui::SettingsPage& settingsPage)
     };
 }
 
-void PerformanceControl::applyRgbFrameRate()
+void ExperimentalAndPerformanceSettings::applyRgbFrameRate()
 {
     targets.rgb.setFrameRate (ui::RgbEngine::frameRateFor (performance.reducedEffects, experimental.enabled,
                                                            experimental.uncappedRgb));
 }
 
-void PerformanceControl::applyReducedEffects()
+void ExperimentalAndPerformanceSettings::applyReducedEffects()
 {
     targets.background.setVisible (! performance.reducedEffects);
     targets.jellyfish.setVisible (! performance.reducedEffects);
 }
 
-void PerformanceControl::applyExperimental()
+void ExperimentalAndPerformanceSettings::applyExperimental()
 {
     applyRgbFrameRate();
 
@@ -82,7 +82,7 @@ void PerformanceControl::applyExperimental()
         page->updateExperimentalStatus();
 }
 
-void PerformanceControl::applyBufferSize (int index)
+void ExperimentalAndPerformanceSettings::applyBufferSize (int index)
 {
     const int size = PerformanceSettings::bufferSizeFor (index);
     const auto result = platform::applyDeviceBufferSize (targets.devices, size);
@@ -90,7 +90,7 @@ void PerformanceControl::applyBufferSize (int index)
         page->showBufferStatus (result.error, size, result.sizeInForce);
 }
 
-void PerformanceControl::applyPerformance()
+void ExperimentalAndPerformanceSettings::applyPerformance()
 {
     applyBufferSize (performance.bufferSizeIndex);
     applyRgbFrameRate();
@@ -98,7 +98,7 @@ void PerformanceControl::applyPerformance()
     targets.uiTick.setRate (PerformanceSettings::uiRateFor (performance.uiRateIndex));
 }
 
-void PerformanceControl::reclaimFocus (juce::Component& window, bool capturingKey)
+void ExperimentalAndPerformanceSettings::reclaimFocus (juce::Component& window, bool capturingKey)
 {
     if (! (experimental.enabled && experimental.autoReclaimFocus) || capturingKey)
         return;

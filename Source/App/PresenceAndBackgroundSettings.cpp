@@ -1,11 +1,9 @@
-#include "App/AppearanceSettings.h"
+#include "App/PresenceAndBackgroundSettings.h"
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
 #include "App/SettingsPage.h"
-#include "Platform/FileNames.h"
 #include "Services/DiscordRichPresence.h"
-#include "Soundboard/AudioFileLoader.h"
 #include "Themes/BackgroundLayer.h"
 #include "UI/DialogHost.h"
 
@@ -14,11 +12,9 @@ namespace tezmo
 
 namespace
 {
-    const char* const startupSoundKey = "startupSound";
     const char* const discordRpcKey = "discordRpc";
     const char* const backgroundKey = "background";
 
-    const char* const noStartupSoundText = "No startup sound file found, pick any audio file below.";
     const char* const noBackgroundText = "No background set - any static image or an animated GIF works.";
 
     // The staged document when it is a JSON object, else nothing (defaults stay).
@@ -46,34 +42,18 @@ namespace
                                     onChosen (chosen.getFirst());
                             });
     }
-
-    juce::String startupSoundText (bool decoded, const juce::String& path)
-    {
-        return decoded ? "Startup sound: " + platform::fileNameOf (path) : juce::String (noStartupSoundText);
-    }
 }
 
-AppearanceSettings::AppearanceSettings (SaveStore& storeToUse, ui::BackgroundLayer& backgroundToUse,
-                                        ui::DialogHost& dialogsToUse, DiscordRichPresence& richPresenceToUse)
+PresenceAndBackgroundSettings::PresenceAndBackgroundSettings (SaveStore& storeToUse, ui::BackgroundLayer& backgroundToUse,
+                                                              ui::DialogHost& dialogsToUse, DiscordRichPresence& richPresenceToUse)
     : store (storeToUse), background (backgroundToUse), dialogs (dialogsToUse), richPresence (richPresenceToUse)
 {
 }
 
-void AppearanceSettings::load()
+void PresenceAndBackgroundSettings::load()
 {
-    startupSoundFile = store.exportKey (startupSoundKey);
-    startupSoundPath = workingFile ("assets").getChildFile ("windows_95.mp3").getFullPathName();
+    // Handed to the presence client at the window's start.
     juce::var json;
-    if (auto* o = stagedObject (startupSoundFile, json))
-    {
-        startupSoundEnabled = o->hasProperty ("enabled") ? (bool) o->getProperty ("enabled") : true;
-        const auto path = o->getProperty ("path").toString();
-        if (path.isNotEmpty())
-            startupSoundPath = workingFile (path).getFullPathName();
-    }
-    decodeStartupSound();
-
-    // Handed to the presence client once the window is built.
     richPresenceFile = store.exportKey (discordRpcKey);
     richPresenceEnabled = true;
     if (auto* o = stagedObject (richPresenceFile, json))
@@ -96,13 +76,9 @@ void AppearanceSettings::load()
     }
 }
 
-void AppearanceSettings::attach (ui::SettingsPage& settingsPage)
+void PresenceAndBackgroundSettings::attach (ui::SettingsPage& settingsPage)
 {
     page = &settingsPage;
-    settingsPage.startupSoundEnabled = [this] { return startupSoundEnabled; };
-    settingsPage.onStartupSoundToggled = [this] (bool on) { setStartupSoundEnabled (on); };
-    settingsPage.onChooseStartupSound = [this] { chooseStartupSound(); };
-
     settingsPage.backgroundOpacity = [this] { return (double) background.getOpacity(); };
     settingsPage.onBackgroundOpacityChanged = [this] (double opacity) { setBackgroundOpacity (opacity); };
     settingsPage.onLoadBackground = [this] { chooseBackground(); };
@@ -116,83 +92,23 @@ void AppearanceSettings::attach (ui::SettingsPage& settingsPage)
     };
 }
 
-void AppearanceSettings::showStatus()
+void PresenceAndBackgroundSettings::showStatus()
 {
     if (page == nullptr)
         return;
-    page->startupSoundLabel.setText (startupSoundText (startupSoundBuffer.get() != nullptr, startupSoundPath),
-                                     juce::dontSendNotification);
     page->backgroundLabel.setText (background.getFrames().empty() ? juce::String (noBackgroundText)
                                                                   : "Background: " + background.getFileName(),
                                    juce::dontSendNotification);
 }
 
 //==============================================================================
-void AppearanceSettings::decodeStartupSound()
-{
-    if (startupSoundFormats.getNumKnownFormats() == 0)
-        startupSoundFormats.registerBasicFormats();
-
-    workingFile ("assets").createDirectory();
-
-    // A sound that cannot be read, or not held in memory, leaves nothing to play.
-    const auto file = workingFile (startupSoundPath);
-    startupSoundBuffer.set (startupSoundPath.isNotEmpty() && file.existsAsFile()
-                                ? loadAudioFile44k (file, startupSoundFormats)
-                                : nullptr);
-}
-
-void AppearanceSettings::playStartupSound()
-{
-    // Position before the flag: the audio thread never starts the sound from a stale position.
-    if (startupSoundEnabled && startupSoundBuffer.get() != nullptr)
-    {
-        startupSoundPosition.store (0);
-        startupSoundPlaying.store (true);
-    }
-}
-
-void AppearanceSettings::saveStartupSound()
-{
-    auto* o = new juce::DynamicObject();
-    o->setProperty ("enabled", startupSoundEnabled);
-    o->setProperty ("path", startupSoundPath);
-    store.storeKey (startupSoundKey, juce::var (o));
-}
-
-void AppearanceSettings::setStartupSoundEnabled (bool on)
-{
-    startupSoundEnabled = on;
-    saveStartupSound();
-}
-
-void AppearanceSettings::chooseStartupSound()
-{
-    chooseOneFile (dialogs, "Choose a startup sound", "*.wav;*.aiff;*.flac;*.ogg;*.mp3",
-                   [this] (const juce::File& file) { startupSoundChosen (file); });
-}
-
-void AppearanceSettings::startupSoundChosen (const juce::File& file)
-{
-    startupSoundPath = file.getFullPathName();
-    decodeStartupSound();
-    // The path is kept even when it does not decode: the next start tries it again.
-    if (page != nullptr)
-        page->startupSoundLabel.setText (startupSoundBuffer.get() != nullptr
-                                             ? startupSoundText (true, startupSoundPath)
-                                             : juce::String ("Couldn't decode that file, try a different one."),
-                                         juce::dontSendNotification);
-    saveStartupSound();
-}
-
-//==============================================================================
-void AppearanceSettings::setRichPresenceEnabled (bool on)
+void PresenceAndBackgroundSettings::setRichPresenceEnabled (bool on)
 {
     richPresenceEnabled = on;
     richPresence.setEnabled (on);
 }
 
-void AppearanceSettings::saveRichPresenceChoice()
+void PresenceAndBackgroundSettings::saveRichPresenceChoice()
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("enabled", richPresenceEnabled);
@@ -200,7 +116,7 @@ void AppearanceSettings::saveRichPresenceChoice()
 }
 
 //==============================================================================
-void AppearanceSettings::saveBackground()
+void PresenceAndBackgroundSettings::saveBackground()
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("path", backgroundPath);
@@ -208,19 +124,19 @@ void AppearanceSettings::saveBackground()
     store.storeKey (backgroundKey, juce::var (o));
 }
 
-void AppearanceSettings::setBackgroundOpacity (double opacity)
+void PresenceAndBackgroundSettings::setBackgroundOpacity (double opacity)
 {
     background.setOpacity ((float) opacity);
     saveBackground();
 }
 
-void AppearanceSettings::chooseBackground()
+void PresenceAndBackgroundSettings::chooseBackground()
 {
     chooseOneFile (dialogs, "Choose a background image or GIF", "*.png;*.jpg;*.jpeg;*.bmp;*.gif",
                    [this] (const juce::File& file) { backgroundChosen (file); });
 }
 
-void AppearanceSettings::backgroundChosen (const juce::File& file)
+void PresenceAndBackgroundSettings::backgroundChosen (const juce::File& file)
 {
     const auto path = file.getFullPathName();
     const auto error = background.loadFromFile (path);
@@ -232,7 +148,7 @@ void AppearanceSettings::backgroundChosen (const juce::File& file)
     saveBackground();
 }
 
-void AppearanceSettings::clearBackground()
+void PresenceAndBackgroundSettings::clearBackground()
 {
     background.clear();
     backgroundPath.clear();

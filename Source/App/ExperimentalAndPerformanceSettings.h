@@ -19,8 +19,9 @@ namespace ui
 
 /** The "experimental" and "performance" settings groups: read once at start from their staged
     files, saved (staged file written, key committed) on every change, and applied to the device
-    buffer, the colour-cycling rate, the effects reduced effects hide and the UI tick rate. */
-class PerformanceControl
+    buffer, the colour-cycling rate, the effects reduced effects hide and the UI tick rate; and
+    the experimental option that takes the keyboard focus back to the window (reclaimFocus). */
+class ExperimentalAndPerformanceSettings
 {
 public:
     struct Targets
@@ -32,7 +33,7 @@ public:
         UiTick& uiTick;
     };
 
-    PerformanceControl (SaveStore& store, Targets targets);
+    ExperimentalAndPerformanceSettings (SaveStore& store, Targets targets);
 
     /** Reads both groups; they are applied once the device is open. */
     void load();

@@ -1,4 +1,4 @@
-// The startup sound, rich-presence and background settings: their controller with the Settings
+// The startup sound, rich-presence and background settings: their controllers with the Settings
 // page, and how the window holds the background and hands the presence switch to App Mods.
 
 #include <JuceHeader.h>
@@ -14,12 +14,13 @@ using tezmo::test::savedSetting;
 
 namespace
 {
-    class AppearanceSettingsTest : public tezmo::test::SettingsPageFixture
+    class StartupSoundPresenceBackground : public tezmo::test::SettingsPageFixture
     {
     protected:
-        tezmo::AppearanceSettings& appearance() { return rig->appearance; }
-        bool startupSoundDecoded() { return appearance().startupSoundBuffer.get() != nullptr; }
-        bool startupSoundPlaying() { return appearance().startupSoundPlaying.load(); }
+        tezmo::PresenceAndBackgroundSettings& presenceAndBackground() { return rig->presenceAndBackground; }
+        tezmo::StartupSound& startupSound() { return rig->startupSound; }
+        bool startupSoundDecoded() { return startupSound().buffer.get() != nullptr; }
+        bool startupSoundPlaying() { return startupSound().playing.load(); }
 
         // Clicks the button and answers its file chooser with these files (none: cancelled).
         void choose (juce::Button& button, const juce::Array<juce::File>& files, const juce::String& title)
@@ -61,18 +62,18 @@ namespace
         }
     };
 
-    class AppearanceInMain : public tezmo::test::MainComponentFixture
+    class PresenceAndBackgroundInMain : public tezmo::test::MainComponentFixture
     {
     protected:
         tezmo::test::FreshWorkingDirectory work; // no save files of an earlier test
     };
 }
 
-TEST_F (AppearanceSettingsTest, StartupSoundWithoutDefaultFileAndItsOption)
+TEST_F (StartupSoundPresenceBackground, StartupSoundWithoutDefaultFileAndItsOption)
 {
     const auto defaultPath = juce::File::getCurrentWorkingDirectory().getChildFile ("assets/windows_95.mp3").getFullPathName();
     EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("assets").isDirectory());
-    EXPECT_EQ (appearance().startupSoundPath, defaultPath);
+    EXPECT_EQ (startupSound().path, defaultPath);
     EXPECT_FALSE (startupSoundDecoded());
     EXPECT_FALSE (startupSoundPlaying());
     EXPECT_EQ (page().startupSoundLabel.getText(), "No startup sound file found, pick any audio file below.");
@@ -87,7 +88,7 @@ TEST_F (AppearanceSettingsTest, StartupSoundWithoutDefaultFileAndItsOption)
     // Cancelling or picking a folder changes nothing.
     chooseSound ({});
     chooseSound ({ juce::File::getCurrentWorkingDirectory() });
-    EXPECT_EQ (appearance().startupSoundPath, defaultPath);
+    EXPECT_EQ (startupSound().path, defaultPath);
 
     // A sound picked after start is decoded and saved, but plays only at the next start.
     const auto sound = writeSound ("chime.wav");
@@ -120,32 +121,32 @@ TEST_F (AppearanceSettingsTest, StartupSoundWithoutDefaultFileAndItsOption)
     EXPECT_EQ (page().startupSoundLabel.getText(), "No startup sound file found, pick any audio file below.");
 }
 
-TEST_F (AppearanceSettingsTest, RichPresenceChoiceIsStoredAndHandedToTheClient)
+TEST_F (StartupSoundPresenceBackground, RichPresenceChoiceIsStoredAndHandedToTheClient)
 {
     // The client is told at once, and the choice is in the behaviour save file.
     const auto expectSwitched = [this] (bool on)
     {
-        EXPECT_EQ (appearance().richPresenceEnabled, on);
+        EXPECT_EQ (presenceAndBackground().richPresenceEnabled, on);
         EXPECT_EQ (rig->richPresence.isEnabled(), on);
         EXPECT_EQ (savedSetting ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (on));
     };
     const auto toggle = [this]() -> juce::ToggleButton& { return row ("Show \"Using tezmo\" on Discord").toggle; };
 
-    EXPECT_TRUE (appearance().richPresenceEnabled);
+    EXPECT_TRUE (presenceAndBackground().richPresenceEnabled);
     EXPECT_TRUE (rig->richPresence.isEnabled());
     EXPECT_TRUE (toggle().getToggleState());
     toggle().setToggleState (false, juce::sendNotificationSync);
     expectSwitched (false);
 
     restart();
-    EXPECT_FALSE (appearance().richPresenceEnabled);
+    EXPECT_FALSE (presenceAndBackground().richPresenceEnabled);
     EXPECT_FALSE (rig->richPresence.isEnabled());
     EXPECT_FALSE (toggle().getToggleState());
     toggle().setToggleState (true, juce::sendNotificationSync);
     expectSwitched (true);
 }
 
-TEST_F (AppearanceInMain, AnAppModSwitchesRichPresenceAndItIsStored)
+TEST_F (PresenceAndBackgroundInMain, AnAppModSwitchesRichPresenceAndItIsStored)
 {
     // An App Mod's switch is stored as the Settings row's is.
     EXPECT_EQ (main->handleAppModQuery ("set_discord_rpc_enabled", "false"), "true");
@@ -155,14 +156,14 @@ TEST_F (AppearanceInMain, AnAppModSwitchesRichPresenceAndItIsStored)
     EXPECT_EQ (savedSetting ("tezmo_behavior_prefs.json", "discordRpc")["enabled"], juce::var (false));
 }
 
-TEST_F (AppearanceInMain, BackgroundLayerIsBehindEveryPageOverTheWholeWindow)
+TEST_F (PresenceAndBackgroundInMain, BackgroundLayerIsBehindEveryPageOverTheWholeWindow)
 {
     auto& layer = access->backgroundLayer();
     EXPECT_EQ (main->getChildComponent (0), &layer);
     EXPECT_EQ (layer.getBounds(), main->getLocalBounds());
 }
 
-TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
+TEST_F (StartupSoundPresenceBackground, BackgroundControlsLoadClearAndSave)
 {
     auto& layer = rig->background;
     EXPECT_EQ (layer.getOpacity(), 0.5f);
@@ -183,7 +184,7 @@ TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
     EXPECT_EQ (layer.getFrames().size(), 1u);
     EXPECT_EQ (savedUi ("background")["path"].toString(), png.getFullPathName());
 
-    appearance().clearBackground();
+    presenceAndBackground().clearBackground();
     EXPECT_EQ (page().backgroundLabel.getText(), "No background set.");
     EXPECT_TRUE (layer.getFrames().empty());
     EXPECT_EQ (savedUi ("background")["path"].toString(), "");
@@ -203,7 +204,7 @@ TEST_F (AppearanceSettingsTest, BackgroundControlsLoadClearAndSave)
     EXPECT_TRUE (layer.isVisible());
 }
 
-TEST_F (AppearanceSettingsTest, SavedBackgroundIsRestoredAtStart)
+TEST_F (StartupSoundPresenceBackground, SavedBackgroundIsRestoredAtStart)
 {
     const auto png = juce::File::getCurrentWorkingDirectory().getChildFile ("bg.png");
     tezmo::test::writePng (png, 4, 4, juce::Colours::blue);
@@ -223,19 +224,19 @@ TEST_F (AppearanceSettingsTest, SavedBackgroundIsRestoredAtStart)
         EXPECT_EQ (rig->background.getOpacity(), c.applied);
         EXPECT_EQ (row ("Background Opacity").slider.getValue(), (double) c.applied);
         EXPECT_EQ (rig->background.getFrames().size(), 1u);
-        EXPECT_EQ (appearance().backgroundPath, png.getFullPathName());
+        EXPECT_EQ (presenceAndBackground().backgroundPath, png.getFullPathName());
         EXPECT_EQ (page().backgroundLabel.getText(), "Background: bg.png");
     }
 
     // Reduced effects saved on: hidden from the start.
-    rig->performanceControl.performance.reducedEffects = true;
-    rig->performanceControl.savePerformance();
+    rig->experimentalAndPerformance.performance.reducedEffects = true;
+    rig->experimentalAndPerformance.savePerformance();
     // A picture that has gone: nothing loaded, and the next save drops its path.
     png.deleteFile();
     restart();
     EXPECT_FALSE (rig->background.isVisible());
     EXPECT_TRUE (rig->background.getFrames().empty());
-    EXPECT_EQ (appearance().backgroundPath, "");
+    EXPECT_EQ (presenceAndBackground().backgroundPath, "");
     row ("Background Opacity").slider.setValue (0.5, juce::sendNotificationSync);
     EXPECT_EQ (savedUi ("background")["path"].toString(), "");
 }

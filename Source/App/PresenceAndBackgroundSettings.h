@@ -1,0 +1,60 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace tezmo
+{
+
+class DiscordRichPresence;
+class SaveStore;
+namespace ui
+{
+    class BackgroundLayer;
+    class DialogHost;
+    class SettingsPage;
+}
+
+/** Two settings groups of the Settings page: the rich-presence choice ("discordRpc") and the
+    background picture ("background"). Each is read once at start from its staged file and saved
+    (staged file written, key committed) on every change. */
+class PresenceAndBackgroundSettings
+{
+public:
+    PresenceAndBackgroundSettings (SaveStore& store, ui::BackgroundLayer& background, ui::DialogHost& dialogs,
+                                   DiscordRichPresence& richPresence);
+
+    /** Reads both groups and loads the saved background. */
+    void load();
+
+    /** Wires the page's rows of both groups to this. */
+    void attach (ui::SettingsPage& page);
+
+    /** The page's status line of the background, as it is now. */
+    void showStatus();
+
+    /** Switches the chat-service presence on or off (the client clears it when switched off);
+        saving is the caller's. */
+    void setRichPresenceEnabled (bool on);
+    void saveRichPresenceChoice();
+
+    void setBackgroundOpacity (double opacity);
+    void chooseBackground();
+    void backgroundChosen (const juce::File& file);
+    void clearBackground();
+
+    bool richPresenceEnabled = true;
+    juce::String backgroundPath;
+
+private:
+    void saveBackground();
+
+    SaveStore& store;
+    ui::BackgroundLayer& background;
+    ui::DialogHost& dialogs;
+    DiscordRichPresence& richPresence;
+    ui::SettingsPage* page = nullptr;
+
+    juce::File richPresenceFile, backgroundFile;
+};
+
+} // namespace tezmo
