@@ -70,6 +70,22 @@ TEST (RichPresence, FindsTheSocketThatAnswersAndSkipsSlowOrBogusOnes)
     EXPECT_TRUE (real.waitForClose());
 }
 
+TEST (RichPresence, SearchesTheFolderItWasStartedWithWhateverTheEnvironmentBecomes)
+{
+    // The environment changes while the client's thread keeps searching: a thread that read it
+    // then would search the new folder (or read a table that setenv has just freed).
+    const auto startedWith = freshRuntimeFolder();   // empty when the search begins
+    tezmo::DiscordRichPresence client (10);
+    client.setPresence ("Using tezmo", "In Settings", 1);
+    client.start();
+
+    const auto changedTo = freshRuntimeFolder();
+    ChatClientPeer elsewhere (changedTo.getChildFile ("discord-ipc-0"));
+    ChatClientPeer own (startedWith.getChildFile ("discord-ipc-0"));
+    ASSERT_TRUE (own.waitFor (isActivity));
+    EXPECT_TRUE (elsewhere.received().empty());
+}
+
 TEST (RichPresence, ActivityFramesAndTheClearWhenSwitchedOff)
 {
     const auto run = freshRuntimeFolder();

@@ -5,7 +5,8 @@
 namespace tezmo::platform
 {
 
-/** Where the chat client's local sockets live: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp. */
+/** Where the chat client's local sockets live: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp. It reads
+    the environment, so call it where nothing may be changing that (not on a worker thread). */
 juce::File chatClientSocketFolder();
 
 /** A connection to a local stream socket (the chat client's "discord-ipc-N"). Nothing on it

@@ -49,6 +49,7 @@ void DiscordRichPresence::start()
     if (! isThreadRunning())
     {
         pipe.clearInterrupt(); // a stop() before this one left the socket interrupted
+        socketFolder = platform::chatClientSocketFolder();
         startThread();
     }
 }
@@ -126,9 +127,8 @@ void DiscordRichPresence::run()
 
 bool DiscordRichPresence::connectToClient()
 {
-    const auto folder = platform::chatClientSocketFolder();
     for (int digit = 0; digit < 10 && ! threadShouldExit(); ++digit)
-        if (tryHandshake (folder.getChildFile ("discord-ipc-" + juce::String (digit))))
+        if (tryHandshake (socketFolder.getChildFile ("discord-ipc-" + juce::String (digit))))
             return true;
     return false;
 }

@@ -21,7 +21,9 @@ public:
     explicit DiscordRichPresence (int retryPauseMs = 2000);
     ~DiscordRichPresence() override;
 
-    /** Starts the thread unless it runs already. */
+    /** Starts the thread unless it runs already. The socket folder is looked up here, on the
+        caller's thread: the environment is not safe to read on a thread of our own while anything
+        else in the process (a mod, a library) may change it. */
     void start();
     /** Asks the thread to stop and waits up to timeoutMs for it; true once it has ended. A stalled
         peer cannot hold it: every wait on the socket ends at the stop request. */
@@ -67,6 +69,7 @@ private:
     juce::String details, state;
     int timestampMode = 1;
     juce::int64 startTime = 0, endTime = 0;
+    juce::File socketFolder;   // set by start() before the thread runs
     platform::IpcSocket pipe;
 };
 
