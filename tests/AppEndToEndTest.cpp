@@ -464,6 +464,7 @@ TEST_F (AppEndToEnd, LoadsAModOfEachKindAtStartAndShutsThemDownAtQuit)
         ASSERT_TRUE (target.createDirectory());
         ASSERT_TRUE (built.getChildFile (juce::String (mod) + ".so").copyFileTo (target.getChildFile (juce::String (mod) + ".so")));
     }
+    ASSERT_TRUE (callLog.create());   // the mods log only into a file that exists
     app.extraEnvironment["TEZMO_TEST_MOD_LOG"] = callLog.getFullPathName().toStdString();
 
     ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow ("tezmo-e2e-absent-" + std::to_string (::getpid())));

@@ -113,7 +113,7 @@ TEST_F (AudioModsTest, HookAllocatesNothingUpToThePreparedBlockAndSplitsLongerOn
     mods[0]->enabled = true;
     tezmo::AudioModManager manager;
     manager.setMods (std::move (mods));
-    modFolder.stopLogging(); // the mod's logging would allocate
+    modFolder.stopLogging(); // keeps the mod's file calls out of the counted blocks
 
     auto small = constantBlock (64, 0.0f);
     auto large = constantBlock (tezmo::FxEngine::maxPreparedBlock, 0.0f);

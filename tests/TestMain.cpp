@@ -21,6 +21,10 @@ int main (int argc, char** argv)
         ::setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
         root.getChildFile ("work").createDirectory();
         root.getChildFile ("work").setAsCurrentWorkingDirectory();
+        // The test mods' call log keeps one name for the whole process (TestModFolder points it at
+        // its own log): set here, before any thread starts, as the environment must not change
+        // under threads that read it.
+        ::setenv ("TEZMO_TEST_MOD_LOG", root.getChildFile ("mod-calls.log").getFullPathName().toRawUTF8(), 1);
     }
 
     int result = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 #include "Mods/AudioMods.h"
 
@@ -12,7 +13,12 @@ namespace tezmo::test
 {
 
 /** A mods folder of its own under the working directory, filled with copies of the test mods
-    built from tests/mods, and the log every test mod appends its calls to ("<name> <call> args"). */
+    built from tests/mods, and the log every test mod appends its calls to ("<name> <call> args").
+
+    The mods write to the file that TEZMO_TEST_MOD_LOG names, set once when the test process starts
+    (see TestMain.cpp): the environment is never written while the program's threads may read it,
+    since setenv can free the table a reading thread walks. That name is a link which the folder
+    points at its own log while logging; without the link the mods log nothing. */
 class TestModFolder
 {
 public:
@@ -28,9 +34,27 @@ public:
 
     ~TestModFolder() { stopLogging(); }
 
-    /** The mods' logging opens files, which allocates: off while allocations are counted. */
-    void startLogging() const { ::setenv ("TEZMO_TEST_MOD_LOG", logFile.getFullPathName().toRawUTF8(), 1); }
-    static void stopLogging() { ::unsetenv ("TEZMO_TEST_MOD_LOG"); }
+    /** Points the mods' log at this folder's log, which keeps what it holds. The link is replaced
+        in one step, so a mod logging meanwhile finds either log. Off while allocations are counted. */
+    void startLogging() const
+    {
+        const auto link = logLink();
+        ASSERT_NE (link, juce::File()) << "TEZMO_TEST_MOD_LOG is not set";
+        ASSERT_TRUE (logFile.create());
+        const auto next = link.getSiblingFile (link.getFileName() + ".next");
+        ::unlink (next.getFullPathName().toRawUTF8());
+        ASSERT_EQ (::symlink (logFile.getFullPathName().toRawUTF8(), next.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::rename (next.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    }
+
+    static void stopLogging() { ::unlink (logLink().getFullPathName().toRawUTF8()); }
+
+    /** The one name the mods log to, for the whole test process. */
+    static juce::File logLink()
+    {
+        const char* path = std::getenv ("TEZMO_TEST_MOD_LOG");
+        return path != nullptr && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
 
     /** Copies the built test mod into the folder under the given file name (its own by default). */
     juce::File addMod (const juce::String& mod, juce::String asName = {}) const
