@@ -338,6 +338,35 @@ TEST_F (BoardPageWindowTest, AfterASwitchTheOldBoardsHotkeysAreGone)
     EXPECT_FALSE (access->card (0).isEmpty);
 }
 
+TEST_F (BoardPageWindowTest, AnotherBoardOpensAtItsFirstSlot)
+{
+    for (auto* name : { "Two", "Three" })
+        engine().addBoard (name);
+    auto& view = page().boardViewport;
+    ASSERT_GT (page().slotGridContent.getHeight() - view.getHeight(), 1000);
+
+    // How the user leaves the shown board: a chip, an App Mod, deleting it. Picking the board
+    // already shown, or deleting another one, keeps the place on it.
+    struct Case { const char* what; std::function<void()> act; bool toTop; };
+    const Case cases[] = {
+        { "chip", [&] { page().boardBar.onSelectBoard (1); }, true },
+        { "same chip", [&] { page().boardBar.onSelectBoard (1); }, false },
+        { "App Mod", [&] { main->handleAppModQuery ("switch_board", "Three"); }, true },
+        { "deleting another board", [&] { page().deleteBoard (0); }, false },
+        { "deleting the shown board", [&] { page().deleteBoard (engine().activeBoard); }, true },
+    };
+    double wheelTime = 0.0;
+    for (const auto& c : cases)
+    {
+        view.setViewPosition (0, 1000);
+        // Mid-glide too: a wheel turn still under way must not carry on over the new board.
+        ASSERT_TRUE (view.animateWheel (-1.0f, wheelTime += 10000.0));
+        c.act();
+        EXPECT_EQ (view.getViewPositionY() == 0, c.toTop) << c.what << ": at " << view.getViewPositionY();
+        EXPECT_EQ (view.isAnimating(), ! c.toTop) << c.what;
+    }
+}
+
 TEST_F (BoardPageWindowTest, GridColumnsFollowTheWidthAndSearchHidesInPlace)
 {
     // 1280 by 860: the frame is 944 wide, the grid the 934 beside its scroll bar.

@@ -182,7 +182,11 @@ void BoardPage::refreshCard (int slot)
 
 void BoardPage::switchBoard (int index)
 {
+    const int before = engine.activeBoard;
     engine.switchBoard (index);
+    // Another board opens at its first slot, not at the scroll of the one before.
+    if (engine.activeBoard != before)
+        boardViewport.scrollToTop();
     refreshAllCards();
     applySearchFilter (currentSearchText());
     rebuildChips();
@@ -271,8 +275,11 @@ void BoardPage::confirmDeleteBoard (int board)
 
 void BoardPage::deleteBoard (int board)
 {
+    const bool wasShown = board == engine.activeBoard;
     if (! engine.removeBoard (board))
         return;
+    if (wasShown)
+        boardViewport.scrollToTop();
     refreshAllCards();
     applySearchFilter (currentSearchText());
     rebuildChips();

@@ -50,6 +50,12 @@ void SmoothViewport::stopAnimation()
     targetY = -1;
 }
 
+void SmoothViewport::scrollToTop()
+{
+    stopAnimation();
+    setViewPosition (getViewPositionX(), 0);
+}
+
 bool SmoothViewport::animateWheel (float deltaY, double nowMs)
 {
     const auto maxY = getMaxViewY();

@@ -32,6 +32,9 @@ public:
     // bar never covers the page's right edge and no horizontal bar is needed for it.
     int getPageWidth() const                      { return juce::jmax (0, getWidth() - getScrollBarThickness()); }
 
+    // Shows the page from its top at once, ending a glide still under way.
+    void scrollToTop();
+
     // Where the animation is heading, or -1 when idle.
     int getTargetY() const noexcept               { return targetY; }
     bool isAnimating() const                      { return isTimerRunning(); }
