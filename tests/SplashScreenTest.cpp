@@ -256,9 +256,11 @@ TEST (SplashScreen, WindowShowsItsFirstFrameTheMomentItAppears)
 
     // The title bar, the gradient's edge and centre, the logo: as the first frame paints them.
     int differing = 0;
-    const juce::Point<int> probes[] = { { 240, 10 }, { 5, 60 }, { 470, 370 }, { 240, 200 }, { 240, 150 }, { 100, 300 } };
+    const juce::Point<int> probes[] = { { 240, 10 }, { 5, 60 }, { 470, 350 }, { 240, 200 }, { 240, 150 }, { 100, 300 } };
     for (const auto p : probes)
     {
+        // XGetPixel does not check its bounds: a probe past the window would read stray memory.
+        ASSERT_TRUE (p.x < attributes.width && p.y < attributes.height && firstFrame.getBounds().contains (p)) << p.toString();
         const auto expected = firstFrame.getPixelAt (p.x, p.y);
         const auto pixel = XGetPixel (shown, p.x, p.y);
         const auto red = (int) ((pixel >> 16) & 0xff), green = (int) ((pixel >> 8) & 0xff), blue = (int) (pixel & 0xff);
