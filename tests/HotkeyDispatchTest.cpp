@@ -57,7 +57,7 @@ struct Rig
         };
         hotkeys->onSlotChanged = [this] (int slot) { refreshedCards.push_back (slot); };
         hotkeys->loadRecordHotkey();
-        hotkeys->rebuildGlobalHotkeys();
+        hotkeys->startGlobalHotkeys();
     }
 
     void load (int slot, const juce::String& hotkey)

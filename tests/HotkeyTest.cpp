@@ -92,6 +92,7 @@ namespace
             watcher.onHotkey = [this] (const juce::String& text) { fired.add (text); };
             watcher.isForeground = [this] { return foreground; };
             watcher.setHotkeys (hotkeys);
+            watcher.start();
         }
 
         juce::StringArray poll()
@@ -177,8 +178,12 @@ TEST_F (GlobalHotkeyFixture, NothingFiresWhileThisProgramHasFocus)
     EXPECT_EQ (w.poll(), juce::StringArray ("f13"));
 }
 
-TEST_F (GlobalHotkeyFixture, PollsOnItsTimerOnlyWhileItHasBindings)
+TEST_F (GlobalHotkeyFixture, PollsOnItsTimerOnlyOnceStartedAndWhileItHasBindings)
 {
+    tezmo::ui::GlobalHotkeyWatcher unstarted;
+    unstarted.setHotkeys ({ "alt + f13" });
+    EXPECT_FALSE (unstarted.isTimerRunning()) << "polls before it was started";
+
     Watcher w ({ "alt + f13" });
     ASSERT_TRUE (w.watcher.isTimerRunning());
 
@@ -205,6 +210,7 @@ TEST (GlobalHotkeyWatcher, StaysIdleWithoutAnXDisplay)
     tezmo::ui::GlobalHotkeyWatcher watcher;
     bool fired = false;
     watcher.onHotkey = [&] (const juce::String&) { fired = true; };
+    watcher.start();
     watcher.setHotkeys ({ "a" });
 
     EXPECT_FALSE (watcher.hasKeyState());

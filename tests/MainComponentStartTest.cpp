@@ -55,26 +55,34 @@ namespace
 TEST_F (MainComponentStart, BuildsWithTheMessageLoopRunAtEveryStepThenFillsItsCardsAndClosesCleanly)
 {
     ASSERT_NO_FATAL_FAILURE (writeLivedInFolder());
+    // App Mods report their loading too, one step per file; one adds a button as it loads.
+    const juce::File builtMods (TEZMO_TEST_MODS_DIR);
+    ASSERT_TRUE (workFile ("mods/appmods").createDirectory());
+    for (const auto* mod : { "AppA.so", "AppInitButton.so" })
+        ASSERT_TRUE (builtMods.getChildFile (mod).copyFileTo (workFile ("mods/appmods").getChildFile (mod))) << mod;
 
     // The splash callback runs the message loop at every step, and goes on running it while the
     // soundboard's decoding has sounds on their way, so whatever construction may have started
     // reaches the window during construction. It needs the component's loader while the
     // component is being built: the component is built in storage the callback knows.
     auto* building = static_cast<MainComponent*> (::operator new (sizeof (MainComponent)));
-    int steps = 0;
-    auto runLoop = [&] (const juce::String&, int, int)
+    int steps = 0, appModSteps = 0;
+    auto runLoop = [&] (const juce::String& text, int, int)
     {
         ++steps;
+        appModSteps += text == "Loading app mods" ? 1 : 0;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         EXPECT_TRUE (pumpUntil ([&] { return ! MainComponentTestAccess { *building }.slotLoader().isLoading(); }));
     };
     main.reset (new (building) MainComponent (runLoop));
     EXPECT_GE (steps, 3);
+    EXPECT_EQ (appModSteps, 2);
 
     main->start();
     access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
     ASSERT_TRUE (pumpUntil ([&] { return ! access->slotLoader().isLoading(); }));
     expectCardsFilled();
+    EXPECT_EQ (access->appModHost().mods.size(), 2u);
 
     access.reset();
     main.reset();
@@ -100,8 +108,12 @@ TEST_F (MainComponentStart, ConstructionStartsNothingAndTheStartStepStartsEveryt
         };
     };
 
+    // An App Mod may ask for "Reload All Mods" while it loads: the scan waits for the start step.
+    main->reloadAllMods();
+
     // Built, and the message loop has run: still nothing has started.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (access->reloadOverlay(), nullptr) << "a mod scan runs before the start step";
     for (const auto& [part, on] : running())
         EXPECT_FALSE (on) << part << " runs before the start step";
     EXPECT_TRUE (access->card (0).isEmpty);
@@ -110,6 +122,28 @@ TEST_F (MainComponentStart, ConstructionStartsNothingAndTheStartStepStartsEveryt
     main->start();
     for (const auto& [part, on] : running())
         EXPECT_TRUE (on || (part == "global hotkeys" && ! access->globalHotkeys().hasKeyState())) << part << " not started";
-    ASSERT_TRUE (pumpUntil ([&] { return ! access->slotLoader().isLoading(); }));
+    EXPECT_NE (access->reloadOverlay(), nullptr) << "the reload asked for before the start did not run";
+    ASSERT_TRUE (pumpUntil ([&] { return ! access->slotLoader().isLoading() && access->reloadOverlay() == nullptr; }));
     expectCardsFilled();
+}
+
+TEST_F (MainComponentStart, ABoardAnAppModSwitchesToWhileItLoadsHasItsHotkeysWatchedFromTheStartStepOn)
+{
+    // An App Mod's init may switch boards: the switch is made at once, but the new board's
+    // hotkeys are polled for only from the start step on.
+    writeWorkSound ("sounds/second.wav", 2205);
+    ASSERT_TRUE (workFile ("tezmo_soundboard.json").replaceWithText (R"({"soundboardConfig": {"activeBoard": 0, "boards": [
+        {"name": "First", "slots": {}},
+        {"name": "Second", "slots": {"0": {"path": "sounds/second.wav", "hotkey": "F9"}}}]}})"));
+    main = std::make_unique<MainComponent> (nullptr);
+    access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+    ASSERT_TRUE (access->globalHotkeys().hasKeyState());
+
+    EXPECT_EQ (main->handleAppModQuery ("switch_board", "Second"), "true");
+    EXPECT_EQ (access->card (0).displayName, "second.wav");
+    EXPECT_FALSE (access->globalHotkeys().isTimerRunning()) << "keys polled before the start step";
+
+    main->start();
+    EXPECT_TRUE (access->globalHotkeys().isTimerRunning());
+    ASSERT_TRUE (pumpUntil ([&] { return ! access->slotLoader().isLoading(); }));
 }

@@ -73,13 +73,18 @@ namespace tezmo::ui { class BoardPage; class ModderView; class SettingsPage; cla
     Construction builds and wires every part and starts none of them; start() starts them all.
     What a part may count on:
     - at construction: every part declared before it; the engines, settings and pages through
-      references or hooks that are wired before they can be called. Nothing runs on another
-      thread or from the message loop yet, so no callback can come before the window is whole.
+      references or hooks that are wired before they can be called. The message loop is not run,
+      and nothing delivers into the window: the speech and soundboard worker threads wait idle for
+      work that only the window's controls give them, the global hotkeys are kept but not polled
+      (also when an App Mod switches boards while it loads), and the only timers that run are a
+      part's own housekeeping (the soundboard freeing released sounds, a background GIF's frames,
+      the colour-cycling panel's preview, an App Mod's settings writes).
     - from start() on: the whole window. start() starts, in this order, the soundboard's decoding
       and global hotkeys, the audio device (then the device lists and the monitor), the
       experimental and performance settings (the colour cycling and the UI tick with them), the
       engine and the startup sound, the focus, the support popup, the presence thread and the
-      jellyfish; the application then starts the mod scan. */
+      jellyfish, then a "Reload All Mods" an App Mod asked for while it loaded; the application
+      then starts the mod scan. */
 class MainComponent : public juce::AudioAppComponent,
                       public tezmo::ui::ToastHost
 {

@@ -39,7 +39,7 @@ BoardController::BoardController (SoundboardEngine& engine, SaveStore& saveStore
 void BoardController::start()
 {
     slotLoader.start (recordingsFolder);
-    rebuildGlobalHotkeys();
+    hotkeys.startGlobalHotkeys();
 }
 
 void BoardController::wireSoundImport()

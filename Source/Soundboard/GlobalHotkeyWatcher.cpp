@@ -59,7 +59,18 @@ void GlobalHotkeyWatcher::setHotkeys (const juce::StringArray& texts)
         if (text.isNotEmpty())
             bindings.push_back ({ text, keyPressFromHotkeyText (text), false });
 
-    if (! bindings.empty() && hasKeyState())
+    pollWhileBound();
+}
+
+void GlobalHotkeyWatcher::start()
+{
+    started = true;
+    pollWhileBound();
+}
+
+void GlobalHotkeyWatcher::pollWhileBound()
+{
+    if (started && ! bindings.empty() && hasKeyState())
     {
         if (! isTimerRunning())
             startTimer (pollMs);

@@ -34,9 +34,13 @@ public:
 
     std::vector<HotkeyBinding> bindings;
 
-    // Replaces the bindings with these hotkey texts (duplicates kept, empty texts skipped) and
-    // polls exactly while there is at least one binding and the key state can be read.
+    // Replaces the bindings with these hotkey texts (duplicates kept, empty texts skipped) and,
+    // once started, polls exactly while there is at least one binding and the key state can be read.
     void setHotkeys (const juce::StringArray& texts);
+
+    // Polling may begin: until then the bindings are only kept, so nothing fires while the
+    // window that handles the hotkeys is still being built.
+    void start();
 
     // One poll of every binding.
     void timerCallback() override;
@@ -49,8 +53,11 @@ public:
     bool hasKeyState();
 
 private:
+    void pollWhileBound();
+
     std::unique_ptr<platform::KeyState> keyState;
     bool triedToOpenKeyState = false;
+    bool started = false;
 
     JUCE_DECLARE_NON_COPYABLE (GlobalHotkeyWatcher)
 };

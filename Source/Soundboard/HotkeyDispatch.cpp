@@ -185,6 +185,12 @@ void HotkeyDispatch::rebuildGlobalHotkeys()
 }
 
 //==============================================================================
+void HotkeyDispatch::startGlobalHotkeys()
+{
+    rebuildGlobalHotkeys();
+    watcher.start();
+}
+
 void HotkeyDispatch::loadRecordHotkey()
 {
     const auto file = saveStore.exportKey (recordHotkeyKey);

@@ -60,6 +60,9 @@ public:
         across a rebuild does not fire again. */
     void rebuildGlobalHotkeys();
 
+    /** The global watcher polls its bindings from here on (the window's start step). */
+    void startGlobalHotkeys();
+
     /** Reads the "recordHotkey" document (exported from the save store here). */
     void loadRecordHotkey();
 
