@@ -325,6 +325,48 @@ TEST_P (ThemeContrastTest, PianoKeysStandOutFromThePageAndShowWhenPressed)
     EXPECT_TRUE (failures.empty()) << lines (failures);
 }
 
+TEST_P (ThemeContrastTest, DialogsAndTheFileChooserTakeTheThemesColours)
+{
+    switchToTheThemeUnderTest();
+    const auto& p = tezmo::ThemePalette::getCurrent();
+    std::vector<std::string> failures;
+    // In the theme's colours, not the framework's dark box, and every text readable on them.
+    const auto check = [&] (juce::Component& box, const juce::String& what, juce::uint32 expectedFill)
+    {
+        const auto fill = read (render (box), box.getLocalBounds().reduced (4)).background;
+        if (fill != juce::Colour (expectedFill))
+            failures.push_back ((what + " is " + fill.toDisplayString (false) + ", not the theme's "
+                                 + juce::Colour (expectedFill).toDisplayString (false)).toStdString());
+        for (auto& f : unreadableTexts (box, what))
+            failures.push_back (std::move (f));
+    };
+
+    // Each kind as the user meets it, one at a time.
+    auto& dialogs = access->dialogs();
+    dialogs.promptText ("Save FX Preset", "Name this preset:", "Preset", "Save", "Cancel", {});
+    dialogs.askOkCancel (juce::MessageBoxIconType::WarningIcon, "Delete Preset", "Delete it?", "Delete", "Cancel", {});
+    dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, "tezmo", "A note.", "OK");
+    for (const auto* what : { "message", "question", "prompt" })
+    {
+        auto* window = dialogs.getPendingWindow();
+        ASSERT_NE (window, nullptr) << what;
+        check (*window, what, p.panel);
+        dialogs.answer (0);
+    }
+
+    // The file chooser the framework builds where the desktop offers none of its own.
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    juce::WildcardFileFilter filter ("*.wav", "*", {});
+    juce::FileBrowserComponent browser (flags, juce::File::getCurrentWorkingDirectory(), &filter, nullptr);
+    juce::FileChooserDialogBox chooser ("Choose a sound", {}, browser, false,
+                                        browser.findColour (juce::AlertWindow::backgroundColourId));
+    chooser.setSize (600, 500);
+    browser.setFileName ("sound.wav");
+    check (chooser, "file chooser", p.panelAlt);   // mostly its list
+
+    EXPECT_TRUE (failures.empty()) << lines (failures);
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ThemeContrastTest,
                           ::testing::Combine (::testing::ValuesIn (builtInThemes), ::testing::Bool()),
                           [] (const ::testing::TestParamInfo<ContrastCase>& info)

@@ -20,6 +20,11 @@ public:
     // either case. False for keys the keyboard does not have.
     virtual bool isKeyDown (int keyCode) const = 0;
 
+    // Where the keys typed now go: to no window, to a window of this program, or to another
+    // program's. Asked of the display at each call.
+    enum class Focus { none, thisProgram, elsewhere };
+    virtual Focus keyboardFocus() = 0;
+
     // In the last snapshot: is a key of this modifier (ctrl, shift or alt; left or right) down?
     virtual bool isModifierDown (juce::ModifierKeys::Flags modifier) const = 0;
 };

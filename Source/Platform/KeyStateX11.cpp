@@ -1,8 +1,11 @@
 #include "KeyState.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
+
+#include <unistd.h>
 
 namespace tezmo::platform
 {
@@ -89,6 +92,44 @@ namespace
                 case juce::ModifierKeys::altModifier:   return isSymDown (XK_Alt_L) || isSymDown (XK_Alt_R);
                 default:                                return false;
             }
+        }
+
+        Focus keyboardFocus() override
+        {
+            ::Window focused = None;
+            int revert = 0;
+            XGetInputFocus (display, &focused, &revert);
+            if (focused == None)
+                return Focus::none;
+            if (focused == PointerRoot)
+                return Focus::elsewhere;
+
+            // The focus may sit on a child of a program's window: the first window up the tree
+            // that names its process tells whose it is.
+            const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+            for (auto w = focused; w != None;)
+            {
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty (display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                        &after, &data) == Success && data != nullptr)
+                {
+                    const bool ours = format == 32 && count == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) getpid();
+                    XFree (data);
+                    return ours ? Focus::thisProgram : Focus::elsewhere;
+                }
+
+                ::Window root = None, parent = None, *children = nullptr;
+                unsigned int numChildren = 0;
+                if (XQueryTree (display, w, &root, &parent, &children, &numChildren) == 0)
+                    break;
+                if (children != nullptr)
+                    XFree (children);
+                w = parent == root ? None : parent;
+            }
+            return Focus::elsewhere;
         }
 
     private:

@@ -17,4 +17,18 @@ bool isWindowOnScreen (juce::Component& component);
     shows what it shows without one. */
 bool setWindowBackgroundPicture (juce::Component& component, const juce::Image& picture);
 
+/** Where the display server shows the component's window, in physical pixels of the screen:
+    the framework's own record can lag behind a window manager that moved the window into its
+    frame. Empty when the component has no window. */
+juce::Rectangle<int> windowBoundsOnScreen (juce::Component& component);
+
+/** Asks for the component's window to stand with its top-left corner at this point of the screen,
+    in physical pixels, as the framework does when it first places a window. */
+void moveWindowOnScreen (juce::Component& component, juce::Point<int> topLeft);
+
+/** Tells the window manager that `dialog`'s window is a modal dialog of `parent`'s window: it is
+    kept in front of the parent, may take the focus from it, and clicks on the parent go to the
+    dialog. Call it before the dialog is first shown; nothing happens when either has no window. */
+void markAsModalDialogOf (juce::Component& dialog, juce::Component& parent);
+
 } // namespace tezmo::platform

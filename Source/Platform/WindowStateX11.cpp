@@ -1,5 +1,6 @@
 #include "Platform/WindowState.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -7,6 +8,14 @@
 
 namespace tezmo::platform
 {
+
+namespace
+{
+    ::Window windowOf (juce::ComponentPeer& peer)
+    {
+        return (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+    }
+}
 
 bool isWindowOnScreen (juce::Component& component)
 {
@@ -20,8 +29,7 @@ bool isWindowOnScreen (juce::Component& component)
         return false;
 
     XWindowAttributes attributes {};
-    const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
-    const bool viewable = XGetWindowAttributes (display, window, &attributes) != 0
+    const bool viewable = XGetWindowAttributes (display, windowOf (*peer), &attributes) != 0
                           && attributes.map_state == IsViewable;
     XCloseDisplay (display);
     return viewable;
@@ -74,6 +82,73 @@ bool setWindowBackgroundPicture (juce::Component& component, const juce::Image& 
     }
     XCloseDisplay (display);
     return given;
+}
+
+juce::Rectangle<int> windowBoundsOnScreen (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return {};
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    juce::Rectangle<int> bounds;
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    const auto window = windowOf (*peer);
+    if (XGetWindowAttributes (display, window, &attributes) != 0
+        && XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        bounds = { x, y, attributes.width, attributes.height };
+
+    XCloseDisplay (display);
+    return bounds;
+}
+
+void moveWindowOnScreen (juce::Component& component, juce::Point<int> topLeft)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return;
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    XMoveWindow (display, windowOf (*peer), topLeft.x, topLeft.y);
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+void markAsModalDialogOf (juce::Component& dialog, juce::Component& parent)
+{
+    auto* dialogPeer = dialog.getPeer();
+    auto* parentPeer = parent.getPeer();
+    if (dialogPeer == nullptr || parentPeer == nullptr || dialogPeer == parentPeer)
+        return;
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    const auto window = windowOf (*dialogPeer);
+    XSetTransientForHint (display, window, windowOf (*parentPeer));
+
+    // The framework calls every window "normal"; a dialog type keeps window managers from placing
+    // it by their own rules or giving it a taskbar entry of its own.
+    const auto dialogType = XInternAtom (display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty (display, window, XInternAtom (display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                     PropModeReplace, reinterpret_cast<const unsigned char*> (&dialogType), 1);
+
+    const auto modal = XInternAtom (display, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty (display, window, XInternAtom (display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                     PropModeAppend, reinterpret_cast<const unsigned char*> (&modal), 1);
+
+    // Done before the framework's own connection asks for the window to be shown.
+    XSync (display, False);
+    XCloseDisplay (display);
 }
 
 } // namespace tezmo::platform

@@ -15,7 +15,16 @@ namespace
     }
 }
 
-GlobalHotkeyWatcher::GlobalHotkeyWatcher() = default;
+GlobalHotkeyWatcher::GlobalHotkeyWatcher()
+{
+    // The framework's answer lags the display's while the focus moves between this program's
+    // windows, such as from the main window to a dialog it opens: the display decides then.
+    isForeground = [this]
+    {
+        return juce::Process::isForegroundProcess()
+            || (keyState != nullptr && keyState->keyboardFocus() != platform::KeyState::Focus::elsewhere);
+    };
+}
 
 GlobalHotkeyWatcher::~GlobalHotkeyWatcher()
 {

@@ -29,8 +29,9 @@ public:
     // Called with the binding's hotkey text when its combination goes down.
     std::function<void (const juce::String&)> onHotkey;
 
-    // Whether this program has the focus; replaceable for tests.
-    std::function<bool()> isForeground = [] { return juce::Process::isForegroundProcess(); };
+    // Whether this program has the focus (or no window has it: a dialog of ours may be taking
+    // it over); replaceable for tests.
+    std::function<bool()> isForeground;
 
     std::vector<HotkeyBinding> bindings;
 

@@ -1,11 +1,66 @@
 #include "UI/DialogHost.h"
 
+#include "Platform/WindowState.h"
+
 namespace tezmo::ui
 {
 
 namespace
 {
     const char* const promptFieldName = "text";
+
+    /** Where the owner's window is on screen. The display's own record first: the framework's
+        can lag behind a window manager that has just moved the window into its frame. */
+    juce::Rectangle<int> ownerWindowArea (juce::Component& owner)
+    {
+        auto* top = owner.getTopLevelComponent();
+        if (top == nullptr || top->getPeer() == nullptr)
+            return {};
+        const auto shown = platform::windowBoundsOnScreen (*top);
+        return shown.isEmpty() ? top->getScreenBounds()
+                               : juce::Desktop::getInstance().getDisplays().physicalToLogical (shown);
+    }
+
+    /** Centres the dialog over the owner's window, kept on the screen that shows the window's
+        middle. The owner's top-level window becomes the dialog's parent for the window manager,
+        which then keeps it in front and lets it take the focus. */
+    void placeOverOwner (juce::AlertWindow& window, juce::Component& owner)
+    {
+        const auto area = ownerWindowArea (owner);
+        if (area.isEmpty())
+            return;
+
+        auto bounds = window.getBounds().withCentre (area.getCentre());
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (area.getCentre()))
+            bounds = bounds.constrainedWithin (display->userArea);
+        window.setBounds (bounds);
+
+        if (auto* top = owner.getTopLevelComponent())
+            platform::markAsModalDialogOf (window, *top);
+    }
+
+    /** Keys that reach a prompt outside its field go into the field: those typed before the
+        window manager has moved the focus to the dialog (the framework hands them to the modal
+        window) and those typed while a button has the focus. Return, Escape and Tab keep their
+        meaning for the buttons. */
+    class FieldKeys final : public juce::KeyListener
+    {
+    public:
+        explicit FieldKeys (juce::TextEditor& f) : field (f) {}
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            if (field.hasKeyboardFocus (false) || key.isKeyCode (juce::KeyPress::returnKey)
+                || key.isKeyCode (juce::KeyPress::escapeKey) || key.isKeyCode (juce::KeyPress::tabKey))
+                return false;
+
+            field.grabKeyboardFocus();
+            return field.keyPressed (key);
+        }
+
+    private:
+        juce::TextEditor& field;
+    };
 
     DialogHost::Request makeRequest (DialogHost::Kind kind, juce::MessageBoxIconType icon, const juce::String& title,
                                      const juce::String& message, juce::StringArray buttons)
@@ -20,10 +75,14 @@ namespace
     }
 }
 
-DialogHost::DialogHost (juce::Component& ownerComponent) : owner (ownerComponent) {}
+DialogHost::DialogHost (juce::Component& ownerComponent) : owner (ownerComponent)
+{
+    watch.tick = [this] { watchNewestDialog(); };
+}
 
 DialogHost::~DialogHost()
 {
+    watch.stopTimer();
     // Windows still open close with their host; the framework's late "cancelled" notice finds
     // the host gone and calls nobody.
     masterReference.clear();
@@ -52,6 +111,20 @@ void DialogHost::openAlert (Request request, juce::AlertWindow* window,
 
     if (showWindows && window != nullptr)
     {
+        placeOverOwner (*window, owner);
+
+        if (auto* field = window->getTextEditor (promptFieldName))
+        {
+            // The field first in the focus order (the framework puts buttons first), so the
+            // dialog hands it the focus whenever the dialog's window gets it; its text selected
+            // once, so the first key replaces it, not again when the focus comes back.
+            field->setExplicitFocusOrder (1);
+            field->setSelectAllWhenFocused (false);
+            field->selectAll();
+            entry->fieldKeys = std::make_unique<FieldKeys> (*field);
+            window->addKeyListener (entry->fieldKeys.get());
+        }
+
         const int id = entry->id;
         window->enterModalState (true, juce::ModalCallbackFunction::create (
             [weak = juce::WeakReference<DialogHost> (this), id] (int result)
@@ -59,6 +132,9 @@ void DialogHost::openAlert (Request request, juce::AlertWindow* window,
                 if (weak != nullptr)
                     weak->finishDialog (id, result, nullptr, {});
             }), false);
+
+        entry->placed = window->getBounds();
+        watch.startTimer (20);
     }
     else
     {
@@ -66,6 +142,38 @@ void DialogHost::openAlert (Request request, juce::AlertWindow* window,
     }
 
     open.push_back (std::move (entry));
+}
+
+void DialogHost::watchNewestDialog()
+{
+    constexpr int settledAfter = 10, givenUpAfter = 250;   // ticks of 20 ms
+    auto* d = open.empty() ? nullptr : open.back().get();
+    if (d == nullptr || d->window == nullptr || ++d->watchedTicks > givenUpAfter)
+    {
+        watch.stopTimer();
+        return;
+    }
+
+    auto& window = *d->window;
+    if (! platform::isWindowOnScreen (window))
+        return;
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto shown = platform::windowBoundsOnScreen (window);
+    const auto wanted = displays.logicalToPhysical (d->placed);
+    const bool inPlace = shown.isEmpty() || shown.getPosition() == wanted.getPosition();
+    if (! inPlace)
+        platform::moveWindowOnScreen (window, wanted.getPosition());
+
+    // Only while this program has the focus: never taken from another one.
+    auto* peer = window.getPeer();
+    const bool focused = peer == nullptr || peer->isFocused();
+    if (! focused && juce::Process::isForegroundProcess() && d->watchedTicks % 10 == 0)
+        window.toFront (true);
+
+    d->settledTicks = inPlace && focused ? d->settledTicks + 1 : 0;
+    if (d->settledTicks >= settledAfter)
+        watch.stopTimer();
 }
 
 void DialogHost::finishDialog (int id, int result, const juce::String* text, const juce::Array<juce::File>& files)
@@ -98,7 +206,7 @@ void DialogHost::promptText (const juce::String& title, const juce::String& mess
     juce::AlertWindow* window = nullptr;
     if (showWindows)
     {
-        window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
+        window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &owner);
         window->addTextEditor (promptFieldName, initialText, {}, false);
         window->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
         window->addButton (cancelText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -110,10 +218,6 @@ void DialogHost::promptText (const juce::String& title, const juce::String& mess
                    if (onDone)
                        onDone (result, text);
                });
-
-    if (window != nullptr)
-        if (auto* editor = window->getTextEditor (promptFieldName))
-            editor->grabKeyboardFocus();
 }
 
 void DialogHost::askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,

@@ -53,7 +53,8 @@ public:
     using ResultCallback = std::function<void (int result)>;
     using FilesCallback = std::function<void (const juce::Array<juce::File>& chosen)>;
 
-    /** Questions and messages are centred on the owner. */
+    /** Every dialog opens centred over the owner's window, in front of it; a prompt's field has
+        the keys from the first one. */
     explicit DialogHost (juce::Component& owner);
     ~DialogHost();
 
@@ -102,6 +103,9 @@ private:
     {
         int id = 0;
         Request request;
+        std::unique_ptr<juce::KeyListener> fieldKeys;   // outlives the window it listens to
+        juce::Rectangle<int> placed;                    // where it was put, on the screen
+        int watchedTicks = 0, settledTicks = 0;
         std::unique_ptr<juce::AlertWindow> window;
         std::function<void (int result, const juce::String& text, const juce::Array<juce::File>& files)> finish;
     };
@@ -110,8 +114,19 @@ private:
                     std::function<void (int, const juce::String&, const juce::Array<juce::File>&)> finish);
     void finishDialog (int id, int result, const juce::String* text, const juce::Array<juce::File>& files);
 
+    // Until the newest dialog has stood where it was put for a moment with the focus: a window
+    // manager busy with the window's first appearance can leave it elsewhere, or keep the
+    // focus on the main window.
+    struct Watch : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+    void watchNewestDialog();
+
     juce::Component& owner;
     std::vector<std::unique_ptr<OpenDialog>> open;
+    Watch watch;
     int nextId = 1;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DialogHost)

@@ -156,6 +156,24 @@ void LookAndFeel::applyPalette()
     setColour (juce::TooltipWindow::outlineColourId, c (p.stroke));
     setColour (juce::HyperlinkButton::textColourId, ThemePalette::roleOr (p.linkColour, p.accent));
 
+    // Dialogs and the file chooser: the framework's defaults are a dark box with a light path box
+    // in black, whatever the theme.
+    setColour (juce::AlertWindow::backgroundColourId, c (p.panel));
+    setColour (juce::AlertWindow::textColourId, c (p.text));
+    setColour (juce::AlertWindow::outlineColourId, c (p.stroke));
+    setColour (juce::FileChooserDialogBox::titleTextColourId, c (p.text));
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, c (p.panelAlt));
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, c (p.text));
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, c (p.accent));
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, c (p.panelAlt));
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, c (p.text));
+    setColour (juce::ListBox::backgroundColourId, c (p.panelAlt));
+    setColour (juce::ListBox::outlineColourId, c (p.stroke));
+    setColour (juce::ListBox::textColourId, c (p.text));
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, p.selectionFill());
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, c (p.text));
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, p.selectedText());
+
     rebuildCursor();
 }
 

@@ -1,0 +1,314 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "MainComponentTestAccess.h"
+#include "TestSignals.h"
+#include "XTestKeyboard.h"
+
+// The X headers last: their macros clash with names in the program's headers.
+#include "E2EFixture.h"
+#include "OwnWindowManager.h"
+#include <X11/extensions/XTest.h>
+
+using tezmo::test::pumpUntil;
+
+namespace
+{
+    ::Window windowOf (juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()) : 0;
+    }
+
+    /** The real main component in a window with a native title bar, as the program shows it,
+        on a display run by a real window manager. The user works with it through the display
+        server: clicks and keys go where the window manager's focus sends them. */
+    class DialogsUnderAWindowManager : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            MainComponentFixture::SetUpTestSuite();
+            if (wm == nullptr)
+                wm = std::make_unique<tezmo::test::OwnWindowManager> (display->getName());
+
+            // The program plays through a device as it does for the user.
+            if (jack == nullptr)
+            {
+                jack = std::make_unique<tezmo::test::e2e::JackServer> (jackLog());
+                if (auto* probe = jack->openClient ("probe"))
+                {
+                    jack_client_close (probe);
+                    ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
+                }
+            }
+        }
+
+        static juce::File jackLog() { return juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log"); }
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (wm->isRunning()) << "openbox did not start";
+            MainComponentFixture::SetUp();
+            ASSERT_NE (access->deviceManager().getCurrentAudioDevice(), nullptr)
+                << "no JACK device; the server's log:\n" << jackLog().loadFileAsString();
+            keyboard = std::make_unique<tezmo::test::XTestKeyboard> (display->getName());
+            ASSERT_TRUE (keyboard->isOpen());
+
+            window = std::make_unique<juce::DocumentWindow> ("tezmo", juce::Colours::black,
+                                                             juce::DocumentWindow::allButtons);
+            window->setUsingNativeTitleBar (true);
+            window->setContentNonOwned (main.get(), false);
+            window->setBounds (60, 80, 1100, 800);
+            window->setVisible (true);
+            // Until the program has seen the focus arrive, as a user sees the window come up
+            // before working in it.
+            ASSERT_TRUE (pumpUntil ([&] { return window->isActiveWindow() && window->hasKeyboardFocus (true); }))
+                << "the window manager never focused the main window";
+
+            // Every letter typed below is a slot hotkey: a letter that reaches the hotkeys plays.
+            auto& board = access->soundboard();
+            for (int slot = 0; slot < (int) hotkeyLetters.length(); ++slot)
+            {
+                auto sound = std::make_shared<juce::AudioBuffer<float>> (tezmo::test::constant (2, 44100, 0.1f));
+                ASSERT_TRUE (board.putSound (slot, "tone.wav", sound, false));
+                board.liveSlots[(size_t) slot].hotkey = hotkeyLetters.substring (slot, slot + 1);
+            }
+            access->hotkeys().rebuildGlobalHotkeys();
+            ASSERT_TRUE (access->globalHotkeys().isTimerRunning());
+        }
+
+        void TearDown() override
+        {
+            keyboard.reset();
+            if (window != nullptr)
+                window->clearContentComponent();
+            window.reset();
+            MainComponentFixture::TearDown();
+        }
+
+        /** Clicks the tab as the user does, which also puts the keyboard focus in the window. */
+        void openTab (const juce::String& name, juce::Component& page)
+        {
+            for (auto* tab : access->tabs())
+                if (tab != nullptr && tab->getButtonText() == name)
+                    click (*tab);
+            ASSERT_TRUE (pumpUntil ([&] { return page.isShowing(); })) << name;
+        }
+
+        /** A left click through the display server at the middle of the component. Aimed by
+            where the server shows the window: the framework's record of it can lag behind the
+            window manager's move into its frame. */
+        void click (juce::Component& c)
+        {
+            auto* x = wm->getDisplay();
+            const auto centre = rootBounds (windowOf (*window)).getPosition()
+                              + window->getLocalPoint (&c, c.getLocalBounds().getCentre());
+            XTestFakeMotionEvent (x, DefaultScreen (x), centre.x, centre.y, CurrentTime);
+            XSync (x, False);
+            // Pressed once the pointer is seen over it, as a person clicks what is under the pointer.
+            EXPECT_TRUE (pumpUntil ([&] { return c.isMouseOver (true); }))
+                << c.getName() << " never under the pointer at " << centre.toString()
+                << "; the window is at " << rootBounds (windowOf (*window)).toString();
+            XTestFakeButtonEvent (x, 1, True, CurrentTime);
+            XTestFakeButtonEvent (x, 1, False, CurrentTime);
+            XSync (x, False);
+        }
+
+        /** Keys typed as a person types them: each held down for a moment (long enough for the
+            global hotkey poll to see it), then let go. */
+        void type (const std::vector<const char*>& keys)
+        {
+            for (auto* key : keys)
+            {
+                keyboard->press (key);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                keyboard->release (key);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            }
+        }
+
+        struct Placement
+        {
+            juce::Rectangle<int> dialog, main;
+            int dialogLayer = -1, mainLayer = -1;   // places among the top-level windows, bottom first
+        };
+
+        /** Where the display server shows the dialog and the main window, and in which order. */
+        Placement placementOf (juce::Component& dialog)
+        {
+            auto* x = wm->getDisplay();
+            Placement p;
+            p.dialog = rootBounds (windowOf (dialog));
+            p.main = rootBounds (windowOf (*window));
+
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            XQueryTree (x, DefaultRootWindow (x), &root, &parent, &children, &count);
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                if (children[i] == topLevelOf (windowOf (dialog)))
+                    p.dialogLayer = (int) i;
+                if (children[i] == topLevelOf (windowOf (*window)))
+                    p.mainLayer = (int) i;
+            }
+            if (children != nullptr)
+                XFree (children);
+            return p;
+        }
+
+        juce::Rectangle<int> rootBounds (::Window w)
+        {
+            auto* x = wm->getDisplay();
+            XWindowAttributes a {};
+            int rx = 0, ry = 0;
+            ::Window child = 0;
+            if (w == 0 || XGetWindowAttributes (x, w, &a) == 0
+                || ! XTranslateCoordinates (x, w, DefaultRootWindow (x), 0, 0, &rx, &ry, &child))
+                return {};
+            return { rx, ry, a.width, a.height };
+        }
+
+        /** The window manager's frame around a window (the root's child holding it). */
+        ::Window topLevelOf (::Window w)
+        {
+            auto* x = wm->getDisplay();
+            for (;;)
+            {
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree (x, w, &root, &parent, &children, &count) == 0)
+                    return 0;
+                if (children != nullptr)
+                    XFree (children);
+                if (parent == root)
+                    return w;
+                w = parent;
+            }
+        }
+
+        bool isOnScreen (juce::Component& c)
+        {
+            XWindowAttributes a {};
+            const auto w = windowOf (c);
+            return w != 0 && XGetWindowAttributes (wm->getDisplay(), w, &a) != 0 && a.map_state == IsViewable;
+        }
+
+        /** Waits until the newest dialog is on screen, as a person sees it appear. */
+        juce::AlertWindow* waitForDialog()
+        {
+            juce::AlertWindow* dialog = nullptr;
+            pumpUntil ([&]
+            {
+                dialog = access->dialogs().getPendingWindow();
+                return dialog != nullptr && isOnScreen (*dialog);
+            });
+            return dialog;
+        }
+
+        static bool isOverAndInFront (const Placement& p)
+        {
+            return p.main.contains (p.dialog) && p.dialog.getCentre().getDistanceFrom (p.main.getCentre()) <= 2
+                && p.dialogLayer > p.mainLayer;
+        }
+
+        /** Waits until the dialog stands centred over the window and in front of it. A window
+            manager may first put a new window where it likes; the dialog must end up there
+            before the user could act on it. */
+        void expectOverAndInFront (juce::Component& dialog)
+        {
+            Placement p;
+            const bool placed = pumpUntil ([&] { return isOverAndInFront (p = placementOf (dialog)); });
+            EXPECT_TRUE (placed) << "dialog " << p.dialog.toString() << " (layer " << p.dialogLayer << ") over window "
+                                 << p.main.toString() << " (layer " << p.mainLayer << ")";
+        }
+
+        static inline std::unique_ptr<tezmo::test::OwnWindowManager> wm;
+        static inline std::unique_ptr<tezmo::test::e2e::JackServer> jack;
+        const juce::String hotkeyLetters { "bandoi" };
+        std::unique_ptr<tezmo::test::XTestKeyboard> keyboard;
+        std::unique_ptr<juce::DocumentWindow> window;
+    };
+}
+
+// Opened with a click as the user does, the save prompt sits over the window, in front of it, and
+// its field takes the name from the first key; no letter plays a slot. Again and again: the first
+// prompt after the window came up and later ones, empty or holding the selected preset's name.
+TEST_F (DialogsUnderAWindowManager, SavePromptTakesTheTypedNameAndNoKeyPlaysASlot)
+{
+    openTab ("FX Rack", access->fxRack());
+    auto& bar = access->fxPresetBar();
+    auto& saveButton = access->fxRack().saveFxPresetButton;
+
+    // Without a dialog, a letter typed into the window plays its slot.
+    type ({ "b" });
+    ASSERT_TRUE (pumpUntil ([&] { return ! access->soundboard().voices.empty(); })) << "the hotkeys are not live";
+    access->soundboard().stopAll();
+    ASSERT_TRUE (pumpUntil ([&] { return access->soundboard().voices.empty(); }));
+
+    struct Round { std::vector<const char*> keys; const char* name; };
+    for (const auto& round : { Round { { "b", "a", "n", "d" }, "band" }, Round { { "d", "i", "n", "o" }, "dino" },
+                               Round { { "o", "a", "b" }, "oab" } })
+    {
+        click (saveButton);
+        auto* dialog = waitForDialog();
+        ASSERT_NE (dialog, nullptr) << "no prompt on screen for " << round.name << " pending " << access->dialogs().getNumPending()
+                                    << " mapped " << (access->dialogs().getPendingWindow() != nullptr && windowOf (*access->dialogs().getPendingWindow()) != 0);
+        expectOverAndInFront (*dialog);
+        type (round.keys);
+        EXPECT_EQ (dialog->getTextEditorContents ("text"), juce::String (round.name)) << "the field lost keys";
+        type ({ "Return" });
+        ASSERT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 0; }))
+            << "the prompt stayed open after Return; it holds \"" << dialog->getTextEditorContents ("text") << "\"";
+
+        EXPECT_TRUE (bar.names.contains (round.name)) << bar.names.joinIntoString (", ");
+        EXPECT_TRUE (access->soundboard().voices.empty()) << "typing the name played a slot";
+    }
+}
+
+// Questions and messages open the same way, and keys pressed while they are open answer them
+// without reaching the slot hotkeys.
+TEST_F (DialogsUnderAWindowManager, QuestionsAndMessagesOpenOverTheWindowAndTakeTheKeys)
+{
+    openTab ("FX Rack", access->fxRack());
+    auto& bar = access->fxPresetBar();
+    bar.storeFxPreset ("keep");   // saved and shown as selected
+    ASSERT_EQ (access->fxRack().fxPresetCombo.getText(), "keep");
+
+    std::optional<int> messageClosed;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        std::vector<const char*> keys;
+        std::function<bool()> answered;
+    };
+    const Case cases[] = {
+        { "delete question, Escape",
+          [&] { click (access->fxRack().deleteFxPresetButton); },
+          { "a", "Escape" },
+          [&] { return access->dialogs().getNumPending() == 0 && bar.names.contains ("keep"); } },
+        { "message, Return",
+          [&] { access->dialogs().showMessage (juce::MessageBoxIconType::InfoIcon, "tezmo", "A note.", "OK",
+                                               [&] { messageClosed = 1; }); },
+          { "n", "Return" },
+          [&] { return messageClosed.has_value(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.open();
+        auto* dialog = waitForDialog();
+        ASSERT_NE (dialog, nullptr) << c.what;
+        expectOverAndInFront (*dialog);
+
+        type (c.keys);
+        EXPECT_TRUE (pumpUntil (c.answered)) << c.what;
+        EXPECT_TRUE (access->soundboard().voices.empty()) << c.what << ": a key played a slot";
+    }
+}
+
