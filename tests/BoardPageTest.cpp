@@ -10,6 +10,7 @@
 #include "BoardRig.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
+#include "PumpUntil.h"
 #include "App/JsonFiles.h"
 #include "WorkFiles.h"
 
@@ -29,6 +30,7 @@ namespace
         tezmo::ui::SoundSlotCard& slotCard (int slot) { return *rig->page.slotCards[(size_t) slot]; }
         tezmo::ui::DialogHost& dialogs() { return rig->dialogs; }
         juce::TextEditor& searchBox() { return rig->searchBox; }
+        tezmo::SoundboardWorker& worker() { return rig->worker; }
 
         std::optional<tezmo::test::BoardRig> rig;
     };
@@ -48,6 +50,7 @@ namespace
         tezmo::SoundboardEngine& engine() { return access->soundboard(); }
         tezmo::ui::BoardPage& page() { return access->boardPage(); }
         juce::TextEditor& searchBox() { return access->header().searchBox; }
+        tezmo::SoundboardWorker& worker() { return access->soundboardWorker(); }
     };
 
     // Either way, dialogs are answered by the test.
@@ -81,6 +84,12 @@ namespace
         {
             ASSERT_TRUE (this->engine().loadSlot (slot, writeSound (name).getFullPathName(), false));
             this->page().refreshCard (slot);
+        }
+
+        // Until every decode asked for has reached its slot.
+        void waitForWorker()
+        {
+            ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return ! this->worker().isBusy(); }));
         }
 
         // Whether the action rewrote the soundboard's save file.
@@ -237,7 +246,7 @@ TEST_F (BoardPageTest, OnlyEditsRewriteTheSoundboardFile)
         { "volume", [&] { page().volumeSlider.setValue (0.7, juce::sendNotificationSync); }, false },
         { "loop", [&] { page().loopToggle.setToggleState (true, juce::sendNotificationSync); }, false },
         { "load cancelled", [&] { card.loadButton.onClick(); dialogs().answerFiles ({}); }, false },
-        { "load", [&] { card.loadButton.onClick(); dialogs().answerFiles ({ writeSound ("two.wav") }); }, true },
+        { "load", [&] { card.loadButton.onClick(); dialogs().answerFiles ({ writeSound ("two.wav") }); waitForWorker(); }, true },
         { "play mode", [&] { card.playModeButton.onClick(); }, true },
         { "colour", [&] { card.onColourChanged (juce::Colours::orange); }, true },
         { "hotkey removal", [&] { card.onRemoveHotkey(); }, true },
@@ -255,7 +264,7 @@ TEST_F (BoardPageTest, OnlyEditsRewriteTheSoundboardFile)
 
     EXPECT_EQ (engine().boards[0].icon, picture.getFullPathName());
     EXPECT_EQ (engine().boardSlots[0][0].name, "Empty"); // loaded "two.wav", then cleared
-    EXPECT_TRUE (page().boardBar.chips[0]->picture.isValid());
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return page().boardBar.chips[0]->picture.isValid(); }));
     EXPECT_EQ (rig->status, "Slot 1 has no hotkey to remove.");
 }
 
@@ -290,9 +299,10 @@ TEST_F (BoardPageTest, ImportMenuAndLoadChooserReachTheCards)
     rig->soundImport.onImportMenuResult (0);
     EXPECT_EQ (dialogs().getPending(), nullptr);
 
-    // Imported sounds show on their cards at once.
+    // Imported sounds show on their cards as they arrive.
     rig->soundImport.onImportMenuResult (1);
     dialogs().answerFiles ({ writeSound ("a.wav"), writeSound ("b.wav") });
+    waitForWorker();
     EXPECT_EQ (slotCard (0).displayName, "a.wav");
     EXPECT_EQ (slotCard (1).displayName, "b.wav");
 
@@ -302,6 +312,7 @@ TEST_F (BoardPageTest, ImportMenuAndLoadChooserReachTheCards)
     ASSERT_NE (chooser, nullptr);
     EXPECT_EQ (chooser->title, "Load sample");
     dialogs().answerFiles ({ writeSound ("seven.wav") });
+    waitForWorker();
     EXPECT_EQ (slotCard (7).displayName, "seven.wav");
     EXPECT_FALSE (slotCard (7).isEmpty);
 }

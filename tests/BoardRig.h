@@ -7,7 +7,8 @@
 #include "Soundboard/BoardPage.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SoundImport.h"
-#include "Soundboard/StartupSlotLoader.h"
+#include "Soundboard/SlotLoader.h"
+#include "Soundboard/SoundboardWorker.h"
 #include "UI/DialogHost.h"
 
 namespace tezmo::test
@@ -23,7 +24,6 @@ struct BoardRig : HotkeyRig
     {
         dialogs.showWindows = false;
         hotkeys.showStatus = [this] (const juce::String& text, StatusTone) { status = text; };
-        readSoundboardDocuments (soundboard, saveStore);
         hotkeys.loadRecordHotkey();
         board.wireToolbar (searchBox, stopAllSoundsButton, importButton);
         board.start();
@@ -31,9 +31,12 @@ struct BoardRig : HotkeyRig
 
     ~BoardRig() { board.shutdown(); }
 
+    // The saved boards are read before the page is built, as the window does.
+    bool documentsRead = (readSoundboardDocuments (soundboard, saveStore), true);
+    SoundboardWorker worker;
     // Before the dialogs, so that a pending chooser goes first.
-    SoundImport soundImport { soundboard };
-    StartupSlotLoader slotLoader { soundboard };
+    SoundImport soundImport { soundboard, worker };
+    SlotLoader slotLoader { soundboard, worker };
     juce::Component owner;
     ui::DialogHost dialogs { owner };
     juce::TextEditor searchBox;
@@ -41,7 +44,7 @@ struct BoardRig : HotkeyRig
     juce::String status;
     ui::BoardPage page { soundboard, dialogs, playback };
     // No window to take the focus: tests hand the key of a binding to the hotkeys themselves.
-    BoardController board { soundboard, saveStore, hotkeys, recorder, soundImport, slotLoader, dialogs, page,
+    BoardController board { soundboard, saveStore, hotkeys, recorder, soundImport, slotLoader, worker, dialogs, page,
                             recordingsFolder, { [this] { return searchBox.getText(); }, [] {} } };
 };
 

@@ -48,7 +48,8 @@ struct MainComponentTestAccess
     tezmo::HotkeyDispatch& hotkeys() { return *m.hotkeys; }
     tezmo::DeviceRateBoundary& rateBoundary() { return m.deviceBlock.rateBoundary; }
     tezmo::ui::GlobalHotkeyWatcher& globalHotkeys() { return m.globalHotkeys; }
-    tezmo::StartupSlotLoader& slotLoader() { return m.slotLoader; }
+    tezmo::SlotLoader& slotLoader() { return m.slotLoader; }
+    tezmo::SoundboardWorker& soundboardWorker() { return m.soundboardWorker; }
 
     // The Board tab.
     tezmo::ui::BoardPage& boardPage() { return *m.boardPage; }

@@ -128,7 +128,8 @@ protected:
 
     test::FreshWorkingDirectory directory;
     tezmo::SoundboardEngine engine;
-    SoundImport importer { engine };
+    tezmo::SoundboardWorker worker;
+    SoundImport importer { engine, worker };
     juce::Array<int> refreshedCards;
     juce::StringArray filters;
     std::vector<tezmo::ImportMessage> messages;
@@ -441,7 +442,8 @@ TEST_F (SoundImportTest, ClosingDuringAnImportStopsItAndRemovesWhatItUnpacked)
     const auto target = workFile ("imported_soundboards/long");
 
     {
-        SoundImport closing { engine };
+        tezmo::SoundboardWorker closingWorker;
+        SoundImport closing { engine, closingWorker };
         closing.showMessage = [this] (const tezmo::ImportMessage& m) { messages.push_back (m); };
         EXPECT_TRUE (closing.importSoundboardZip (zip));
         // The window closes once the worker has started unpacking.
@@ -494,12 +496,13 @@ TEST_F (SoundImportTest, SeveralFilesFillTheEmptySlotsInChosenOrder)
 
     const juce::Array<juce::File> chosen { writeSound ("one.wav"), writeSound ("two.wav"), writeSound ("three.wav"),
                                            writeSound ("four.wav"), writeSound ("five.wav") };
-    EXPECT_EQ (importer.importSoundFiles (chosen), 3);
+    importer.importSoundFiles (chosen);
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! importer.isImporting(); }));
     EXPECT_EQ (engine.liveSlots[0].name, "one.wav");
     EXPECT_EQ (engine.liveSlots[1].name, "two.wav");
     EXPECT_EQ (engine.liveSlots[3].name, "three.wav");
     EXPECT_EQ (refreshedCards, juce::Array<int> ({ 0, 1, 3 }));
-    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (saves, 3); // one save as each sound lands
     EXPECT_EQ (filters, juce::StringArray ({ "kick" })); // the search box's text stays in force
     expectOneMessage (juce::MessageBoxIconType::WarningIcon, "Import Sounds",
                       "Loaded 3 of 5 files, ran out of empty slots on this board.");
@@ -516,22 +519,24 @@ TEST_F (SoundImportTest, FilesThatDoNotLoadLeaveTheirSlotToTheNext)
     };
     const auto good1 = writeSound ("good1.wav"), good2 = writeSound ("good2.wav");
     const std::vector<Case> cases {
-        { { good1, writeText ("bad.wav"), good2 }, { "good1.wav", "good2.wav" }, 1, "Loaded 2 of 3 files, ran out of empty slots on this board." },
+        { { good1, writeText ("bad.wav"), good2 }, { "good1.wav", "good2.wav" }, 2, "Loaded 2 of 3 files, ran out of empty slots on this board." },
         { { workFile ("missing.wav"), workFile ("."), good1 }, { "good1.wav" }, 1, "Loaded 1 of 3 files, ran out of empty slots on this board." },
-        { { good1, good2 }, { "good1.wav", "good2.wav" }, 1, {} },
+        { { good1, good2 }, { "good1.wav", "good2.wav" }, 2, {} },
         { {}, {}, 0, {} },
     };
 
     for (const auto& c : cases)
     {
         tezmo::SoundboardEngine fresh;
-        SoundImport import (fresh);
+        tezmo::SoundboardWorker freshWorker;
+        SoundImport import (fresh, freshWorker);
         int changes = 0;
         fresh.onChanged = [&] { ++changes; };
         std::vector<tezmo::ImportMessage> shown;
         import.showMessage = [&] (const tezmo::ImportMessage& m) { shown.push_back (m); };
 
         import.importSoundFiles (c.chosen);
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! import.isImporting(); }));
         juce::StringArray loaded;
         for (int i = 0; i < c.loaded.size(); ++i)
             loaded.add (fresh.liveSlots[(size_t) i].name);
@@ -549,13 +554,17 @@ TEST_F (SoundImportTest, LoadIntoOneSlotTakesTheFirstChosenFile)
 {
     const auto sound = writeSound ("pick.wav");
     EXPECT_TRUE (importer.loadSlotFromChooser (7, { sound, writeSound ("second.wav") }));
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! importer.isImporting(); }));
     EXPECT_EQ (engine.liveSlots[7].name, "pick.wav");
     EXPECT_EQ (refreshedCards, juce::Array<int> ({ 7 }));
     EXPECT_EQ (saves, 1);
 
-    EXPECT_FALSE (importer.loadSlotFromChooser (7, { writeText ("bad.wav") }));
+    // A file that does not decode is only found out on the worker: it changes nothing.
+    EXPECT_TRUE (importer.loadSlotFromChooser (7, { writeText ("bad.wav") }));
     EXPECT_FALSE (importer.loadSlotFromChooser (7, {}));
     EXPECT_FALSE (importer.loadSlotFromChooser (7, { workFile ("missing.wav") }));
+    EXPECT_FALSE (importer.loadSlotFromChooser (tezmo::SoundboardEngine::slotsPerBoard, { sound }));
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! importer.isImporting(); }));
     EXPECT_EQ (engine.liveSlots[7].name, "pick.wav");
     EXPECT_EQ (saves, 1);
     EXPECT_TRUE (messages.empty());
@@ -579,6 +588,7 @@ TEST_F (SoundImportTest, ImportMenuOpensTheMatchingChooser)
 
     answer = { writeSound ("menu.wav") };
     importer.onImportMenuResult (1);
+    ASSERT_TRUE (test::pumpUntil ([this] { return ! importer.isImporting(); }));
     EXPECT_EQ (engine.liveSlots[0].name, "menu.wav");
 
     answer = { writeZip ("menu.zip", { { writeSound ("src/z.wav"), "z.wav" } }) };
@@ -650,6 +660,7 @@ TEST_F (SoundImportBoardTest, ImportMenuRunsThroughTheDialogsAndSaves)
     EXPECT_EQ (dialogs.getPending()->title, "Import sounds");
     EXPECT_NE (dialogs.getPending()->chooserFlags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
     ASSERT_TRUE (dialogs.answerFiles ({ writeSound ("one.wav"), writeText ("bad.wav") }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! rig.soundImport.isImporting(); }));
     EXPECT_EQ (soundboard.liveSlots[1].name, "one.wav");
     ASSERT_NE (dialogs.getPending(), nullptr);
     EXPECT_EQ (dialogs.getPending()->icon, juce::MessageBoxIconType::WarningIcon);

@@ -9,7 +9,7 @@
 #include "FreshWorkingDirectory.h"
 #include "PumpUntil.h"
 #include "Soundboard/SoundboardDocument.h"
-#include "Soundboard/StartupSlotLoader.h"
+#include "Soundboard/SlotLoader.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "WorkFiles.h"
 
@@ -42,7 +42,8 @@ struct Program
 {
     tezmo::SaveStore store;
     SoundboardEngine engine;
-    tezmo::StartupSlotLoader loader { engine };
+    tezmo::SoundboardWorker worker;
+    tezmo::SlotLoader loader { engine, worker };
     juce::File recordings = workFile ("saved_recordings");
     int changes = 0;
 
@@ -259,6 +260,8 @@ TEST_F (SoundboardDocumentTest, BoardsSlotsAndActiveBoardSurviveARestart)
 
     // A sound file that has gone keeps its slot's path and name and is written back as it was.
     e.switchBoard (0);
+    second.loader.loadLiveBoard();
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! second.loader.isLoading(); }));
     EXPECT_EQ (e.liveSlots[4].path, gone.getFullPathName());
     EXPECT_EQ (e.liveSlots[4].name, "gone.wav");
     EXPECT_EQ (e.liveSlots[4].buffer, nullptr);
@@ -416,7 +419,8 @@ TEST_F (SoundboardDocumentTest, StartUpDecodingFillsTheSlotsAfterwardsAndOnlyOnI
 
     tezmo::SaveStore store;
     SoundboardEngine engine;
-    tezmo::StartupSlotLoader loader { engine };
+    tezmo::SoundboardWorker worker;
+    tezmo::SlotLoader loader { engine, worker };
     juce::Array<int> filled;
     loader.onSlotLoaded = [&] (int slot) { filled.add (slot); };
     tezmo::readSoundboardDocuments (engine, store);
@@ -437,7 +441,8 @@ TEST_F (SoundboardDocumentTest, StartUpDecodingFillsTheSlotsAfterwardsAndOnlyOnI
     // Started again, and the user switches board at once: the first board's sounds never land on
     // the board now live.
     SoundboardEngine again;
-    tezmo::StartupSlotLoader secondLoader { again };
+    tezmo::SoundboardWorker secondWorker;
+    tezmo::SlotLoader secondLoader { again, secondWorker };
     tezmo::readSoundboardDocuments (again, store);
     secondLoader.start (workFile ("saved_recordings"));
     again.switchBoard (1);
@@ -465,7 +470,8 @@ TEST_F (SoundboardDocumentTest, QuittingDuringStartUpDecodingStopsItCleanly)
     tezmo::SaveStore store;
     SoundboardEngine engine;
     {
-        tezmo::StartupSlotLoader loader { engine };
+        tezmo::SoundboardWorker worker;
+        tezmo::SlotLoader loader { engine, worker };
         tezmo::readSoundboardDocuments (engine, store);
         loader.start (workFile ("saved_recordings"));
     } // quit: the loader stops and waits for its thread

@@ -200,6 +200,10 @@ TEST (SoundboardEngine, SwitchBoardSilencesAndLoadsTheOtherBoard)
     EXPECT_TRUE (engine.voices.empty());
     EXPECT_TRUE (engine.speechVoices.empty());
     EXPECT_EQ (engine.boardSlots[0][0].name, "first");
+    // The switch itself decodes nothing: the soundboard worker does that afterwards.
+    EXPECT_EQ (engine.liveSlots[3].buffer, nullptr);
+    EXPECT_EQ (engine.liveSlots[3].name, "kick.wav");
+    engine.loadSlotBuffers();
     ASSERT_NE (engine.liveSlots[3].buffer, nullptr);
     EXPECT_EQ (engine.liveSlots[3].buffer->getNumSamples(), 200);
     EXPECT_NE (engine.boardSlots[1][3].buffer, nullptr);

@@ -35,8 +35,9 @@
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
 #include "Soundboard/SoundImport.h"
-#include "Soundboard/StartupSlotLoader.h"
+#include "Soundboard/SlotLoader.h"
 #include "Soundboard/SoundboardEngine.h"
+#include "Soundboard/SoundboardWorker.h"
 #include "Speech/TtsEngine.h"
 #include "Synth/SynthEngine.h"
 #include "Synth/SynthSettings.h"
@@ -194,10 +195,14 @@ private:
     tezmo::PlaybackDefaults boardPlayback;
     tezmo::ui::GlobalHotkeyWatcher globalHotkeys;
     std::unique_ptr<tezmo::HotkeyDispatch> hotkeys;
+    // Every decode of the soundboard (its sounds, archives and board pictures) runs on this one
+    // thread, from the start step on. Each of its users closes it before it goes, so nothing runs
+    // on it once the window is being taken down.
+    tezmo::SoundboardWorker soundboardWorker;
     // Declared before any chooser it hands results to, so that a pending chooser goes first.
-    tezmo::SoundImport soundImport { soundboard };
-    // Decodes the saved sounds from the start step on; stopped before the soundboard goes.
-    tezmo::StartupSlotLoader slotLoader { soundboard };
+    tezmo::SoundImport soundImport { soundboard, soundboardWorker };
+    // Decodes the live board's saved sounds from the start step on.
+    tezmo::SlotLoader slotLoader { soundboard, soundboardWorker };
     int splashStyleIndex = 0;
     std::unique_ptr<tezmo::SongManager> songManager;
 

@@ -19,7 +19,8 @@ void MainComponent::buildPages()
     boardPage = std::make_unique<tezmo::ui::BoardPage> (soundboard, dialogs, boardPlayback);
     addChildComponent (*boardPage);
     board = std::make_unique<tezmo::BoardController> (soundboard, saveStore, *hotkeys, *micRecorder, soundImport, slotLoader,
-                                                       dialogs, *boardPage, folders.recordings, tezmo::BoardController::Window {
+                                                       soundboardWorker, dialogs, *boardPage, folders.recordings,
+                                                       tezmo::BoardController::Window {
                                                            [this] { return header.searchBox.getText(); },
                                                            [this] { grabKeyboardFocus(); } });
     board->wireToolbar (header.searchBox, header.stopAllSoundsButton, header.importButton);

@@ -6,7 +6,7 @@
 #include "Soundboard/SoundImport.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SoundboardEngine.h"
-#include "Soundboard/StartupSlotLoader.h"
+#include "Soundboard/SlotLoader.h"
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
@@ -15,12 +15,12 @@ namespace tezmo
 {
 
 BoardController::BoardController (SoundboardEngine& engine, SaveStore& saveStore, HotkeyDispatch& hotkeyDispatch,
-                                  MicRecorder& micRecorder, SoundImport& import, StartupSlotLoader& loader,
-                                  ui::DialogHost& dialogHost, ui::BoardPage& boardPage, const juce::File& recordings,
-                                  Window windowToUse)
+                                  MicRecorder& micRecorder, SoundImport& import, SlotLoader& loader,
+                                  SoundboardWorker& soundboardWorker, ui::DialogHost& dialogHost, ui::BoardPage& boardPage,
+                                  const juce::File& recordings, Window windowToUse)
     : soundboard (engine), store (saveStore), hotkeys (hotkeyDispatch), recorder (micRecorder), soundImport (import),
       slotLoader (loader), dialogs (dialogHost), recordingsFolder (recordings), page (boardPage),
-      window (std::move (windowToUse))
+      window (std::move (windowToUse)), worker (soundboardWorker)
 {
     // Every soundboard edit and board change (switch, deletion, import) goes through here: the
     // document is saved, and the watcher never keeps polling the keys of a board that is no
@@ -77,9 +77,11 @@ void BoardController::wirePage()
     {
         soundImport.loadSlotFromChooser (slot, chosen);
     };
+    page.onLiveBoardChanged = [this] { slotLoader.loadLiveBoard(); };
 
     hotkeys.onSlotChanged = [this] (int slot) { refreshCard (slot); };
     recorder.onSlotsChanged = [this] { refreshAllCards(); };
+    recorder.isSlotFilling = [this] (int slot) { return slotLoader.isFilling (slot); };
 }
 
 void BoardController::wireToolbar (juce::TextEditor& searchBox, juce::Button& stopAllSounds, juce::Button& importButton)
@@ -135,6 +137,8 @@ void BoardController::saveDeletedRecordings (const juce::String& clearedPath)
 void BoardController::shutdown()
 {
     soundboard.onChanged = nullptr;
+    // The window is closing: decoding stops, is waited for, and no result arrives any more.
+    worker.close();
 }
 
 } // namespace tezmo

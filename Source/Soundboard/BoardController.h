@@ -10,8 +10,9 @@ class HotkeyDispatch;
 class MicRecorder;
 class SaveStore;
 class SoundImport;
+class SlotLoader;
 class SoundboardEngine;
-class StartupSlotLoader;
+class SoundboardWorker;
 namespace ui
 {
     class BoardPage;
@@ -19,7 +20,8 @@ namespace ui
 }
 
 /** The Board tab's commands as the main window runs them: the soundboard document saved after
-    every edit, the saved sounds decoded at start, the hotkey wiring, the toolbar (search, Stop
+    every edit, the live board's saved sounds decoded on the soundboard worker (at start and after
+    every board change), the hotkey wiring, the toolbar (search, Stop
     All, the import menu), sound import's window functions and the board page's slot commands.
 
     It is built after the board page, which it holds from then on, and wires everything at
@@ -38,8 +40,8 @@ public:
         the page's slot commands (hotkeys, recordings, the load chooser) go through here. The
         saved boards are read already (readSoundboardDocuments). */
     BoardController (SoundboardEngine& soundboard, SaveStore& store, HotkeyDispatch& hotkeys, MicRecorder& recorder,
-                     SoundImport& soundImport, StartupSlotLoader& slotLoader, ui::DialogHost& dialogs,
-                     ui::BoardPage& page, const juce::File& recordingsFolder, Window window);
+                     SoundImport& soundImport, SlotLoader& slotLoader, SoundboardWorker& worker,
+                     ui::DialogHost& dialogs, ui::BoardPage& page, const juce::File& recordingsFolder, Window window);
 
     /** The start step's part: the saved sounds and the new recordings decode into the live board
         (their cards fill in as they arrive), and the global hotkeys are listened for. */
@@ -72,7 +74,8 @@ public:
         board at the next start. */
     void saveDeletedRecordings (const juce::String& clearedPath);
 
-    /** At the window's end: edits no longer save. */
+    /** At the window's end: edits no longer save, and the soundboard worker stops (waited for)
+        so that no decoded result arrives afterwards. */
     void shutdown();
 
 private:
@@ -84,11 +87,12 @@ private:
     HotkeyDispatch& hotkeys;
     MicRecorder& recorder;
     SoundImport& soundImport;
-    StartupSlotLoader& slotLoader;
+    SlotLoader& slotLoader;
     ui::DialogHost& dialogs;
     const juce::File& recordingsFolder;
     ui::BoardPage& page;
     Window window;
+    SoundboardWorker& worker;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BoardController)
 };

@@ -180,10 +180,18 @@ void BoardPage::refreshCard (int slot)
     card.refresh();
 }
 
+void BoardPage::liveBoardChangedSince (juce::uint32 boardGeneration)
+{
+    if (engine.boardGeneration != boardGeneration && onLiveBoardChanged)
+        onLiveBoardChanged();
+}
+
 void BoardPage::switchBoard (int index)
 {
     const int before = engine.activeBoard;
+    const auto generationBefore = engine.boardGeneration;
     engine.switchBoard (index);
+    liveBoardChangedSince (generationBefore);
     // Another board opens at its first slot, not at the scroll of the one before.
     if (engine.activeBoard != before)
         boardViewport.scrollToTop();
@@ -276,8 +284,10 @@ void BoardPage::confirmDeleteBoard (int board)
 void BoardPage::deleteBoard (int board)
 {
     const bool wasShown = board == engine.activeBoard;
+    const auto before = engine.boardGeneration;
     if (! engine.removeBoard (board))
         return;
+    liveBoardChangedSince (before);
     if (wasShown)
         boardViewport.scrollToTop();
     refreshAllCards();

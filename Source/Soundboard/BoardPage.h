@@ -45,14 +45,17 @@ public:
     std::function<void (int slot, const juce::Array<juce::File>& chosen)> loadSlotFromChooser;
     /** A slot that held this path was cleared. */
     std::function<void (const juce::String& path)> saveDeletedRecordings;
+    /** Another board became live (a switch, or the live board deleted): its sounds are to be
+        decoded. Its cards show its slots already; each fills in as its sound arrives. */
+    std::function<void()> onLiveBoardChanged;
 
     /** Points every card at its live slot and refreshes it. */
     void refreshAllCards();
     /** One live slot changed. */
     void refreshCard (int slot);
 
-    /** Makes a board live: engine, cards, search filter, chips, then saves (also when the engine
-        ignored the switch). */
+    /** Makes a board live: engine, its sounds' decoding, cards, search filter, chips, then saves
+        (also when the engine ignored the switch). */
     void switchBoard (int index);
 
     /** Shows the cards whose slot name contains the text, ignoring case (all for an empty text).
@@ -95,6 +98,7 @@ private:
     void wireCard (SoundSlotCard& card);
     void clearSlot (int slot);
     void save();
+    void liveBoardChangedSince (juce::uint32 boardGeneration);
     SoundSlot* liveSlot (int slot);
     juce::String currentSearchText() const;
 

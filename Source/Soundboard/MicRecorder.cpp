@@ -126,7 +126,7 @@ bool MicRecorder::start()
     {
         target = -1;
         for (size_t i = 0; i < engine.liveSlots.size() && target < 0; ++i)
-            if (engine.liveSlots[i].buffer == nullptr)
+            if (engine.liveSlots[i].buffer == nullptr && ! (isSlotFilling && isSlotFilling ((int) i)))
                 target = (int) i;
     }
 

@@ -60,6 +60,9 @@ public:
     /** After a stop that changed the target slot: the slot cards show the new sound. */
     std::function<void()> onSlotsChanged;
 
+    /** A slot whose saved sound is still decoding: not empty, though it has no sound yet. */
+    std::function<bool (int slot)> isSlotFilling;
+
     /** The "Target Slot" choice: -1 for the next empty slot, else a slot index. */
     int recordTargetChoice = -1;
 

@@ -19,7 +19,12 @@ bool compareByFileName (const juce::File& a, const juce::File& b)
     return platform::fileNameOf (a.getFullPathName()).compare (platform::fileNameOf (b.getFullPathName())) < 0;
 }
 
-SoundImport::SoundImport (SoundboardEngine& e) : engine (e) {}
+SoundImport::SoundImport (SoundboardEngine& e, SoundboardWorker& w) : engine (e), worker (w) {}
+
+SoundImport::~SoundImport()
+{
+    worker.close();
+}
 
 void SoundImport::show (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
 {
@@ -46,44 +51,85 @@ void SoundImport::onImportMenuResult (int itemId)
                      [this] (const juce::Array<juce::File>& files) { importSoundboardZip (files.isEmpty() ? juce::File() : files[0]); });
 }
 
-int SoundImport::importSoundFiles (const juce::Array<juce::File>& files)
+/** One import of several files, shared by its job and its results on the message thread. */
+struct SoundImport::FilesImport
 {
+    juce::uint32 board = 0;           // the generation of the board the files go into
+    int chosen = 0;
+    int cursor = 0, loaded = 0;       // message thread
+    std::atomic<bool> full { false }; // no empty slot was left: the worker decodes no more
+};
+
+void SoundImport::importSoundFiles (const juce::Array<juce::File>& files)
+{
+    auto run = std::make_shared<FilesImport>();
+    run->board = engine.boardGeneration;
+    run->chosen = files.size();
+
+    // No more sounds can land than there are empty slots now; the results of the work queued
+    // before fill some of them first.
+    const int emptySlots = (int) std::count_if (engine.liveSlots.begin(), engine.liveSlots.end(),
+                                                [] (const SoundSlot& slot) { return slot.buffer == nullptr; });
+
+    worker.run ([this, files, run, emptySlots] (const std::atomic<bool>& stop)
+                {
+                    int decoded = 0;
+                    for (const auto& file : files)
+                    {
+                        if (stop || run->full || decoded >= emptySlots)
+                            break;
+                        const auto path = file.getFullPathName();
+                        if (path.isEmpty() || ! file.existsAsFile())
+                            continue;
+                        auto sound = std::make_shared<SharedAudioBuffer> (engine.decodeForSlot (file, &stop));
+                        if (*sound == nullptr)
+                            continue;
+                        ++decoded;
+                        worker.deliver ([this, run, path, sound] { placeImportedSound (*run, path, std::move (*sound)); });
+                    }
+                    if (! stop)
+                        worker.deliver ([this, run] { finishFilesImport (*run); });
+                },
+                run->board);
+}
+
+void SoundImport::placeImportedSound (FilesImport& run, const juce::String& path, SharedAudioBuffer sound)
+{
+    if (run.board != engine.boardGeneration)
+        return;
+
     const int slotCount = (int) engine.liveSlots.size();
-    int loaded = 0, cursor = 0;
-
-    for (const auto& file : files)
+    while (run.cursor < slotCount && engine.liveSlots[(size_t) run.cursor].buffer != nullptr)
+        ++run.cursor;
+    if (run.cursor >= slotCount)
     {
-        const auto path = file.getFullPathName();
-        if (path.isEmpty() || ! file.existsAsFile())
-            continue;
-
-        while (cursor < slotCount && engine.liveSlots[(size_t) cursor].buffer != nullptr)
-            ++cursor;
-        if (cursor >= slotCount)
-            break;
-
-        // A file that does not decode leaves the slot for the next one.
-        if (engine.loadSlot (cursor, path, false))
-        {
-            if (refreshCard)
-                refreshCard (cursor);
-            ++loaded;
-            ++cursor;
-        }
+        run.full = true;
+        return;
     }
 
-    if (loaded > 0 && engine.onChanged)
-        engine.onChanged();
+    // Saved as each sound lands, so that a window closed half-way keeps what the board showed.
+    if (engine.putSound (run.cursor, path, std::move (sound), true))
+    {
+        if (refreshCard)
+            refreshCard (run.cursor);
+        ++run.loaded;
+        ++run.cursor;
+    }
+}
+
+void SoundImport::finishFilesImport (FilesImport& run)
+{
+    // Another board is live: the rest of the import went with its board.
+    if (run.board != engine.boardGeneration)
+        return;
 
     if (applySearchFilter)
         applySearchFilter (searchText ? searchText() : juce::String());
 
-    if (loaded < files.size())
+    if (run.loaded < run.chosen)
         show (juce::MessageBoxIconType::WarningIcon, "Import Sounds",
-              "Loaded " + juce::String (loaded) + " of " + juce::String (files.size())
+              "Loaded " + juce::String (run.loaded) + " of " + juce::String (run.chosen)
                   + " files, ran out of empty slots on this board.");
-
-    return loaded;
 }
 
 //==============================================================================
@@ -146,9 +192,9 @@ bool SoundImport::importSoundboardZip (const juce::File& archive)
     if (archive.getFullPathName().isEmpty() || archive.isDirectory())
         return false;
 
-    worker.run ([this, archive, limits = archiveLimits]
+    worker.run ([this, archive, limits = archiveLimits] (const std::atomic<bool>& stop)
                 {
-                    auto result = std::make_shared<ArchiveResult> (unpackAndDecode (archive, limits));
+                    auto result = std::make_shared<ArchiveResult> (unpackAndDecode (archive, limits, stop));
                     if (result->outcome != ArchiveResult::Outcome::cancelled)
                         worker.deliver ([this, result] { finishArchive (std::move (*result)); });
                 });
@@ -156,7 +202,8 @@ bool SoundImport::importSoundboardZip (const juce::File& archive)
 }
 
 /** Worker thread: touches nothing of the message thread's, only files and the engine's decoder. */
-SoundImport::ArchiveResult SoundImport::unpackAndDecode (const juce::File& archive, ArchiveLimits limits)
+SoundImport::ArchiveResult SoundImport::unpackAndDecode (const juce::File& archive, ArchiveLimits limits,
+                                                         const std::atomic<bool>& stop)
 {
     using Outcome = ArchiveResult::Outcome;
     using Kind = ZipIndex::Entry::Kind;
@@ -196,7 +243,7 @@ SoundImport::ArchiveResult SoundImport::unpackAndDecode (const juce::File& archi
     if (! result.target.createDirectory().wasOk())
         return fail (Outcome::failed);
 
-    const auto cancelled = [this] { return worker.isCancelled(); };
+    const auto cancelled = [&stop] { return stop.load(); };
     juce::Array<juce::File> sounds;
     juce::int64 unpacked = 0;
     for (const auto& entry : index.entries)
@@ -246,7 +293,7 @@ SoundImport::ArchiveResult SoundImport::unpackAndDecode (const juce::File& archi
         if ((int) result.sounds.size() >= SoundboardEngine::slotsPerBoard)
             break;
         // A sound that does not decode, or would pass the audio budget, uses no slot.
-        if (auto decoded = engine.decodeForSlot (sound, worker.cancelFlag()))
+        if (auto decoded = engine.decodeForSlot (sound, &stop))
             result.sounds.emplace_back (sound.getFullPathName(), std::move (decoded));
         if (cancelled())
             return fail (Outcome::cancelled);
@@ -313,19 +360,33 @@ void SoundImport::finishArchive (ArchiveResult&& result)
 //==============================================================================
 bool SoundImport::loadSlotFromChooser (int slot, const juce::Array<juce::File>& results)
 {
-    if (results.isEmpty())
+    if (results.isEmpty() || slot < 0 || slot >= (int) engine.liveSlots.size())
         return false;
 
     const auto& file = results.getReference (0);
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || ! file.existsAsFile())
         return false;
 
-    // Saves the document through the engine's change callback.
-    if (! engine.loadSlot (slot, file.getFullPathName(), true))
-        return false;
-
-    if (refreshCard)
-        refreshCard (slot);
+    const auto board = engine.boardGeneration;
+    const auto edits = engine.slotEdits (slot);
+    worker.run ([this, file, path, slot, board, edits] (const std::atomic<bool>& stop)
+                {
+                    auto sound = std::make_shared<SharedAudioBuffer> (engine.decodeForSlot (file, &stop));
+                    if (*sound == nullptr)
+                        return;
+                    worker.deliver ([this, path, slot, board, edits, sound]
+                                    {
+                                        // Another board, or the user cleared the slot or recorded
+                                        // into it since: that stays.
+                                        if (board != engine.boardGeneration || edits != engine.slotEdits (slot))
+                                            return;
+                                        // Saves the document through the engine's change callback.
+                                        if (engine.putSound (slot, path, std::move (*sound), true) && refreshCard)
+                                            refreshCard (slot);
+                                    });
+                },
+                board);
     return true;
 }
 

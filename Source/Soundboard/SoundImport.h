@@ -25,8 +25,9 @@ bool compareByFileName (const juce::File& a, const juce::File& b);
     The result functions take plain files, so they run the same from a chooser's callback or a
     test. What the board page does around them (cards, search filter, board chips, message boxes,
     the chooser) goes through the hooks below; empty hooks are skipped. Called on the message
-    thread; an archive is unpacked and decoded on the worker thread, and the new board, its cards
-    and the message follow on the message thread when that is done. */
+    thread; every file is decoded (and an archive unpacked) on the soundboard worker, after the
+    work queued before it, and the slots, cards, board and messages follow on the message thread
+    as the results arrive. Sounds asked for the live board are dropped once another board is live. */
 class SoundImport
 {
 public:
@@ -43,7 +44,10 @@ public:
         int maxEntries = 10000;
     };
 
-    explicit SoundImport (SoundboardEngine& engine);
+    SoundImport (SoundboardEngine& engine, SoundboardWorker& worker);
+
+    /** Closes the worker: its jobs use this importer. */
+    ~SoundImport();
 
     ArchiveLimits archiveLimits;
 
@@ -73,9 +77,11 @@ public:
         else (a dismissed menu) nothing. */
     void onImportMenuResult (int itemId);
 
-    /** Loads the files, in order, into the empty slots of the active board; returns how many
-        loaded. Fewer than chosen gives the "Import Sounds" warning. */
-    int importSoundFiles (const juce::Array<juce::File>& files);
+    /** Loads the files, in order, into the empty slots of the active board, each as it decodes
+        (the document is saved with each). Then the search filter is applied again, and fewer
+        loaded than chosen gives the "Import Sounds" warning. A file that does not decode leaves
+        its slot to the next one; once the board has no empty slot the rest are not decoded. */
+    void importSoundFiles (const juce::Array<juce::File>& files);
 
     /** Starts unpacking the archive into its own folder under "imported_soundboards"; its sounds,
         sorted by file name, then load into a new board. Links and entries whose names are not
@@ -84,10 +90,14 @@ public:
         leaves no folder behind. False when nothing was started (no file, a folder). */
     bool importSoundboardZip (const juce::File& archive);
 
-    /** An archive is being unpacked or decoded, or its board is still to be made. */
+    /** Files are being unpacked or decoded, or their slots or board are still to be filled (or
+        other soundboard work runs). */
     bool isImporting() const noexcept { return worker.isBusy(); }
 
-    /** The slot card's load chooser returned: the first file goes into the slot. */
+    /** The slot card's load chooser returned: the first file decodes and goes into the slot, which
+        saves the document. False, starting nothing, when there is no such file or slot. The sound
+        is dropped when the slot was cleared or given another sound (a recording) meanwhile; a
+        file that does not decode changes nothing and shows nothing. */
     bool loadSlotFromChooser (int slot, const juce::Array<juce::File>& results);
 
     /** "imported_soundboards" in the current working directory. */
@@ -98,13 +108,16 @@ public:
 
 private:
     struct ArchiveResult;
+    struct FilesImport;
 
     void show (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
-    ArchiveResult unpackAndDecode (const juce::File& archive, ArchiveLimits limits);
+    ArchiveResult unpackAndDecode (const juce::File& archive, ArchiveLimits limits, const std::atomic<bool>& stop);
     void finishArchive (ArchiveResult&& result);
+    void placeImportedSound (FilesImport& run, const juce::String& path, SharedAudioBuffer sound);
+    void finishFilesImport (FilesImport& run);
 
     SoundboardEngine& engine;
-    SoundboardWorker worker;    // last: its jobs use the members above until it is gone
+    SoundboardWorker& worker;
 
     JUCE_DECLARE_NON_COPYABLE (SoundImport)
 };

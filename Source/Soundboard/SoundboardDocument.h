@@ -16,7 +16,7 @@ inline constexpr const char* deletedRecordingsKey = "deletedRecordings";
 inline constexpr const char* recordingFilePatterns = "*.wav;*.mp3";
 
 /** Start-up: reads the soundboard document and the deleted-recordings list from the store. The
-    sounds are decoded later, once the window is started (StartupSlotLoader). Saves nothing; the
+    sounds are decoded later, once the window is started (SlotLoader). Saves nothing; the
     caller sets the engine's onChanged to save. */
 void readSoundboardDocuments (SoundboardEngine& engine, SaveStore& store);
 

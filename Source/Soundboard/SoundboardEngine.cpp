@@ -207,7 +207,6 @@ void SoundboardEngine::switchBoard (int index)
         for (auto& slot : liveSlots)
             slot.progress = 0.0f;
     }
-    loadSlotBuffers();
 }
 
 bool SoundboardEngine::removeBoard (int index)
@@ -277,7 +276,16 @@ bool SoundboardEngine::loadSlot (int slot, const juce::String& path, bool notify
         return false;
 
     // Decoding can take seconds; the mixer must not wait for it.
-    return putSound (slot, path, decodeForSlot (file), notify);
+    auto decoded = decodeForSlot (file);
+    if (decoded == nullptr)
+        return false;
+    ++editsOfSlot[(size_t) slot % editsOfSlot.size()];
+    return putSound (slot, path, std::move (decoded), notify);
+}
+
+juce::uint32 SoundboardEngine::slotEdits (int slot) const noexcept
+{
+    return slot >= 0 && slot < (int) editsOfSlot.size() ? editsOfSlot[(size_t) slot] : 0;
 }
 
 bool SoundboardEngine::putSound (int slot, const juce::String& path, SharedAudioBuffer decoded, bool notify)
@@ -325,6 +333,7 @@ juce::String SoundboardEngine::clearSlot (int slot)
         auto& s = liveSlots[(size_t) slot];
         previous = std::move (s.buffer);
         path = s.path;
+        ++editsOfSlot[(size_t) slot % editsOfSlot.size()];
         s.path.clear();
         s.name = "Empty";
         s.progress = 0.0f;

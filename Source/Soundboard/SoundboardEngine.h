@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -128,6 +129,10 @@ public:
         board is no longer the live one. Removing another board leaves the live one as it is. */
     juce::uint32 boardGeneration = 0;
 
+    /** Counts, per live slot, the user's direct edits of its sound (clearSlot, loadSlot): a sound
+        asked for a slot earlier and decoded meanwhile can tell that the slot changed since. */
+    juce::uint32 slotEdits (int slot) const noexcept;
+
     /** Decodes a file for a slot against the budget. Any thread; the engine's lock is not taken. */
     SharedAudioBuffer decodeForSlot (const juce::File& file, const std::atomic<bool>* cancel = nullptr);
 
@@ -139,7 +144,8 @@ public:
         Construction and document loading only, before audio runs. */
     void ensureDefaultBoard();
 
-    /** Saves the live slots, silences every voice and makes another board live. */
+    /** Saves the live slots, silences every voice and makes another board live. Its sounds are
+        not decoded here: the soundboard worker decodes them (SlotLoader), or loadSlotBuffers. */
     void switchBoard (int index);
 
     /** Removes a board and its slots, keeping the others in order. The active board is first
@@ -148,7 +154,8 @@ public:
         is out of range. Saves nothing. */
     bool removeBoard (int index);
 
-    /** Decodes every live slot that has a path but no audio, never holding the lock while decoding. */
+    /** Decodes every live slot that has a path but no audio, in this thread, never holding the lock
+        while decoding. */
     void loadSlotBuffers();
 
     /** Copies the live slots into the active board's store (the live ones are always newer). */
@@ -223,6 +230,7 @@ private:
     juce::AudioBuffer<float> voiceBlock;                 // one voice's resampled block
     std::vector<SharedAudioBuffer> releasedAudio;        // kept at releasedCapacity, never grown by the mixer
     std::atomic<bool> hasReleasedAudio { false };
+    std::array<juce::uint32, slotsPerBoard> editsOfSlot {};
 
     struct ReleaseTimer : juce::Timer
     {

@@ -1,0 +1,224 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+#include "AudioFixtures.h"
+#include "BoardRig.h"
+#include "FreshWorkingDirectory.h"
+#include "PumpUntil.h"
+#include "WorkFiles.h"
+
+namespace test = tezmo::test;
+using test::workFile;
+
+namespace
+{
+/** Holds the soundboard worker with a job of its own until released (or gone), so that what is
+    queued behind it has certainly not run yet when the test looks. */
+struct WorkerGate
+{
+    explicit WorkerGate (tezmo::SoundboardWorker& worker)
+    {
+        worker.run ([open = open] (const std::atomic<bool>&) { open->wait(); });
+    }
+    ~WorkerGate() { release(); }
+    void release() { open->signal(); }
+
+    std::shared_ptr<juce::WaitableEvent> open = std::make_shared<juce::WaitableEvent>();
+};
+
+// Twenty seconds each: long enough that a decode on the message thread would freeze the window.
+juce::File writeLongSound (const juce::String& name) { return test::writeWorkSound ("sounds/" + name, 44100 * 20); }
+
+/** Gives board 1 (added when missing) saved sounds in the first slots, as a saved document
+    leaves them: paths, no audio. */
+void saveSoundsOnBoard (test::BoardRig& rig, int board, const juce::StringArray& names)
+{
+    auto& engine = rig.soundboard;
+    while ((int) engine.boards.size() <= board)
+        engine.addBoard ({});
+    for (int i = 0; i < names.size(); ++i)
+    {
+        auto& slot = engine.boardSlots[(size_t) board][(size_t) i];
+        slot.path = writeLongSound (names[i]).getFullPathName();
+        slot.name = names[i];
+    }
+    rig.page.rebuildChips();
+}
+
+void answerChooser (test::BoardRig& rig, const juce::StringArray& names)
+{
+    juce::Array<juce::File> files;
+    for (const auto& name : names)
+        files.add (writeLongSound (name));
+    ASSERT_TRUE (rig.dialogs.answerFiles (files));
+}
+
+bool waitForWorker (test::BoardRig& rig)
+{
+    return test::pumpUntil ([&] { return ! rig.worker.isBusy(); });
+}
+
+/** True once a message posted now has been delivered. */
+bool windowAnswers (const std::function<void()>& whenAnswered = {})
+{
+    bool answered = false;
+    juce::MessageManager::callAsync ([&]
+                                     {
+                                         if (whenAnswered)
+                                             whenAnswered();
+                                         answered = true;
+                                     });
+    return test::pumpUntil ([&] { return answered; });
+}
+} // namespace
+
+//==============================================================================
+TEST (BoardDecoding, SwitchesAndChosenFilesDecodeWhileTheWindowAnswers)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (test::BoardRig&)> ask;
+        std::vector<std::pair<int, juce::String>> filled;   // slot, sound
+    };
+    const std::vector<Case> cases {
+        { "board switch",
+          [] (test::BoardRig& rig)
+          {
+              saveSoundsOnBoard (rig, 1, { "a.wav", "b.wav", "c.wav" });
+              rig.page.boardBar.chips[1]->onClick();
+          },
+          { { 0, "a.wav" }, { 1, "b.wav" }, { 2, "c.wav" } } },
+        { "several files",
+          [] (test::BoardRig& rig)
+          {
+              rig.soundImport.onImportMenuResult (1);
+              answerChooser (rig, { "d.wav", "e.wav", "f.wav" });
+          },
+          { { 0, "d.wav" }, { 1, "e.wav" }, { 2, "f.wav" } } },
+        { "one file into a slot",
+          [] (test::BoardRig& rig)
+          {
+              rig.page.slotCards[5]->onLoad();
+              answerChooser (rig, { "g.wav" });
+          },
+          { { 5, "g.wav" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        test::FreshWorkingDirectory directory;
+        test::BoardRig rig;
+        auto& slots = rig.soundboard.liveSlots;
+        {
+            WorkerGate gate { rig.worker };
+            c.ask (rig);
+
+            // The window answers with the decoding still to come.
+            EXPECT_TRUE (windowAnswers ([&]
+                                        {
+                                            EXPECT_TRUE (rig.worker.isBusy());
+                                            for (const auto& [slot, name] : c.filled)
+                                                EXPECT_EQ (slots[(size_t) slot].buffer, nullptr) << name;
+                                        }));
+        }
+
+        // Each card fills in as its sound arrives.
+        ASSERT_TRUE (waitForWorker (rig));
+        for (const auto& [slot, name] : c.filled)
+        {
+            EXPECT_NE (slots[(size_t) slot].buffer, nullptr) << name;
+            EXPECT_EQ (slots[(size_t) slot].name, name);
+            EXPECT_FALSE (rig.page.slotCards[(size_t) slot]->isEmpty) << name;
+            EXPECT_EQ (rig.page.slotCards[(size_t) slot]->displayName, name);
+        }
+        EXPECT_EQ (rig.dialogs.getPending(), nullptr);
+    }
+}
+
+TEST (BoardDecoding, SoundsArrivingAfterTheirBoardWentOrTheirSlotChangedAreDropped)
+{
+    test::FreshWorkingDirectory directory;
+    test::BoardRig rig;
+    auto& engine = rig.soundboard;
+    saveSoundsOnBoard (rig, 1, { "a.wav", "b.wav", "c.wav" });
+    saveSoundsOnBoard (rig, 2, {});
+    {
+        WorkerGate gate { rig.worker };
+        // Board 1: its saved sounds, a file chosen for slot 5 and two imported files...
+        rig.page.boardBar.chips[1]->onClick();
+        rig.page.slotCards[5]->onLoad();
+        answerChooser (rig, { "chosen.wav" });
+        rig.soundImport.onImportMenuResult (1);
+        answerChooser (rig, { "d.wav", "e.wav" });
+        // ...then board 2 before any of it has arrived, where slot 6 is loaded and cleared again.
+        rig.page.boardBar.chips[2]->onClick();
+        rig.page.slotCards[6]->onLoad();
+        answerChooser (rig, { "cleared.wav" });
+        rig.page.slotCards[6]->onClear();
+    }
+    ASSERT_TRUE (waitForWorker (rig));
+
+    EXPECT_EQ (engine.activeBoard, 2);
+    for (const auto& slot : engine.liveSlots)
+        EXPECT_EQ (slot.buffer, nullptr) << slot.name;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (engine.boardSlots[1][(size_t) i].buffer, nullptr);
+        EXPECT_TRUE (engine.boardSlots[1][(size_t) i].path.isNotEmpty());   // still saved, decoded when live again
+    }
+    EXPECT_TRUE (engine.boardSlots[1][5].path.isEmpty());
+    EXPECT_TRUE (engine.boardSlots[1][3].path.isEmpty());
+    EXPECT_EQ (engine.audioBudget.used(), 0);
+    EXPECT_EQ (rig.dialogs.getPending(), nullptr);   // no "Import Sounds" warning for a board that went
+
+    // Live again, board 1 gets its saved sounds.
+    rig.page.boardBar.chips[1]->onClick();
+    ASSERT_TRUE (waitForWorker (rig));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE (engine.liveSlots[(size_t) i].buffer, nullptr) << i;
+}
+
+TEST (BoardDecoding, ClosingTheWindowWhileSoundsDecodeCancelsAndDeliversNothing)
+{
+    test::FreshWorkingDirectory directory;
+    // Ten minutes each, so that the decoding is still under way when the window closes.
+    juce::AudioBuffer<float> silence (2, 44100 * 600);
+    silence.clear();
+    juce::FlacAudioFormat flac;
+    juce::StringArray names;
+    for (int i = 0; i < 3; ++i)
+    {
+        names.add ("long" + juce::String (i) + ".flac");
+        const auto file = workFile ("sounds/" + names[i]);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (test::writeAudioFile (flac, file, silence, 44100.0, 16));
+    }
+
+    std::optional<test::BoardRig> rig;
+    rig.emplace();
+    auto& engine = rig->soundboard;
+    engine.addBoard ("Long");
+    for (int i = 0; i < names.size(); ++i)
+        engine.boardSlots[1][(size_t) i].path = workFile ("sounds/" + names[i]).getFullPathName();
+    rig->page.rebuildChips();
+    rig->page.boardBar.chips[1]->onClick();
+    rig->soundImport.onImportMenuResult (1);
+    ASSERT_TRUE (rig->dialogs.answerFiles ({ workFile ("sounds/" + names[0]), workFile ("sounds/" + names[1]) }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return engine.liveSlots[0].buffer != nullptr; }));
+
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    const auto savedBefore = saveFile.loadFileAsString();
+    rig.reset();   // the window closes: the worker stops and is waited for
+
+    // Whatever the worker had posted runs before this: none of it may arrive (the engine is gone).
+    EXPECT_TRUE (windowAnswers());
+    EXPECT_EQ (saveFile.loadFileAsString(), savedBefore);
+}
