@@ -11,6 +11,7 @@
 #include "BoardRig.h"
 #include "FreshWorkingDirectory.h"
 #include "PumpUntil.h"
+#include "Soundboard/BoardPictures.h"
 #include "WorkFiles.h"
 
 namespace test = tezmo::test;
@@ -221,4 +222,103 @@ TEST (BoardDecoding, ClosingTheWindowWhileSoundsDecodeCancelsAndDeliversNothing)
     // Whatever the worker had posted runs before this: none of it may arrive (the engine is gone).
     EXPECT_TRUE (windowAnswers());
     EXPECT_EQ (saveFile.loadFileAsString(), savedBefore);
+}
+
+//==============================================================================
+namespace
+{
+juce::File writePicture (const juce::String& relativePath, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0, 0, juce::Colours::navy, (float) width, (float) height, false));
+    g.fillAll();
+    const auto file = workFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    return file;
+}
+} // namespace
+
+TEST (BoardPictures, DecodeFromTheStartStepOnOnceForEachVersionOfTheFile)
+{
+    test::FreshWorkingDirectory directory;
+    tezmo::SoundboardWorker worker;
+    tezmo::BoardPictures pictures { worker };
+    juce::StringArray arrived;
+    pictures.onPictureReady = [&] (const juce::String& path, const juce::Image&) { arrived.add (path); };
+
+    const auto wide = writePicture ("wide.png", 100, 50).getFullPathName();
+    const auto text = workFile ("text.png");
+    ASSERT_TRUE (text.replaceWithText ("not a picture"));
+
+    // Asked for while the window is being built: nothing runs before the start step.
+    EXPECT_FALSE (pictures.thumbnailFor (wide).isValid());
+    EXPECT_FALSE (pictures.thumbnailFor (text.getFullPathName()).isValid());
+    EXPECT_FALSE (pictures.thumbnailFor (workFile ("missing.png").getFullPathName()).isValid());
+    EXPECT_TRUE (windowAnswers());
+    EXPECT_FALSE (worker.isBusy());
+    EXPECT_TRUE (arrived.isEmpty());
+
+    pictures.start();
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! worker.isBusy(); }));
+    EXPECT_EQ (arrived, juce::StringArray { wide });
+    // The centred square, never scaled up; what cannot be shown is not read again.
+    EXPECT_EQ (pictures.thumbnailFor (wide).getBounds(), juce::Rectangle<int> (0, 0, 50, 50));
+    EXPECT_FALSE (pictures.thumbnailFor (text.getFullPathName()).isValid());
+    EXPECT_FALSE (worker.isBusy());
+
+    // A changed file is decoded again, scaled down to the chip's thumbnail.
+    writePicture ("wide.png", 400, 300);
+    EXPECT_FALSE (pictures.thumbnailFor (wide).isValid());
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! worker.isBusy(); }));
+    EXPECT_EQ (arrived.size(), 2);
+    EXPECT_EQ (pictures.thumbnailFor (wide).getBounds(),
+               juce::Rectangle<int> (0, 0, tezmo::BoardPictures::thumbnailSide, tezmo::BoardPictures::thumbnailSide));
+}
+
+TEST (BoardPictures, AThousandBoardsWithLargePicturesLeaveTheWindowFree)
+{
+    test::FreshWorkingDirectory directory;
+    // A photo-sized picture, the largest a board picture may be, for every board.
+    const auto first = writePicture ("pictures/board0.png", 4096, 4096);
+    {
+        tezmo::SaveStore store;
+        tezmo::SoundboardEngine engine;
+        while ((int) engine.boards.size() < tezmo::SoundboardEngine::maxBoards)
+            engine.addBoard ({});
+        for (size_t b = 0; b < engine.boards.size(); ++b)
+        {
+            const auto file = workFile ("pictures/board" + juce::String ((int) b) + ".png");
+            if (b > 0)
+                ASSERT_EQ (::link (first.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+            engine.boards[b].icon = file.getFullPathName();
+        }
+        ASSERT_TRUE (tezmo::saveSoundboardConfig (engine, store));
+    }
+
+    // The board page is built and started with every chip waiting for its picture.
+    std::optional<test::BoardRig> rig;
+    rig.emplace();
+    auto& chips = rig->page.boardBar.chips;
+    ASSERT_EQ ((int) chips.size(), tezmo::SoundboardEngine::maxBoards);
+    const auto shown = [&]
+    {
+        int count = 0;
+        for (const auto& chip : chips)
+            count += chip->picture.isValid() ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (shown(), 0);
+    EXPECT_TRUE (windowAnswers ([&] { EXPECT_LT (shown(), tezmo::SoundboardEngine::maxBoards); }));
+
+    // Each chip shows its thumbnail as it arrives.
+    ASSERT_TRUE (test::pumpUntil ([&] { return chips[0]->picture.isValid(); }));
+    EXPECT_EQ (chips[0]->picture.getWidth(), tezmo::BoardPictures::thumbnailSide);
+
+    // Closed with most still to decode: the worker stops, and nothing arrives afterwards.
+    rig.reset();
+    EXPECT_TRUE (windowAnswers());
 }

@@ -20,7 +20,7 @@ BoardController::BoardController (SoundboardEngine& engine, SaveStore& saveStore
                                   const juce::File& recordings, Window windowToUse)
     : soundboard (engine), store (saveStore), hotkeys (hotkeyDispatch), recorder (micRecorder), soundImport (import),
       slotLoader (loader), dialogs (dialogHost), recordingsFolder (recordings), page (boardPage),
-      window (std::move (windowToUse)), worker (soundboardWorker)
+      window (std::move (windowToUse)), worker (soundboardWorker), pictures (soundboardWorker)
 {
     // Every soundboard edit and board change (switch, deletion, import) goes through here: the
     // document is saved, and the watcher never keeps polling the keys of a board that is no
@@ -30,15 +30,21 @@ BoardController::BoardController (SoundboardEngine& engine, SaveStore& saveStore
         saveSoundboardConfig();
         rebuildGlobalHotkeys();
     };
-    // Slots fill in as their sounds decode.
+    // Slots fill in as their sounds decode, and so do the chips' pictures.
     slotLoader.onSlotLoaded = [this] (int slot) { refreshCard (slot); };
+    pictures.onPictureReady = [this] (const juce::String& path, const juce::Image& thumbnail)
+    {
+        page.boardBar.showPicture (path, thumbnail);
+    };
     wireSoundImport();
     wirePage();
 }
 
 void BoardController::start()
 {
+    // Sounds first: the pictures decode only while no sound waits.
     slotLoader.start (recordingsFolder);
+    pictures.start();
     hotkeys.startGlobalHotkeys();
 }
 
@@ -78,6 +84,9 @@ void BoardController::wirePage()
         soundImport.loadSlotFromChooser (slot, chosen);
     };
     page.onLiveBoardChanged = [this] { slotLoader.loadLiveBoard(); };
+    // The chips ask for their pictures now; they decode from the start step on.
+    page.boardBar.pictureFor = [this] (const juce::String& path) { return pictures.thumbnailFor (path); };
+    page.rebuildChips();
 
     hotkeys.onSlotChanged = [this] (int slot) { refreshCard (slot); };
     recorder.onSlotsChanged = [this] { refreshAllCards(); };

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <functional>
 
+#include "Soundboard/BoardPictures.h"
+
 namespace tezmo
 {
 
@@ -20,8 +22,8 @@ namespace ui
 }
 
 /** The Board tab's commands as the main window runs them: the soundboard document saved after
-    every edit, the live board's saved sounds decoded on the soundboard worker (at start and after
-    every board change), the hotkey wiring, the toolbar (search, Stop
+    every edit, the live board's saved sounds and the board pictures decoded on the soundboard
+    worker (at start and after every board change), the hotkey wiring, the toolbar (search, Stop
     All, the import menu), sound import's window functions and the board page's slot commands.
 
     It is built after the board page, which it holds from then on, and wires everything at
@@ -44,7 +46,8 @@ public:
                      ui::DialogHost& dialogs, ui::BoardPage& page, const juce::File& recordingsFolder, Window window);
 
     /** The start step's part: the saved sounds and the new recordings decode into the live board
-        (their cards fill in as they arrive), and the global hotkeys are listened for. */
+        (their cards fill in as they arrive), then the board pictures (each chip's as it arrives),
+        and the global hotkeys are listened for. */
     void start();
 
     /** The header's toolbar: the search box filters the cards, Stop All stops every sound, and
@@ -93,6 +96,7 @@ private:
     ui::BoardPage& page;
     Window window;
     SoundboardWorker& worker;
+    BoardPictures pictures;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BoardController)
 };

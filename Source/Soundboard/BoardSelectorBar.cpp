@@ -1,5 +1,4 @@
 #include "Soundboard/BoardSelectorBar.h"
-#include "UI/PictureReader.h"
 
 #include "UI/ThemePalette.h"
 
@@ -151,12 +150,9 @@ void BoardSelectorBar::rebuildChips (SoundboardEngine& source)
         chip->isActive = e == source.activeBoard;
         chip->canDelete = count > 1;
 
-        if (board.icon.isNotEmpty())
-        {
-            const juce::File file (board.icon);
-            if (file.existsAsFile())
-                chip->picture = readPictureFileCached (file, pictureLimits::boardIcon);
-        }
+        chip->picturePath = board.icon;
+        if (board.icon.isNotEmpty() && pictureFor)
+            chip->picture = pictureFor (board.icon);
 
         // Chips die on every rebuild while their menu or prompt may still be open: what they
         // start holds the bar and the board index, never the chip.
@@ -183,6 +179,16 @@ void BoardSelectorBar::rebuildChips (SoundboardEngine& source)
     }
 
     resized();
+}
+
+void BoardSelectorBar::showPicture (const juce::String& path, const juce::Image& thumbnail)
+{
+    for (auto& chip : chips)
+        if (chip->picturePath == path && path.isNotEmpty())
+        {
+            chip->picture = thumbnail;
+            chip->repaint();
+        }
 }
 
 void BoardSelectorBar::openRenameDialog (int board)

@@ -17,7 +17,8 @@ namespace tezmo::ui
 
     The bar never changes the engine: it reports every request through its callbacks (an empty
     one is skipped). Chips are rebuilt wholesale by rebuildChips, so a chip's index is the board
-    index at the last rebuild. The rename prompt goes through the dialog host. Message thread only. */
+    index at the last rebuild. Pictures come from pictureFor, decoded elsewhere, and fill in as
+    they arrive. The rename prompt goes through the dialog host. Message thread only. */
 class BoardSelectorBar : public juce::Component
 {
 public:
@@ -42,6 +43,7 @@ public:
         juce::String getInitial() const;
 
         juce::String boardName;
+        juce::String picturePath;   // the board's picture file, as the board names it
         juce::Image picture;
         bool isActive = false;
         bool isHovered = false;
@@ -58,8 +60,15 @@ public:
     std::function<void (int board)> onChangePicture;
     std::function<void (int board)> onDeleteBoard;
 
+    /** A board picture's thumbnail, or a null image while it is not there (it may arrive later,
+        through showPicture). Without it the chips show the boards' initials. */
+    std::function<juce::Image (const juce::String& path)> pictureFor;
+
     /** One chip per board of the engine, in order, then the layout. */
     void rebuildChips (SoundboardEngine& engine);
+
+    /** A picture arrived: the chips of the boards with this picture path show it. */
+    void showPicture (const juce::String& path, const juce::Image& thumbnail);
 
     /** The "Rename Board" prompt for a board, filled with its name as the engine holds it now. */
     void openRenameDialog (int board);
