@@ -187,6 +187,25 @@ TEST (BoardDecoding, SoundsArrivingAfterTheirBoardWentOrTheirSlotChangedAreDropp
         EXPECT_NE (engine.liveSlots[(size_t) i].buffer, nullptr) << i;
 }
 
+TEST (BoardDecoding, ABoardMadeLiveBeforeTheStartStepDecodesFromItOn)
+{
+    test::FreshWorkingDirectory directory;
+    tezmo::SoundboardEngine engine;
+    tezmo::SoundboardWorker worker;
+    tezmo::SlotLoader loader { engine, worker };
+    engine.addBoard ("Two");
+    engine.boardSlots[1][0].path = writeLongSound ("a.wav").getFullPathName();
+
+    // An App Mod switching boards while the window is built: nothing runs yet.
+    engine.switchBoard (1);
+    loader.loadLiveBoard();
+    EXPECT_FALSE (worker.isBusy());
+
+    loader.start (workFile ("saved_recordings"));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! worker.isBusy(); }));
+    EXPECT_NE (engine.liveSlots[0].buffer, nullptr);
+}
+
 TEST (BoardDecoding, ClosingTheWindowWhileSoundsDecodeCancelsAndDeliversNothing)
 {
     test::FreshWorkingDirectory directory;

@@ -140,10 +140,13 @@ TEST_F (MainComponentStart, ABoardAnAppModSwitchesToWhileItLoadsHasItsHotkeysWat
     ASSERT_TRUE (access->globalHotkeys().hasKeyState());
 
     EXPECT_EQ (main->handleAppModQuery ("switch_board", "Second"), "true");
-    EXPECT_EQ (access->card (0).displayName, "second.wav");
+    EXPECT_EQ (access->soundboard().activeBoard, 1);
     EXPECT_FALSE (access->globalHotkeys().isTimerRunning()) << "keys polled before the start step";
+    // Its sound, too, decodes only from the start step on.
+    EXPECT_FALSE (access->soundboardWorker().isBusy());
 
     main->start();
     EXPECT_TRUE (access->globalHotkeys().isTimerRunning());
     ASSERT_TRUE (pumpUntil ([&] { return ! access->slotLoader().isLoading(); }));
+    EXPECT_EQ (access->card (0).displayName, "second.wav");
 }

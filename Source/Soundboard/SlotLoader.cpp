@@ -63,6 +63,7 @@ void SlotLoader::decodeSaved (const std::vector<Saved>& saved, juce::uint32 boar
 
 void SlotLoader::start (const juce::File& recordingsFolder)
 {
+    started = true;
     auto saved = takeSavedSlots();
     std::set<juce::String> heldPaths;
     int freeSlots = 0;
@@ -105,6 +106,10 @@ void SlotLoader::start (const juce::File& recordingsFolder)
 
 void SlotLoader::loadLiveBoard()
 {
+    // Before the start step (an App Mod switching boards while it loads) nothing decodes yet:
+    // start() takes whichever board is live then.
+    if (! started)
+        return;
     const auto board = engine.boardGeneration;
     worker.boardChanged (board);
     auto saved = takeSavedSlots();

@@ -37,7 +37,8 @@ public:
     /** Message thread, after the document is read: starts the decoding. Saves nothing. */
     void start (const juce::File& recordingsFolder);
 
-    /** Message thread, after another board became live: its saved sounds decode. Saves nothing. */
+    /** Message thread, after another board became live: its saved sounds decode. Saves nothing.
+        Before start() it does nothing: start() decodes the board live then. */
     void loadLiveBoard();
 
     /** The live slot's saved sound is still on its way: the slot is not free for another sound. */
@@ -63,6 +64,7 @@ private:
     SoundboardWorker& worker;
     std::array<juce::String, SoundboardEngine::slotsPerBoard> filling;   // the path each live slot waits for
     juce::uint32 fillingBoard = 0;
+    bool started = false;
 
     JUCE_DECLARE_NON_COPYABLE (SlotLoader)
 };
