@@ -47,6 +47,7 @@
 #include "Themes/ThemesController.h"
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
+#include "UI/AccentRepaint.h"
 #include "UI/DialogHost.h"
 #include "UI/JellyfishOverlay.h"
 #include "UI/LookAndFeel.h"
@@ -257,7 +258,8 @@ private:
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
     tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, folders.themes,
                                      { [this] { repaintThemedPages(); }, [this] { updateRichPresence(); rebuildSettingsPage(); },
-                                       [this] { return getWidth(); }, [this] { repaint(); } } };
+                                       [this] { return getWidth(); }, [this] { repaint(); },
+                                       [this] { tezmo::ui::repaintAccentUsers (*this); } } };
 
     tezmo::ui::ToastStack toasts { *this };
 

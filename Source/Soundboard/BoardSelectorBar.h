@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +27,8 @@ public:
     class Chip : public juce::Component
     {
     public:
+        AccentMark accentMark { *this };   // drawn in the accent colours
+
         void mouseEnter (const juce::MouseEvent&) override;
         void mouseExit (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;

@@ -377,6 +377,22 @@ void SoundSlotCard::resized()
     }
 }
 
+void SoundSlotCard::repaintAccentParts()
+{
+    // The border (and the playing ring inside it) follows the card's rounded outline within a
+    // few pixels of each edge.
+    constexpr int band = 7;
+    const int w = getWidth(), h = getHeight();
+    repaint (0, 0, w, band);
+    repaint (0, juce::jmax (0, h - band), w, band);
+    repaint (0, 0, band, h);
+    repaint (juce::jmax (0, w - band), 0, band, h);
+    repaint (12, 10, 9, 9);                               // the colour dot
+    repaint (14, juce::jmax (0, h - 34), juce::jmax (0, w - 28), 10);   // the progress bar
+    for (auto* child : getChildren())
+        child->repaint();
+}
+
 namespace
 {
     struct CardShadow

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <functional>
 #include <optional>
 
@@ -18,7 +20,8 @@ namespace tezmo::ui
     it the slot's progress in between (tick()). Colours come from the current palette and style
     at paint time. Message thread only. */
 class SoundSlotCard : public juce::Component,
-                      public juce::ChangeListener
+                      public juce::ChangeListener,
+                      public AccentPainter
 {
 public:
     /** The large button: "Load" on an empty slot, else "Play" or "Playing". */
@@ -78,6 +81,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** The border, the colour dot, the progress bar and the buttons: the card's body and name
+        are not drawn in the accent colours. */
+    void repaintAccentParts() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     const int slotIndex;

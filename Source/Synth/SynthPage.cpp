@@ -136,6 +136,12 @@ juce::Colour PianoKeyButton::outlineColour (const ThemePalette& palette, bool bl
     return juce::Colour (palette.text);
 }
 
+void PianoKeyButton::repaintAccentParts()
+{
+    if (isDown() || getToggleState())
+        repaint();
+}
+
 void PianoKeyButton::mouseDown (const juce::MouseEvent& e)
 {
     juce::Button::mouseDown (e);

@@ -9,6 +9,7 @@
 #include "Synth/SynthEngine.h"
 #include "Synth/SynthKeyboard.h"
 #include "Synth/SynthSettings.h"
+#include "UI/AccentRepaint.h"
 #include "UI/FxSection.h"
 #include "UI/ThemePalette.h"
 
@@ -18,7 +19,8 @@ namespace tezmo::ui
 /** One on-screen piano key: calls onNoteOn after every press and onNoteOff after the release
     that follows it (the framework delivers that release to this key even when the pointer has
     left it). It has no click action of its own. */
-class PianoKeyButton : public juce::Button
+class PianoKeyButton : public juce::Button,
+                       public AccentPainter
 {
 public:
     explicit PianoKeyButton (bool black);
@@ -30,6 +32,8 @@ public:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    /** A pressed key is drawn in the accent. */
+    void repaintAccentParts() override;
 
     /** How far a pressed key's colour at least looks from the key at rest (a colour difference),
         and how much a key's edge at least contrasts with the page behind it (a contrast ratio). */

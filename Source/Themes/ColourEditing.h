@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <optional>
 
 #include "UI/LookAndFeel.h"
@@ -65,6 +67,8 @@ private:
 class ColourSwatchButton : public juce::TextButton
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <functional>
 #include <memory>
 #include <vector>
@@ -74,6 +76,8 @@ public:
     class PreviewSwatch : public juce::Component
     {
     public:
+        AccentMark accentMark { *this };   // drawn in the accent colours
+
         void paint (juce::Graphics&) override;
     };
 

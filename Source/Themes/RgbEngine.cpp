@@ -98,6 +98,12 @@ void RgbEngine::startTimerAtFrameRate()
 
 void RgbEngine::publish (const ThemePalette& palette)
 {
+    auto rest = palette;
+    rest.accent = lastPublished.accent;
+    rest.accentDim = lastPublished.accentDim;
+    rest.accentGlow = lastPublished.accentGlow;
+    accentOnlyChange = ! publishNextTick && ThemePalette::getCurrent() == lastPublished && rest == lastPublished;
+
     lastPublished = palette;
     publishNextTick = false;
     ThemePalette::getCurrent() = palette;

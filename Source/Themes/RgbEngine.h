@@ -79,6 +79,10 @@ public:
     // One tick (the timer's callback; tests call it directly).
     void tick();
 
+    // Whether the palette just published differs from the one before it in the accent colours
+    // alone (accent, accentDim, accentGlow): what is drawn in other colours looks as it did.
+    bool onlyAccentMoved() const noexcept { return accentOnlyChange; }
+
     // Test seam: the high-resolution millisecond clock the phase advances by.
     std::function<double()> clock;
 
@@ -108,6 +112,7 @@ private:
     float strobeHue = -1.0f;
     ThemePalette lastPublished;
     bool publishNextTick = true;   // after new settings or a new base, the first tick always shows
+    bool accentOnlyChange = false;
 
     JUCE_DECLARE_NON_COPYABLE (RgbEngine)
 };

@@ -32,7 +32,13 @@ void ThemesController::loadThemes()
 void ThemesController::loadColourCycling()
 {
     rgbFile = store.exportKey ("rgb");
-    rgb.onRepaint = [this] { hooks.repaintWindow(); };
+    rgb.onRepaint = [this]
+    {
+        if (rgb.onlyAccentMoved() && hooks.repaintAccent != nullptr)
+            hooks.repaintAccent();
+        else
+            hooks.repaintWindow();
+    };
     // Held at rate 0 until the performance settings set its rate, at the window's start.
     rgb.setFrameRate (0);
     rgb.loadFromFile (rgbFile);

@@ -33,6 +33,9 @@ public:
         // A colour-cycling frame: only accent, panel and stroke colours moved, which every
         // control reads when it paints, so a repaint is enough (no walk over the controls).
         std::function<void()> repaintWindow;
+        // A colour-cycling frame that moved the accent colours alone: only what is drawn in
+        // them needs repainting.
+        std::function<void()> repaintAccent;
     };
 
     ThemesController (ThemeManager& themes, ui::RgbEngine& rgb, ui::LookAndFeel& lookAndFeel, SaveStore& store,

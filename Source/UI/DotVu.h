@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "UI/AccentRepaint.h"
+
 namespace tezmo::ui
 {
 
@@ -10,6 +12,8 @@ namespace tezmo::ui
 class DotVu : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     float levelLeft = 0.0f, levelRight = 0.0f;
     void paint (juce::Graphics&) override;
 };

@@ -223,6 +223,19 @@ void FxSection::resized()
     }
 }
 
+void FxSection::repaintAccentParts()
+{
+    // Glass cards glow, and a ringed card is outlined, in the accent colours all over.
+    const auto& style = UiStyle::current;
+    if ((style.glassPanels && style.glowStrength > 0.0f) || style.outerRing)
+    {
+        repaint();
+        return;
+    }
+    repaint (14, 8, juce::jmax (getWidth() - 28, 0), juce::jmax (juce::jmin (getHeight(), 40) - 16, 0));
+    repaintAccentUsers (*this);
+}
+
 void FxSection::paint (juce::Graphics& g)
 {
     const auto& p = ThemePalette::getCurrent();

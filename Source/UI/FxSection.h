@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,7 +12,8 @@ namespace tezmo::ui
 
 // A titled card of control rows (slider, choice, toggle, button or a page's own component),
 // optionally collapsed by a click on its header. Every page builds its controls from these.
-class FxSection : public juce::Component
+class FxSection : public juce::Component,
+                  public AccentPainter
 {
 public:
     struct Row
@@ -68,6 +71,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** The header's chip, title and sign, and the rows' own accent parts: the card itself is
+        drawn in the panel colours. */
+    void repaintAccentParts() override;
 
 private:
     Row& appendRow (std::unique_ptr<Row> row);

@@ -558,6 +558,12 @@ void setTextRole (juce::Label& label, TextRole role)
     label.repaint();
 }
 
+bool hasTextRole (const juce::Label& label, TextRole role)
+{
+    const auto* value = label.getProperties().getVarPointer (textRoleProperty);
+    return value != nullptr && (int) *value == (int) role;
+}
+
 void styleLabel (juce::Label& label, float height, bool bold, TextRole role, juce::Justification justification)
 {
     label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));

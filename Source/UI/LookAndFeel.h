@@ -51,6 +51,7 @@ enum class TextRole { text, textDim, accent, danger };
 
 juce::Colour textRoleColour (TextRole role);
 void setTextRole (juce::Label& label, TextRole role);
+bool hasTextRole (const juce::Label& label, TextRole role);
 // A label's font (the given height, bold or plain), its role and its justification at once.
 void styleLabel (juce::Label& label, float height, bool bold, TextRole role,
                  juce::Justification justification = juce::Justification::centredLeft);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -18,6 +20,8 @@ namespace tezmo::ui
 class WaveformDisplay : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     std::vector<float> samples;
 
     void pushBlock (const float* left, int numSamples);
@@ -29,6 +33,8 @@ public:
 class SpectrumAnalyzer : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     static constexpr int numBands = 48;
 
     /** Fewer than 1024 samples change nothing. Returns whether it updated. */
@@ -46,6 +52,8 @@ private:
 class Goniometer : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     struct Point
     {
         float side, mid;
@@ -65,6 +73,8 @@ public:
 class VuMeterDisplay : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     std::array<float, 2> levels {}, peaks {};
 
     /** channel 0 is left, 1 right; an empty block (or another channel) changes nothing. */
@@ -77,6 +87,8 @@ public:
 class RadialSpectrum : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     static constexpr int numBands = 64;
 
     /** Fewer than 1024 samples change nothing, frameCounter included. Returns whether it updated. */

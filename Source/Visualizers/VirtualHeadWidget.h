@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <functional>
 
 namespace tezmo::ui
@@ -13,6 +15,8 @@ namespace tezmo::ui
 class VirtualHeadWidget : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     /** After a press or drag moved the marker; the new azimuth in degrees. */
     std::function<void (float degrees)> onAzimuthChanged;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "UI/AccentRepaint.h"
 #include <array>
 #include <atomic>
 #include <functional>
@@ -19,6 +21,8 @@ namespace tezmo::ui
 class StatsPanel : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     /** Not owned; null shows a load of 0%. */
     const FxEngine* source = nullptr;
 
@@ -37,6 +41,8 @@ public:
 class ModVizDisplay : public juce::Component
 {
 public:
+    AccentMark accentMark { *this };   // drawn in the accent colours
+
     juce::Image image;
     juce::String placeholder { "No visualizer mods loaded" };
 
