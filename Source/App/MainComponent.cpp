@@ -31,6 +31,8 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (true);
+    // The backdrop covers the whole component, so the window need not paint under it first.
+    setOpaque (true);
     reportStartupStep ("Loading settings");
     engine.clearBlockHistory();
 

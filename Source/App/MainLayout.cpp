@@ -149,6 +149,11 @@ void MainComponent::applyTranslations()
 void MainComponent::paint (juce::Graphics& g)
 {
     const auto& palette = tezmo::ThemePalette::getCurrent();
+    // Being opaque, this component is painted without the window under it: a see-through theme
+    // background goes over the window's own colour here.
+    if (! juce::Colour (palette.bg).isOpaque())
+        if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
+            g.fillAll (window->getBackgroundColour());
     backdrop.paint (g, getWidth(), getHeight(), juce::Colour (palette.bg));
     // At x 300 even when the window is narrower than the sidebar.
     g.setColour (juce::Colour (palette.stroke));

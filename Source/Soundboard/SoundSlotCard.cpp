@@ -1,5 +1,6 @@
 #include "Soundboard/SoundSlotCard.h"
 
+#include "UI/SplitPicture.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
@@ -19,12 +20,97 @@ namespace
 
     // A second tap on the hotkey button within this time removes the hotkey.
     constexpr juce::uint32 doubleTapMs = 400;
+
+    // Pictures of button looks, shared by every card: the cards on screen show the same few
+    // looks, which colour cycling has repainted many times a second. A look is painted once per
+    // colour step and copied onto the other cards. Message thread only.
+    template <size_t N>
+    class SharedLooks
+    {
+    public:
+        using Key = std::array<juce::uint32, N>;
+
+        explicit SharedLooks (size_t capacityToKeep) : capacity (capacityToKeep) {}
+
+        const SplitPicture& get (const Key& key, int width, int height, const std::function<void (juce::Graphics&)>& paint)
+        {
+            for (const auto& entry : entries)
+                if (entry.key == key)
+                    return entry.picture;
+            if (entries.size() >= capacity)
+                entries.erase (entries.begin());
+            juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+            {
+                juce::Graphics g (image);
+                paint (g);
+            }
+            entries.push_back ({ key, SplitPicture (std::move (image)) });
+            return entries.back().picture;
+        }
+
+    private:
+        struct Entry
+        {
+            Key key;
+            SplitPicture picture;
+        };
+        std::vector<Entry> entries;
+        size_t capacity;
+    };
+
+    // Pictures are copied pixel for pixel only onto an unscaled, untransformed context.
+    bool paintsPixelForPixel (juce::Graphics& g)
+    {
+        auto& context = g.getInternalContext();
+        return context.getPhysicalPixelScaleFactor() == 1.0f && ! context.isClipEmpty();
+    }
+
+    juce::uint32 bit (bool b) { return b ? 1u : 0u; }
+
+    // The stroke of a rounded rectangle's outline, as drawRoundedRectangle makes it: the cards
+    // show the same few outlines, and stroking one costs far more than filling the stroke.
+    // Message thread only.
+    const juce::Path& roundedOutline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float thickness)
+    {
+        struct Entry
+        {
+            juce::Rectangle<float> r;
+            float corner, thickness, scale;
+            juce::Path stroke;
+        };
+        static std::vector<Entry> entries;
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        for (const auto& entry : entries)
+            if (entry.r == r && entry.corner == corner && entry.thickness == thickness && entry.scale == scale)
+                return entry.stroke;
+        if (entries.size() >= 8)
+            entries.erase (entries.begin());
+        juce::Path outline, stroke;
+        outline.addRoundedRectangle (r, corner);
+        juce::PathStrokeType (thickness).createStrokedPath (stroke, outline, {}, scale);
+        entries.push_back ({ r, corner, thickness, scale, std::move (stroke) });
+        return entries.back().stroke;
+    }
 }
 
 //==============================================================================
 SoundSlotCard::PlayButton::PlayButton() : juce::Button ({}) {}
 
 void SoundSlotCard::PlayButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    if (! paintsPixelForPixel (g))
+    {
+        paintLook (g, highlighted, down);
+        return;
+    }
+    static SharedLooks<11> looks (16);
+    const auto& p = ThemePalette::getCurrent();
+    const SharedLooks<11>::Key key { (juce::uint32) getWidth(), (juce::uint32) getHeight(), bit (isEmpty), bit (isPlaying),
+                                     bit (highlighted), bit (down), p.accent, p.panelAlt, p.stroke, p.bg, p.text };
+    looks.get (key, getWidth(), getHeight(), [&] (juce::Graphics& ig) { paintLook (ig, highlighted, down); }).drawAt (g, 0, 0);
+}
+
+void SoundSlotCard::PlayButton::paintLook (juce::Graphics& g, bool highlighted, bool down) const
 {
     const auto& p = ThemePalette::getCurrent();
     const float w = juce::jmax (0.0f, (float) getWidth() - 1.0f);
@@ -106,6 +192,21 @@ SoundSlotCard::GlyphButton::GlyphButton (int g)
 }
 
 void SoundSlotCard::GlyphButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    if (! paintsPixelForPixel (g))
+    {
+        paintLook (g, highlighted, down);
+        return;
+    }
+    static SharedLooks<12> looks (64);
+    const auto& p = ThemePalette::getCurrent();
+    const SharedLooks<12>::Key key { (juce::uint32) getWidth(), (juce::uint32) getHeight(), (juce::uint32) glyph, bit (active),
+                                     bit (highlighted), bit (down), colour.has_value() ? colour->getARGB() : 0u, bit (colour.has_value()),
+                                     p.accent, p.danger, p.panelAlt, p.stroke };
+    looks.get (key, getWidth(), getHeight(), [&] (juce::Graphics& ig) { paintLook (ig, highlighted, down); }).drawAt (g, 0, 0);
+}
+
+void SoundSlotCard::GlyphButton::paintLook (juce::Graphics& g, bool highlighted, bool down) const
 {
     const auto& pal = ThemePalette::getCurrent();
     const float W = (float) getWidth(), H = (float) getHeight();
@@ -379,18 +480,10 @@ void SoundSlotCard::resized()
 
 void SoundSlotCard::repaintAccentParts()
 {
-    // The border (and the playing ring inside it) follows the card's rounded outline within a
-    // few pixels of each edge.
-    constexpr int band = 7;
-    const int w = getWidth(), h = getHeight();
-    repaint (0, 0, w, band);
-    repaint (0, juce::jmax (0, h - band), w, band);
-    repaint (0, 0, band, h);
-    repaint (juce::jmax (0, w - band), 0, band, h);
-    repaint (12, 10, 9, 9);                               // the colour dot
-    repaint (14, juce::jmax (0, h - 34), juce::jmax (0, w - 28), 10);   // the progress bar
-    for (auto* child : getChildren())
-        child->repaint();
+    // Border, dot, progress bar and buttons are spread over the whole card; one rectangle is
+    // cheaper for the window to put on screen than a dozen small ones, and the body under them
+    // is a kept picture.
+    repaint();
 }
 
 namespace
@@ -441,10 +534,9 @@ juce::Colour SoundSlotCard::getColour() const
     return ownColour.value_or (paletteColour (&ThemePalette::accent));
 }
 
-void SoundSlotCard::paint (juce::Graphics& g)
+void SoundSlotCard::paintBody (juce::Graphics& g) const
 {
     const auto& pal = ThemePalette::getCurrent();
-    const auto colour = getColour();
     const auto& style = UiStyle::current;
     const float w = (float) juce::jmax (getWidth() - 2, 0), h = (float) juce::jmax (getHeight() - 2, 0);
     const float R = style.cornerRadius;
@@ -473,22 +565,7 @@ void SoundSlotCard::paint (juce::Graphics& g)
         g.fillRoundedRectangle (card, R);
     }
 
-    if (isPlaying)
-    {
-        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, style.glowStrength * 0.5f)));
-        g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), R,
-                                juce::jmax (style.glowStrength, 0.1f) * 2.0f);
-    }
-
-    g.setColour (isEmpty ? juce::Colour (pal.stroke) : colour.withAlpha (isPlaying ? 0.9f : 0.6f));
-    g.drawRoundedRectangle (card.reduced (isPlaying ? 1.5f : 0.5f), R, style.borderWidth * 1.2f);
-
-    if (! isEmpty)
-    {
-        g.setColour (colour);
-        g.fillEllipse (13.0f, 11.0f, 7.0f, 7.0f);
-    }
-
+    // The name and the progress track lie clear of the border, so they can go under it.
     const float textWidth = juce::jmax (w - 28.0f, 0.0f);
     const float nameHeight = juce::jmin (juce::jmax (h - 16.0f, 0.0f), 20.0f);
     const float d = isEmpty ? 0.0f : juce::jmin (textWidth, 14.0f);
@@ -505,6 +582,60 @@ void SoundSlotCard::paint (juce::Graphics& g)
     const float x = 15.0f, y = h + 1.0f - 30.0f - (raised ? 1.5f : 0.0f);
     g.setColour (juce::Colour (pal.panelAlt));
     g.fillRoundedRectangle (x, y, textWidth, thickness, thickness / 2.0f);
+}
+
+void SoundSlotCard::paint (juce::Graphics& g)
+{
+    const auto& pal = ThemePalette::getCurrent();
+    const auto colour = getColour();
+    const auto& style = UiStyle::current;
+    const float w = (float) juce::jmax (getWidth() - 2, 0), h = (float) juce::jmax (getHeight() - 2, 0);
+    const float R = style.cornerRadius;
+    const juce::Rectangle<float> card (1.0f, 1.0f, w, h);
+
+    if (paintsPixelForPixel (g))
+    {
+        const std::array<juce::uint32, 9> key { (juce::uint32) getWidth(), (juce::uint32) getHeight(), bit (isHovered),
+                                                bit (isSeeking), bit (isEmpty), pal.panel, pal.panelAlt, pal.text, pal.textDim };
+        if (! body.picture.isValid() || body.key != key || body.name != displayName || body.style != style)
+        {
+            juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+            {
+                juce::Graphics bg (image);
+                paintBody (bg);
+            }
+            body.picture = SplitPicture (std::move (image));
+            body.key = key;
+            body.name = displayName;
+            body.style = style;
+        }
+        body.picture.drawAt (g, 0, 0);
+    }
+    else
+    {
+        paintBody (g);
+    }
+
+    if (isPlaying)
+    {
+        g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, style.glowStrength * 0.5f)));
+        g.fillPath (roundedOutline (g, { 1.5f, 1.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, R,
+                                    juce::jmax (style.glowStrength, 0.1f) * 2.0f));
+    }
+
+    g.setColour (isEmpty ? juce::Colour (pal.stroke) : colour.withAlpha (isPlaying ? 0.9f : 0.6f));
+    g.fillPath (roundedOutline (g, card.reduced (isPlaying ? 1.5f : 0.5f), R, style.borderWidth * 1.2f));
+
+    if (isEmpty)
+        return;
+
+    g.setColour (colour);
+    g.fillEllipse (13.0f, 11.0f, 7.0f, 7.0f);
+
+    const float textWidth = juce::jmax (w - 28.0f, 0.0f);
+    const bool raised = isHovered || isSeeking;
+    const float thickness = raised ? 6.0f : 3.0f;
+    const float x = 15.0f, y = h + 1.0f - 30.0f - (raised ? 1.5f : 0.0f);
     if (progress > 0.0f)
     {
         g.setGradientFill (juce::ColourGradient (colour.brighter (0.2f), x, 0.0f, colour, x + textWidth, 0.0f, false));

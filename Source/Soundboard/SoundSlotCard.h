@@ -1,8 +1,11 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <array>
 
 #include "UI/AccentRepaint.h"
+#include "UI/SplitPicture.h"
+#include "UI/UiStyle.h"
 #include <functional>
 #include <optional>
 
@@ -33,6 +36,9 @@ public:
 
         bool isEmpty = true;
         bool isPlaying = false;
+
+    private:
+        void paintLook (juce::Graphics&, bool highlighted, bool down) const;
     };
 
     /** One small button of the glyph row: 0 load, 1 stop, 2 hotkey, 3 colour, 4 clear, 5 play mode. */
@@ -45,6 +51,9 @@ public:
         int glyph;
         bool active = false;     // accent outline and a corner dot
         std::optional<juce::Colour> colour;   // the colour glyph's swatch; none: the accent
+
+    private:
+        void paintLook (juce::Graphics&, bool highlighted, bool down) const;
     };
 
     explicit SoundSlotCard (int slotIndex);
@@ -81,8 +90,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** The border, the colour dot, the progress bar and the buttons: the card's body and name
-        are not drawn in the accent colours. */
+    /** Border, colour dot, progress bar and buttons are drawn in the accent colours: the whole
+        card repaints, over a kept picture of its body. */
     void repaintAccentParts() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -106,6 +115,19 @@ public:
                 playModeButton { 5 }, clearButton { 4 };
 
 private:
+    // The card's body as last painted (shadow, panel, name and progress track), with what it
+    // was painted from: colour cycling repaints the border and the buttons many times a second,
+    // and the body under them looks the same each time.
+    struct BodyPicture
+    {
+        SplitPicture picture;
+        std::array<juce::uint32, 9> key {};
+        juce::String name;
+        UiStyle style;
+    };
+    BodyPicture body;
+    void paintBody (juce::Graphics&) const;
+
     void hotkeyTapped();
     void cyclePlayMode();
     void seekAt (juce::Point<float> position);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace tezmo::ui
+{
+
+/** A kept picture with see-through parts (rounded corners, a shadow's edge) that is drawn many
+    times a second, as colour cycling does with slot cards. Blending a pixel costs several times
+    copying it: the largest fully opaque rectangle of the picture, most of it, is kept a second time without
+    an alpha channel and copied, and only the rest is blended. What lands on screen is exactly
+    what blending the whole picture gives (under a partial opacity, within one step of each
+    channel). */
+class SplitPicture
+{
+public:
+    SplitPicture() = default;
+    /** Splits a premultiplied ARGB picture (any other one is only blended). */
+    explicit SplitPicture (juce::Image picture);
+
+    bool isValid() const noexcept { return picture.isValid(); }
+    const juce::Image& getImage() const noexcept { return picture; }
+    /** The area copied rather than blended, in the picture's own coordinates: the largest
+        rectangle of fully opaque pixels, or none when that is small. */
+    juce::Rectangle<int> getOpaqueArea() const noexcept { return opaque; }
+
+    /** Draws the picture with its top-left corner at (x, y), as drawImageAt would. */
+    void drawAt (juce::Graphics& g, int x, int y) const;
+
+private:
+    juce::Image picture, opaqueCopy;
+    juce::Rectangle<int> opaque;
+};
+
+} // namespace tezmo::ui
