@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FreshWorkingDirectory.h"
+#include "App/JsonFiles.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
@@ -230,6 +231,18 @@ TEST_F (RgbEngineTest, TheDocumentRoundTripsWithEightDigitStops)
     EXPECT_EQ ((double) json["saturation"], (double) 0.85f);
 
     EXPECT_EQ (RgbSettings::readFile (file), s);
+}
+
+TEST_F (RgbEngineTest, ADocumentTooLargeToReadBackIsNotWrittenAndTheLastStays)
+{
+    const auto file = work.folder.getChildFile ("rgb.json");
+    const auto saved = settingsFor (1, { 0xffff2e6b, 0xff2ee6ff });
+    ASSERT_TRUE (saved.writeFile (file));
+
+    // Each stop takes more than a dozen bytes of the multi-line text.
+    const auto huge = settingsFor (2, std::vector<juce::uint32> ((size_t) tezmo::maxContentFileBytes / 12, 0xff123456u));
+    EXPECT_FALSE (huge.writeFile (file));
+    EXPECT_EQ (RgbSettings::readFile (file), saved);
 }
 
 TEST_F (RgbEngineTest, PhaseAdvancesByElapsedTimeWithGapsCapped)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "FreshWorkingDirectory.h"
+#include "App/JsonFiles.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
 
@@ -287,6 +288,26 @@ TEST_F (ThemeManagerTest, AFailedWriteReportsNothingAndRegistersNothing)
         EXPECT_FALSE (manager.applyTheme ("Lost"));
     }
     ::chmod (readOnly.getFullPathName().toRawUTF8(), 0755);
+}
+
+TEST_F (ThemeManagerTest, AThemeTooLargeToReadBackIsNotWritten)
+{
+    // A bare cursor name is kept as it stands, so it can make the file as large as it likes.
+    ThemePalette palette;
+    palette.cursorStyle = "custom";
+    palette.cursorImage = juce::String::repeatedString ("a", (int) tezmo::maxContentFileBytes);
+    EXPECT_EQ (manager.saveTheme ("Huge", palette, folder), "");
+    EXPECT_FALSE (folder.getChildFile ("Huge.theme.json").exists());
+    EXPECT_FALSE (manager.getThemeNames().contains ("Huge"));
+
+    // Just under the cap it is written and loads again.
+    palette.cursorImage = juce::String::repeatedString ("a", (int) tezmo::maxContentFileBytes - 4096);
+    ASSERT_NE (manager.saveTheme ("Large", palette, folder), "");
+    ThemeManager reader { lookAndFeel };
+    reader.loadUserThemes (folder);
+    ThemePalette loaded;
+    ASSERT_TRUE (reader.getTheme ("Large", loaded));
+    EXPECT_EQ (loaded.cursorImage.length(), palette.cursorImage.length());
 }
 
 TEST_F (ThemeManagerTest, HugeCursorSizeBuildsABoundedCursor)

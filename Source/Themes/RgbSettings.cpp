@@ -110,7 +110,8 @@ std::optional<RgbSettings> RgbSettings::readFile (const juce::File& file)
 
 bool RgbSettings::writeFile (const juce::File& file) const
 {
-    return saveJsonFile (file, toJson());
+    // Written with the cap it is read with, so a document that could not be read back is refused.
+    return saveJsonFile (file, toJson(), maxContentFileBytes);
 }
 
 } // namespace tezmo

@@ -42,7 +42,7 @@ struct RgbSettings
     static std::optional<RgbSettings> readFile (const juce::File& file);
 
     // Writes the document (multi-line JSON, CR LF line ends, through a temporary file). False
-    // when the file was not replaced. The caller then commits the "rgb" key.
+    // when the file was not replaced, also when the text is larger than readFile takes. The caller then commits the "rgb" key.
     bool writeFile (const juce::File& file) const;
 };
 

@@ -295,7 +295,8 @@ juce::String ThemeManager::saveTheme (const juce::String& name, const ThemePalet
         }
     }
 
-    if (! saveJsonFile (file, paletteToJson (name, palette, cursorImageText)))
+    // Written with the cap it is read with: a theme too large to load again is refused here.
+    if (! saveJsonFile (file, paletteToJson (name, palette, cursorImageText), maxContentFileBytes))
         return {};
 
     user[keyOf (name)] = palette;

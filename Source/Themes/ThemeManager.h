@@ -66,8 +66,9 @@ public:
     // palette as a user theme under the untrimmed name. A custom cursor picture named by an
     // absolute path is copied beside it as "<legal name>_cursor<ext>" (only when it decodes as
     // an image), and the file names that copy; the registered palette keeps the given path.
-    // Returns the file's full path, or "" when the name is blank or the file could not be written
-    // (then nothing is registered).
+    // Returns the file's full path, or "" when the name is blank, the file would be larger than a
+    // theme file that is read (maxContentFileBytes) or could not be written (then nothing is
+    // registered).
     juce::String saveTheme (const juce::String& name, const ThemePalette& palette, const juce::File& folder);
 
     // Writes {"theme": current name} as multi-line JSON with CR LF line ends, replacing the file.
