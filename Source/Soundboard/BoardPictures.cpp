@@ -43,7 +43,7 @@ juce::Image BoardPictures::thumbnailFor (const juce::String& path)
     if (! added && entry.size == size && entry.modified == modified)
         return entry.thumbnail;   // null while it decodes, or when it cannot be shown
 
-    entry = { size, modified, {}, false };
+    entry = { size, modified, {} };
     if (started)
         queue (path, file, size, modified);
     else
@@ -84,7 +84,6 @@ void BoardPictures::arrived (const juce::String& path, juce::int64 size, juce::i
     if (found == entries.end() || found->second.size != size || found->second.modified != modified)
         return;
     found->second.thumbnail = thumbnail;
-    found->second.decoded = true;
     if (thumbnail.isValid() && onPictureReady)
         onPictureReady (path, thumbnail);
 }

@@ -49,7 +49,6 @@ private:
     {
         juce::int64 size = 0, modified = 0;   // the version of the file asked for
         juce::Image thumbnail;
-        bool decoded = false;
     };
 
     void queue (const juce::String& path, const juce::File& file, juce::int64 size, juce::int64 modified);

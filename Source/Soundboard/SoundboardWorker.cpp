@@ -100,6 +100,8 @@ void SoundboardWorker::close()
     *open = false;
     if (thread.joinable())
         thread.join();
+    // The dropped jobs never report their end: nothing is left to do.
+    unfinished = 0;
 }
 
 } // namespace tezmo

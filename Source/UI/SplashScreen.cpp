@@ -266,7 +266,6 @@ void SplashScreen::paint (juce::Graphics& g)
     else
         paintModern (g, splashSchemeFor (style));
 
-    ++framesPainted;
     lastFrameMs = juce::Time::getMillisecondCounter();
     // Asked until it holds: the frame is put in the window right after this returns.
     if (! firstFrameOnScreen && onFirstFrameShown)

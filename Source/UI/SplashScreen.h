@@ -85,8 +85,7 @@ public:
         behind the splash may start then without leaving an empty window. */
     std::function<void()> onFirstFrameShown;
 
-    /** Frames painted so far, and when the last one was (the framework's millisecond counter). */
-    int framesPainted = 0;
+    /** When the last frame was painted (the framework's millisecond counter). */
     juce::uint32 lastFrameMs = 0;
 
     int style = 0;
