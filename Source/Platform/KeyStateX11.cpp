@@ -103,10 +103,22 @@ namespace
                 return Focus::none;
             if (focused == PointerRoot)
                 return Focus::elsewhere;
+            // Polled many times a second while the focus rarely moves: a window's owner does not
+            // change, so the walk below runs once per newly focused window.
+            if (focused == lastFocused)
+                return lastFocus;
+            lastFocused = focused;
+            lastFocus = ownerOf (focused);
+            return lastFocus;
+        }
 
+    private:
+        Focus ownerOf (::Window focused)
+        {
             // The focus may sit on a child of a program's window: the first window up the tree
             // that names its process tells whose it is.
-            const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+            if (pidAtom == None)
+                pidAtom = XInternAtom (display, "_NET_WM_PID", False);
             for (auto w = focused; w != None;)
             {
                 Atom type = None;
@@ -132,7 +144,6 @@ namespace
             return Focus::elsewhere;
         }
 
-    private:
         bool isSymDown (KeySym sym) const
         {
             if (sym == NoSymbol)
@@ -146,6 +157,9 @@ namespace
         }
 
         ::Display* display;
+        Atom pidAtom = None;
+        ::Window lastFocused = None;
+        Focus lastFocus = Focus::none;
         int xkbEventBase = -1;
         char keys[32] {};
     };
