@@ -4,6 +4,12 @@ set -euo pipefail
 TEZMO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TEZMO_BUILD="${TEZMO_BUILD:-$TEZMO_ROOT/build}"
 
+# The compiler cache keys on paths relative to the checkout, so a clone in another folder (as CI
+# makes) finds what an earlier build compiled; the precompiled headers are cached too.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$TEZMO_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
 tezmo_install_packages() {
     local missing=()
     local pkg
@@ -24,7 +30,9 @@ tezmo_install_packages() {
     fi
 }
 
+# Line tables only: stack traces keep their lines, and compiling and linking take far less.
 tezmo_build() {
-    cmake -S "$TEZMO_ROOT" -B "$TEZMO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$TEZMO_ROOT" -B "$TEZMO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@"
     cmake --build "$TEZMO_BUILD" -j "$(nproc)"
 }
