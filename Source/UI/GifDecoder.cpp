@@ -1,7 +1,8 @@
 #include "UI/PictureReader.h"
 
-// GIFs are decoded by the system's giflib, which holds up against hostile files: stb_image's
-// animated loader reads far outside its buffers on a frame that asks to restore the one before.
+// GIFs are decoded by the system's giflib, which holds up against hostile files. Each frame is
+// checked against the canvas before it is drawn: a frame that asks to restore the one before is
+// where decoders have read far outside their buffers.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -213,7 +214,8 @@ namespace
 }
 
 std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const PictureLimits& limits,
-                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames)
+                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames,
+                                     const std::atomic<bool>* stop)
 {
     if (data == nullptr || maxFrames < 1 || pictureFormatOf (data, numBytes) != PictureFormat::gif)
         return std::nullopt;
