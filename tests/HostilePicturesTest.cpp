@@ -39,14 +39,14 @@ TEST (HostilePictures, EveryReaderFallsBackUnderAnyName)
 
             EXPECT_EQ (readPictureFileCached (file, pictureLimits::boardIcon).isValid(), picture.shown) << "board picture";
 
-            ui::BackgroundLayer layer;
-            const auto message = layer.loadFromFile (file.getFullPathName());
-            EXPECT_EQ (layer.getFrames().empty(), ! picture.shown) << "background";
+            // The background's worker decodes with this.
+            const auto background = ui::BackgroundLayer::decodeFile (file.getFullPathName());
+            EXPECT_EQ (background.frames.empty(), ! picture.shown) << "background";
             if (! picture.shown)
-                EXPECT_EQ (message, extension == ".gif" ? ui::BackgroundLayer::gifUndecodableText
-                                                        : ui::BackgroundLayer::unsupportedImageText);
-            EXPECT_EQ (layer.decodeGifFrames (file.getFullPathName()), picture.shown && picture.extension == ".gif")
-                << "background animation";
+                EXPECT_EQ (background.message, extension == ".gif" ? ui::BackgroundLayer::gifUndecodableText
+                                                                   : ui::BackgroundLayer::unsupportedImageText);
+            if (extension == ".gif")
+                EXPECT_EQ (background.message.isEmpty(), picture.shown && picture.extension == ".gif") << "background animation";
 
             // Saving a theme copies only a picture that can be shown; otherwise the name stays.
             ui::LookAndFeel lookAndFeel;

@@ -176,14 +176,14 @@ juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height)
     return image;
 }
 
-juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits)
+juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits, const std::atomic<bool>* stop)
 {
-    if (! pictureHeaderFits (data, numBytes, limits))
+    if ((stop != nullptr && stop->load()) || ! pictureHeaderFits (data, numBytes, limits))
         return {};
 
     if (pictureFormatOf (data, numBytes) == PictureFormat::gif)
     {
-        const auto gif = decodeGif (data, numBytes, limits, 1, limits.maxPixels * 4, true);
+        const auto gif = decodeGif (data, numBytes, limits, 1, limits.maxPixels * 4, true, stop);
         return gif ? scaledDown (gif->frames.front(), limits) : juce::Image();
     }
 

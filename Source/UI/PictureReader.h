@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -65,8 +66,10 @@ bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& 
 
 /** The picture (PNG, JPEG, BMP, or a GIF's first frame) as an ARGB image, scaled down as the
     limits say; a null image when the format is another, the header does not fit the limits or
-    the data does not decode. Safe on any thread: the image is a software image. */
-juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits);
+    the data does not decode, or when the stop flag is set. Safe on any thread: the image is a
+    software image. */
+juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits,
+                           const std::atomic<bool>* stop = nullptr);
 
 /** The frames of a GIF as they are shown one after another (each drawn over what the ones before
     left, as their disposal says), with each frame's delay in milliseconds as the file gives it. */
@@ -80,9 +83,11 @@ struct DecodedGif
     frame count and the decoded size (frames x canvas x 4 bytes) are checked against the caps
     before anything is allocated. A GIF with more frames than the caps allow is refused, or, with
     stopAtMaxFrames, gives its first frames only. A file whose data breaks off after at least
-    one whole frame gives the frames before the break. Safe on any thread. */
+    one whole frame gives the frames before the break. Nothing once the stop flag is set: it is
+    checked between frames and between rows, so a long GIF gives up at once. Safe on any thread. */
 std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const PictureLimits& limits,
-                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames = false);
+                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames = false,
+                                     const std::atomic<bool>* stop = nullptr);
 
 /** The bytes of a picture file: regular files only (a FIFO never blocks, a link to a device is
     refused), no larger than the limits' file size, and in one of the formats above. */
