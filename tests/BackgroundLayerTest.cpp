@@ -110,20 +110,29 @@ TEST_F (BackgroundLayerTest, GifFramesPlayAtTheirDelaysFlooredAndLoop)
 {
     // Delays of 30 and 10 ms: the second is shown for the 20-ms floor.
     const auto gif = write ("anim.GIF", tezmo::test::makeGif (3, 2, { { 3, 1 }, { 1, 3 } }));
-    EXPECT_EQ (load (gif), "");
+    // Read as the picture arrives: the message loop that brings it also runs the timer.
+    int firstFrame = -1, firstInterval = -1;
+    layer.load (gif, [&] (const juce::String&)
+    {
+        firstFrame = layer.getCurrentFrame();
+        firstInterval = layer.getAnimationIntervalMs();
+    });
+    ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return ! layer.isLoading(); }));
+    EXPECT_EQ (firstFrame, 0);
+    EXPECT_EQ (firstInterval, 30);
     ASSERT_EQ (layer.getFrames().size(), 2u);
     EXPECT_EQ (layer.getFrameDelaysMs(), (std::vector<int> { 30, 20 }));
     EXPECT_EQ (framePixel (0, 2, 1), juce::Colours::red);
     EXPECT_EQ (framePixel (1), juce::Colour (0xff0000ff));
 
-    EXPECT_EQ (layer.getCurrentFrame(), 0);
-    EXPECT_EQ (layer.getAnimationIntervalMs(), 30);
-    layer.timerCallback();
-    EXPECT_EQ (layer.getCurrentFrame(), 1);
-    EXPECT_EQ (layer.getAnimationIntervalMs(), 20);
-    layer.timerCallback();
-    EXPECT_EQ (layer.getCurrentFrame(), 0);
-    EXPECT_EQ (layer.getAnimationIntervalMs(), 30);
+    // Each step shows the next frame for its own delay, and the last one leads back to the first.
+    const int shown = layer.getCurrentFrame();
+    for (const int frame : { 1 - shown, shown })
+    {
+        layer.timerCallback();
+        EXPECT_EQ (layer.getCurrentFrame(), frame);
+        EXPECT_EQ (layer.getAnimationIntervalMs(), frame == 0 ? 30 : 20);
+    }
 
     // Delays of 0, 10 and 100 ms; a single frame stays still.
     EXPECT_EQ (load (write ("three.gif", tezmo::test::makeGif (1, 1, { { 0, 1 }, { 1, 2 }, { 10, 3 } }))), "");
