@@ -18,7 +18,7 @@ namespace tezmo::ui
     layer's own worker thread and shown when it arrives; the window answers meanwhile. Only the
     latest load counts: a new load, clear() or the layer's end stops the decode running before
     it, and its result is dropped. The destructor waits for the worker, which gives up within a
-    row of the picture.
+    row of the picture (a file read under way ends first).
 
     The path comes back at every start, so a file that would exhaust memory must never get as far
     as the decoders: its size, its declared canvas and, for a GIF, its frame count and decoded size

@@ -231,7 +231,8 @@ std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const Pi
                                      int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames,
                                      const std::atomic<bool>* stop)
 {
-    if ((stop != nullptr && stop->load()) || data == nullptr || maxFrames < 1 || pictureFormatOf (data, numBytes) != PictureFormat::gif)
+    if ((stop != nullptr && stop->load()) || data == nullptr || maxFrames < 1
+        || pictureFormatOf (data, numBytes) != PictureFormat::gif)
         return std::nullopt;
 
     // Everything the decoder will allocate is known from the outline before it starts: the
