@@ -8,6 +8,7 @@
 
 #include <gif_lib.h>
 
+#include <atomic>
 #include <vector>
 
 using namespace tezmo;
@@ -144,4 +145,17 @@ TEST (GifDecoder, CapsAndFilesCutShort)
     EXPECT_FALSE (decodeGif (wide.getData(), wide.getSize(), limits, 4, 1 << 20).has_value());
     const auto outside = encodeGif (4, 4, { { 2, 2, 3, 3, { red, red, red } } });
     EXPECT_FALSE (decodeGif (outside.getData(), outside.getSize(), limits, 4, 1 << 20).has_value());
+}
+
+TEST (GifDecoder, ASetStopFlagGivesNothing)
+{
+    const auto data = encodeGif (4, 4, fourFrames);
+    for (const bool stopped : { false, true })
+    {
+        SCOPED_TRACE (stopped ? "stopped" : "running");
+        const std::atomic<bool> stop { stopped };
+        const auto gif = decodeGif (data.getData(), data.getSize(), limits, 10, 1 << 20, false, &stop);
+        EXPECT_EQ (gif.has_value(), ! stopped);
+        EXPECT_EQ (decodePicture (data.getData(), data.getSize(), limits, &stop).isValid(), ! stopped);
+    }
 }

@@ -18,6 +18,7 @@
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
 #include "UI/PictureReader.h"
+#include "BackgroundLoading.h"
 
 using namespace tezmo;
 
@@ -53,14 +54,15 @@ TEST (HostilePictures, EveryReaderFallsBackUnderAnyName)
             palette.cursorImage = file.getFullPathName();
             EXPECT_EQ (ui::makeThemeCursor (palette, themes.getFullPathName()).has_value(), picture.shown) << "cursor";
 
+            // The background decodes on its layer's own worker.
             ui::BackgroundLayer layer;
-            const auto message = layer.loadFromFile (file.getFullPathName());
+            const auto message = test::loadBackground (layer, file.getFullPathName());
             EXPECT_EQ (layer.getFrames().empty(), ! picture.shown) << "background";
             if (! picture.shown)
                 EXPECT_EQ (message, extension == ".gif" ? ui::BackgroundLayer::gifUndecodableText
                                                         : ui::BackgroundLayer::unsupportedImageText);
-            EXPECT_EQ (layer.decodeGifFrames (file.getFullPathName()), picture.shown && picture.extension == ".gif")
-                << "background animation";
+            if (extension == ".gif")
+                EXPECT_EQ (message.isEmpty(), picture.shown && picture.extension == ".gif") << "background animation";
 
             // Saving a theme copies only a picture that can be shown; otherwise the name stays.
             ui::LookAndFeel lookAndFeel;

@@ -75,11 +75,12 @@ namespace
     class GifReader
     {
     public:
-        GifReader (GifFileType* g, int w, int h) : gif (g), width (w), height (h) {}
+        GifReader (GifFileType* g, int w, int h, const std::atomic<bool>* s) : gif (g), width (w), height (h), stop (s) {}
 
         // Decodes the frames after the screen descriptor onto the canvas. Stops cleanly at the
         // trailer; a read error after at least one whole frame ends the picture there (a file cut
-        // short still shows what it has), before it the whole picture fails.
+        // short still shows what it has), before it the whole picture fails. A set stop flag fails
+        // it too.
         bool readFrames (int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames, DecodedGif& result)
         {
             const auto frameBytes = (size_t) width * (size_t) height * 4;
@@ -87,6 +88,12 @@ namespace
 
             for (;;)
             {
+                if (stopped())
+                {
+                    result = {};
+                    return false;
+                }
+
                 GifRecordType record = UNDEFINED_RECORD_TYPE;
                 if (DGifGetRecordType (gif, &record) == GIF_ERROR)
                     return ! result.frames.empty();
@@ -113,7 +120,11 @@ namespace
                 }
 
                 if (DGifGetImageDesc (gif) == GIF_ERROR || ! drawFrame())
+                {
+                    if (stopped())
+                        result = {};
                     return ! result.frames.empty();
+                }
 
                 result.frames.push_back (imageFromRgba (canvas.data(), width, height));
                 result.delaysMs.push_back (control.DelayTime * 10);
@@ -124,6 +135,8 @@ namespace
         }
 
     private:
+        bool stopped() const noexcept { return stop != nullptr && stop->load (std::memory_order_relaxed); }
+
         bool readExtension()
         {
             int code = 0;
@@ -167,7 +180,8 @@ namespace
             line.resize ((size_t) desc.Width);
             for (const int row : rowOrder (desc.Height, desc.Interlace))
             {
-                if (DGifGetLine (gif, line.data(), desc.Width) == GIF_ERROR)
+                // A frame may be as large as the whole canvas: the flag is read every row too.
+                if (stopped() || DGifGetLine (gif, line.data(), desc.Width) == GIF_ERROR)
                     return false;
 
                 auto* out = canvas.data() + (((size_t) (desc.Top + row) * (size_t) width) + (size_t) desc.Left) * 4;
@@ -205,6 +219,7 @@ namespace
 
         GifFileType* gif;
         const int width, height;
+        const std::atomic<bool>* stop;
         GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
         int disposal = DISPOSAL_UNSPECIFIED;
         juce::Rectangle<int> frameArea;
@@ -217,7 +232,8 @@ std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const Pi
                                      int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames,
                                      const std::atomic<bool>* stop)
 {
-    if (data == nullptr || maxFrames < 1 || pictureFormatOf (data, numBytes) != PictureFormat::gif)
+    if ((stop != nullptr && stop->load()) || data == nullptr || maxFrames < 1
+        || pictureFormatOf (data, numBytes) != PictureFormat::gif)
         return std::nullopt;
 
     // Everything the decoder will allocate is known from the outline before it starts: the
@@ -240,7 +256,7 @@ std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const Pi
             return std::nullopt;
 
         DecodedGif result;
-        GifReader reader (gif.get(), outline.width, outline.height);
+        GifReader reader (gif.get(), outline.width, outline.height, stop);
         if (! reader.readFrames (maxFrames, maxDecodedBytes, stopAtMaxFrames, result))
             return std::nullopt;
         return result;

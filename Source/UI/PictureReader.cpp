@@ -194,7 +194,7 @@ juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height)
 juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits,
                            const std::atomic<bool>* stop)
 {
-    if (! pictureHeaderFits (data, numBytes, limits))
+    if (pictures::stopped (stop) || ! pictureHeaderFits (data, numBytes, limits))
         return {};
 
     try
