@@ -13,13 +13,13 @@ namespace
 {
     const juce::uint8* bytesOf (const void* data) { return static_cast<const juce::uint8*> (data); }
 
-    // Straight RGBA bytes into premultiplied ARGB; the two may be the same memory.
-    void rgbaToArgb (const juce::uint8* rgba, juce::uint8* out, int width, int pixelStride) noexcept
+    // A row of straight RGBA bytes into premultiplied ARGB, in place.
+    void rgbaToArgb (juce::uint8* pixels, int width) noexcept
     {
-        for (int x = 0; x < width; ++x, rgba += 4, out += pixelStride)
+        for (int x = 0; x < width; ++x, pixels += 4)
         {
-            const juce::uint8 r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
-            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (out);
+            const juce::uint8 r = pixels[0], g = pixels[1], b = pixels[2], a = pixels[3];
+            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixels);
             if (a == 255)
                 pixel.setARGB (255, r, g, b);
             else if (a == 0)
@@ -177,18 +177,9 @@ namespace pictures
     juce::Image RgbaCanvas::finish()
     {
         for (int y = 0; y < height; ++y)
-            rgbaToArgb (row (y), row (y), width, 4);
+            rgbaToArgb (row (y), width);
         return image;
     }
-}
-
-juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height)
-{
-    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType()); // every pixel is written
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
-        rgbaToArgb (rgba + (size_t) y * (size_t) width * 4, pixels.getLinePointer (y), width, pixels.pixelStride);
-    return image;
 }
 
 juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits,

@@ -75,7 +75,8 @@ juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimit
                            const std::atomic<bool>* stop = nullptr);
 
 /** The frames of a GIF as they are shown one after another (each drawn over what the ones before
-    left, as their disposal says), with each frame's delay in milliseconds as the file gives it. */
+    left, as their disposal says), with each frame's delay in milliseconds as the file gives it.
+    Frames that look the same may share their pixels: copy a frame before drawing on it. */
 struct DecodedGif
 {
     std::vector<juce::Image> frames;
@@ -103,8 +104,5 @@ juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits
     modification time, for pictures shown again and again (a board's picture on every rebuild of
     the board bar). A picture that cannot be shown is not cached. */
 juce::Image readPictureFileCached (const juce::File& file, const PictureLimits& limits);
-
-/** RGBA bytes (straight alpha) into a premultiplied ARGB software image. */
-juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height);
 
 } // namespace tezmo
