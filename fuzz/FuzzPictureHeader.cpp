@@ -1,5 +1,7 @@
 // A picture as a cursor, a board picture or the background would read it: the header check,
-// then the decoders, within small limits so that every accepted canvas decodes quickly.
+// then the decoder of its format (libpng, libjpeg-turbo, giflib, or our own BMP reader, whose
+// calling code is instrumented here), within small limits so that every accepted canvas decodes
+// quickly.
 
 #include "FuzzInput.h"
 #include "UI/PictureReader.h"

@@ -324,6 +324,155 @@ TEST_F (AppModHostTest, ALockHeldElsewhereNeitherHoldsTheModNorLosesItsSetting)
     ::unsetenv ("TEZMO_TEST_APPMOD_TICK_KEY");
 }
 
+namespace
+{
+    // What the program logs while it lives.
+    struct CapturedLog : juce::Logger
+    {
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
+
+        bool anyContains (const juce::String& a, const juce::String& b = {}) const
+        {
+            for (const auto& line : lines)
+                if (line.contains (a) && line.contains (b))
+                    return true;
+            return false;
+        }
+
+        juce::StringArray lines;
+    };
+
+    juce::String accented (juce::juce_wchar c, int length)
+    {
+        return juce::String::repeatedString (juce::String::charToString (c), length);
+    }
+}
+
+TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    host.loadAll (mods.folder, nullptr);
+    ASSERT_EQ (host.mods.size(), 1u);
+    auto* mod = host.mods[0].get();
+    CapturedLog log;
+    const auto fill = [&] (const juce::String& args)
+    {
+        setEnv ("TEZMO_TEST_APPMOD_FILL", args);
+        host.runAction (*mod, 18, 0);
+        return mods.calls()[mods.calls().size() - 1];
+    };
+
+    // 6000 keys of 1 KB, every byte of it written as a six-byte escape: 37 MB on one line. The
+    // keys are taken up to the last that fits; from there on get_setting finds none of them.
+    const auto filled = fill ("0 6000 1024 0xe9");
+    const auto taken = filled.fromFirstOccurrenceOf ("taken ", false, false).getIntValue();
+    ASSERT_GT (taken, 5000);
+    ASSERT_LT (taken, 6000);
+    EXPECT_EQ (filled, "AppA fill taken " + juce::String (taken) + " first refused " + juce::String (taken));
+    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (taken) + "\" not saved", "larger than 32 MB"))
+        << log.lines.joinIntoString ("\n");
+
+    // A saved value gives way to one as long, not to a longer one.
+    EXPECT_EQ (fill ("0 1 1024 0xe8"), "AppA fill taken 1 first refused -1");
+    EXPECT_EQ (fill ("1 1 4096 0xe8"), "AppA fill taken 0 first refused 1");
+
+    // Nothing past the cap is written; the size counted as the keys came is the size written.
+    ASSERT_TRUE (host.writePendingSettings (0));
+    EXPECT_LE (file.getSize(), tezmo::maxSaveFileBytes);
+    EXPECT_EQ (file.getSize(), mod->settingsBytes);
+
+    // Every key taken is read back whole after a reload.
+    host.shutdownAll();
+    host.loadAll (mods.folder, nullptr);
+    mod = host.mods[0].get();
+    host.loadSettings (*mod);
+    auto* settings = mod->settings.getDynamicObject();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getProperties().size(), taken);
+    EXPECT_EQ (settings->getProperty ("k0").toString(), accented (0xe8, 1024));
+    EXPECT_EQ (settings->getProperty ("k1").toString(), accented (0xe9, 1024));
+    EXPECT_EQ (settings->getProperty ("k" + juce::String (taken - 1)).toString(), accented (0xe9, 1024));
+}
+
+TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    tezmo::AppModHost other;    // a second program in the same folder, running the same mod
+    host.loadAll (mods.folder, nullptr);
+    other.loadAll (mods.folder, nullptr);
+    ASSERT_TRUE (host.mods.size() == 1 && other.mods.size() == 1);
+    auto& here = *host.mods[0];
+    auto& there = *other.mods[0];
+    CapturedLog log;
+
+    // Each takes three fifths of the cap in keys of its own before either writes.
+    const int each = (int) (tezmo::maxSaveFileBytes * 3 / 5 / 65536);
+    setEnv ("TEZMO_TEST_APPMOD_FILL", "0 " + juce::String (each) + " 65536 0x61");
+    host.runAction (here, 18, 0);
+    setEnv ("TEZMO_TEST_APPMOD_FILL", "1000 " + juce::String (each) + " 65536 0x62");
+    other.runAction (there, 18, 0);
+    EXPECT_EQ (mods.countCalls ("AppA fill taken " + juce::String (each) + " first refused -1"), 2);
+
+    // The second write keeps every key of the first; its own latest keys give way, and the log
+    // says which.
+    EXPECT_TRUE (host.writePendingSettings (0));
+    EXPECT_TRUE (other.writePendingSettings (0));
+    EXPECT_LE (file.getSize(), tezmo::maxSaveFileBytes);
+    const auto saved = juce::JSON::parse (file.loadFileAsString());
+    ASSERT_NE (saved.getDynamicObject(), nullptr);
+    int kept = 0;
+    while (saved.hasProperty ("k" + juce::String (1000 + kept)))
+        ++kept;
+    EXPECT_EQ (saved.getDynamicObject()->getProperties().size(), each + kept);
+    EXPECT_TRUE (saved.hasProperty ("k0") && saved.hasProperty ("k" + juce::String (each - 1)));
+    EXPECT_GT (kept, each / 2);
+    EXPECT_LT (kept, each);
+    EXPECT_TRUE (log.anyContains ("\"k" + juce::String (1000 + kept) + "\"", "another tezmo")) << log.lines.joinIntoString ("\n");
+
+    // The second instance now holds what was saved: a key that gave way reads as unset.
+    EXPECT_EQ (there.settings.getProperty ("k" + juce::String (1000 + each - 1), "unset").toString(), "unset");
+    EXPECT_EQ (there.settings.getProperty ("k0", {}).toString(), juce::String::repeatedString ("a", 65536));
+}
+
+TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    const std::pair<const char*, juce::String> cases[] = {
+        // Left by an older version, which wrote past the cap.
+        { "larger than 32 MB", "{\"big\": \"" + juce::String::repeatedString ("x", (int) tezmo::maxSaveFileBytes) + "\"}" },
+        { "not valid JSON", "{\"city\": \"Rome\", \"units\": " },
+    };
+
+    for (const auto& [why, content] : cases)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
+        CapturedLog log;
+        host.loadAll (mods.folder, nullptr);
+        ASSERT_EQ (host.mods.size(), 1u);
+        auto& mod = *host.mods[0];
+
+        // The mod starts without settings, and what it sets is refused and logged.
+        setEnv ("TEZMO_TEST_APPMOD_KEY", "city");
+        host.runAction (mod, 1, 0);
+        host.runAction (mod, 3, 0);
+        EXPECT_EQ (mods.calls()[mods.calls().size() - 1], "AppA get_setting 0 untouched") << why;
+        EXPECT_TRUE (log.anyContains (file.getFullPathName(), why)) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.anyContains ("setting \"city\" not saved", why)) << log.lines.joinIntoString ("\n");
+
+        // Neither the periodic write nor the one at unload touches the file.
+        EXPECT_TRUE (host.writePendingSettings (0));
+        host.shutdownAll();
+        EXPECT_EQ (file.getSize(), (juce::int64) content.getNumBytesAsUTF8()) << why;
+        EXPECT_TRUE (file.loadFileAsString() == content) << why;
+    }
+}
+
 TEST_F (AppModHostTest, RegistrationLimitsAndDefaults)
 {
     mods.addMod ("AppA");

@@ -8,6 +8,8 @@
 
 #include <gif_lib.h>
 
+#include <atomic>
+#include <string>
 #include <vector>
 
 using namespace tezmo;
@@ -97,6 +99,7 @@ TEST (GifDecoder, FramesAreDrawnOverEachOtherAsTheirDisposalSays)
     struct Pixel { size_t frame; int x, y; juce::uint32 expected; const char* why; };
     const Pixel pixels[] = {
         { 0, 3, 3, opaqueRed, "the first frame" },
+        { 0, 1, 1, opaqueRed, "a frame keeps its picture when the next is drawn over it" },
         { 1, 1, 1, opaqueGreen, "a frame drawn inside the canvas" },
         { 1, 0, 0, opaqueRed, "the frame before shows around it" },
         { 2, 0, 0, opaqueBlue, "the corner frame" },
@@ -117,6 +120,42 @@ TEST (GifDecoder, FramesAreDrawnOverEachOtherAsTheirDisposalSays)
     const auto still = decodePicture (data.getData(), data.getSize(), limits);
     ASSERT_TRUE (still.isValid());
     EXPECT_EQ (argb (still, 0, 0), opaqueRed);
+}
+
+// Frames that cover a little of a larger canvas: each frame's picture is whole (the canvas
+// copied for the next frame only where frames have drawn) and stays as it was.
+TEST (GifDecoder, FramesOnPartsOfALargerCanvas)
+{
+    const auto data = encodeGif (8, 8, {
+        { 1, 1, 2, 2, { red, red }, DISPOSE_DO_NOT },
+        { 4, 4, 2, 2, { green, green }, DISPOSE_DO_NOT },
+        { 0, 2, 4, 1, { blue }, DISPOSE_PREVIOUS },
+        { 7, 7, 1, 1, { red } },
+    });
+    const auto gif = decodeGif (data.getData(), data.getSize(), limits, 10, 1 << 20);
+    ASSERT_TRUE (gif.has_value());
+    ASSERT_EQ (gif->frames.size(), 4u);
+
+    const char* const expected[4][8] = {
+        { "........", ".RR.....", ".RR.....", "........", "........", "........", "........", "........" },
+        { "........", ".RR.....", ".RR.....", "........", "....GG..", "....GG..", "........", "........" },
+        { "........", ".RR.....", "BBBB....", "........", "....GG..", "....GG..", "........", "........" },
+        { "........", ".RR.....", ".RR.....", "........", "....GG..", "....GG..", "........", ".......R" },
+    };
+    for (size_t f = 0; f < 4; ++f)
+    {
+        ASSERT_EQ (gif->frames[f].getBounds(), juce::Rectangle<int> (8, 8));
+        for (int y = 0; y < 8; ++y)
+        {
+            std::string row;
+            for (int x = 0; x < 8; ++x)
+            {
+                const auto pixel = argb (gif->frames[f], x, y);
+                row += pixel == clear ? '.' : pixel == opaqueRed ? 'R' : pixel == opaqueGreen ? 'G' : pixel == opaqueBlue ? 'B' : '?';
+            }
+            EXPECT_EQ (row, expected[f][y]) << "frame " << f << ", row " << y;
+        }
+    }
 }
 
 TEST (GifDecoder, CapsAndFilesCutShort)
@@ -144,4 +183,17 @@ TEST (GifDecoder, CapsAndFilesCutShort)
     EXPECT_FALSE (decodeGif (wide.getData(), wide.getSize(), limits, 4, 1 << 20).has_value());
     const auto outside = encodeGif (4, 4, { { 2, 2, 3, 3, { red, red, red } } });
     EXPECT_FALSE (decodeGif (outside.getData(), outside.getSize(), limits, 4, 1 << 20).has_value());
+}
+
+TEST (GifDecoder, ASetStopFlagGivesNothing)
+{
+    const auto data = encodeGif (4, 4, fourFrames);
+    for (const bool stopped : { false, true })
+    {
+        SCOPED_TRACE (stopped ? "stopped" : "running");
+        const std::atomic<bool> stop { stopped };
+        const auto gif = decodeGif (data.getData(), data.getSize(), limits, 10, 1 << 20, false, &stop);
+        EXPECT_EQ (gif.has_value(), ! stopped);
+        EXPECT_EQ (decodePicture (data.getData(), data.getSize(), limits, &stop).isValid(), ! stopped);
+    }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-// Pictures made to crash or hang image decoders (most are seeds of the picture fuzz target), and
-// two plain ones to compare with.
+// Pictures made to crash, hang or bloat image decoders (most are seeds of the picture fuzz
+// target), and two plain ones to compare with.
 
 #include <JuceHeader.h>
 #include <vector>
+
+#include "PictureFiles.h"
 
 namespace tezmo::test
 {
@@ -39,12 +41,19 @@ inline juce::MemoryBlock writtenPicture (juce::ImageFileFormat&& format)
     return out.getMemoryBlock();
 }
 
+inline juce::MemoryBlock memoryOf (const picturefiles::Bytes& bytes)
+{
+    return { bytes.data(), bytes.size() };
+}
+
 struct HostilePicture
 {
     const char* what;
     juce::String extension;
     juce::MemoryBlock data;
-    bool shown; // whether it decodes to a picture at all
+    bool shown;               // whether it decodes to a picture at all
+    bool bigCanvas = false;   // shown on a canvas of megabytes; the others never take much more than their file
+    bool triedAtStart = true; // also the real program's cursor, background and board picture (HostilePicturesApp)
 };
 
 inline std::vector<HostilePicture> hostilePictures()
@@ -55,14 +64,23 @@ inline std::vector<HostilePicture> hostilePictures()
         { "a whole 16-bit PPM of 300 x 200", ".ppm", wholeSixteenBitPpm (300, 200), false },
         { "a run-length HDR of 49 bytes whose data stops (the decoder looped for ever)", ".hdr", pictureSeed ("hdr_rle_cut_short.hdr"), false },
         { "a real run-length HDR cut in half", ".hdr", pictureSeed ("hdr_real_cut_half.hdr"), false },
-        { "a PSD", ".psd", pictureSeed ("small.psd"), false },
-        { "a TGA", ".tga", pictureSeed ("small.tga"), false },
-        { "a run-length TGA", ".tga", pictureSeed ("small_rle.tga"), false },
+        { "a PSD", ".psd", pictureSeed ("small.psd"), false, false, false },
+        { "a TGA", ".tga", pictureSeed ("small.tga"), false, false, false },
+        { "a run-length TGA", ".tga", pictureSeed ("small_rle.tga"), false, false, false },
         // A GIF whose second frame asks to restore the first: the animated decoder read far
         // before its buffer. Its first frame is empty, so it shows as a clear picture.
-        { "a GIF of 52 bytes restoring a frame on a 4000 x 4000 canvas", ".gif", pictureSeed ("gif_restores_previous.gif"), true },
-        { "a PNG", ".png", writtenPicture (juce::PNGImageFormat()), true },
-        { "a JPEG", ".jpg", writtenPicture (juce::JPEGImageFormat()), true },
+        { "a GIF of 52 bytes restoring a frame on a 4000 x 4000 canvas", ".gif", pictureSeed ("gif_restores_previous.gif"), true, true },
+        // Two board pictures that crashed the program at every start.
+        { "a 129-byte progressive JPEG whose Huffman table is used before it is defined", ".jpg",
+          memoryOf (picturefiles::jpegHuffmanTableUsedBeforeDefined()), false },
+        { "a 677-byte BMP whose palette runs past its end and whose pixels start inside its header", ".bmp",
+          memoryOf (picturefiles::hostileBmp677()), false },
+        // Inflating all of its data took 2.5 GB and 19 s; one row of 1 x 1 is all there is to read.
+        { "a 2.5 MB PNG of 1 x 1 whose compressed data inflates to 2.5 GB", ".png",
+          memoryOf (picturefiles::oneByOnePngWithMuchData (2500 * 1024, 64 * 1024)), true },
+        { "a JPEG of 12 kB with 1000 scans", ".jpg", memoryOf (picturefiles::jpegWithScans (1000)), false, false, false },
+        { "a PNG", ".png", writtenPicture (juce::PNGImageFormat()), true, false, false },
+        { "a JPEG", ".jpg", writtenPicture (juce::JPEGImageFormat()), true, false, false },
     };
 }
 

@@ -1,5 +1,5 @@
 // The real program, started over a working folder whose theme cursor, board pictures and
-// background are pictures made to crash or hang image decoders, shows its window and quits
+// background are pictures made to crash, hang or bloat image decoders, shows its window and quits
 // cleanly every time.
 
 #include <JuceHeader.h>
@@ -72,12 +72,11 @@ TEST (HostilePicturesApp, WindowShowsWithEachPictureAsCursorBoardPictureAndBackg
     const auto pictureFolder = root.getChildFile ("pictures");
     ASSERT_TRUE (pictureFolder.createDirectory());
 
-    // The pictures that crashed or hung a decoder, each under its own name.
+    // The pictures that crashed, hung or bloated a decoder, each under its own name.
     std::vector<juce::File> pictures;
     for (const auto& picture : tezmo::test::hostilePictures())
     {
-        if (picture.extension == ".pgm" || picture.extension == ".ppm" || picture.extension == ".hdr"
-            || picture.extension == ".gif")
+        if (picture.triedAtStart)
         {
             pictures.push_back (pictureFolder.getChildFile ("picture" + juce::String (pictures.size()) + picture.extension));
             ASSERT_TRUE (pictures.back().replaceWithData (picture.data.getData(), picture.data.getSize()));

@@ -10,8 +10,11 @@
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
+#include "OwnDisplay.h"
 #include "Platform/SafeFiles.h"
 #include "Platform/TempFolder.h"
+#include "PumpUntil.h"
+#include "UI/ToastHost.h"
 
 using tezmo::SaveStore;
 
@@ -495,6 +498,25 @@ TEST (JsonFiles, CrLfConversion)
         EXPECT_EQ (tezmo::withCrLfLineEnds (juce::String::fromUTF8 (in)), juce::String::fromUTF8 (out)) << in;
 }
 
+TEST (JsonFiles, OneLineSizeIsTheSizeWritten)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("k\"ey", juce::String::fromUTF8 ("caf\xc3\xa9 \xf0\x9f\x8e\xb5"));
+    object->setProperty ("n", juce::Array<juce::var> { 1, 2.5, true, juce::var() });
+    object->setProperty ("e", juce::var (new juce::DynamicObject()));
+    const juce::var values[] = {
+        juce::String(),
+        juce::String ("plain text"),
+        juce::String ("\"\\/\a\b\f\t\r\n") + juce::String::charToString (1) + juce::String::charToString (127),
+        juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5"),
+        juce::var (object),
+        juce::Array<juce::var>(),
+    };
+    for (const auto& value : values)
+        EXPECT_EQ (tezmo::oneLineJsonBytes (value), (juce::int64) juce::JSON::toString (value, true).getNumBytesAsUTF8())
+            << juce::JSON::toString (value, true);
+}
+
 TEST (JsonFiles, LoadJsonObjectFallsBackToAnEmptyObject)
 {
     const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("json", "", false);
@@ -571,15 +593,49 @@ TEST_F (SaveStoreTest, AFileThatReadsWithinTheCapIsNeverRewrittenPastIt)
     ASSERT_TRUE (saveFile (0).replaceWithText (onDisk, false, false, nullptr));
     ASSERT_LT (saveFile (0).getSize(), tezmo::maxSaveFileBytes);
 
+    // Saved on one line instead, with every key it held.
     juce::StringArray messages;
     {
         SaveStore store;
         store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
-        EXPECT_FALSE (store.storeKey ("theme", object ({ { "theme", "Y" } })));
+        EXPECT_TRUE (store.storeKey ("theme", object ({ { "theme", "Y" } })));
     }
-    EXPECT_EQ (messages.size(), 1);
-    EXPECT_EQ (fileText (saveFile (0)), onDisk);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_LT (saveFile (0).getSize(), 2 * onDisk.length());
     EXPECT_EQ (valueAfterRestart ("language")["language"].toString(), "de");
+    EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), "Y");
+
+    // The staged copy its owner reads is on one line as well, within the owner's own cap.
     SaveStore restarted;
-    EXPECT_TRUE (restarted.getSaveFile (0).root->getProperty ("rgb").isArray());
+    const auto rgb = restarted.exportKey ("rgb");
+    EXPECT_LT (rgb.getSize(), SaveStore::maxStagedBytesForKey ("rgb"));
+    EXPECT_TRUE (juce::JSON::parse (rgb.loadFileAsString()).isArray());
+}
+
+TEST_F (SaveStoreTest, WhatTheUserIsToldWaitsForTheMainWindowToShow)
+{
+    tezmo::test::OwnDisplay::ensure();
+    struct Window : juce::Component, tezmo::ui::ToastHost
+    {
+        void showToast (const juce::String& text, int, int) override { shown.add (text); }
+        juce::StringArray shown;
+    };
+
+    // Start-up exports tell the user before the main window exists, and while it is hidden behind
+    // the splash.
+    SaveStore store;
+    store.onSaveRefused ("first");
+    Window window;
+    window.setSize (300, 200);
+    window.addToDesktop (0);
+    store.onSaveRefused ("second");
+    EXPECT_TRUE (window.shown.isEmpty());
+
+    window.setVisible (true);
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return ! window.shown.isEmpty(); }));
+    EXPECT_EQ (window.shown, juce::StringArray ({ "first", "second" }));
+
+    // Once it shows, a message is shown at once.
+    store.onSaveRefused ("third");
+    EXPECT_EQ (window.shown, juce::StringArray ({ "first", "second", "third" }));
 }

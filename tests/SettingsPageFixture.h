@@ -65,8 +65,8 @@ public:
 
 /** The Settings page and the controllers that own its settings groups, over the real engines they
     act on. The constructor starts them in the window's order: the groups are read, the page is
-    built and wired, the settings are applied, the startup sound is armed and the presence
-    client told the saved choice. */
+    built and wired, the settings are applied, the startup sound is armed, the presence
+    client told the saved choice and the saved background set decoding. */
 struct SettingsPageRig : HotkeyRig
 {
     SettingsPageRig()
@@ -91,6 +91,7 @@ struct SettingsPageRig : HotkeyRig
         experimentalAndPerformance.applyPerformance();
         startupSound.play();
         richPresence.setEnabled (presenceAndBackground.richPresenceEnabled);
+        presenceAndBackground.start();
     }
 
     ~SettingsPageRig()

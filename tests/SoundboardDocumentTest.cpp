@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
@@ -269,6 +270,116 @@ TEST_F (SoundboardDocumentTest, BoardsSlotsAndActiveBoardSurviveARestart)
     e.onChanged();
     EXPECT_EQ (savedDocument()["boards"][0]["slots"]["4"]["path"].toString(), gone.getFullPathName());
     EXPECT_EQ ((int) savedDocument()["activeBoard"], 0);
+}
+
+//==============================================================================
+namespace
+{
+    juce::String slotPath (int board, int slot)
+    {
+        return "/home/someone/Sounds/board " + juce::String (board) + "/"
+               + juce::String::repeatedString ("long name ", 15) + juce::String (slot) + ".wav";
+    }
+
+    // Every board full, written on one line as another tool may write it: just under the cap as
+    // it is, but far past it written multi-line.
+    juce::String fullBoardsSaveFile()
+    {
+        juce::MemoryOutputStream out;
+        out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\": {\"activeBoard\": 999, \"boards\": [";
+        for (int b = 0; b < SoundboardEngine::maxBoards; ++b)
+        {
+            out << (b > 0 ? ", " : "") << "{\"name\": \"Board " << b << "\", \"icon\": \"\", \"slots\": {";
+            for (int s = 0; s < SoundboardEngine::slotsPerBoard; ++s)
+                out << (s > 0 ? ", " : "") << "\"" << s << "\": {\"path\": \"" << slotPath (b, s)
+                    << "\", \"hotkey\": \"\", \"trim_start\": 0.0, \"trim_end\": 1.0, \"play_mode\": \"overlap\", \"tags\": [\"t\"]}";
+            out << "}}";
+        }
+        out << "]}, \"deletedRecordings\": []}";
+        return out.toString();
+    }
+}
+
+TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveKeepsThem)
+{
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithText (fullBoardsSaveFile(), false, false, nullptr));
+    ASSERT_GT (saveFile.getSize(), tezmo::maxSaveFileBytes * 7 / 8);
+    ASSERT_LT (saveFile.getSize(), tezmo::maxSaveFileBytes);
+    const auto recordings = workFile ("saved_recordings");
+    const auto cleared = recordings.getChildFile ("cleared.wav").getFullPathName();
+    juce::StringArray messages;
+
+    {
+        tezmo::SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        SoundboardEngine engine;
+        tezmo::readSoundboardDocuments (engine, store);
+
+        // Every board reaches the soundboard, through a staged copy on one line like the file.
+        ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+        EXPECT_EQ (engine.activeBoard, 999);
+        EXPECT_EQ (engine.liveSlots[99].path, slotPath (999, 99));
+        EXPECT_EQ (engine.boardSlots[0][0].path, slotPath (0, 0));
+        EXPECT_FALSE (store.getStagedFile (tezmo::soundboardConfigKey).loadFileAsString().containsChar ('\n'));
+
+        // A save of the file's other key keeps every board in it.
+        ASSERT_TRUE (tezmo::saveDeletedRecordings (engine, store, recordings, cleared));
+        const auto text = saveFile.loadFileAsString();
+        EXPECT_TRUE (text.contains (slotPath (0, 0)) && text.contains (slotPath (999, 99)));
+
+        // So does the soundboard's own save of all of them.
+        engine.liveSlots[7].hotkey = "f7";
+        EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store));
+    }
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_LE (saveFile.getSize(), tezmo::maxSaveFileBytes);
+
+    tezmo::SaveStore store;
+    SoundboardEngine engine;
+    tezmo::readSoundboardDocuments (engine, store);
+    ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+    EXPECT_EQ (engine.liveSlots[7].hotkey, "f7");
+    EXPECT_EQ (engine.boardSlots[500][50].path, slotPath (500, 50));
+    EXPECT_EQ (engine.deletedRecordings, std::set<juce::String> ({ cleared }));
+}
+
+TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
+{
+    // Names of accented letters: 11 MB in the file, but tezmo writes every one as a six-byte
+    // escape, so not even one line of them fits the cap.
+    const auto name = juce::String::repeatedString (juce::String::charToString (0xe9), 11 * 1024 * 1024 / 2 / 10);
+    juce::String text = tezmo::SaveStore::headerLine + juce::String ("\r\n{\"soundboardConfig\": {\"boards\": [");
+    for (int b = 0; b < 10; ++b)
+        text << (b > 0 ? ", " : "") << "{\"name\": \"" << name << "\"}";
+    text << "]}}";
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithText (text, false, false, nullptr));
+    const auto onDisk = saveFile.loadFileAsString();
+    juce::StringArray messages;
+
+    {
+        tezmo::SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        SoundboardEngine engine;
+        tezmo::readSoundboardDocuments (engine, store);
+
+        // The soundboard starts with its default board, and the user is told why.
+        EXPECT_EQ (engine.boards.size(), 1u);
+        ASSERT_EQ (messages.size(), 1);
+        EXPECT_TRUE (messages[0].contains ("\"soundboardConfig\"") && messages[0].contains ("too large")) << messages[0];
+
+        // Saved, its one board would take the place of the ten it never saw.
+        engine.liveSlots[0].hotkey = "f1";
+        EXPECT_FALSE (tezmo::saveSoundboardConfig (engine, store));
+        ASSERT_EQ (messages.size(), 2);
+        EXPECT_TRUE (messages[1].startsWith ("Not saved")) << messages[1];
+        EXPECT_FALSE (store.getStagedFile (tezmo::soundboardConfigKey).exists());
+    }
+
+    EXPECT_EQ (saveFile.loadFileAsString(), onDisk);
+    tezmo::SaveStore restarted;
+    EXPECT_EQ (restarted.getSaveFile (2).root->getProperty (tezmo::soundboardConfigKey)["boards"].size(), 10);
 }
 
 //==============================================================================

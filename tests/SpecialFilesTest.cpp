@@ -418,9 +418,9 @@ TEST (PictureReader, CursorBoardPictureAndBackgroundFallBackOnHugeDeclaredPictur
 
         EXPECT_TRUE (readPictureFileCached (file, pictureLimits::boardIcon).isNull());
 
-        ui::BackgroundLayer layer;
-        EXPECT_TRUE (layer.loadFromFile (file.getFullPathName()).isNotEmpty());
-        EXPECT_TRUE (layer.getFrames().empty());
+        const auto background = ui::BackgroundLayer::decodeFile (file.getFullPathName());
+        EXPECT_TRUE (background.message.isNotEmpty());
+        EXPECT_TRUE (background.frames.empty());
     }
 
     // A cursor picture larger than any cursor is taken, scaled to the cursor size.

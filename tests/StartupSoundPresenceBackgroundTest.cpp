@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioFixtures.h"
+#include "BackgroundLoading.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "SettingsPageFixture.h"
@@ -40,6 +41,14 @@ namespace
         void chooseBackground (const juce::Array<juce::File>& files)
         {
             choose (page().loadBackgroundButton, files, "Choose a background image or GIF");
+        }
+
+        // The label while the picture decodes, then once it has arrived.
+        void expectBackgroundLabels (const juce::String& whenDecoded)
+        {
+            EXPECT_EQ (page().backgroundLabel.getText(), "Loading background...");
+            ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return ! rig->background.isLoading(); }));
+            EXPECT_EQ (page().backgroundLabel.getText(), whenDecoded);
         }
 
         static juce::var savedUi (const char* key) { return savedSetting ("tezmo_ui_prefs.json", key); }
@@ -180,7 +189,7 @@ TEST_F (StartupSoundPresenceBackground, BackgroundControlsLoadClearAndSave)
     const auto png = juce::File::getCurrentWorkingDirectory().getChildFile ("bg.png");
     tezmo::test::writePng (png, 4, 4, juce::Colours::blue);
     chooseBackground ({ png });
-    EXPECT_EQ (page().backgroundLabel.getText(), "Background: bg.png");
+    expectBackgroundLabels ("Background: bg.png");
     EXPECT_EQ (layer.getFrames().size(), 1u);
     EXPECT_EQ (savedUi ("background")["path"].toString(), png.getFullPathName());
 
@@ -194,14 +203,33 @@ TEST_F (StartupSoundPresenceBackground, BackgroundControlsLoadClearAndSave)
     // A corrupt picture: its text, and its path kept for the next start.
     const auto corrupt = writeText ("corrupt.png");
     chooseBackground ({ corrupt });
-    EXPECT_EQ (page().backgroundLabel.getText(), "Unsupported or corrupt image file");
     EXPECT_EQ (savedUi ("background")["path"].toString(), corrupt.getFullPathName());
+    expectBackgroundLabels ("Unsupported or corrupt image file");
 
     // Reduced effects hide the layer.
     row ("Reduce Visual Effects").toggle.setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (layer.isVisible());
     row ("Reduce Visual Effects").toggle.setToggleState (false, juce::sendNotificationSync);
     EXPECT_TRUE (layer.isVisible());
+}
+
+TEST_F (StartupSoundPresenceBackground, ABackgroundChosenWhileAnotherDecodesWins)
+{
+    const auto first = juce::File::getCurrentWorkingDirectory().getChildFile ("first.png");
+    const auto second = juce::File::getCurrentWorkingDirectory().getChildFile ("second.png");
+    tezmo::test::writePng (first, 4, 4, juce::Colours::red);
+    tezmo::test::writePng (second, 4, 4, juce::Colours::blue);
+
+    tezmo::test::WatchedDecode decode (rig->background, first.getFullPathName());
+    chooseBackground ({ first });
+    ASSERT_TRUE (decode.waitUntilEntered());
+    chooseBackground ({ second });
+    decode.release();
+
+    expectBackgroundLabels ("Background: second.png");
+    EXPECT_EQ (rig->background.getCurrentPath(), second.getFullPathName());
+    EXPECT_EQ (savedUi ("background")["path"].toString(), second.getFullPathName());
+    EXPECT_TRUE (decode.state->sawStop);
 }
 
 TEST_F (StartupSoundPresenceBackground, SavedBackgroundIsRestoredAtStart)
@@ -223,9 +251,9 @@ TEST_F (StartupSoundPresenceBackground, SavedBackgroundIsRestoredAtStart)
         restart();
         EXPECT_EQ (rig->background.getOpacity(), c.applied);
         EXPECT_EQ (row ("Background Opacity").slider.getValue(), (double) c.applied);
-        EXPECT_EQ (rig->background.getFrames().size(), 1u);
         EXPECT_EQ (presenceAndBackground().backgroundPath, png.getFullPathName());
-        EXPECT_EQ (page().backgroundLabel.getText(), "Background: bg.png");
+        expectBackgroundLabels ("Background: bg.png");
+        EXPECT_EQ (rig->background.getFrames().size(), 1u);
     }
 
     // Reduced effects saved on: hidden from the start.

@@ -172,24 +172,77 @@ namespace
         juce::int64 limit;
         juce::MemoryOutputStream out;
     };
+
+    std::optional<juce::String> cappedJsonText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,
+                                                bool oneLine)
+    {
+        // The writer ends every line with the stream's new-line text, CR LF unless changed; strings
+        // never hold a raw line feed (they are escaped), so no other line end can appear.
+        CappedTextStream out (maxBytes);
+        try
+        {
+            if (firstLine.isNotEmpty())
+                out << firstLine << "\r\n";
+            juce::JSON::writeToStream (out, value, oneLine);
+        }
+        catch (const CappedTextStream::Full&)
+        {
+            return std::nullopt;
+        }
+        return out.text();
+    }
+
+    // Counts what the JSON writer writes, keeping none of it.
+    class ByteCounter final : public juce::OutputStream
+    {
+    public:
+        bool write (const void*, size_t numBytes) override
+        {
+            count += (juce::int64) numBytes;
+            return true;
+        }
+
+        juce::int64 getPosition() override { return count; }
+        bool setPosition (juce::int64) override { return false; }
+        void flush() override {}
+
+        juce::int64 count = 0;
+    };
 }
 
-std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine)
+std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,
+                                          JsonLayout layout)
 {
-    // The writer ends every line with the stream's new-line text, CR LF unless changed; strings
-    // never hold a raw line feed (they are escaped), so no other line end can appear.
-    CappedTextStream out (maxBytes);
-    try
+    if (layout != JsonLayout::oneLine)
+        if (auto text = cappedJsonText (value, maxBytes, firstLine, false); text.has_value() || layout == JsonLayout::multiLine)
+            return text;
+
+    return cappedJsonText (value, maxBytes, firstLine, true);
+}
+
+juce::int64 oneLineJsonBytes (const juce::var& value)
+{
+    // Strings, the most common value, are counted by the writer's rules without writing them: the
+    // writer builds a new text for each escaped character.
+    if (value.isString())
     {
-        if (firstLine.isNotEmpty())
-            out << firstLine << "\r\n";
-        juce::JSON::writeToStream (out, value, false);
+        juce::int64 bytes = 2;
+        for (auto p = value.toString().getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (c == '"' || c == '\\' || c == '\a' || c == '\b' || c == '\f' || c == '\t' || c == '\r' || c == '\n')
+                bytes += 2;
+            else if (c >= 32 && c < 127)
+                bytes += 1;
+            else
+                bytes += c > 0xffff ? 12 : 6; // \uXXXX, twice for a surrogate pair
+        }
+        return bytes;
     }
-    catch (const CappedTextStream::Full&)
-    {
-        return std::nullopt;
-    }
-    return out.text();
+
+    ByteCounter counter;
+    juce::JSON::writeToStream (counter, value, true);
+    return counter.count;
 }
 
 bool saveJsonFile (const juce::File& file, const juce::var& value, juce::int64 maxBytes)

@@ -112,8 +112,10 @@ void MainComponent::start()
     started = true;
 
     // 1. The soundboard: the saved sounds decode into their cards, and the global hotkeys are
-    //    listened for.
+    //    listened for. The saved background picture decodes on its layer's own thread and is
+    //    shown when it arrives.
     board->start();
+    presenceAndBackground.start();
 
     // 2. The audio devices: the main device's callback runs from here on; then the device lists
     //    are filled, the saved devices chosen (the "device" key is written only now) and the

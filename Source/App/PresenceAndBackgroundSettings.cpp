@@ -7,6 +7,8 @@
 #include "Themes/BackgroundLayer.h"
 #include "UI/DialogHost.h"
 
+#include <utility>
+
 namespace tezmo
 {
 
@@ -16,6 +18,7 @@ namespace
     const char* const backgroundKey = "background";
 
     const char* const noBackgroundText = "No background set - any static image or an animated GIF works.";
+    const char* const loadingBackgroundText = "Loading background...";
 
     // The staged document when it is a JSON object, else nothing (defaults stay).
     juce::DynamicObject* stagedObject (const juce::File& staged, juce::var& holder)
@@ -71,9 +74,22 @@ void PresenceAndBackgroundSettings::load()
     const auto file = workingFile (path);
     if (path.isNotEmpty() && file.existsAsFile())
     {
-        background.loadFromFile (file.getFullPathName());
-        backgroundPath = file.getFullPathName();
+        savedBackground = file.getFullPathName();
+        backgroundPath = savedBackground;
     }
+}
+
+void PresenceAndBackgroundSettings::start()
+{
+    if (savedBackground.isEmpty())
+        return;
+    background.load (std::exchange (savedBackground, {}),
+                     [self = juce::WeakReference<PresenceAndBackgroundSettings> (this)] (const juce::String&)
+                     {
+                         if (auto* settings = self.get())
+                             settings->showStatus();
+                     });
+    showStatus();
 }
 
 void PresenceAndBackgroundSettings::attach (ui::SettingsPage& settingsPage)
@@ -96,8 +112,9 @@ void PresenceAndBackgroundSettings::showStatus()
 {
     if (page == nullptr)
         return;
-    page->backgroundLabel.setText (background.getFrames().empty() ? juce::String (noBackgroundText)
-                                                                  : "Background: " + background.getFileName(),
+    page->backgroundLabel.setText (background.isLoading()          ? juce::String (loadingBackgroundText)
+                                   : background.getFrames().empty() ? juce::String (noBackgroundText)
+                                                                    : "Background: " + background.getFileName(),
                                    juce::dontSendNotification);
 }
 
@@ -139,18 +156,28 @@ void PresenceAndBackgroundSettings::chooseBackground()
 void PresenceAndBackgroundSettings::backgroundChosen (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    const auto error = background.loadFromFile (path);
+    savedBackground.clear();
+    // The layer's message once the picture has arrived; the settings may have gone by then.
+    background.load (path, [self = juce::WeakReference<PresenceAndBackgroundSettings> (this)] (const juce::String& error)
+                     {
+                         auto* settings = self.get();
+                         if (settings == nullptr || settings->page == nullptr)
+                             return;
+                         settings->page->backgroundLabel.setText (error.isNotEmpty() ? error
+                                                                                     : "Background: " + settings->background.getFileName(),
+                                                                  juce::dontSendNotification);
+                     });
     // Kept even when it does not decode: the next start tries it again.
     backgroundPath = path;
-    if (page != nullptr)
-        page->backgroundLabel.setText (error.isNotEmpty() ? error : "Background: " + background.getFileName(),
-                                       juce::dontSendNotification);
+    showStatus();
     saveBackground();
 }
 
 void PresenceAndBackgroundSettings::clearBackground()
 {
+    // A decode still running is stopped and its picture never shown.
     background.clear();
+    savedBackground.clear();
     backgroundPath.clear();
     if (page != nullptr)
         page->backgroundLabel.setText ("No background set.", juce::dontSendNotification);

@@ -23,8 +23,12 @@ public:
     PresenceAndBackgroundSettings (SaveStore& store, ui::BackgroundLayer& background, ui::DialogHost& dialogs,
                                    DiscordRichPresence& richPresence);
 
-    /** Reads both groups and loads the saved background. */
+    /** Reads both groups; the saved background is decoded from start() on. */
     void load();
+
+    /** The start step: the saved background decodes on the layer's worker, and the status line
+        follows it when it arrives (without a message, as the next start retries a failed file). */
+    void start();
 
     /** Wires the page's rows of both groups to this. */
     void attach (ui::SettingsPage& page);
@@ -55,6 +59,9 @@ private:
     ui::SettingsPage* page = nullptr;
 
     juce::File richPresenceFile, backgroundFile;
+    juce::String savedBackground; // read by load(), decoded by start() unless replaced before
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresenceAndBackgroundSettings)
 };
 
 } // namespace tezmo

@@ -28,7 +28,7 @@ const std::array<SaveStore::KeyRoute, 17> SaveStore::keyRoutes { {
     { "background", 0 },
     { "splashStyle", 0 },
     { "device", 0 },
-    { "rgb", 0 },
+    { "rgb", 0, maxContentFileBytes },
     { "startupSound", 0 },
     { "supportPopup", 0 },
     { "recordHotkey", 1 },
@@ -38,7 +38,7 @@ const std::array<SaveStore::KeyRoute, 17> SaveStore::keyRoutes { {
     { "soundboardConfig", 2 },
     { "deletedRecordings", 2 },
     { "fxPresets", 3 },
-    { "arpSongs", 3 },
+    { "arpSongs", 3, maxContentFileBytes },
 } };
 
 const char* const SaveStore::headerLine =
@@ -133,18 +133,56 @@ juce::DynamicObject::Ptr SaveStore::parseSaveText (const juce::String& text)
 std::optional<juce::String> SaveStore::buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes)
 {
     const juce::var rootVar (const_cast<juce::DynamicObject*> (&root));
-    return jsonFileText (rootVar, maxBytes, headerLine);
+    return jsonFileText (rootVar, maxBytes, headerLine, JsonLayout::multiLineOrOneLine);
 }
 
 juce::String SaveStore::buildSaveText (const juce::DynamicObject& root)
 {
-    return *buildSaveTextWithin (root, std::numeric_limits<juce::int64>::max());
+    const juce::var rootVar (const_cast<juce::DynamicObject*> (&root));
+    return *jsonFileText (rootVar, std::numeric_limits<juce::int64>::max(), headerLine);
 }
 
 juce::String SaveStore::tooLargeMessage (const juce::String& what)
 {
     return "Not saved: " + what + " would be larger than " + juce::String (maxSaveFileBytes / (1024 * 1024))
            + " MB, more than tezmo can read back. The last save is kept.";
+}
+
+juce::String SaveStore::tooLargeToShowMessage (const juce::String& key, const juce::String& fileName)
+{
+    return "The saved \"" + key + "\" settings in " + fileName + " are too large for tezmo to show (more than "
+           + juce::String (maxStagedBytesForKey (key) / (1024 * 1024))
+           + " MB as tezmo writes them). They are kept as they are, and changes to them are not saved.";
+}
+
+juce::String SaveStore::heldKeyMessage (const juce::String& key, const juce::String& fileName)
+{
+    return "Not saved: the saved \"" + key + "\" settings in " + fileName
+           + " are too large for tezmo to show, and this save would replace them. They are kept as they are.";
+}
+
+void SaveStore::WaitingNotices::tell (const juce::String& message)
+{
+    waiting.addIfNotAlreadyThere (message);
+    timerCallback();
+}
+
+void SaveStore::WaitingNotices::timerCallback()
+{
+    // A toast on a window that is still hidden (the main window behind the splash) could run out
+    // before anyone sees it.
+    auto* window = dynamic_cast<juce::Component*> (ui::findToastHost());
+    if (window != nullptr && window->isShowing())
+    {
+        for (const auto& message : waiting)
+            ui::showFailureToast (message);
+        waiting.clear();
+        stopTimer();
+    }
+    else if (! isTimerRunning())
+    {
+        startTimer (250);
+    }
 }
 
 namespace
@@ -181,7 +219,7 @@ void SaveStore::SaveFile::load()
 }
 
 SaveStore::SaveStore()
-    : onSaveRefused ([] (const juce::String& message) { ui::showFailureToast (message); })
+    : onSaveRefused ([this] (const juce::String& message) { notices.tell (message); })
 {
     for (size_t i = 0; i < saveFiles.size(); ++i)
         saveFiles[i].fileName = fileNames[i];
@@ -228,6 +266,14 @@ int SaveStore::fileIndexForKey (const juce::String& key)
     return 0;
 }
 
+juce::int64 SaveStore::maxStagedBytesForKey (const juce::String& key)
+{
+    for (const auto& route : keyRoutes)
+        if (key == route.key)
+            return route.maxStagedBytes;
+    return maxSaveFileBytes;
+}
+
 juce::File SaveStore::getStagedFile (const juce::String& key) const
 {
     if (stagingFolder == juce::File())
@@ -244,8 +290,27 @@ juce::File SaveStore::exportKey (const juce::String& key)
     const auto& entry = saveFiles[(size_t) fileIndexForKey (key)];
     const auto value = entry.root->getProperty (key);
 
+    // A held value has not changed since it was found too large: no need to write it out again.
+    if (value.isVoid() || heldKeys.contains (key))
+    {
+        staged.deleteFile();
+        return staged;
+    }
+
+    // A save file written on one line by another tool reads within the cap, but its values can
+    // be larger than that written multi-line.
+    const auto text = jsonFileText (value, maxStagedBytesForKey (key), {}, JsonLayout::multiLineOrOneLine);
+    if (! text.has_value())
+    {
+        staged.deleteFile();
+        heldKeys.add (key);
+        if (onSaveRefused)
+            onSaveRefused (tooLargeToShowMessage (key, entry.fileName));
+        return staged;
+    }
+
     // A staged file that could not be rewritten must not hand its owner an older value.
-    if (value.isVoid() || ! saveJsonFile (staged, value))
+    if (! replaceFileWithText (staged, *text))
         staged.deleteFile();
 
     return staged;
@@ -317,6 +382,15 @@ bool SaveStore::commitKey (const juce::String& key)
 {
     const auto staged = getStagedFile (key);
 
+    if (heldKeys.contains (key))
+    {
+        // Its owner never saw the saved value, so what it saves would put less in its place.
+        staged.deleteFile();
+        if (onSaveRefused)
+            onSaveRefused (heldKeyMessage (key, saveFiles[(size_t) fileIndexForKey (key)].fileName));
+        return false;
+    }
+
     juce::var value;
     if (const auto text = readTextFile (staged))
         value = parseJson (*text);
@@ -349,7 +423,8 @@ bool SaveStore::commitKey (const juce::String& key)
 
 bool SaveStore::storeKey (const juce::String& key, const juce::var& value)
 {
-    const auto text = jsonFileText (value, maxSaveFileBytes);
+    // The cap the commit reads the staged file with.
+    const auto text = jsonFileText (value, maxSaveFileBytes, {}, JsonLayout::multiLineOrOneLine);
     if (! text.has_value())
     {
         // Committed, it would be read back as nothing and stored as null over the saved value.

@@ -46,6 +46,8 @@ public:
     {
         const char* key;
         int fileIndex;
+        // The largest staged file the key's owner reads.
+        juce::int64 maxStagedBytes = maxSaveFileBytes;
     };
 
     static constexpr int numSaveFiles = 4;
@@ -65,6 +67,12 @@ public:
 
     // Writes the key's current value into its staged file (or deletes that file when the key has
     // no value) and returns the staged file.
+    //
+    // The staged file is multi-line JSON, or one line where that would be larger than the owner
+    // reads. A value too large even so (it was read from a file written by another tool) reaches
+    // no owner: the staged file is deleted, the user is told, and the key is held - its later
+    // commits are refused, so what the owner saves without having seen the value can never
+    // replace it.
     juce::File exportKey (const juce::String& key);
 
     // Copies the staged file's value into the owning save file and rewrites that file. Returns
@@ -74,20 +82,30 @@ public:
     // Other instances may share the working directory: the read of the file, the merge of their
     // keys and the rewrite happen under a lock between processes, and only keys this store has
     // not changed since its last write of the file are taken over from disk.
+    //
+    // A held key (see exportKey) is not committed: its staged file is deleted again and the user
+    // is told.
     bool commitKey (const juce::String& key);
 
     // Writes the value into the key's staged file and commits it. A failed staged write is not
     // committed, so it can never store null over a good value.
     bool storeKey (const juce::String& key, const juce::var& value);
 
-    // The store never writes a file it would refuse to read (larger than maxSaveFileBytes). Such a
-    // save is refused whole: the file stays as it was, and a commit also puts the key's last saved
-    // value back, in memory and in its staged file, so the file's other keys still save. This
-    // tells the user; by default as a toast on the main window.
+    // The store never writes a file it would refuse to read (larger than maxSaveFileBytes). Save
+    // files are multi-line, or one line where multi-line would pass the cap. A save too large
+    // even so is refused whole: the file stays as it was, and a commit also puts the key's last
+    // saved value back, in memory and in its staged file, so the file's other keys still save.
+    // This tells the user, as do held keys (see exportKey); by default as a toast on the main
+    // window, which waits for the window to show when it is not shown yet (a start-up export).
     std::function<void (const juce::String& message)> onSaveRefused;
 
     // What the user is told when a save of the named file or settings would be too large to read.
     static juce::String tooLargeMessage (const juce::String& what);
+
+    // What the user is told when a key's saved value is too large to hand to its owner, and when
+    // a save of such a key is refused.
+    static juce::String tooLargeToShowMessage (const juce::String& key, const juce::String& fileName);
+    static juce::String heldKeyMessage (const juce::String& key, const juce::String& fileName);
 
     // The staged file of a key (whether or not it exists yet).
     juce::File getStagedFile (const juce::String& key) const;
@@ -100,10 +118,14 @@ public:
     // Index of the save file that owns the key (0 for keys outside the routing table).
     static int fileIndexForKey (const juce::String& key);
 
+    // The largest staged file the key's owner reads (maxSaveFileBytes for keys outside the table).
+    static juce::int64 maxStagedBytesForKey (const juce::String& key);
+
     // The save file's text as it is written: header line, then the root as JSON, CR LF line ends.
     static juce::String buildSaveText (const juce::DynamicObject& root);
 
-    // The same, or nothing when it would be larger than maxBytes.
+    // The same, or the root on one line when that would be larger than maxBytes; nothing when
+    // even that would be.
     static std::optional<juce::String> buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes);
 
     // Parses a save file's text: leading "//" lines are skipped; anything but a JSON object gives
@@ -116,8 +138,22 @@ private:
     static bool takeOverFromDisk (SaveFile& entry);
     static Rewrite rewrite (SaveFile& entry);
 
+    // Messages for the user that found no shown main window wait here until one shows.
+    class WaitingNotices : private juce::Timer
+    {
+    public:
+        ~WaitingNotices() override { stopTimer(); }
+        void tell (const juce::String& message);
+
+    private:
+        void timerCallback() override;
+        juce::StringArray waiting;
+    };
+
     std::array<SaveFile, numSaveFiles> saveFiles;
     juce::File stagingFolder;
+    juce::StringArray heldKeys;
+    WaitingNotices notices;
 
     JUCE_DECLARE_NON_COPYABLE (SaveStore)
 };

@@ -2,9 +2,11 @@
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
+#include "Platform/RegularFiles.h"
 #include "Platform/SafeFiles.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace tezmo
 {
@@ -247,11 +249,7 @@ namespace
         if (mod == nullptr || key == nullptr || ! settingKey (key, name))
             return;
         currentAppModHost->loadSettings (*mod);
-        if (auto* object = mod->settings.getDynamicObject())
-            object->setProperty (name, textFromMod (value));
-        mod->unsavedSettingKeys.addIfNotAlreadyThere (name.toString());
-        if (mod->host != nullptr)
-            mod->host->settingChanged();
+        currentAppModHost->setSetting (*mod, name, textFromMod (value));
     }
 
     uint8_t hostReserved()
@@ -261,6 +259,100 @@ namespace
     }
 
     void hostReloadAllMods() { callMember (&AppModHost::reloadAllMods); }
+}
+
+//==============================================================================
+namespace
+{
+    // A mod that sets a new key on every tick past the cap would otherwise fill the log.
+    constexpr int maxLoggedRefusals = 100;
+
+    juce::String capText()
+    {
+        return juce::String (maxSaveFileBytes / (1024 * 1024)) + " MB";
+    }
+
+    void logForMod (const AppMod& mod, const juce::String& text)
+    {
+        juce::Logger::writeToLog ("App Mod \"" + mod.getName() + "\" (" + mod.fileName + "): " + text);
+    }
+
+    juce::String listOfKeys (const juce::StringArray& keys)
+    {
+        constexpr int shown = 5;
+        juce::StringArray quoted;
+        for (int i = 0; i < juce::jmin (shown, keys.size()); ++i)
+            quoted.add ("\"" + keys[i] + "\"");
+        auto text = quoted.joinIntoString (", ");
+        if (keys.size() > shown)
+            text << " and " << (keys.size() - shown) << " more";
+        return text;
+    }
+
+    void logFileLeftAlone (const AppMod& mod)
+    {
+        logForMod (mod, "the settings file " + mod.settingsFile.getFullPathName() + " " + mod.settingsFileProblem
+                            + "; it is left as it is, and this mod's settings are not saved.");
+    }
+
+    // What a mod's settings file holds. A file that is there but cannot be read is reported, never
+    // read as empty: written over, every setting in it would be lost.
+    struct SettingsOnDisk
+    {
+        juce::var object;       // an object (an empty one for a missing file); void when unreadable
+        juce::String problem;   // why it cannot be read, as the end of a sentence naming the file
+    };
+
+    SettingsOnDisk readSettingsFile (const juce::File& file)
+    {
+        auto problem = platform::FileReadProblem::none;
+        const auto bytes = platform::readRegularFile (file, maxSaveFileBytes, &problem);
+        if (! bytes.has_value())
+        {
+            if (problem == platform::FileReadProblem::missing && ! file.exists())
+                return { juce::var (new juce::DynamicObject()), {} };
+            if (problem == platform::FileReadProblem::tooLarge)
+                return { {}, "is larger than " + capText() + ", more than tezmo reads" };
+            if (problem == platform::FileReadProblem::notRegularFile)
+                return { {}, "is not a regular file" };
+            return { {}, "cannot be read" };
+        }
+
+        const auto text = juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+        if (text.trim().isEmpty())
+            return { juce::var (new juce::DynamicObject()), {} };
+
+        const auto parsed = parseJson (text);
+        if (parsed.isVoid())
+            return { {}, "is not valid JSON" };
+
+        // JSON of another kind (an array) holds no settings, and the next write replaces it.
+        return { parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject()), {} };
+    }
+
+    // The bytes of one member, "name": value, on one line.
+    juce::int64 memberBytes (const juce::Identifier& name, const juce::var& value)
+    {
+        return oneLineJsonBytes (name.toString()) + 2 + oneLineJsonBytes (value);
+    }
+
+    // The one-line size of an object of `bytes` bytes once name holds value. Only the member that
+    // changes is measured, so a mod that sets a value on every tick does not pay for the others.
+    juce::int64 bytesWith (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name, const juce::var& value)
+    {
+        if (const auto* old = object.getProperties().getVarPointer (name))
+            return bytes - oneLineJsonBytes (*old) + oneLineJsonBytes (value);
+        // A member after the first follows ", ".
+        return bytes + memberBytes (name, value) + (object.getProperties().isEmpty() ? 0 : 2);
+    }
+
+    juce::int64 bytesWithout (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name)
+    {
+        const auto* old = object.getProperties().getVarPointer (name);
+        if (old == nullptr)
+            return bytes;
+        return bytes - memberBytes (name, *old) - (object.getProperties().size() > 1 ? 2 : 0);
+    }
 }
 
 //==============================================================================
@@ -410,18 +502,58 @@ void AppModHost::loadSettings (AppMod& mod)
     if (mod.settingsLoaded)
         return;
 
-    juce::var parsed;
+    mod.settings = juce::var (new juce::DynamicObject());
     // Without a folder (a mod loaded on its own) the settings live in memory only.
     if (folder != juce::File())
     {
         mod.settingsFile = folder.getChildFile (".moddata").getChildFile (mod.fileName + ".json");
-        if (mod.settingsFile.existsAsFile())
-            if (const auto text = readTextFile (mod.settingsFile))
-                parsed = parseJson (*text);
+        auto onDisk = readSettingsFile (mod.settingsFile);
+        if (onDisk.problem.isEmpty())
+        {
+            mod.settings = onDisk.object;
+        }
+        else
+        {
+            mod.settingsFileProblem = onDisk.problem;
+            logFileLeftAlone (mod);
+        }
     }
 
-    mod.settings = parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject());
+    mod.settingsBytes = oneLineJsonBytes (mod.settings);
     mod.settingsLoaded = true;
+}
+
+bool AppModHost::setSetting (AppMod& mod, const juce::Identifier& key, const juce::String& value)
+{
+    auto* object = mod.settings.getDynamicObject();
+    if (object == nullptr)
+        return false;
+
+    const auto bytes = bytesWith (*object, mod.settingsBytes, key, value);
+    juce::String refusal;
+    if (mod.settingsFileProblem.isNotEmpty())
+        refusal = "its settings file " + mod.settingsFileProblem + " and is left as it is";
+    else if (bytes > maxSaveFileBytes)
+        refusal = "the settings file would be larger than " + capText() + ", more than tezmo reads; the settings saved before stay";
+
+    if (refusal.isNotEmpty())
+    {
+        const auto name = key.toString();
+        if (mod.loggedRefusals.size() < maxLoggedRefusals && ! mod.loggedRefusals.contains (name))
+        {
+            mod.loggedRefusals.add (name);
+            logForMod (mod, "setting \"" + name + "\" not saved: " + refusal + "."
+                                + (mod.loggedRefusals.size() == maxLoggedRefusals ? " Further refused settings are not logged." : ""));
+        }
+        return false;
+    }
+
+    object->setProperty (key, value);
+    mod.settingsBytes = bytes;
+    mod.unsavedSettingKeys.addIfNotAlreadyThere (key.toString());
+    if (mod.host != nullptr)
+        mod.host->settingChanged();
+    return true;
 }
 
 void AppModHost::settingChanged()
@@ -452,9 +584,9 @@ bool AppModHost::writePendingSettings (int lockWaitMs)
 bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
 {
     auto* ours = mod.settings.getDynamicObject();
-    if (mod.settingsFile == juce::File() || ours == nullptr)
+    if (mod.settingsFile == juce::File() || ours == nullptr || mod.settingsFileProblem.isNotEmpty())
     {
-        // Settings without a file live in memory only.
+        // Settings without a file live in memory only; a file that cannot be read is never written.
         mod.unsavedSettingKeys.clear();
         return true;
     }
@@ -465,16 +597,66 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
     if (! lock.isLocked())
         return false;
 
-    // The file's keys keep their places; keys known only here follow; changes made here win.
-    auto merged = loadJsonObject (mod.settingsFile);
-    auto* object = merged.getDynamicObject();
-    for (const auto& property : ours->getProperties())
-        if (mod.unsavedSettingKeys.contains (property.name.toString()) || ! object->hasProperty (property.name))
-            object->setProperty (property.name, property.value);
+    // Made unreadable since the load (by an older version of the program): left as it is.
+    const auto onDisk = readSettingsFile (mod.settingsFile);
+    if (onDisk.problem.isNotEmpty())
+    {
+        mod.settingsFileProblem = onDisk.problem;
+        logFileLeftAlone (mod);
+        logForMod (mod, "settings " + listOfKeys (mod.unsavedSettingKeys) + " not saved.");
+        mod.unsavedSettingKeys.clear();
+        return true;
+    }
 
-    mod.settings = merged;
+    // The file's keys keep their places; keys known only here follow; changes made here win.
+    auto* disk = onDisk.object.getDynamicObject();
+    juce::DynamicObject::Ptr merged (new juce::DynamicObject (*disk));
+    const std::unordered_set<juce::String> unsaved (mod.unsavedSettingKeys.begin(), mod.unsavedSettingKeys.end());
+    for (const auto& property : ours->getProperties())
+        if (unsaved.count (property.name.toString()) > 0 || ! merged->hasProperty (property.name))
+            merged->setProperty (property.name, property.value);
+
+    auto text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
+    if (! text.has_value())
+    {
+        // The keys another instance wrote meanwhile take the settings past the cap: the changes
+        // made here give way, the latest first, until they fit.
+        auto bytes = oneLineJsonBytes (juce::var (merged.get()));
+        juce::StringArray refused;
+        for (int i = mod.unsavedSettingKeys.size(); --i >= 0 && bytes > maxSaveFileBytes;)
+        {
+            const juce::Identifier name (mod.unsavedSettingKeys[i]);
+            if (const auto* saved = disk->getProperties().getVarPointer (name))
+            {
+                bytes = bytesWith (*merged, bytes, name, *saved);
+                merged->setProperty (name, *saved);
+            }
+            else
+            {
+                bytes = bytesWithout (*merged, bytes, name);
+                merged->removeProperty (name);
+            }
+            refused.insert (0, name.toString());
+        }
+
+        logForMod (mod, "settings " + listOfKeys (refused) + " not saved: with the settings another tezmo saved meanwhile, "
+                            "the file would be larger than " + capText() + ", more than tezmo reads.");
+        text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
+        if (! text.has_value())
+        {
+            // Only keys this instance read before and the file no longer has are left: the file
+            // stays as it is, and so do the settings read from it.
+            mod.settings = onDisk.object;
+            mod.settingsBytes = oneLineJsonBytes (mod.settings);
+            mod.unsavedSettingKeys.clear();
+            return true;
+        }
+    }
+
+    mod.settings = juce::var (merged.get());
+    mod.settingsBytes = (juce::int64) text->getNumBytesAsUTF8();
     // A failed write leaves the old file; the changed values stay in memory for the next write.
-    if (! replaceFileWithText (mod.settingsFile, juce::JSON::toString (merged, true)))
+    if (! replaceFileWithText (mod.settingsFile, *text))
         return false;
     mod.unsavedSettingKeys.clear();
     return true;

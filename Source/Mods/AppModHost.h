@@ -73,6 +73,9 @@ struct AppMod
     bool settingsLoaded = false;
     juce::File settingsFile;
     juce::StringArray unsavedSettingKeys; // set here, not yet written to settingsFile
+    juce::int64 settingsBytes = 0;        // size of `settings` written as the file is: one line of JSON
+    juce::String settingsFileProblem;     // why the file on disk cannot be read; it is then never written
+    juce::StringArray loggedRefusals;     // keys whose refused set_setting has been logged
     AppModHost* host = nullptr;           // the host that loaded it, which writes its settings
 
     juce::String getName() const { return readModText (info.name); }
@@ -134,8 +137,16 @@ public:
         on_action (id, 0). True when a hotkey had the text, also when its mod has no on_action. */
     bool handleHotkey (const juce::String& hotkeyText);
 
-    /** Reads the mod's settings file the first time it is needed. */
+    /** Reads the mod's settings file the first time it is needed. A file that is there but cannot
+        be read (larger than the cap, not JSON, not a regular file) is left as it is for good: the
+        mod starts without settings, and nothing it sets is saved over the file. */
     void loadSettings (AppMod& mod);
+
+    /** set_setting: the key holds the value, unless the settings file would then be larger than
+        the cap it is read with (maxSaveFileBytes) or cannot be read. A refused value leaves the
+        settings as they were, so get_setting still gives what was there, and the log says why.
+        True when the value was taken. */
+    bool setSetting (AppMod& mod, const juce::Identifier& key, const juce::String& value);
 
     /** A setting of this mod changed in memory. It is written with the mod's other changes at
         most once per settingsWriteIntervalMs, so a mod that sets values on every tick costs a few
@@ -156,7 +167,11 @@ private:
     /** Writes the mod's settings as the save store writes its files: under the file's lock, keys
         another instance wrote meanwhile are taken over and the ones changed here put on top, then
         the file is replaced in one step. False, with the changes kept for the next write, when
-        the lock stayed taken for lockWaitMs or the write failed. */
+        the lock stayed taken for lockWaitMs or the write failed.
+
+        Nothing is written that the reader would refuse: when the other instance's keys take the
+        merged settings past the cap, the changes made here give way, the latest first, and are
+        logged; a file that cannot be read is left as it is. */
     bool saveSettings (AppMod& mod, int lockWaitMs);
 
     struct SettingsWriter : juce::Timer

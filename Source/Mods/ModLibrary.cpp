@@ -24,11 +24,12 @@ juce::String readModText (const char* field, size_t fieldSize)
     while (length < fieldSize && field[length] != 0)
         ++length;
 
-    juce::String text;
-    text.preallocateBytes (length * 2);
+    // Built as UTF-8 in one buffer: appending to a String character by character measures the
+    // whole string each time, which a setting of a few hundred KB would pay for quadratically.
+    juce::MemoryOutputStream utf8 (length * 2 + 1);
     for (size_t i = 0; i < length; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) (unsigned char) field[i]);
-    return text;
+        utf8.appendUTF8Char ((juce::juce_wchar) (unsigned char) field[i]);
+    return utf8.toUTF8();
 }
 
 } // namespace tezmo

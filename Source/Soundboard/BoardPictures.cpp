@@ -69,7 +69,7 @@ void BoardPictures::queue (const juce::String& path, const juce::File& file, juc
                         {
                             if (stop)
                                 return;
-                            auto thumbnail = makeThumbnail (readPictureFile (file, pictureLimits::boardIcon));
+                            auto thumbnail = makeThumbnail (readPictureFile (file, pictureLimits::boardIcon, &stop));
                             worker.deliver ([this, path, size, modified, thumbnail]
                                             {
                                                 arrived (path, size, modified, thumbnail);

@@ -1,7 +1,8 @@
 #include "UI/PictureReader.h"
 
-// GIFs are decoded by the system's giflib, which holds up against hostile files: stb_image's
-// animated loader reads far outside its buffers on a frame that asks to restore the one before.
+// GIFs are decoded by the system's giflib, which holds up against hostile files. Each frame is
+// checked against the canvas before it is drawn: a frame that asks to restore the one before is
+// where decoders have read far outside their buffers.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -74,18 +75,27 @@ namespace
     class GifReader
     {
     public:
-        GifReader (GifFileType* g, int w, int h) : gif (g), width (w), height (h) {}
+        GifReader (GifFileType* g, int w, int h, const std::atomic<bool>* s) : gif (g), width (w), height (h), stop (s) {}
 
         // Decodes the frames after the screen descriptor onto the canvas. Stops cleanly at the
         // trailer; a read error after at least one whole frame ends the picture there (a file cut
-        // short still shows what it has), before it the whole picture fails.
+        // short still shows what it has), before it the whole picture fails. A set stop flag fails
+        // it too.
         bool readFrames (int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames, DecodedGif& result)
         {
-            const auto frameBytes = (size_t) width * (size_t) height * 4;
-            canvas.assign (frameBytes, 0);
+            const auto frameBytes = (juce::int64) width * height * 4;
+            // A cleared image takes zeroed pages that cost nothing until written: a huge canvas
+            // whose frames cover little of it (a favourite of hostile files) stays cheap.
+            canvas = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 
             for (;;)
             {
+                if (stopped())
+                {
+                    result = {};
+                    return false;
+                }
+
                 GifRecordType record = UNDEFINED_RECORD_TYPE;
                 if (DGifGetRecordType (gif, &record) == GIF_ERROR)
                     return ! result.frames.empty();
@@ -103,7 +113,7 @@ namespace
 
                 // The budget holds before the frame's picture is made.
                 const auto count = (juce::int64) result.frames.size() + 1;
-                if (count > maxFrames || count * (juce::int64) frameBytes > maxDecodedBytes)
+                if (count > maxFrames || count * frameBytes > maxDecodedBytes)
                 {
                     if (stopAtMaxFrames && ! result.frames.empty())
                         return true;
@@ -112,17 +122,24 @@ namespace
                 }
 
                 if (DGifGetImageDesc (gif) == GIF_ERROR || ! drawFrame())
+                {
+                    if (stopped())
+                        result = {};
                     return ! result.frames.empty();
+                }
 
-                result.frames.push_back (imageFromRgba (canvas.data(), width, height));
+                // The frame shares the canvas's pixels until the canvas is next drawn on, so the
+                // last frame (the only one, for a still picture) is never copied.
+                result.frames.push_back (canvas);
                 result.delaysMs.push_back (control.DelayTime * 10);
-                dispose();
                 control = {};
                 control.TransparentColor = NO_TRANSPARENT_COLOR;
             }
         }
 
     private:
+        bool stopped() const noexcept { return stop != nullptr && stop->load (std::memory_order_relaxed); }
+
         bool readExtension()
         {
             int code = 0;
@@ -144,6 +161,33 @@ namespace
             return true;
         }
 
+        // The canvas, copied first when a frame or the saved picture still shares its pixels.
+        // Outside the area frames have drawn on, the canvas is still the cleared image's zeroed
+        // pages: only the drawn area is copied, so a huge canvas with a speck drawn on it costs a
+        // speck.
+        juce::Image& canvasToDrawOn()
+        {
+            if (canvas.getReferenceCount() <= 1)
+                return canvas;
+            if (drawnArea == canvas.getBounds())
+            {
+                canvas.duplicateIfShared();
+                return canvas;
+            }
+
+            juce::Image copy (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            if (! drawnArea.isEmpty())
+            {
+                const juce::Image::BitmapData from (canvas, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData to (copy, juce::Image::BitmapData::writeOnly);
+                for (int y = drawnArea.getY(); y < drawnArea.getBottom(); ++y)
+                    std::memcpy (to.getPixelPointer (drawnArea.getX(), y), from.getPixelPointer (drawnArea.getX(), y),
+                                 (size_t) drawnArea.getWidth() * 4);
+            }
+            canvas = copy;
+            return canvas;
+        }
+
         bool drawFrame()
         {
             const auto& desc = gif->Image;
@@ -155,6 +199,7 @@ namespace
             if (colours == nullptr || colours->Colors == nullptr)
                 return false;
 
+            disposeOfLastFrame();
             frameArea = { desc.Left, desc.Top, desc.Width, desc.Height };
             disposal = control.DisposalMode;
             if (disposal == DISPOSE_PREVIOUS)
@@ -163,59 +208,66 @@ namespace
             if (desc.Width == 0 || desc.Height == 0)
                 return skipImageData (gif);
 
+            // Every pixel drawn is opaque, so straight and premultiplied colour are the same.
+            const juce::Image::BitmapData pixels (canvasToDrawOn(), juce::Image::BitmapData::readWrite);
+            drawnArea = drawnArea.isEmpty() ? frameArea : drawnArea.getUnion (frameArea);
             line.resize ((size_t) desc.Width);
             for (const int row : rowOrder (desc.Height, desc.Interlace))
             {
-                if (DGifGetLine (gif, line.data(), desc.Width) == GIF_ERROR)
+                // A frame may be as large as the whole canvas: the flag is read every row too.
+                if (stopped() || DGifGetLine (gif, line.data(), desc.Width) == GIF_ERROR)
                     return false;
 
-                auto* out = canvas.data() + (((size_t) (desc.Top + row) * (size_t) width) + (size_t) desc.Left) * 4;
-                for (int x = 0; x < desc.Width; ++x, out += 4)
+                auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (desc.Left, desc.Top + row));
+                for (int x = 0; x < desc.Width; ++x)
                 {
                     const int index = line[(size_t) x];
                     // Indices past the table are left see-through, like the transparent one.
                     if (index == control.TransparentColor || index >= colours->ColorCount)
                         continue;
                     const auto& colour = colours->Colors[index];
-                    out[0] = colour.Red;
-                    out[1] = colour.Green;
-                    out[2] = colour.Blue;
-                    out[3] = 255;
+                    out[x].setARGB (255, colour.Red, colour.Green, colour.Blue);
                 }
             }
             return true;
         }
 
-        // What the frame asked to happen to its area before the next frame is drawn.
-        void dispose()
+        // What the last frame asked to happen to its area before the next frame is drawn; done
+        // only once there is a next frame, so the last frame's pixels are never copied for it.
+        void disposeOfLastFrame()
         {
-            if (disposal == DISPOSE_BACKGROUND)
+            if (disposal == DISPOSE_BACKGROUND && ! frameArea.isEmpty())
             {
                 // The background shows through, as browsers do it.
+                const juce::Image::BitmapData pixels (canvasToDrawOn(), juce::Image::BitmapData::readWrite);
                 for (int y = frameArea.getY(); y < frameArea.getBottom(); ++y)
-                    std::memset (canvas.data() + ((size_t) y * (size_t) width + (size_t) frameArea.getX()) * 4, 0,
-                                 (size_t) frameArea.getWidth() * 4);
+                    std::memset (pixels.getPixelPointer (frameArea.getX(), y), 0, (size_t) frameArea.getWidth() * 4);
             }
-            else if (disposal == DISPOSE_PREVIOUS && previous.size() == canvas.size())
+            else if (disposal == DISPOSE_PREVIOUS && previous.isValid())
             {
-                canvas.swap (previous);
+                canvas = previous;
             }
+            previous = {};
+            disposal = DISPOSAL_UNSPECIFIED;
         }
 
         GifFileType* gif;
         const int width, height;
+        const std::atomic<bool>* stop;
         GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
         int disposal = DISPOSAL_UNSPECIFIED;
-        juce::Rectangle<int> frameArea;
-        std::vector<juce::uint8> canvas, previous;
+        juce::Rectangle<int> frameArea, drawnArea;
+        juce::Image canvas, previous; // previous: the canvas before a frame that asks to restore it
         std::vector<GifPixelType> line;
     };
 }
 
 std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const PictureLimits& limits,
-                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames)
+                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames,
+                                     const std::atomic<bool>* stop)
 {
-    if (data == nullptr || maxFrames < 1 || pictureFormatOf (data, numBytes) != PictureFormat::gif)
+    if ((stop != nullptr && stop->load()) || data == nullptr || maxFrames < 1
+        || pictureFormatOf (data, numBytes) != PictureFormat::gif)
         return std::nullopt;
 
     // Everything the decoder will allocate is known from the outline before it starts: the
@@ -238,7 +290,7 @@ std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const Pi
             return std::nullopt;
 
         DecodedGif result;
-        GifReader reader (gif.get(), outline.width, outline.height);
+        GifReader reader (gif.get(), outline.width, outline.height, stop);
         if (! reader.readFrames (maxFrames, maxDecodedBytes, stopAtMaxFrames, result))
             return std::nullopt;
         return result;

@@ -1,25 +1,34 @@
 #include "UI/PictureReader.h"
 
 #include "Platform/RegularFiles.h"
-
-// PNG, JPEG and BMP are decoded by the system's stb library (GIFs by giflib, see GifDecoder.cpp).
-#include <stb_image.h>
+#include "UI/PictureDecoders.h"
 
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace tezmo
 {
 
 namespace
 {
-    const stbi_uc* bytesOf (const void* data) { return static_cast<const stbi_uc*> (data); }
+    const juce::uint8* bytesOf (const void* data) { return static_cast<const juce::uint8*> (data); }
 
-    struct StbFree
+    // A row of straight RGBA bytes into premultiplied ARGB, in place.
+    void rgbaToArgb (juce::uint8* pixels, int width) noexcept
     {
-        void operator() (void* p) const noexcept { stbi_image_free (p); }
-    };
+        for (int x = 0; x < width; ++x, pixels += 4)
+        {
+            const juce::uint8 r = pixels[0], g = pixels[1], b = pixels[2], a = pixels[3];
+            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixels);
+            if (a == 255)
+                pixel.setARGB (255, r, g, b);
+            else if (a == 0)
+                pixel.setARGB (0, 0, 0, 0);
+            else
+                pixel.setARGB (a, (juce::uint8) ((a * r + 127) >> 8), (juce::uint8) ((a * g + 127) >> 8),
+                               (juce::uint8) ((a * b + 127) >> 8));
+        }
+    }
 
     bool startsWith (const void* data, size_t numBytes, const char* magic, size_t magicBytes)
     {
@@ -144,60 +153,63 @@ bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& 
                && pictureCanvasFits (outline.width, outline.height, limits);
     }
 
-    // stb_image tries its formats one after another, but each of these three stops the search at
-    // its own signature: none of the others gets to look at the data.
-    int width = 0, height = 0, channels = 0;
-    if (stbi_info_from_memory (bytesOf (data), (int) numBytes, &width, &height, &channels) == 0)
-        return false;
-    return pictureCanvasFits (width, height, limits);
+    int width = 0, height = 0;
+    const auto* bytes = bytesOf (data);
+    const bool read = format == PictureFormat::png    ? pictures::pngCanvas (bytes, numBytes, width, height)
+                      : format == PictureFormat::jpeg ? pictures::jpegCanvas (bytes, numBytes, width, height)
+                                                      : pictures::bmpCanvas (bytes, numBytes, width, height);
+    return read && pictureCanvasFits (width, height, limits);
 }
 
-juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height)
+namespace pictures
 {
-    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType()); // every pixel is written
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
+    RgbaCanvas::RgbaCanvas (int w, int h) : width (w), height (h)
     {
-        const auto* p = rgba + (size_t) y * (size_t) width * 4;
-        auto* out = pixels.getLinePointer (y);
-        for (int x = 0; x < width; ++x, p += 4, out += pixels.pixelStride)
+        image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        if (pixels.data != nullptr && pixels.pixelStride == 4 && pixels.lineStride >= w * 4)
         {
-            const int a = p[3];
-            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (out);
-            if (a == 255)
-                pixel.setARGB (255, p[0], p[1], p[2]);
-            else if (a == 0)
-                pixel.setARGB (0, 0, 0, 0);
-            else
-                pixel.setARGB ((juce::uint8) a, (juce::uint8) ((a * p[0] + 127) >> 8),
-                               (juce::uint8) ((a * p[1] + 127) >> 8), (juce::uint8) ((a * p[2] + 127) >> 8));
+            base = pixels.data;
+            stride = (size_t) pixels.lineStride;
         }
     }
-    return image;
+
+    juce::Image RgbaCanvas::finish()
+    {
+        for (int y = 0; y < height; ++y)
+            rgbaToArgb (row (y), width);
+        return image;
+    }
 }
 
-juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits)
+juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits,
+                           const std::atomic<bool>* stop)
 {
-    if (! pictureHeaderFits (data, numBytes, limits))
+    if (pictures::stopped (stop) || ! pictureHeaderFits (data, numBytes, limits))
         return {};
-
-    if (pictureFormatOf (data, numBytes) == PictureFormat::gif)
-    {
-        const auto gif = decodeGif (data, numBytes, limits, 1, limits.maxPixels * 4, true);
-        return gif ? scaledDown (gif->frames.front(), limits) : juce::Image();
-    }
 
     try
     {
         // Never the framework's loaders: they allocate by a GIF frame's own descriptor rather
-        // than the checked canvas, and the PNG loader over the system's libpng crashes on a file
-        // whose image data is cut short.
-        int width = 0, height = 0, channels = 0;
-        std::unique_ptr<stbi_uc, StbFree> rgba (stbi_load_from_memory (bytesOf (data), (int) numBytes,
-                                                                       &width, &height, &channels, 4));
-        if (rgba == nullptr || ! pictureCanvasFits (width, height, limits))
+        // than the checked canvas, their JPEG reader lets libjpeg's error handler return into
+        // the library, and their PNG reader crashes on a file whose image data is cut short.
+        const auto* bytes = bytesOf (data);
+        juce::Image image;
+        switch (pictureFormatOf (data, numBytes))
+        {
+            case PictureFormat::gif:
+                if (const auto gif = decodeGif (data, numBytes, limits, 1, limits.maxPixels * 4, true, stop))
+                    image = gif->frames.front();
+                break;
+            case PictureFormat::png:  image = pictures::decodePng (bytes, numBytes, limits, stop); break;
+            case PictureFormat::jpeg: image = pictures::decodeJpeg (bytes, numBytes, limits, stop); break;
+            case PictureFormat::bmp:  image = pictures::decodeBmp (bytes, numBytes, limits, stop); break;
+            case PictureFormat::none: break;
+        }
+
+        if (! image.isValid() || ! pictureCanvasFits (image.getWidth(), image.getHeight(), limits) || pictures::stopped (stop))
             return {};
-        return scaledDown (imageFromRgba (rgba.get(), width, height), limits);
+        return scaledDown (image, limits);
     }
     catch (const std::bad_alloc&)
     {
@@ -213,10 +225,10 @@ std::optional<juce::MemoryBlock> readPictureBytes (const juce::File& file, const
     return data;
 }
 
-juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits)
+juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits, const std::atomic<bool>* stop)
 {
     if (const auto data = readPictureBytes (file, limits))
-        return decodePicture (data->getData(), data->getSize(), limits);
+        return decodePicture (data->getData(), data->getSize(), limits, stop);
     return {};
 }
 

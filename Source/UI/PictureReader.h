@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -45,9 +46,9 @@ struct GifOutline
 bool outlineGif (const void* data, size_t numBytes, GifOutline& outline) noexcept;
 
 /** The formats a picture may have, told by the first bytes alone (never by the file's name).
-    Anything else (PSD, TGA, HDR, PNM, PIC...) is not handed to a decoder at all: the system's
-    image library reads those too, and a 16-bit PNM there crashes it while a cut-off run-length
-    HDR keeps it looping for ever. */
+    Anything else (PSD, TGA, HDR, PNM, PIC...) is refused: PNG is read by libpng, JPEG by
+    libjpeg-turbo, GIF by giflib, all made for hostile files, and BMP by a strict reader of our
+    own (see BmpDecoder.cpp for what it takes). */
 enum class PictureFormat
 {
     none,
@@ -60,16 +61,22 @@ enum class PictureFormat
 PictureFormat pictureFormatOf (const void* data, size_t numBytes) noexcept;
 
 /** True when the data is one of the formats above and the canvas its header declares (for a GIF
-    also each frame's) fits the limits. Reads headers only. */
+    also each frame's) fits the limits. Reads headers only (a PNG's IHDR, a JPEG's frame header,
+    a BMP's headers, palette and pixel offset, a GIF's block outline). */
 bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& limits);
 
 /** The picture (PNG, JPEG, BMP, or a GIF's first frame) as an ARGB image, scaled down as the
     limits say; a null image when the format is another, the header does not fit the limits or
-    the data does not decode. Safe on any thread: the image is a software image. */
-juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits);
+    the data does not decode. Only the rows the header declares are read, so the work is bounded
+    by the canvas and the file's size, whatever compressed data follows. A null image too once
+    the stop flag is set (checked between rows). Safe on any thread: the image is a software
+    image. */
+juce::Image decodePicture (const void* data, size_t numBytes, const PictureLimits& limits,
+                           const std::atomic<bool>* stop = nullptr);
 
 /** The frames of a GIF as they are shown one after another (each drawn over what the ones before
-    left, as their disposal says), with each frame's delay in milliseconds as the file gives it. */
+    left, as their disposal says), with each frame's delay in milliseconds as the file gives it.
+    Frames that look the same may share their pixels: copy a frame before drawing on it. */
 struct DecodedGif
 {
     std::vector<juce::Image> frames;
@@ -82,21 +89,20 @@ struct DecodedGif
     stopAtMaxFrames, gives its first frames only. A file whose data breaks off after at least
     one whole frame gives the frames before the break. Safe on any thread. */
 std::optional<DecodedGif> decodeGif (const void* data, size_t numBytes, const PictureLimits& limits,
-                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames = false);
+                                     int maxFrames, juce::int64 maxDecodedBytes, bool stopAtMaxFrames = false,
+                                     const std::atomic<bool>* stop = nullptr);
 
 /** The bytes of a picture file: regular files only (a FIFO never blocks, a link to a device is
     refused), no larger than the limits' file size, and in one of the formats above. */
 std::optional<juce::MemoryBlock> readPictureBytes (const juce::File& file, const PictureLimits& limits);
 
 /** readPictureBytes then decodePicture: a null image for anything that cannot be shown. */
-juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits);
+juce::Image readPictureFile (const juce::File& file, const PictureLimits& limits,
+                             const std::atomic<bool>* stop = nullptr);
 
 /** readPictureFile through the framework's image cache, keyed by the file's path, size and
     modification time, for pictures shown again and again (a board's picture on every rebuild of
     the board bar). A picture that cannot be shown is not cached. */
 juce::Image readPictureFileCached (const juce::File& file, const PictureLimits& limits);
-
-/** RGBA bytes (straight alpha) into a premultiplied ARGB software image. */
-juce::Image imageFromRgba (const juce::uint8* rgba, int width, int height);
 
 } // namespace tezmo

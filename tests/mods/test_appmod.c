@@ -165,6 +165,55 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
             logLine ("after set_slider");
             break;
         case 17: logLine ("canvas %d", api->add_canvas (4, "Small", 32, 32, 0)); break;
+        case 18:
+        {
+            /* Sets keys k<first> to k<first + count - 1> to values of size copies of one byte (from
+               "first count size byte"), asking get_setting after each whether it was taken. */
+            int first = 0, count = 0, size = 0, byte = 'x';
+            sscanf (env ("TEZMO_TEST_APPMOD_FILL"), "%d %d %d %i", &first, &count, &size, &byte);
+            /* The value as the mod hands it (one byte a character) and as it comes back (UTF-8). */
+            char* value = malloc ((size_t) size + 1);
+            char* utf8 = malloc (2 * (size_t) size + 1);
+            char* back = malloc (2 * (size_t) size + 8);
+            if (value == NULL || utf8 == NULL || back == NULL)
+            {
+                free (value);
+                free (utf8);
+                free (back);
+                break;
+            }
+            memset (value, byte, (size_t) size);
+            value[size] = 0;
+            char* end = utf8;
+            for (int i = 0; i < size; ++i)
+            {
+                if (byte < 0x80)
+                    *end++ = (char) byte;
+                else
+                {
+                    *end++ = (char) (0xC0 | (byte >> 6));
+                    *end++ = (char) (0x80 | (byte & 0x3F));
+                }
+            }
+            *end = 0;
+            int taken = 0, firstRefused = -1;
+            for (int i = first; i < first + count; ++i)
+            {
+                char key[32];
+                snprintf (key, sizeof key, "k%d", i);
+                api->set_setting (key, value);
+                /* A value read back as anything else was not taken. */
+                if (api->get_setting (key, back, 2 * size + 8) && strcmp (back, utf8) == 0)
+                    ++taken;
+                else if (firstRefused < 0)
+                    firstRefused = i;
+            }
+            logLine ("fill taken %d first refused %d", taken, firstRefused);
+            free (value);
+            free (utf8);
+            free (back);
+            break;
+        }
         default: break;
     }
 }

@@ -53,7 +53,7 @@ typedef struct AppModHostApi
                                   float minValue, float maxValue, float step, float initial);
     void    (*set_slider)        (int32_t id, float value);
     uint8_t (*get_setting)       (const char* key, char* dst, int32_t dstLen);
-    void    (*set_setting)       (const char* key, const char* value);
+    void    (*set_setting)       (const char* key, const char* value);  /* not kept past 32 MB of settings, see SDK.md */
     uint8_t (*reserved)          (void);
     void    (*reload_all_mods)   (void);
     void*   end;                 /* always null */
