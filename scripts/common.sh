@@ -30,6 +30,10 @@ tezmo_install_packages() {
     fi
 }
 
+# Built with clang, which reads the precompiled framework headers lazily: several times quicker
+# per file than gcc, whose precompiled header is loaded whole into every file.
+export CC="${CC:-clang}" CXX="${CXX:-clang++}"
+
 # Line tables only: stack traces keep their lines, and compiling and linking take far less.
 tezmo_build() {
     cmake -S "$TEZMO_ROOT" -B "$TEZMO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
