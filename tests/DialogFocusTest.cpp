@@ -39,6 +39,7 @@ namespace
             // The program plays through a device as it does for the user.
             if (jack == nullptr)
             {
+                takeTurn();
                 jack = std::make_unique<tezmo::test::e2e::JackServer> (jackLog());
                 if (auto* probe = jack->openClient ("probe"))
                 {

@@ -38,7 +38,6 @@ namespace
             return spoken;
         }
 
-        painter_test::NoStrayDisplay noDisplay;
         tezmo::SoundboardEngine board;
         tezmo::TtsEngine tts { board };
         std::unique_ptr<TtsPage> page;
