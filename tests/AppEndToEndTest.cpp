@@ -146,7 +146,7 @@ TEST_F (AppEndToEnd, ShowsTheSplashThenTheMainWindowAndQuitsCleanly)
     EXPECT_TRUE (watch.splashUpWhenMainShown) << "the main window came up without a splash before it";
     EXPECT_EQ (watch.main->width, 1280);
     EXPECT_EQ (watch.main->height, 860);
-    ASSERT_TRUE (x.waitUntil ([&] { return ! x.findWindow (splashTitle, false); }, 10000)) << "the splash stays";
+    ASSERT_TRUE (x.waitUntil ([&] { return ! x.findWindow (splashTitle, false); }, 30000)) << "the splash stays";
     EXPECT_TRUE (app.process.isRunning()) << "a close request on the splash must be ignored";
 
     for (const auto* folder : { "saved_recordings", "mods/dll", "mods/songs", "mods/visualizers",

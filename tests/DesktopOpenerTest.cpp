@@ -11,17 +11,20 @@ using tezmo::test::pumpUntil;
 
 namespace
 {
-    // Children of this process that have ended and were never reaped.
-    int zombieChildren()
+    // Openers started by this process that have ended and were never reaped. Only the stand-in
+    // opener's: the framework runs programs of its own (it asks gsettings for the desktop's scale
+    // and theme) and leaves one unreaped when it answers late, as on a busy machine.
+    int zombieOpeners()
     {
         int zombies = 0;
         const auto self = juce::String (::getpid());
         for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
         {
             // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
-            const auto fields = juce::StringArray::fromTokens (
-                entry.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim(), " ", "");
-            if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+            const auto stat = entry.getChildFile ("stat").loadFileAsString();
+            const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+            if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self && name == "xdg-open")
                 ++zombies;
         }
         return zombies;
@@ -105,7 +108,7 @@ TEST_F (DesktopOpenerTest, AFailedOpenIsToldNamingTheTargetAndNoChildIsLeft)
         EXPECT_EQ (text.contains ("xdg-utils"), c.openerStatus < 0) << text;
 
         EXPECT_TRUE (pumpUntil ([] { return tezmo::platform::getNumRunningOpeners() == 0; }));
-        EXPECT_EQ (zombieChildren(), 0);
+        EXPECT_EQ (zombieOpeners(), 0);
     }
 }
 
@@ -115,7 +118,7 @@ TEST_F (DesktopOpenerTest, QuickRepeatsAreAllReapedAndASuccessIsQuiet)
     for (int i = 0; i < 5; ++i)
         access->hotkeys().openVideoPage();
     EXPECT_TRUE (pumpUntil ([] { return tezmo::platform::getNumRunningOpeners() == 0; }));
-    EXPECT_EQ (zombieChildren(), 0);
+    EXPECT_EQ (zombieOpeners(), 0);
     EXPECT_TRUE (access->toasts().empty());
 
     installOpener (1);
@@ -123,5 +126,5 @@ TEST_F (DesktopOpenerTest, QuickRepeatsAreAllReapedAndASuccessIsQuiet)
         access->hotkeys().openVideoPage();
     EXPECT_TRUE (pumpUntil ([&] { return access->toasts().size() == 5; }));
     EXPECT_TRUE (pumpUntil ([] { return tezmo::platform::getNumRunningOpeners() == 0; }));
-    EXPECT_EQ (zombieChildren(), 0);
+    EXPECT_EQ (zombieOpeners(), 0);
 }

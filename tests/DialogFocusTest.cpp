@@ -39,6 +39,7 @@ namespace
             // The program plays through a device as it does for the user.
             if (jack == nullptr)
             {
+                takeTurn();
                 jack = std::make_unique<tezmo::test::e2e::JackServer> (jackLog());
                 if (auto* probe = jack->openClient ("probe"))
                 {
@@ -65,10 +66,13 @@ namespace
             window->setContentNonOwned (main.get(), false);
             window->setBounds (60, 80, 1100, 800);
             window->setVisible (true);
-            // Until the program has seen the focus arrive, as a user sees the window come up
-            // before working in it.
+            // Until the program has seen the focus arrive and the window stand where the window
+            // manager put it, as a user sees the window come up before working in it.
             ASSERT_TRUE (pumpUntil ([&] { return window->isActiveWindow() && window->hasKeyboardFocus (true); }))
                 << "the window manager never focused the main window";
+            ASSERT_TRUE (pumpUntil ([&] { return isPlaced (*window); }))
+                << "the window is at " << rootBounds (windowOf (*window)).toString() << " on the display, at "
+                << window->getScreenBounds().toString() << " for the program";
 
             // Every letter typed below is a slot hotkey: a letter that reaches the hotkeys plays.
             auto& board = access->soundboard();
@@ -100,36 +104,70 @@ namespace
             ASSERT_TRUE (pumpUntil ([&] { return page.isShowing(); })) << name;
         }
 
+        /** Whether the program's record of the window matches where the display server shows
+            it: a window manager moves a new window into its frame after mapping it, and the
+            program hears of the move later. */
+        bool isPlaced (juce::Component& c)
+        {
+            const auto shown = rootBounds (windowOf (c));
+            return ! shown.isEmpty() && shown == c.getScreenBounds();
+        }
+
         /** A left click through the display server at the middle of the component. Aimed by
-            where the server shows the window: the framework's record of it can lag behind the
-            window manager's move into its frame. */
+            where the server shows the window, and aimed again if the window moves before the
+            pointer is seen over the component. */
         void click (juce::Component& c)
         {
             auto* x = wm->getDisplay();
-            const auto centre = rootBounds (windowOf (*window)).getPosition()
-                              + window->getLocalPoint (&c, c.getLocalBounds().getCentre());
-            XTestFakeMotionEvent (x, DefaultScreen (x), centre.x, centre.y, CurrentTime);
-            XSync (x, False);
+            const auto aim = [&]
+            {
+                return rootBounds (windowOf (*window)).getPosition() + window->getLocalPoint (&c, c.getLocalBounds().getCentre());
+            };
+            juce::Point<int> centre;
             // Pressed once the pointer is seen over it, as a person clicks what is under the pointer.
-            EXPECT_TRUE (pumpUntil ([&] { return c.isMouseOver (true); }))
-                << c.getName() << " never under the pointer at " << centre.toString()
-                << "; the window is at " << rootBounds (windowOf (*window)).toString();
+            const bool over = pumpUntil ([&]
+            {
+                if (const auto now = aim(); now != centre)
+                {
+                    centre = now;
+                    XTestFakeMotionEvent (x, DefaultScreen (x), centre.x, centre.y, CurrentTime);
+                    XSync (x, False);
+                }
+                return c.isMouseOver (true);
+            });
+            EXPECT_TRUE (over) << c.getName() << " never under the pointer at " << centre.toString()
+                               << "; the window is at " << rootBounds (windowOf (*window)).toString()
+                               << " on the display, at " << window->getScreenBounds().toString() << " for the program";
             XTestFakeButtonEvent (x, 1, True, CurrentTime);
             XTestFakeButtonEvent (x, 1, False, CurrentTime);
             XSync (x, False);
         }
 
-        /** Keys typed as a person types them: each held down for a moment (long enough for the
-            global hotkey poll to see it), then let go. */
+        /** Keys typed as a person types them: each held down until the global hotkey poll has
+            had its turns with it down (it must not fire for keys the program itself takes),
+            then let go. */
         void type (const std::vector<const char*>& keys)
         {
             for (auto* key : keys)
             {
                 keyboard->press (key);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                waitForPolls (3);
                 keyboard->release (key);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                waitForPolls (1);
             }
+        }
+
+        /** Until the message loop has served the program's timers that many times over: a
+            timer of the hotkey poll's period started now fires after each of the poll's turns. */
+        static void waitForPolls (int polls)
+        {
+            struct Counter : juce::Timer
+            {
+                int ticks = 0;
+                void timerCallback() override { ++ticks; }
+            } counter;
+            counter.startTimer (16);
+            EXPECT_TRUE (pumpUntil ([&] { return counter.ticks >= polls; }));
         }
 
         struct Placement
@@ -198,16 +236,35 @@ namespace
             return w != 0 && XGetWindowAttributes (wm->getDisplay(), w, &a) != 0 && a.map_state == IsViewable;
         }
 
-        /** Waits until the newest dialog is on screen, as a person sees it appear. */
+        /** Waits until the newest dialog is on screen with the keyboard focus, as a person sees
+            it appear before typing into it. */
         juce::AlertWindow* waitForDialog()
         {
             juce::AlertWindow* dialog = nullptr;
-            pumpUntil ([&]
+            const bool shown = pumpUntil ([&]
             {
                 dialog = access->dialogs().getPendingWindow();
-                return dialog != nullptr && isOnScreen (*dialog);
+                return dialog != nullptr && isOnScreen (*dialog) && hasFocus (*dialog);
             });
-            return dialog;
+            return shown ? dialog : nullptr;
+        }
+
+        std::string describeNewestDialog()
+        {
+            auto* dialog = access->dialogs().getPendingWindow();
+            if (dialog == nullptr)
+                return "none pending";
+            return std::to_string (access->dialogs().getNumPending()) + " pending, the newest "
+                 + (windowOf (*dialog) == 0 ? "without a window" : isOnScreen (*dialog) ? "on screen" : "not mapped")
+                 + (hasFocus (*dialog) ? ", focused" : ", without the focus (in window "
+                                                        + std::to_string (wm->focusedWindow()) + ")");
+        }
+
+        /** Whether the display server sends the keys into the component's window. */
+        bool hasFocus (juce::Component& c)
+        {
+            const auto focus = wm->focusedWindow();
+            return windowOf (c) != 0 && focus != None && focus != PointerRoot && topLevelOf (focus) == topLevelOf (windowOf (c));
         }
 
         static bool isOverAndInFront (const Placement& p)
@@ -256,11 +313,11 @@ TEST_F (DialogsUnderAWindowManager, SavePromptTakesTheTypedNameAndNoKeyPlaysASlo
     {
         click (saveButton);
         auto* dialog = waitForDialog();
-        ASSERT_NE (dialog, nullptr) << "no prompt on screen for " << round.name << " pending " << access->dialogs().getNumPending()
-                                    << " mapped " << (access->dialogs().getPendingWindow() != nullptr && windowOf (*access->dialogs().getPendingWindow()) != 0);
+        ASSERT_NE (dialog, nullptr) << "no prompt for " << round.name << ": " << describeNewestDialog();
         expectOverAndInFront (*dialog);
         type (round.keys);
-        EXPECT_EQ (dialog->getTextEditorContents ("text"), juce::String (round.name)) << "the field lost keys";
+        EXPECT_TRUE (pumpUntil ([&] { return dialog->getTextEditorContents ("text") == round.name; }))
+            << "the field lost keys: it holds \"" << dialog->getTextEditorContents ("text") << "\"";
         type ({ "Return" });
         ASSERT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 0; }))
             << "the prompt stayed open after Return; it holds \"" << dialog->getTextEditorContents ("text") << "\"";
@@ -303,7 +360,7 @@ TEST_F (DialogsUnderAWindowManager, QuestionsAndMessagesOpenOverTheWindowAndTake
     {
         c.open();
         auto* dialog = waitForDialog();
-        ASSERT_NE (dialog, nullptr) << c.what;
+        ASSERT_NE (dialog, nullptr) << c.what << ": " << describeNewestDialog();
         expectOverAndInFront (*dialog);
 
         type (c.keys);

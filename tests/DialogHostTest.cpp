@@ -128,7 +128,7 @@ TEST_F (DialogHostTest, ClosingTheHostClosesItsWindowsWithoutCallingBack)
 
     host.reset();
     EXPECT_EQ (window.getComponent(), nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tezmo::test::deliverPosted());
     EXPECT_FALSE (called);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

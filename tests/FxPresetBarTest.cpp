@@ -347,6 +347,6 @@ TEST_F (FxPresetDialogsInTheWindow, DialogsOpenWhenTheWindowGoesAwayCloseWithIt)
     EXPECT_EQ (message.getComponent(), nullptr);
 
     // The framework's late notices of the closed windows reach nobody.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tezmo::test::deliverPosted());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

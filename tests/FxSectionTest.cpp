@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PainterTestUtil.h"
+#include "PumpUntil.h"
 #include "UI/FxSection.h"
 #include "UI/LookAndFeel.h"
 
@@ -23,12 +24,7 @@ namespace
         }
 
         // Runs the message loop until the condition holds (button clicks arrive as messages).
-        static bool pumpUntil (const std::function<bool()>& done)
-        {
-            for (int i = 0; i < 2000 && ! done(); ++i)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-            return done();
-        }
+        static bool pumpUntil (const std::function<bool()>& done) { return tezmo::test::pumpUntil (done); }
     };
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "App/SaveStore.h"
+#include "PumpUntil.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "FreshWorkingDirectory.h"
 #include "TestSignals.h"
@@ -296,10 +297,7 @@ struct HotkeyDispatchGlobal : ::testing::Test
     template <typename Condition>
     bool runUntil (Condition&& condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return condition();
+        return tezmo::test::pumpUntil (condition);
     }
 };
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "App/AppFolders.h"
 #include "App/SaveStore.h"
-#include "PainterTestUtil.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyDispatch.h"
 #include "Soundboard/MicRecorder.h"
@@ -18,7 +17,6 @@ namespace tezmo::test
     the rigs that build a tab's controllers without the window. */
 struct HotkeyRig
 {
-    painter_test::NoStrayDisplay noStrayDisplay;   // the hotkey watcher looks for a display
     juce::File recordingsFolder = AppFolders::created ("saved_recordings");
     SoundboardEngine soundboard;
     SaveStore saveStore;

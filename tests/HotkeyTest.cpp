@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/KeyState.h"
+#include "PumpUntil.h"
 #include "Soundboard/GlobalHotkeyWatcher.h"
 #include "Soundboard/HotkeyText.h"
 #include "XTestKeyboard.h"
@@ -190,10 +191,7 @@ TEST_F (GlobalHotkeyFixture, PollsOnItsTimerOnlyOnceStartedAndWhileItHasBindings
     keyboard->press ("Alt_L");
     keyboard->press ("F13");
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (w.fired.isEmpty() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
+    tezmo::test::pumpUntil ([&] { return ! w.fired.isEmpty(); });
     EXPECT_EQ (w.fired, juce::StringArray ("alt + f13"));
 
     w.watcher.setHotkeys ({});

@@ -19,7 +19,8 @@ namespace tezmo::test::e2e
     is named after the client and the user only, not the server, and the program always opens
     clients of the same names, even while it looks for a server that is not there: two runs at
     once, each with its own server, break each other's connection. The lock is the kernel's, so
-    a crashed test releases it. */
+    a crashed test releases it. The suites that take it are named in tests/CMakeLists.txt, so that
+    ctest does not run two of them side by side. */
 class MachineWideTurn
 {
 public:

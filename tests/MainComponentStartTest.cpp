@@ -111,8 +111,8 @@ TEST_F (MainComponentStart, ConstructionStartsNothingAndTheStartStepStartsEveryt
     // An App Mod may ask for "Reload All Mods" while it loads: the scan waits for the start step.
     main->reloadAllMods();
 
-    // Built, and the message loop has run: still nothing has started.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // Built, and the message loop has run what was posted meanwhile: still nothing has started.
+    ASSERT_TRUE (tezmo::test::deliverPosted());
     EXPECT_EQ (access->reloadOverlay(), nullptr) << "a mod scan runs before the start step";
     for (const auto& [part, on] : running())
         EXPECT_FALSE (on) << part << " runs before the start step";

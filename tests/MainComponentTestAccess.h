@@ -2,7 +2,7 @@
 
 // The one way tests reach inside the main component: MainComponentTestAccess (a friend of
 // MainComponent) and MainComponentFixture, which builds the real component under its own Xvfb
-// display with a JACK server name nobody runs. Extend the access struct here as pages join.
+// display (with the JACK server name nobody runs that every test process has). Extend the access struct here as pages join.
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -147,9 +147,10 @@ struct MainComponentTestAccess
 namespace tezmo::test
 {
 
-/** The real main component, built fresh for each test. It opens the audio devices, so it takes
-    its turn with the other programs' runs, and looks for a JACK server of its own name that does
-    not exist rather than the machine's. */
+/** The real main component, built fresh for each test. It looks for the JACK server the test
+    process names, which nobody runs (see TestEnvironment.h): its clients fail to connect before
+    they make a socket, so it needs no turn with other runs. A test that starts a JACK server for
+    it takes the machine-wide turn (takeTurn) before the server starts. */
 class MainComponentFixture : public ::testing::Test
 {
 protected:
@@ -157,10 +158,6 @@ protected:
     {
         if (display != nullptr)
             return;
-        turn = std::make_unique<e2e::MachineWideTurn>();
-        const auto server = "tezmo-main-none-" + std::to_string (::getpid());
-        ::setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        ::setenv ("JACK_NO_START_SERVER", "1", 1);
         display = std::make_unique<XvfbDisplay>();
         atoms = std::make_unique<WindowManagerAtoms> (display->getName());
     }
@@ -178,7 +175,15 @@ protected:
         main.reset();
     }
 
-    // Both live until the process ends: the framework keeps its display connection until it
+    /** For the rest of the process: a JACK server's clients make sockets that other runs' clients
+        of the same names would take over. */
+    static void takeTurn()
+    {
+        if (turn == nullptr)
+            turn = std::make_unique<e2e::MachineWideTurn>();
+    }
+
+    // These live until the process ends: the framework keeps its display connection until it
     // shuts down, after every test.
     static inline std::unique_ptr<e2e::MachineWideTurn> turn;
     static inline std::unique_ptr<XvfbDisplay> display;

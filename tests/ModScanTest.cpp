@@ -128,7 +128,7 @@ TEST_F (ModScanTest, StartupScanReportsEachFileThenInstallsBothListsAndCallsOnDo
                "Echo by Ann (v1.2) [OK]");
     EXPECT_EQ (visualizerPage.modeCombo.getNumItems(), 6 + 2);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tezmo::test::deliverPosted());
     EXPECT_EQ (doneCalls, 1);
     EXPECT_FALSE (scans->isRunning());
 }
@@ -144,7 +144,7 @@ TEST_F (ModScanTest, ScanOutlivingItsComponentStillEndsTheSplashAndShutsDownWhat
 
     ASSERT_TRUE (pumpUntil ([this] { return doneCalls > 0; }));
     tezmo::waitForModScanThreads();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tezmo::test::deliverPosted());   // what the ended threads posted
 
     EXPECT_EQ (doneCalls, 1);
     EXPECT_LE (count ("Echo init") + count ("AddHalf init") + count ("Negate init"), 1);

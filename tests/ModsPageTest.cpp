@@ -31,7 +31,7 @@ namespace
         void runExercise (size_t mod, int id)
         {
             this->parts().host.runAction (appMod (mod), id, 0);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10); // a rebuild it asked for
+            ASSERT_TRUE (tezmo::test::deliverPosted()); // a rebuild it asked for
             this->parts().controller.rebuildAppModsPanel();
         }
 

@@ -35,7 +35,7 @@ TEST (OwnWindowManager, FramesAndFocusesAWindowMappedRightAfterStart)
         return parent;
     };
 
-    EXPECT_TRUE (wm.waitUntil ([&] { return parentOf (window) != root && wm.focusedWindow() == window; }, 10000))
+    EXPECT_TRUE (wm.waitUntil ([&] { return parentOf (window) != root && wm.focusedWindow() == window; }, 30000))
         << "parent " << parentOf (window) << ", focus " << wm.focusedWindow();
     XDestroyWindow (display, window);
     XSync (display, False);

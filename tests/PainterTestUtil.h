@@ -3,37 +3,11 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
 namespace painter_test
 {
-    // Cursors and the desktop open the X display. These tests need none, and without DISPLAY the
-    // framework would connect to ":0", which may be another test's short-lived server: point it
-    // at a display that never exists while the test runs.
-    class NoStrayDisplay
-    {
-    public:
-        NoStrayDisplay()
-        {
-            if (std::getenv ("DISPLAY") == nullptr)
-            {
-                ::setenv ("DISPLAY", ":59999", 1);
-                wasSet = true;
-            }
-        }
-        ~NoStrayDisplay()
-        {
-            if (wasSet)
-                ::unsetenv ("DISPLAY");
-        }
-
-    private:
-        bool wasSet = false;
-    };
-
     // Puts the process-wide palette and UI style back after each test.
     class StyleGuard : public ::testing::Test
     {
@@ -62,7 +36,6 @@ namespace painter_test
             style().glowStrength = 0.0f;
         }
 
-        NoStrayDisplay noStrayDisplay;
         tezmo::ThemePalette savedPalette;
         tezmo::UiStyle savedStyle;
     };

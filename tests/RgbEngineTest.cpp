@@ -5,6 +5,7 @@
 
 #include "FreshWorkingDirectory.h"
 #include "App/JsonFiles.h"
+#include "PumpUntil.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
@@ -321,10 +322,7 @@ TEST_F (RgbEngineTest, TheTimerDrivesTheTicks)
     engine.clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     engine.applySettings (settingsFor (1));
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (repaints < 3 && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    EXPECT_GE (repaints, 3);
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return repaints >= 3; })) << repaints << " repaints";
 }
 
 TEST_F (RgbEngineTest, TicksShowTheirColoursOnlyOnceTheyMoveVisibly)

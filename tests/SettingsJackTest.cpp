@@ -56,6 +56,12 @@ namespace
     class SettingsJackTest : public tezmo::test::MainComponentFixture
     {
     protected:
+        static void SetUpTestSuite()
+        {
+            MainComponentFixture::SetUpTestSuite();
+            takeTurn();   // its tests run JACK servers
+        }
+
         void SetUp() override {} // each test starts the component once its server runs
 
         tezmo::test::FreshWorkingDirectory work;
@@ -74,14 +80,6 @@ namespace
     class DeviceSelectionJackTest : public ::testing::Test
     {
     protected:
-        // Until the test's server runs, a server name nobody runs rather than the machine's.
-        static void SetUpTestSuite()
-        {
-            const auto none = "tezmo-selection-none-" + std::to_string (::getpid());
-            ::setenv ("JACK_DEFAULT_SERVER", none.c_str(), 1);
-            ::setenv ("JACK_NO_START_SERVER", "1", 1);
-        }
-
         tezmo::test::e2e::MachineWideTurn turn; // the framework's JACK client names are fixed
         tezmo::test::FreshWorkingDirectory work;
         OwnJackServer server;

@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "PumpUntil.h"
 #include "UI/SmoothViewport.h"
 
 using tezmo::ui::SmoothViewport;
@@ -117,10 +118,6 @@ TEST_F (ViewportFixture, TimerDrivesTheAnimationOnTheMessageLoop)
 {
     ASSERT_TRUE (viewport.animateWheel (-3.0f, juce::Time::getMillisecondCounterHiRes()));
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (viewport.isAnimating() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    EXPECT_FALSE (viewport.isAnimating());
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return ! viewport.isAnimating(); }));
     EXPECT_EQ (viewport.getViewPositionY(), 300);
 }

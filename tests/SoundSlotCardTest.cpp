@@ -266,8 +266,7 @@ TEST_F (SoundSlotCardPickerTest, PickerChangesReachTheCardUntilTheCardGoes)
     card.reset();
     ASSERT_NE (stillOpen.getComponent(), nullptr);
     stillOpen->setCurrentColour (juce::Colours::blue, juce::sendNotificationAsync);
-    for (int i = 0; i < 10; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (tezmo::test::deliverPosted());
     EXPECT_EQ (changes.size(), seen);
 
     // Closing the box deletes the picker.

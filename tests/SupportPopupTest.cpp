@@ -131,6 +131,9 @@ TEST_F (SupportPopupTest, SureCopiesTheLinkAndRecordsOnceEvenWhenClosedEarly)
 
         auto& c = content();
         c.sureButton.onClick();
+        // Due just after the notice's own delayed call, which is then over.
+        auto noticeOver = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (1100, [noticeOver] { *noticeOver = true; });
         EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "https://discord.gg/tezmo");
         EXPECT_TRUE (c.copiedNotice.isVisible());
         EXPECT_EQ (c.copiedNotice.getText(), "Discord invite link copied to clipboard!");
@@ -152,8 +155,7 @@ TEST_F (SupportPopupTest, SureCopiesTheLinkAndRecordsOnceEvenWhenClosedEarly)
 
         // A second record would write the staged file again: it is left as changed here.
         ASSERT_TRUE (tezmo::replaceFileWithText (prompt->shownFile, "{\"shown\": false}"));
-        const auto settle = juce::Time::getMillisecondCounter() + 1300;
-        tezmo::test::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > settle; });
+        ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return *noticeOver; }));
         EXPECT_EQ (prompt->shownFile.loadFileAsString(), "{\"shown\": false}");
     }
 }
@@ -168,7 +170,7 @@ TEST_F (SupportPopupTest, AClosedPopupOutlivingTheComponentRecordsNothing)
     popup->closeButtonPressed(); // its callback finds the prompt gone
     EXPECT_FALSE (popup->isVisible());
     EXPECT_FALSE (staged.existsAsFile());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (tezmo::test::deliverPosted());
 }
 
 TEST_F (SupportPopupTest, SavedShownKeepsItClosedAndBadValuesCountAsNotShown)

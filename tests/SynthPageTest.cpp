@@ -87,7 +87,6 @@ namespace
 
         void clickArpOn (bool on) { row ("Arp On").toggle.setToggleState (on, juce::sendNotificationSync); }
 
-        painter_test::NoStrayDisplay noDisplay;
         tezmo::test::FreshWorkingDirectory folder;
         SynthEngine engine;
         SynthSettings settings;

@@ -1,7 +1,6 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "PainterTestUtil.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 
@@ -36,7 +35,6 @@ namespace
             ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
         }
 
-        painter_test::NoStrayDisplay noStrayDisplay;
         ThemePalette saved;
         juce::File dir;
     };

@@ -4,15 +4,17 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "App/SaveStore.h"
 #include "UI/LookAndFeel.h"
 #include "Synth/SynthKeyboard.h"
 #include "UI/ThemePalette.h"
+#include "UI/UiStyle.h"
 
 // Every text of the real main window readable in every built-in theme, whether the theme was
 // there at start or chosen while the program runs, selected text included; piano keys that show
@@ -139,62 +141,6 @@ namespace
         return failures;
     }
 
-    using ContrastCase = std::tuple<const char*, bool>; // theme, applied at start
-
-    class ThemeContrastTest : public tezmo::test::MainComponentFixture,
-                              public ::testing::WithParamInterface<ContrastCase>
-    {
-    protected:
-        void SetUp() override
-        {
-            const auto [theme, atStart] = GetParam();
-            // Live: start from a theme as unlike the one under test as the set has.
-            const juce::String startTheme = atStart ? juce::String (theme)
-                                                    : juce::String (juce::String (theme) == "Daylight (Light)"
-                                                                        ? "Default Green" : "Daylight (Light)");
-            {
-                tezmo::SaveStore store;
-                auto* selection = new juce::DynamicObject();
-                selection->setProperty ("theme", startTheme);
-                ASSERT_TRUE (store.storeKey ("theme", juce::var (selection)));
-            }
-            MainComponentFixture::SetUp();
-        }
-
-        void TearDown() override
-        {
-            MainComponentFixture::TearDown();
-            tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
-        }
-
-        // Advanced Mode on (every page shown); a live case switches the way a user does, with
-        // the Settings page open.
-        void switchToTheThemeUnderTest()
-        {
-            const auto [theme, atStart] = GetParam();
-            main->setAdvancedMode (true);
-            if (! atStart)
-            {
-                main->selectTab (2);
-                access->themes().chooseTheme (theme);
-            }
-            ASSERT_EQ (access->themeManager().getCurrentName(), juce::String (theme));
-        }
-
-        // Shows the page and returns what it draws: the Board page itself, else its viewport's content.
-        juce::Component& showPage (int page)
-        {
-            main->selectTab (page);
-            if (page == 0)
-                return access->boardPage();
-            auto* content = access->viewports()[(size_t) page]->getViewedComponent();
-            EXPECT_NE (content, nullptr) << pageNames[page];
-            return content != nullptr ? *content : *main;
-        }
-
-        static inline const char* const pageNames[] = { "Board", "FX Rack", "Settings", "Visualizer", "Mods", "Synth", "Themes", "TTS" };
-    };
-
     juce::String lines (const std::vector<std::string>& failures)
     {
         juce::StringArray all;
@@ -213,170 +159,260 @@ namespace
         for (auto* child : c.getChildren())
             collectEditors (*child, out);
     }
-}
 
-TEST_P (ThemeContrastTest, EveryTextOfEveryPageStandsOutFromWhatIsBehindIt)
-{
-    switchToTheThemeUnderTest();
-
-    std::vector<std::string> failures;
-    for (int page = 0; page < 8; ++page)
-        for (auto& f : unreadableTexts (showPage (page), pageNames[page]))
-            failures.push_back (std::move (f));
-
-    // The sidebar and header, over whichever page is shown.
-    for (auto& f : unreadableTexts (*main, "Window"))
-        failures.push_back (std::move (f));
-
-    EXPECT_TRUE (failures.empty()) << lines (failures);
-}
-
-TEST_P (ThemeContrastTest, SelectedTextInEveryTextBoxReadsOnItsSelection)
-{
-    // The Speech page's box keeps its text selected after speaking; any box can hold a
-    // selection the user made.
-    switchToTheThemeUnderTest();
-
-    std::vector<std::string> failures;
-    const auto check = [&] (juce::Component& root, const juce::String& where)
+    std::string caseName (const ::testing::TestParamInfo<const char*>& info)
     {
-        std::vector<juce::TextEditor*> editors;
-        collectEditors (root, editors);
-        for (auto* editor : editors)
+        std::string name;
+        for (const char* p = info.param; *p != 0; ++p)
+            if (std::isalnum ((unsigned char) *p))
+                name += *p;
+        return name;
+    }
+
+    /** One built-in theme, checked on the real main window twice: built with the theme saved as
+        the one in force at start, and built with another theme that the user then switches away
+        from while the program runs. Each window is built once and every row of checks reads it. */
+    class ThemeContrast : public tezmo::test::MainComponentFixture,
+                          public ::testing::WithParamInterface<const char*>
+    {
+    protected:
+        void SetUp() override {}   // each window is built by the test
+        void TearDown() override { closeWindow(); }
+
+        /** The main window in a working folder of its own with the theme under test in force,
+            Advanced Mode on (every page shown); live, the user switches to it with the Settings
+            page open, from a theme as unlike it as the set has. False when the theme is not the
+            one in force. */
+        bool openWindow (bool atStart)
         {
-            if (editor->isEmpty())
-                editor->setText ("Selected words", false);
-            editor->selectAll();
+            const juce::String theme (GetParam());
+            const auto startTheme = atStart ? theme : juce::String (theme == "Daylight (Light)" ? "Default Green"
+                                                                                                 : "Daylight (Light)");
+            work.emplace();
+            {
+                tezmo::SaveStore store;
+                auto* selection = new juce::DynamicObject();
+                selection->setProperty ("theme", startTheme);
+                if (! store.storeKey ("theme", juce::var (selection)))
+                {
+                    ADD_FAILURE() << "the theme could not be saved";
+                    return false;
+                }
+            }
+            MainComponentFixture::SetUp();
+            main->setAdvancedMode (true);
+            if (! atStart)
+            {
+                main->selectTab (2);
+                access->themes().chooseTheme (theme);
+            }
+            EXPECT_EQ (access->themeManager().getCurrentName(), theme);
+            return access->themeManager().getCurrentName() == theme;
         }
 
-        const auto image = render (root);
-        for (auto* editor : editors)
+        /** Closes the window and puts back what a fresh process has, for the next one. */
+        void closeWindow()
         {
-            // Where the selected characters are: the selection's fill with the text on it.
-            const auto area = root.getLocalArea (editor, editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds())
-                                  .getIntersection (shownArea (root, *editor));
-            if (area.getWidth() < 4 || area.getHeight() < 4)
-                continue;
-            const auto r = read (image, area);
-            if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
-                failures.push_back ((where + ": \"" + editor->getText().substring (0, 40) + "\" selected, "
-                                     + r.text.toDisplayString (false) + " on " + r.background.toDisplayString (false)
-                                     + " (" + juce::String (ratio, 2) + ":1)").toStdString());
+            MainComponentFixture::TearDown();
+            work.reset();
+            tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
+            tezmo::UiStyle::current = tezmo::UiStyle();
         }
+
+        // Shows the page and returns what it draws: the Board page itself, else its viewport's content.
+        juce::Component& showPage (int page)
+        {
+            main->selectTab (page);
+            if (page == 0)
+                return access->boardPage();
+            auto* content = access->viewports()[(size_t) page]->getViewedComponent();
+            EXPECT_NE (content, nullptr) << pageNames[page];
+            return content != nullptr ? *content : *main;
+        }
+
+        static inline const char* const pageNames[] = { "Board", "FX Rack", "Settings", "Visualizer", "Mods", "Synth", "Themes", "TTS" };
+
+    public:
+        //==============================================================================
+        // The rows. Each adds what it finds unreadable to failures; a row that cannot run at all
+        // fails on its own and leaves the others to run.
+
+        /** Every text of every page stands out from what is behind it. */
+        void everyTextOfEveryPage (std::vector<std::string>& failures)
+        {
+            for (int page = 0; page < 8; ++page)
+                for (auto& f : unreadableTexts (showPage (page), pageNames[page]))
+                    failures.push_back (std::move (f));
+
+            // The sidebar and header, over whichever page is shown.
+            for (auto& f : unreadableTexts (*main, "Window"))
+                failures.push_back (std::move (f));
+        }
+
+        /** Piano keys stand out from the page, and show when pressed. */
+        void pianoKeys (std::vector<std::string>& failures)
+        {
+            auto& page = showPage (5);
+            auto& keys = access->synthPage().pianoKeys;
+            ASSERT_EQ (keys.size(), 13u);
+
+            // Per key: a point of its body clear of other keys, a point of its bottom edge above
+            // it, and what lies just below the key (the page under a white key, a white key under
+            // a black one).
+            struct Probe
+            {
+                juce::Point<int> body, edge, below;
+            };
+            std::vector<Probe> probes;
+            for (auto& key : keys)
+            {
+                const auto b = page.getLocalArea (key.get(), key->getLocalBounds());
+                // A black key straddles the gap between two white keys: probe its left half.
+                const int x = key->isBlack ? b.getX() + b.getWidth() / 4 : b.getCentreX();
+                probes.push_back ({ { x, key->isBlack ? b.getCentreY() : b.getY() + b.getHeight() * 4 / 5 },
+                                    { x, b.getBottom() - 1 }, { x, b.getBottom() + 3 } });
+            }
+
+            const auto atRest = render (page);
+            for (auto& key : keys)
+                key->setState (juce::Button::buttonDown);
+            const auto pressed = render (page);
+            for (auto& key : keys)
+                key->setState (juce::Button::buttonNormal);
+
+            for (size_t i = 0; i < keys.size(); ++i)
+            {
+                const auto& p = probes[i];
+                const auto note = tezmo::SynthKeyboard::pianoKeyTable()[i].note;
+                const auto below = atRest.getPixelAt (p.below.x, p.below.y);
+                const auto body = atRest.getPixelAt (p.body.x, p.body.y);
+                // Its body, or at least its outline, marks the key off from what is around it.
+                const auto standing = juce::jmax (contrast (body, below), contrast (atRest.getPixelAt (p.edge.x, p.edge.y), below));
+                if (standing < 3.0)
+                    failures.push_back ((note + ": " + body.toDisplayString (false) + " on " + below.toDisplayString (false)
+                                         + " (" + juce::String (standing, 2) + ":1)").toStdString());
+
+                // Told apart at a glance, by hue or by lightness.
+                const auto down = pressed.getPixelAt (p.body.x, p.body.y);
+                if (const auto difference = tezmo::ThemePalette::colourDifference (down, body); difference < 20.0)
+                    failures.push_back ((note + " pressed: " + down.toDisplayString (false) + " against "
+                                         + body.toDisplayString (false) + " at rest (colour difference "
+                                         + juce::String (difference, 1) + ")").toStdString());
+            }
+        }
+
+        /** Dialogs and the file chooser take the theme's colours, and their texts read on them. */
+        void dialogsAndTheFileChooser (std::vector<std::string>& failures)
+        {
+            const auto& p = tezmo::ThemePalette::getCurrent();
+            // In the theme's colours, not the framework's dark box, and every text readable on them.
+            const auto check = [&] (juce::Component& box, const juce::String& what, juce::uint32 expectedFill)
+            {
+                const auto fill = read (render (box), box.getLocalBounds().reduced (4)).background;
+                if (fill != juce::Colour (expectedFill))
+                    failures.push_back ((what + " is " + fill.toDisplayString (false) + ", not the theme's "
+                                         + juce::Colour (expectedFill).toDisplayString (false)).toStdString());
+                for (auto& f : unreadableTexts (box, what))
+                    failures.push_back (std::move (f));
+            };
+
+            // Each kind as the user meets it, one at a time.
+            auto& dialogs = access->dialogs();
+            dialogs.promptText ("Save FX Preset", "Name this preset:", "Preset", "Save", "Cancel", {});
+            dialogs.askOkCancel (juce::MessageBoxIconType::WarningIcon, "Delete Preset", "Delete it?", "Delete", "Cancel", {});
+            dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, "tezmo", "A note.", "OK");
+            for (const auto* what : { "message", "question", "prompt" })
+            {
+                auto* window = dialogs.getPendingWindow();
+                ASSERT_NE (window, nullptr) << what;
+                check (*window, what, p.panel);
+                dialogs.answer (0);
+            }
+
+            // The file chooser the framework builds where the desktop offers none of its own.
+            const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+            juce::WildcardFileFilter filter ("*.wav", "*", {});
+            juce::FileBrowserComponent browser (flags, juce::File::getCurrentWorkingDirectory(), &filter, nullptr);
+            juce::FileChooserDialogBox chooser ("Choose a sound", {}, browser, false,
+                                                browser.findColour (juce::AlertWindow::backgroundColourId));
+            chooser.setSize (600, 500);
+            browser.setFileName ("sound.wav");
+            check (chooser, "file chooser", p.panelAlt);   // mostly its list
+        }
+
+        /** Selected text in every text box reads on its selection. The Speech page's box keeps its
+            text selected after speaking; any box can hold a selection the user made. Last: it puts
+            text into the empty boxes. */
+        void selectedTextInEveryTextBox (std::vector<std::string>& failures)
+        {
+            const auto check = [&] (juce::Component& root, const juce::String& where)
+            {
+                std::vector<juce::TextEditor*> editors;
+                collectEditors (root, editors);
+                for (auto* editor : editors)
+                {
+                    if (editor->isEmpty())
+                        editor->setText ("Selected words", false);
+                    editor->selectAll();
+                }
+
+                const auto image = render (root);
+                for (auto* editor : editors)
+                {
+                    // Where the selected characters are: the selection's fill with the text on it.
+                    const auto area = root.getLocalArea (editor, editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds())
+                                          .getIntersection (shownArea (root, *editor));
+                    if (area.getWidth() < 4 || area.getHeight() < 4)
+                        continue;
+                    const auto r = read (image, area);
+                    if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
+                        failures.push_back ((where + ": \"" + editor->getText().substring (0, 40) + "\" selected, "
+                                             + r.text.toDisplayString (false) + " on " + r.background.toDisplayString (false)
+                                             + " (" + juce::String (ratio, 2) + ":1)").toStdString());
+                }
+            };
+
+            for (int page = 0; page < 8; ++page)
+                check (showPage (page), pageNames[page]);
+            check (*main, "Window");   // the search box
+        }
+
+    private:
+        std::optional<tezmo::test::FreshWorkingDirectory> work;
     };
-
-    for (int page = 0; page < 8; ++page)
-        check (showPage (page), pageNames[page]);
-    check (*main, "Window");   // the search box
-
-    EXPECT_TRUE (failures.empty()) << lines (failures);
 }
 
-TEST_P (ThemeContrastTest, PianoKeysStandOutFromThePageAndShowWhenPressed)
+// Every row on each of the theme's two windows. Rows run in this order on one window: each leaves
+// the window as the next one expects it.
+TEST_P (ThemeContrast, EveryTextKeyDialogAndSelectionStandsOutAtStartAndLive)
 {
-    switchToTheThemeUnderTest();
-    auto& page = showPage (5);
-    auto& keys = access->synthPage().pianoKeys;
-    ASSERT_EQ (keys.size(), 13u);
-
-    // Per key: a point of its body clear of other keys, a point of its bottom edge above it, and
-    // what lies just below the key (the page under a white key, a white key under a black one).
-    struct Probe
-    {
-        juce::Point<int> body, edge, below;
-    };
-    std::vector<Probe> probes;
-    for (auto& key : keys)
-    {
-        const auto b = page.getLocalArea (key.get(), key->getLocalBounds());
-        // A black key straddles the gap between two white keys: probe its left half.
-        const int x = key->isBlack ? b.getX() + b.getWidth() / 4 : b.getCentreX();
-        probes.push_back ({ { x, key->isBlack ? b.getCentreY() : b.getY() + b.getHeight() * 4 / 5 },
-                            { x, b.getBottom() - 1 }, { x, b.getBottom() + 3 } });
-    }
-
-    const auto atRest = render (page);
-    for (auto& key : keys)
-        key->setState (juce::Button::buttonDown);
-    const auto pressed = render (page);
-    for (auto& key : keys)
-        key->setState (juce::Button::buttonNormal);
-
-    std::vector<std::string> failures;
-    for (size_t i = 0; i < keys.size(); ++i)
-    {
-        const auto& p = probes[i];
-        const auto note = tezmo::SynthKeyboard::pianoKeyTable()[i].note;
-        const auto below = atRest.getPixelAt (p.below.x, p.below.y);
-        const auto body = atRest.getPixelAt (p.body.x, p.body.y);
-        // Its body, or at least its outline, marks the key off from what is around it.
-        const auto standing = juce::jmax (contrast (body, below), contrast (atRest.getPixelAt (p.edge.x, p.edge.y), below));
-        if (standing < 3.0)
-            failures.push_back ((note + ": " + body.toDisplayString (false) + " on " + below.toDisplayString (false)
-                                 + " (" + juce::String (standing, 2) + ":1)").toStdString());
-
-        // Told apart at a glance, by hue or by lightness.
-        const auto down = pressed.getPixelAt (p.body.x, p.body.y);
-        if (const auto difference = tezmo::ThemePalette::colourDifference (down, body); difference < 20.0)
-            failures.push_back ((note + " pressed: " + down.toDisplayString (false) + " against "
-                                 + body.toDisplayString (false) + " at rest (colour difference "
-                                 + juce::String (difference, 1) + ")").toStdString());
-    }
-    EXPECT_TRUE (failures.empty()) << lines (failures);
-}
-
-TEST_P (ThemeContrastTest, DialogsAndTheFileChooserTakeTheThemesColours)
-{
-    switchToTheThemeUnderTest();
-    const auto& p = tezmo::ThemePalette::getCurrent();
-    std::vector<std::string> failures;
-    // In the theme's colours, not the framework's dark box, and every text readable on them.
-    const auto check = [&] (juce::Component& box, const juce::String& what, juce::uint32 expectedFill)
-    {
-        const auto fill = read (render (box), box.getLocalBounds().reduced (4)).background;
-        if (fill != juce::Colour (expectedFill))
-            failures.push_back ((what + " is " + fill.toDisplayString (false) + ", not the theme's "
-                                 + juce::Colour (expectedFill).toDisplayString (false)).toStdString());
-        for (auto& f : unreadableTexts (box, what))
-            failures.push_back (std::move (f));
+    using Row = void (ThemeContrast::*) (std::vector<std::string>&);
+    const std::pair<const char*, Row> rows[] = {
+        { "every text of every page", &ThemeContrast::everyTextOfEveryPage },
+        { "piano keys", &ThemeContrast::pianoKeys },
+        { "dialogs and the file chooser", &ThemeContrast::dialogsAndTheFileChooser },
+        { "selected text in every text box", &ThemeContrast::selectedTextInEveryTextBox },
     };
 
-    // Each kind as the user meets it, one at a time.
-    auto& dialogs = access->dialogs();
-    dialogs.promptText ("Save FX Preset", "Name this preset:", "Preset", "Save", "Cancel", {});
-    dialogs.askOkCancel (juce::MessageBoxIconType::WarningIcon, "Delete Preset", "Delete it?", "Delete", "Cancel", {});
-    dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, "tezmo", "A note.", "OK");
-    for (const auto* what : { "message", "question", "prompt" })
+    for (const bool atStart : { true, false })
     {
-        auto* window = dialogs.getPendingWindow();
-        ASSERT_NE (window, nullptr) << what;
-        check (*window, what, p.panel);
-        dialogs.answer (0);
+        const auto window = std::string (GetParam()) + (atStart ? ", at start" : ", live");
+        SCOPED_TRACE (window);
+        if (openWindow (atStart))
+        {
+            for (const auto& [name, row] : rows)
+            {
+                SCOPED_TRACE (name);
+                std::vector<std::string> failures;
+                (this->*row) (failures);
+                EXPECT_TRUE (failures.empty()) << window << ", " << name << ":\n" << lines (failures);
+            }
+        }
+        closeWindow();
     }
-
-    // The file chooser the framework builds where the desktop offers none of its own.
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    juce::WildcardFileFilter filter ("*.wav", "*", {});
-    juce::FileBrowserComponent browser (flags, juce::File::getCurrentWorkingDirectory(), &filter, nullptr);
-    juce::FileChooserDialogBox chooser ("Choose a sound", {}, browser, false,
-                                        browser.findColour (juce::AlertWindow::backgroundColourId));
-    chooser.setSize (600, 500);
-    browser.setFileName ("sound.wav");
-    check (chooser, "file chooser", p.panelAlt);   // mostly its list
-
-    EXPECT_TRUE (failures.empty()) << lines (failures);
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ThemeContrastTest,
-                          ::testing::Combine (::testing::ValuesIn (builtInThemes), ::testing::Bool()),
-                          [] (const ::testing::TestParamInfo<ContrastCase>& info)
-                          {
-                              std::string name;
-                              for (const char* p = std::get<0> (info.param); *p != 0; ++p)
-                                  if (std::isalnum ((unsigned char) *p))
-                                      name += *p;
-                              return name + (std::get<1> (info.param) ? "_AtStart" : "_Live");
-                          });
+INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ThemeContrast, ::testing::ValuesIn (builtInThemes), caseName);
 
 //==============================================================================
 namespace

@@ -22,14 +22,7 @@ namespace
     class ThemeStartupTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            turn = std::make_unique<tezmo::test::e2e::MachineWideTurn>();
-            const auto server = "tezmo-theme-none-" + std::to_string (::getpid());
-            ::setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
-            ::setenv ("JACK_NO_START_SERVER", "1", 1);
-            display = std::make_unique<tezmo::test::XvfbDisplay>();
-        }
+        static void SetUpTestSuite() { display = std::make_unique<tezmo::test::XvfbDisplay>(); }
 
         void SetUp() override { tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette(); }
         void TearDown() override { tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette(); }
@@ -41,7 +34,6 @@ namespace
             return main;
         }
 
-        static inline std::unique_ptr<tezmo::test::e2e::MachineWideTurn> turn;
         static inline std::unique_ptr<tezmo::test::XvfbDisplay> display;
         tezmo::test::FreshWorkingDirectory work;
     };

@@ -8,7 +8,6 @@
 #include "App/SaveStore.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
-#include "PainterTestUtil.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/RgbSettings.h"
 #include "Themes/ThemeManager.h"
@@ -36,7 +35,6 @@ namespace
 
         ~ThemesRig() { themes.shutdown(); }
 
-        painter_test::NoStrayDisplay noStrayDisplay;
         juce::File themesFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("mods/themes");
         tezmo::SaveStore saveStore;
         tezmo::ui::LookAndFeel lookAndFeel;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "PainterTestUtil.h"
+#include "PumpUntil.h"
 #include "Speech/TtsPage.h"
 
 using tezmo::ui::TtsPage;
@@ -38,7 +39,6 @@ namespace
             return spoken;
         }
 
-        painter_test::NoStrayDisplay noDisplay;
         tezmo::SoundboardEngine board;
         tezmo::TtsEngine tts { board };
         std::unique_ptr<TtsPage> page;
@@ -83,9 +83,7 @@ TEST_F (TtsPageTest, SpeakQueuesTrimmedTextSelectsItAndSkipsBlankText)
     // Return in the box speaks too (the box delivers it through the message loop).
     page->textBox.setText ("  hello there ");
     page->textBox.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! textDone.wait (0) && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return textDone.wait (0); }));
     EXPECT_EQ (page->textBox.getHighlightedRegion(), juce::Range<int> (0, 14));
     EXPECT_EQ (spokenTexts(), juce::StringArray { "hello there" }); // the blank text never reached the queue
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 // A private X server for tests that need a display: starts its own Xvfb on a free display
-// number, points DISPLAY at it while alive, and stops it when destroyed. Xvfb's log goes to
-// "xvfb.log" in the working directory.
+// number, points DISPLAY at it while alive, and stops it when destroyed, pointing DISPLAY back
+// where it was (the test process's display that nobody runs, see TestEnvironment.h). Xvfb's log
+// goes to "xvfb.log" in the working directory.
 
 #include <JuceHeader.h>
+
+#include "TestEnvironment.h"
 
 #include <cerrno>
 #include <csignal>
@@ -30,9 +33,9 @@ public:
         if (const char* old = std::getenv ("DISPLAY"))
             previousDisplay = old;
 
-        // Display numbers are picked at random from 100 up, never the lowest free one: a test
-        // process without DISPLAY lets the framework connect to ":0", and a test server there
-        // that goes away would take that process down with it.
+        // Display numbers are picked at random from 100 up, never the lowest free one: a process
+        // without DISPLAY (not a test's, whose main points it elsewhere) lets the framework
+        // connect to ":0", and a test server there that goes away would take it down with it.
         juce::Random random;
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -53,10 +56,8 @@ public:
 
     ~XvfbDisplay()
     {
-        if (previousDisplay.empty())
-            ::unsetenv ("DISPLAY");
-        else
-            ::setenv ("DISPLAY", previousDisplay.c_str(), 1);
+        // Never left unset: the framework would then connect to ":0".
+        ::setenv ("DISPLAY", previousDisplay.empty() ? displayNobodyRuns().c_str() : previousDisplay.c_str(), 1);
 
         stop();
     }
