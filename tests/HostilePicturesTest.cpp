@@ -24,7 +24,6 @@ using namespace tezmo;
 
 TEST (HostilePictures, EveryReaderFallsBackUnderAnyName)
 {
-    painter_test::NoStrayDisplay noStrayDisplay;   // cursors would open a display; none is needed
     test::FreshWorkingDirectory work;
     const auto themes = work.folder.getChildFile ("themes");
     themes.createDirectory();
