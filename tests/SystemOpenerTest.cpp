@@ -30,10 +30,12 @@ namespace
             folder.deleteRecursively();
         }
 
-        // The recorded arguments once the stand-in has finished.
+        // The recorded arguments once the stand-in has finished: it renames its record into place
+        // when done, so the file appears whole. Bounded for a loaded machine, returns at once.
         juce::StringArray arguments()
         {
-            for (int i = 0; i < 5000 && ! log.existsAsFile(); ++i)
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            while (! log.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (2);
             juce::StringArray lines;
             lines.addLines (log.loadFileAsString());
