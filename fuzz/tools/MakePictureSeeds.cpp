@@ -43,7 +43,9 @@ namespace
         return spec;
     }
 
-    Bmp paletted (int bits, int width, int height)
+    // A BMP of the given form whose samples come from sampleAt (index).
+    template <typename SampleAt>
+    Bmp bmpOf (int bits, int width, int height, SampleAt sampleAt)
     {
         Bmp spec;
         spec.width = width;
@@ -51,25 +53,23 @@ namespace
         spec.bits = (std::uint16_t) bits;
         std::vector<std::uint32_t> samples;
         for (int i = 0; i < width * height; ++i)
-            samples.push_back ((std::uint32_t) (i % (1 << bits)));
+            samples.push_back (sampleAt (i));
+        spec.pixels = bmpRows (width, height, bits, samples);
+        return spec;
+    }
+
+    Bmp paletted (int bits, int width, int height)
+    {
+        auto spec = bmpOf (bits, width, height, [bits] (int i) { return (std::uint32_t) (i % (1 << bits)); });
         for (int i = 0; i < (1 << bits) && i < 16; ++i)
             spec.palette.push_back ((std::uint32_t) i * 0x100f07u);
         spec.coloursUsed = (std::uint32_t) spec.palette.size();
-        spec.pixels = bmpRows (width, height, bits, samples);
         return spec;
     }
 
     Bmp direct (int bits, int width, int height)
     {
-        Bmp spec;
-        spec.width = width;
-        spec.height = height;
-        spec.bits = (std::uint16_t) bits;
-        std::vector<std::uint32_t> samples;
-        for (int i = 0; i < width * height; ++i)
-            samples.push_back ((std::uint32_t) i * 0x01030507u);
-        spec.pixels = bmpRows (width, height, bits, samples);
-        return spec;
+        return bmpOf (bits, width, height, [] (int i) { return (std::uint32_t) i * 0x01030507u; });
     }
 }
 
