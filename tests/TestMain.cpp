@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "TestEnvironment.h"
 #include "UI/SupportPopup.h"
@@ -45,7 +46,10 @@ int main (int argc, char** argv)
         tezmo::ui::SupportPopupWindow::placeOnDesktop = false;
         result = RUN_ALL_TESTS();
     }
+    // The chat-client tests leave their peers' sockets behind, which the framework's recursive
+    // delete does not remove, so the standard library's does it.
+    std::error_code ignored;
     if (std::getenv ("TEZMO_KEEP_TEST_DIRS") == nullptr)
-        root.deleteRecursively();
+        std::filesystem::remove_all (pattern, ignored);
     return result;
 }
