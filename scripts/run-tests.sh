@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds tezmo with its tests and benchmarks (installing what they need) and runs every test.
 # The end-to-end tests start their own virtual display and JACK server.
-# Then a second build, with clang, AddressSanitizer and UndefinedBehaviorSanitizer, runs the whole
+# Then a second build, with AddressSanitizer and UndefinedBehaviorSanitizer, runs the whole
 # suite again together with a fixed number of runs of every fuzz target (see fuzz/).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 tezmo_install_packages packages-build.txt packages-test.txt
