@@ -5,10 +5,11 @@ TEZMO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TEZMO_BUILD="${TEZMO_BUILD:-$TEZMO_ROOT/build}"
 
 # The compiler cache keys on paths relative to the checkout, so a clone in another folder (as CI
-# makes) finds what an earlier build compiled; the precompiled headers are cached too.
+# makes) finds what an earlier build compiled; files that use a precompiled header are keyed on
+# the checksum written beside it (scripts/ccache-compile) rather than on the header itself.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$TEZMO_ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime,pch_external_checksum}"
 
 tezmo_install_packages() {
     local missing=()
