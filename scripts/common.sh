@@ -9,7 +9,8 @@ TEZMO_BUILD="${TEZMO_BUILD:-$TEZMO_ROOT/build}"
 # the checksum written beside it (scripts/ccache-compile) rather than on the header itself.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$TEZMO_ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime,pch_external_checksum}"
+export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 tezmo_install_packages() {
     local missing=()
