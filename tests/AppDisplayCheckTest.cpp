@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "E2EFixture.h"
+#include "TestPaths.h"
 
 using namespace tezmo::test::e2e;
 

@@ -4,6 +4,7 @@
 #include "E2EFixture.h"
 #include "TestSignals.h"
 #include "XvfbDisplay.h"
+#include "TestPaths.h"
 
 using namespace tezmo::test::e2e;
 

@@ -8,6 +8,7 @@
 #include "OwnWindowManager.h"
 #include "TestImages.h"
 #include "XvfbDisplay.h"
+#include "TestPaths.h"
 
 // The real program started and closed through a real window manager, several times, over working
 // folders that have been lived in: saved sounds, a long startup sound, a background picture, many

@@ -14,6 +14,7 @@
 #include "Platform/SafeFiles.h"
 #include "Platform/ModLibraryFiles.h"
 #include "TestMods.h"
+#include "TestPaths.h"
 
 using tezmo::test::pumpUntil;
 

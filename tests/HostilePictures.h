@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PictureFiles.h"
+#include "TestPaths.h"
 
 namespace tezmo::test
 {

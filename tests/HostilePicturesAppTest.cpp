@@ -9,6 +9,7 @@
 #include "E2EFixture.h"
 #include "HostilePictures.h"
 #include "XvfbDisplay.h"
+#include "TestPaths.h"
 
 using namespace tezmo::test::e2e;
 

@@ -8,6 +8,7 @@
 #include "App/SaveStore.h"
 #include "MainComponentTestAccess.h"
 #include "WorkFiles.h"
+#include "TestPaths.h"
 
 // The main component is built whole and started in one step: construction starts nothing, so a
 // message loop run during it (the application's splash may run one at every step) hands nothing

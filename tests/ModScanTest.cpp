@@ -15,6 +15,7 @@
 #include "PumpUntil.h"
 #include "TestMods.h"
 #include "Visualizers/VisualizerPage.h"
+#include "TestPaths.h"
 
 namespace
 {

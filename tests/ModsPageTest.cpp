@@ -7,6 +7,7 @@
 #include "ModsControllerFixture.h"
 #include "Mods/ModsPage.h"
 #include "TestMods.h"
+#include "TestPaths.h"
 
 using tezmo::test::pumpUntil;
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Mods/AudioMods.h"
+#include "TestPaths.h"
 
 namespace tezmo::test
 {
