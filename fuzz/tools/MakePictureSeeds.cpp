@@ -184,23 +184,21 @@ int main (int argc, char** argv)
         spec.coloursUsed = 0x40000000;
         write ("bmp_palette_count_huge.bmp", bmpFile (spec));
     }
+    // Bit fields whose masks overlap, reach past the pixel, or are not one run of bits.
+    struct Masks
     {
-        auto spec = direct (32, 2, 2);
-        spec.compression = 3;
-        spec.masks = { 0x00ff0000, 0x0000ff00, 0x0000ffff };
-        write ("bmp_masks_overlap.bmp", bmpFile (spec));
-    }
+        const char* name;
+        int bits;
+        std::vector<std::uint32_t> masks;
+    };
+    for (const auto& [name, bits, masks] : { Masks { "bmp_masks_overlap.bmp", 32, { 0x00ff0000, 0x0000ff00, 0x0000ffff } },
+                                             Masks { "bmp_mask_outside_pixel.bmp", 16, { 0xf800, 0x07e0, 0x1f0000 } },
+                                             Masks { "bmp_mask_not_one_run.bmp", 32, { 0x00f0f000, 0x0000000f, 0xff000000 } } })
     {
-        auto spec = direct (16, 2, 2);
+        auto spec = direct (bits, 2, 2);
         spec.compression = 3;
-        spec.masks = { 0xf800, 0x07e0, 0x1f0000 };
-        write ("bmp_mask_outside_pixel.bmp", bmpFile (spec));
-    }
-    {
-        auto spec = direct (32, 2, 2);
-        spec.compression = 3;
-        spec.masks = { 0x00f0f000, 0x0000000f, 0xff000000 };
-        write ("bmp_mask_not_one_run.bmp", bmpFile (spec));
+        spec.masks = masks;
+        write (name, bmpFile (spec));
     }
     {
         auto spec = direct (24, 2, 2);
