@@ -5,6 +5,8 @@
 
 #include <JuceHeader.h>
 
+#include "../tests/SystemTempFolder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,8 +22,7 @@ inline const juce::File& folder()
 {
     static std::string pattern;
     static const juce::File dir = [] {
-        const char* systemTemp = std::getenv ("TMPDIR");
-        pattern = std::string (systemTemp != nullptr && systemTemp[0] == '/' ? systemTemp : "/tmp") + "/tezmo-fuzz-XXXXXX";
+        pattern = tezmo::test::systemTempFolder() + "/tezmo-fuzz-XXXXXX";
         if (::mkdtemp (pattern.data()) == nullptr)
             std::abort();
         ::setenv ("TMPDIR", pattern.c_str(), 1);

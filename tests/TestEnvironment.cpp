@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "SystemTempFolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,14 +60,11 @@ bool useOwnEnvironment (const juce::File& root)
 
 OwnProcessFolder::OwnProcessFolder (const char* prefix)
 {
-    // A run that points TMPDIR at a folder of its own finds there all that its processes leave.
-    const char* systemTemp = std::getenv ("TMPDIR");
-    if (systemTemp == nullptr || systemTemp[0] != '/')
-        systemTemp = "/tmp";
-    path = std::string (systemTemp) + "/" + prefix + "-XXXXXX";
+    const auto systemTemp = systemTempFolder();
+    path = systemTemp + "/" + prefix + "-XXXXXX";
     if (::mkdtemp (path.data()) == nullptr)
     {
-        std::fprintf (stderr, "%s: cannot create a folder in %s: %s\n", prefix, systemTemp, std::strerror (errno));
+        std::fprintf (stderr, "%s: cannot create a folder in %s: %s\n", prefix, systemTemp.c_str(), std::strerror (errno));
         path.clear();
         return;
     }

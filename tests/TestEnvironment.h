@@ -17,7 +17,7 @@ namespace tezmo::test
     could not be made. */
 bool useOwnEnvironment (const juce::File& root);
 
-/** A folder of the process's own, made in the system temp folder ($TMPDIR when it names one),
+/** A folder of the process's own, made in the system temp folder (see SystemTempFolder.h),
     holding the folders useOwnEnvironment points at, "tmp", which becomes TMPDIR, and "work",
     which becomes the working directory. Removed with everything in it when destroyed, unless
     TEZMO_KEEP_TEST_DIRS is set. Made first thing in main(): it reads and sets the environment. */
