@@ -5,25 +5,29 @@
 
 #include <JuceHeader.h>
 
+#include "../tests/SystemTempFolder.h"
+
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace tezmo::fuzz
 {
 
-/** This process's own folder (mode 0700, random name), removed at exit; also its TMPDIR. The
-    working directory stays where the fuzzer was started, which is where it writes its findings. */
+/** This process's own folder (mode 0700, random name) in the system temp folder ($TMPDIR when it
+    names one), removed at exit; also its TMPDIR. The working directory stays where the fuzzer was
+    started, which is where it writes its findings. */
 inline const juce::File& folder()
 {
-    static char pattern[] = "/tmp/tezmo-fuzz-XXXXXX";
+    static std::string pattern;
     static const juce::File dir = [] {
-        const char* made = ::mkdtemp (pattern);
-        if (made == nullptr)
+        pattern = tezmo::test::systemTempFolder() + "/tezmo-fuzz-XXXXXX";
+        if (::mkdtemp (pattern.data()) == nullptr)
             std::abort();
-        ::setenv ("TMPDIR", made, 1);
+        ::setenv ("TMPDIR", pattern.c_str(), 1);
         std::atexit ([] { juce::File (pattern).deleteRecursively(); });
-        return juce::File (made);
+        return juce::File (pattern);
     }();
     return dir;
 }

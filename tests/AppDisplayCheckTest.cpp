@@ -4,18 +4,42 @@
 #include "E2EFixture.h"
 #include "TestPaths.h"
 
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace tezmo::test::e2e;
 
 namespace
 {
-    /** A display number no X server answers on: neither its socket nor its lock file exists. */
+    /** True when an X server listens on the display's socket in the abstract namespace, where the
+        tests' servers listen (see XvfbDisplay.h) and other servers too. */
+    bool answersOnAbstractSocket (const juce::String& number)
+    {
+        const auto name = ("/tmp/.X11-unix/X" + number).toStdString();
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy (address.sun_path + 1, name.data(), name.size());
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool answers = fd >= 0
+            && ::connect (fd, reinterpret_cast<const sockaddr*> (&address),
+                          (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + name.size())) == 0;
+        if (fd >= 0)
+            ::close (fd);
+        return answers;
+    }
+
+    /** A display number no X server answers on: neither its sockets nor its lock file exists. */
     std::string displayNobodyRuns()
     {
         juce::Random random;
         for (;;)
         {
             const auto number = juce::String (200 + random.nextInt (30000));
-            if (! juce::File ("/tmp/.X11-unix/X" + number).exists() && ! juce::File ("/tmp/.X" + number + "-lock").exists())
+            if (! juce::File ("/tmp/.X11-unix/X" + number).exists() && ! juce::File ("/tmp/.X" + number + "-lock").exists()
+                && ! answersOnAbstractSocket (number))
                 return (":" + number).toStdString();
         }
     }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -31,6 +32,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -215,6 +217,12 @@ public:
         started = process.start (options);
     }
 
+    ~JackServer()
+    {
+        process.stop();
+        removeClientFutexes();
+    }
+
     const std::string& getName() const noexcept { return name; }
 
     /** A client of this server, once the server accepts one; null when it ended or never did
@@ -238,6 +246,19 @@ public:
     }
 
 private:
+    /** The server keeps each client's wake-up futex in a shared memory file named after the user,
+        the server and the client, and removes it when the client closes; a client still open
+        when the server stops (as when a test takes the devices away) leaves its file behind.
+        The name is this server's alone, so what carries it is ours to remove. */
+    void removeClientFutexes() const
+    {
+        const auto prefix = "jack_sem." + std::to_string (::getuid()) + "_" + name + "_";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator ("/dev/shm", error))
+            if (entry.path().filename().string().rfind (prefix, 0) == 0)
+                ::shm_unlink (entry.path().filename().c_str());
+    }
+
     std::string name;
     ChildProcess process;
     bool started = false;

@@ -7,9 +7,12 @@
 #include <JuceHeader.h>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
 #include <string>
-#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tezmo::test::e2e
@@ -18,18 +21,53 @@ namespace tezmo::test::e2e
 /** Runs of the program take turns across the whole machine. A JACK client's notification socket
     is named after the client and the user only, not the server, and the program always opens
     clients of the same names, even while it looks for a server that is not there: two runs at
-    once, each with its own server, break each other's connection. The lock is the kernel's, so
-    a crashed test releases it. The suites that take it are named in tests/CMakeLists.txt, so that
-    ctest does not run two of them side by side. */
+    once, each with its own server, break each other's connection. The suites that take the turn
+    are named in tests/CMakeLists.txt, so that ctest does not run two of them side by side.
+
+    The turn is a listening socket in the abstract namespace: only one process can hold the name,
+    no file is left anywhere, and the kernel frees it when the holder ends, crashed or not. A
+    process that finds the name taken queues a connection there, which is never accepted, and
+    sleeps until the holder's socket goes and hangs up on it. */
 class MachineWideTurn
 {
 public:
     MachineWideTurn()
     {
-        const auto path = "/tmp/tezmo-e2e-" + std::to_string (::getuid()) + ".lock";
-        fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR) {}
+        const auto name = "tezmo-e2e-turn-" + std::to_string (::getuid());
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy (address.sun_path + 1, name.data(), name.size()); // a leading NUL: abstract
+        const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + name.size());
+        const auto* at = reinterpret_cast<const sockaddr*> (&address);
+
+        for (;;)
+        {
+            fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            if (::bind (fd, at, length) == 0)
+            {
+                ::listen (fd, 64);
+                return;
+            }
+            const int error = errno;
+            ::close (fd);
+            fd = -1;
+            if (error != EADDRINUSE)
+                return;
+
+            // Refused while the holder is between its bind and its listen, or after it let go:
+            // then the next bind tells.
+            const int waiter = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (waiter < 0)
+                return;
+            if (::connect (waiter, at, length) == 0)
+            {
+                pollfd hangUp { waiter, POLLIN, 0 };
+                while (::poll (&hangUp, 1, -1) < 0 && errno == EINTR) {}
+            }
+            ::close (waiter);
+        }
     }
 
     ~MachineWideTurn()

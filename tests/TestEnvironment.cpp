@@ -1,6 +1,11 @@
 #include "TestEnvironment.h"
+#include "SystemTempFolder.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +43,12 @@ bool useOwnEnvironment (const juce::File& root)
     set ("PIPEWIRE_REMOTE", runtime.getChildFile ("no-pipewire").getFullPathName());
     set ("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.getChildFile ("no-bus").getFullPathName());
 
+    // The framework asks gsettings for the desktop's scale and theme and does not wait long for
+    // the answer. With the dconf backend the child creates $XDG_RUNTIME_DIR/dconf/user, on a busy
+    // machine after this process has removed its folders; the memory backend answers the
+    // defaults and writes nothing, however late.
+    set ("GSETTINGS_BACKEND", "memory");
+
     // The user's own settings (fonts, sound configuration, speech data in the home folder) stay out.
     const auto home = root.getChildFile ("home");
     set ("HOME", home.getFullPathName());
@@ -45,6 +56,39 @@ bool useOwnEnvironment (const juce::File& root)
         ::unsetenv (name);
 
     return makePrivateFolder (runtime) && makePrivateFolder (home);
+}
+
+OwnProcessFolder::OwnProcessFolder (const char* prefix)
+{
+    const auto systemTemp = systemTempFolder();
+    path = systemTemp + "/" + prefix + "-XXXXXX";
+    if (::mkdtemp (path.data()) == nullptr)
+    {
+        std::fprintf (stderr, "%s: cannot create a folder in %s: %s\n", prefix, systemTemp.c_str(), std::strerror (errno));
+        path.clear();
+        return;
+    }
+
+    const auto root = getRoot();
+    const auto tmp = root.getChildFile ("tmp");
+    const auto work = root.getChildFile ("work");
+    if (! useOwnEnvironment (root) || ! tmp.createDirectory().wasOk() || ! work.createDirectory().wasOk())
+    {
+        std::fprintf (stderr, "%s: cannot create the folders in %s\n", prefix, path.c_str());
+        return;
+    }
+    set ("TMPDIR", tmp.getFullPathName());
+    work.setAsCurrentWorkingDirectory();
+    ready = true;
+}
+
+OwnProcessFolder::~OwnProcessFolder()
+{
+    // The chat-client tests leave their peers' sockets behind, which the framework's recursive
+    // delete does not remove, so the standard library's does it.
+    std::error_code ignored;
+    if (! path.empty() && std::getenv ("TEZMO_KEEP_TEST_DIRS") == nullptr)
+        std::filesystem::remove_all (path, ignored);
 }
 
 const std::string& displayNobodyRuns()

@@ -12,9 +12,32 @@ namespace tezmo::test
 {
 
 /** Points DISPLAY, the sound servers' and the session bus's addresses, JACK_DEFAULT_SERVER,
-    XDG_RUNTIME_DIR and HOME at names nobody runs or at folders inside root, and removes
-    WAYLAND_DISPLAY. False when a folder could not be made. */
+    XDG_RUNTIME_DIR and HOME at names nobody runs or at folders inside root, removes
+    WAYLAND_DISPLAY and keeps desktop settings in memory (GSETTINGS_BACKEND). False when a folder
+    could not be made. */
 bool useOwnEnvironment (const juce::File& root);
+
+/** A folder of the process's own, made in the system temp folder (see SystemTempFolder.h),
+    holding the folders useOwnEnvironment points at, "tmp", which becomes TMPDIR, and "work",
+    which becomes the working directory. Removed with everything in it when destroyed, unless
+    TEZMO_KEEP_TEST_DIRS is set. Made first thing in main(): it reads and sets the environment. */
+class OwnProcessFolder
+{
+public:
+    /** prefix names the folder, e.g. "tezmo-test" for /tmp/tezmo-test-Ab12Cd. */
+    explicit OwnProcessFolder (const char* prefix);
+    ~OwnProcessFolder();
+
+    /** False, after a message on the standard error, when a folder could not be made. */
+    bool isReady() const noexcept { return ready; }
+    juce::File getRoot() const { return juce::File (path); }
+
+private:
+    std::string path;
+    bool ready = false;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnProcessFolder)
+};
 
 /** The DISPLAY of a test process that runs no display of its own: a socket path inside its own
     temp folder that nothing creates, so the framework and the X library fail at once. Without

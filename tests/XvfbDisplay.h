@@ -4,6 +4,10 @@
 // number, points DISPLAY at it while alive, and stops it when destroyed, pointing DISPLAY back
 // where it was (the test process's display that nobody runs, see TestEnvironment.h). Xvfb's log
 // goes to "xvfb.log" in the working directory.
+//
+// The server takes no lock file and listens only on its socket in the abstract namespace, which
+// the X library tries first: it leaves nothing in /tmp, even when it is killed, and a display
+// number in use is still refused, as that socket's name is taken.
 
 #include <JuceHeader.h>
 
@@ -85,7 +89,9 @@ private:
         char* argv[] = { const_cast<char*> ("Xvfb"), displayArg.data(),
                          const_cast<char*> ("-displayfd"), const_cast<char*> ("3"),
                          const_cast<char*> ("-screen"), const_cast<char*> ("0"), const_cast<char*> ("1280x1024x24"),
-                         const_cast<char*> ("-nolisten"), const_cast<char*> ("tcp"), nullptr };
+                         const_cast<char*> ("-nolisten"), const_cast<char*> ("tcp"),
+                         const_cast<char*> ("-nolisten"), const_cast<char*> ("unix"),
+                         const_cast<char*> ("-nolock"), nullptr };
 
         const auto spawned = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy (&actions);
