@@ -280,10 +280,13 @@ TEST_F (BoardPageTest, AChosenPictureIsShownUprightOrTheUserHearsItCannotBe)
     };
     Exif exif;
     exif.orientation = 6;
-    auto photo = blocksJpeg (8, exif);
-    const auto upright = write ("phone.jpg", photo);
-    photo.resize (photo.size() / 2);
-    const auto cut = write ("cut.jpg", photo);
+    const auto upright = write ("phone.jpg", blocksJpeg (8, exif));
+    Png png;
+    png.width = png.height = 16;
+    png.rows = Bytes (16 * 16 * 4, 0x80);
+    auto pngBytes = pngFile (png);
+    pngBytes.resize (pngBytes.size() - 20);
+    const auto cut = write ("cut.png", pngBytes);
     const auto tiny = write ("tiny.png", { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H' });
 
     const auto choose = [&] (const juce::File& file)
