@@ -345,15 +345,16 @@ TEST (PictureDecoders, JpegsAreTurnedAsTheirExifOrientationSays)
 
 TEST (PictureDecoders, APhonePhotoShownSmallIsDecodedAtAFractionOfItsSizeAndTurned)
 {
-    // 1536 x 1024 stored, a quarter turn to show: a board picture decodes it at a quarter of its
-    // size (384 x 256, turned), then scales it to 256 pixels on the longer side.
+    // 1560 x 1040 stored, a quarter turn to show: a board picture decodes it at a quarter of its
+    // size (390 x 260, turned a band of rows at a time, the last band short), then scales it to
+    // 256 pixels on the longer side.
     Exif exif;
     exif.orientation = 6;
-    const auto photo = blocksJpeg (512, exif);
+    const auto photo = blocksJpeg (520, exif);
 
     test::AllocationCounter counter;
     const auto image = decodePicture (photo.data(), photo.size(), pictureLimits::boardIcon);
-    EXPECT_LT (counter.largest(), 1536u * 1024 * 4 / 8);
+    EXPECT_LT (counter.largest(), 1560u * 1040 * 4 / 8);
 
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 171, 256));
@@ -365,6 +366,21 @@ TEST (PictureDecoders, APhonePhotoShownSmallIsDecodedAtAFractionOfItsSizeAndTurn
         for (int shift = 0; shift < 32; shift += 8)
             EXPECT_NEAR ((int) ((got >> shift) & 0xff), (int) ((shown[i] >> shift) & 0xff), 4) << "block " << i;
     }
+
+    // Every pixel of the quarter-size decode lands where a quarter turn clockwise takes it, the
+    // short last band's too: stored (x, y) is shown at (260 - 1 - y, x).
+    auto quarter = pictureLimits::boardIcon;
+    quarter.scaleDownToSide = 390;
+    const auto stored = blocksJpeg (520, {});
+    const auto asStored = decodePicture (stored.data(), stored.size(), quarter);
+    const auto turned = decodePicture (photo.data(), photo.size(), quarter);
+    ASSERT_EQ (asStored.getBounds(), juce::Rectangle<int> (0, 0, 390, 260));
+    ASSERT_EQ (turned.getBounds(), juce::Rectangle<int> (0, 0, 260, 390));
+    int misplaced = 0;
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 390; ++x)
+            misplaced += asStored.getPixelAt (x, y) != turned.getPixelAt (260 - 1 - y, x) ? 1 : 0;
+    EXPECT_EQ (misplaced, 0);
 }
 
 TEST (PictureDecoders, RefusedFormsAndHostileFilesGiveNoPicture)

@@ -134,23 +134,37 @@ namespace
         }
     }
 
-    // One decoded row of RGBA pixels put where the orientation takes it: a row, or a column,
-    // walked either way.
-    void placeRow (const JpegJob& job, const RgbaCanvas& canvas, const juce::uint8* row, int y) noexcept
+    // A turned picture is read a band of rows at a time: turned a quarter, the band's rows are
+    // neighbouring columns, so pixel by pixel the band fills whole stretches of the canvas's rows.
+    // Placed a row at a time, each pixel landed in another row, and a phone photo took twice as
+    // long to decode turned as not; this way about a third longer.
+    constexpr int bandRows = 16;
+
+    // The band's decoded RGBA rows put where the orientation takes them. Where a stored pixel
+    // goes is affine in x and y, so three positions give every other.
+    void placeBand (const JpegJob& job, const RgbaCanvas& canvas, const juce::uint8* band, int firstRow, int rows) noexcept
     {
         const int width = (int) job.storedWidth, height = (int) job.storedHeight;
-        const auto first = shownPosition (job.orientation, 0, y, width, height);
-        const auto next = shownPosition (job.orientation, 1, y, width, height);
+        const auto origin = shownPosition (job.orientation, 0, 0, width, height);
+        const auto alongRow = shownPosition (job.orientation, 1, 0, width, height);
+        const auto down = shownPosition (job.orientation, 0, 1, width, height);
         const auto stride = (std::ptrdiff_t) canvas.stride;
-        const std::ptrdiff_t start = first.y * stride + first.x * 4;
-        const std::ptrdiff_t step = (next.y - first.y) * stride + (next.x - first.x) * 4;
+        const std::ptrdiff_t start = origin.y * stride + origin.x * 4;
+        const std::ptrdiff_t stepX = (alongRow.y - origin.y) * stride + (alongRow.x - origin.x) * 4;
+        const std::ptrdiff_t stepY = (down.y - origin.y) * stride + (down.x - origin.x) * 4;
+        const auto rowBytes = (size_t) width * 4;
+
         for (int x = 0; x < width; ++x)
-            std::memcpy (canvas.base + start + x * step, row + (size_t) x * 4, 4);
+        {
+            const std::ptrdiff_t column = start + x * stepX;
+            for (int r = 0; r < rows; ++r)
+                std::memcpy (canvas.base + column + (std::ptrdiff_t) (firstRow + r) * stepY, band + (size_t) r * rowBytes + (size_t) x * 4, 4);
+        }
     }
 
-    // A picture shown as stored is decoded straight into the canvas; a turned one row by row
-    // into turnBuffer (a row's worth), each row then put in its place.
-    bool readJpegRows (JpegJob& job, const RgbaCanvas& canvas, juce::uint8* turnBuffer)
+    // A picture shown as stored is decoded straight into the canvas; a turned one into the band
+    // (bandRows rows of the stored width), each band then put in its place.
+    bool readJpegRows (JpegJob& job, const RgbaCanvas& canvas, juce::uint8* band)
     {
         if (setjmp (job.jump) != 0)
             return false;
@@ -162,16 +176,32 @@ namespace
             || job.info.output_components != 4)
             return false;
 
+        const auto rowBytes = (size_t) job.storedWidth * 4;
         while (job.info.output_scanline < job.info.output_height)
         {
             if (stopped (job.stop))
                 return false;
-            const int y = (int) job.info.output_scanline;
-            JSAMPROW row = turnBuffer != nullptr ? turnBuffer : canvas.row (y);
-            if (jpeg_read_scanlines (&job.info, &row, 1) != 1)
-                return false;
-            if (turnBuffer != nullptr)
-                placeRow (job, canvas, turnBuffer, y);
+            const auto first = job.info.output_scanline;
+            if (band == nullptr)
+            {
+                JSAMPROW row = canvas.row ((int) first);
+                if (jpeg_read_scanlines (&job.info, &row, 1) != 1)
+                    return false;
+                continue;
+            }
+
+            JSAMPROW rows[bandRows];
+            const auto count = juce::jmin ((JDIMENSION) bandRows, job.info.output_height - first);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = band + i * rowBytes;
+            for (JDIMENSION read = 0; read < count;)
+            {
+                const auto got = jpeg_read_scanlines (&job.info, rows + read, count - read);
+                if (got == 0)
+                    return false;
+                read += got;
+            }
+            placeBand (job, canvas, band, (int) first, (int) count);
         }
         // Not jpeg_finish_decompress: what follows the last row is not wanted.
         return true;
@@ -365,8 +395,8 @@ juce::Image decodeJpeg (const juce::uint8* data, size_t numBytes, const PictureL
     const int width = (int) job.storedWidth, height = (int) job.storedHeight;
     const bool turned = orientationSwapsSides (job.orientation);
     RgbaCanvas canvas (turned ? height : width, turned ? width : height);
-    std::vector<juce::uint8> turnBuffer (job.orientation != 1 ? (size_t) width * 4 : 0);
-    if (! canvas.isValid() || ! readJpegRows (job, canvas, turnBuffer.empty() ? nullptr : turnBuffer.data()))
+    std::vector<juce::uint8> band (job.orientation != 1 ? (size_t) width * 4 * bandRows : 0);
+    if (! canvas.isValid() || ! readJpegRows (job, canvas, band.empty() ? nullptr : band.data()))
         return {};
     if (job.cmyk)
         cmykToRgba (canvas, job.info.saw_Adobe_marker != 0);
