@@ -194,12 +194,12 @@ namespace
             const auto count = juce::jmin ((JDIMENSION) bandRows, job.info.output_height - first);
             for (JDIMENSION i = 0; i < count; ++i)
                 rows[i] = band + i * rowBytes;
-            for (JDIMENSION read = 0; read < count;)
+            for (JDIMENSION filled = 0; filled < count;)
             {
-                const auto got = jpeg_read_scanlines (&job.info, rows + read, count - read);
+                const auto got = jpeg_read_scanlines (&job.info, rows + filled, count - filled);
                 if (got == 0)
                     return false;
-                read += got;
+                filled += got;
             }
             placeBand (job, canvas, band, (int) first, (int) count);
         }
