@@ -30,6 +30,37 @@ const juce::MemoryBlock& noisePng()
     return png;
 }
 
+/** A 4000 x 3000 photo as a phone stores it (noise over a gradient, at quality 90), made once,
+    with an EXIF segment giving the orientation: 1 as stored, 6 a quarter turn to show. */
+juce::MemoryBlock phoneJpeg (int orientation)
+{
+    static const juce::MemoryBlock jpeg = []
+    {
+        juce::Image image (juce::Image::RGB, 4000, 3000, false, juce::SoftwareImageType());
+        juce::Random random (5);
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) (x / 16), (juce::uint8) (y / 12),
+                                                               (juce::uint8) random.nextInt (256)));
+        }
+        juce::MemoryOutputStream out;
+        juce::JPEGImageFormat format;
+        format.setQuality (0.9f);
+        format.writeImageToStream (image, out);
+        return out.getMemoryBlock();
+    }();
+
+    // APP1 "Exif\0\0", then a little-endian TIFF block whose one entry is the orientation.
+    const juce::uint8 exif[] = { 0xff, 0xe1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                 0x12, 0x01, 3, 0, 1, 0, 0, 0, (juce::uint8) orientation, 0, 0, 0, 0, 0, 0, 0 };
+    juce::MemoryBlock file (jpeg.getData(), 2);
+    file.append (exif, sizeof (exif));
+    file.append (static_cast<const char*> (jpeg.getData()) + 2, jpeg.getSize() - 2);
+    return file;
+}
+
 juce::MemoryBlock hostileGif()
 {
     juce::MemoryBlock data;
@@ -46,6 +77,18 @@ void decodePhotoPng (benchmark::State& state)
     limits.scaleDownToSide = (int) state.range (0);
     for (auto _ : state)
         benchmark::DoNotOptimize (tezmo::decodePicture (png.getData(), png.getSize(), limits));
+}
+
+/** The phone photo as a board picture or cursor (first argument 256: decoded at a quarter of its
+    size, then scaled down to 256) or whole (0), stored as shown (second argument 1) or turned a
+    quarter on the way (6). */
+void decodePhoneJpeg (benchmark::State& state)
+{
+    const auto jpeg = phoneJpeg ((int) state.range (1));
+    auto limits = tezmo::pictureLimits::cursor;
+    limits.scaleDownToSide = (int) state.range (0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (tezmo::decodePicture (jpeg.getData(), jpeg.getSize(), limits));
 }
 
 /** The 52-byte GIF declaring a 4000 x 4000 canvas that its frames barely touch, as a cursor or
@@ -114,6 +157,7 @@ void decodeAnimation (benchmark::State& state)
 } // namespace
 
 BENCHMARK (decodePhotoPng)->Arg (0)->Arg (256)->Unit (benchmark::kMillisecond);
+BENCHMARK (decodePhoneJpeg)->Args ({ 0, 1 })->Args ({ 0, 6 })->Args ({ 256, 1 })->Args ({ 256, 6 })->Unit (benchmark::kMillisecond);
 BENCHMARK (decodeHostileGifStill)->Unit (benchmark::kMillisecond);
 BENCHMARK (decodeHostileGifFrames)->Unit (benchmark::kMillisecond);
 BENCHMARK (decodeAnimation)->Unit (benchmark::kMillisecond);

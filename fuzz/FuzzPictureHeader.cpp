@@ -1,9 +1,10 @@
 // A picture as a cursor, a board picture or the background would read it: the header check,
 // then the decoder of its format (libpng, libjpeg-turbo, giflib, or our own BMP reader, whose
 // calling code is instrumented here), within small limits so that every accepted canvas decodes
-// quickly.
+// quickly. A JPEG's EXIF block is read from whatever its APP1 segments hold.
 
 #include "FuzzInput.h"
+#include "UI/PictureDecoders.h"
 #include "UI/PictureReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -12,6 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     tezmo::GifOutline outline;
     tezmo::outlineGif (data, size, outline);
+
+    const int orientation = tezmo::pictures::jpegOrientation (data, size);
+    if (orientation < 1 || orientation > 8)
+        std::abort();
 
     const bool fits = tezmo::pictureHeaderFits (data, size, limits);
     const auto image = tezmo::decodePicture (data, size, limits);

@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "BackgroundLoading.h"
 #include "FreshWorkingDirectory.h"
+#include "PictureFiles.h"
 #include "TestImages.h"
 #include "Themes/BackgroundLayer.h"
 
@@ -71,6 +72,28 @@ TEST_F (BackgroundLayerTest, StillImagesLoadAsOneFrameWithoutTimer)
     juce::File (bmp).deleteFile();
     EXPECT_EQ (layer.getFrames().size(), 1u);
     EXPECT_EQ (layer.getFileName(), "");
+}
+
+TEST_F (BackgroundLayerTest, APhonePhotoIsShownUpright)
+{
+    // Stored 24 x 16, red green blue over white black yellow, with a quarter turn to show.
+    using namespace tezmo::test::picturefiles;
+    Exif exif;
+    exif.orientation = 6;
+    const auto photo = blocksJpeg (8, exif);
+    const auto path = write ("phone.jpg", juce::MemoryBlock (photo.data(), photo.size()));
+
+    EXPECT_EQ (load (path), "");
+    ASSERT_EQ (layer.getFrames().size(), 1u);
+    EXPECT_EQ (layer.getFrames()[0].getBounds(), juce::Rectangle<int> (0, 0, 16, 24));
+    const auto near = [] (juce::Colour got, juce::Colour want)
+    {
+        return std::abs (got.getRed() - want.getRed()) <= 3 && std::abs (got.getGreen() - want.getGreen()) <= 3
+               && std::abs (got.getBlue() - want.getBlue()) <= 3;
+    };
+    EXPECT_TRUE (near (framePixel (0, 4, 4), juce::Colours::white));
+    EXPECT_TRUE (near (framePixel (0, 12, 4), juce::Colours::red));
+    EXPECT_TRUE (near (framePixel (0, 12, 20), juce::Colours::blue));
 }
 
 TEST_F (BackgroundLayerTest, FailuresReportTheirTextAndLeaveTheLayerEmpty)

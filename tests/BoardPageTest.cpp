@@ -10,6 +10,7 @@
 #include "BoardRig.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
+#include "PictureFiles.h"
 #include "PumpUntil.h"
 #include "App/JsonFiles.h"
 #include "WorkFiles.h"
@@ -266,6 +267,74 @@ TEST_F (BoardPageTest, OnlyEditsRewriteTheSoundboardFile)
     EXPECT_EQ (engine().boardSlots[0][0].name, "Empty"); // loaded "two.wav", then cleared
     EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return page().boardBar.chips[0]->picture.isValid(); }));
     EXPECT_EQ (rig->status, "Slot 1 has no hotkey to remove.");
+}
+
+TEST_F (BoardPageTest, AChosenPictureIsShownUprightOrTheUserHearsItCannotBe)
+{
+    using namespace tezmo::test::picturefiles;
+    const auto write = [] (const juce::String& name, const Bytes& bytes)
+    {
+        const auto file = workFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    };
+    Exif exif;
+    exif.orientation = 6;
+    const auto upright = write ("phone.jpg", blocksJpeg (8, exif));
+    Png png;
+    png.width = png.height = 16;
+    png.rows = Bytes (16 * 16 * 4, 0x80);
+    auto pngBytes = pngFile (png);
+    pngBytes.resize (pngBytes.size() - 20);
+    const auto cut = write ("cut.png", pngBytes);
+    const auto tiny = write ("tiny.png", { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H' });
+
+    const auto choose = [&] (const juce::File& file)
+    {
+        page().chooseBoardPicture (0);
+        ASSERT_TRUE (dialogs().answerFiles ({ file }));
+        waitForWorker();
+    };
+
+    // The phone photo's thumbnail is its centred square turned upright: white over black, red
+    // over green (stored sideways, the left column would be red over white).
+    choose (upright);
+    EXPECT_EQ (dialogs().getPending(), nullptr);
+    const auto& chip = *page().boardBar.chips[0];
+    ASSERT_TRUE (chip.picture.isValid());
+    const auto near = [] (juce::Colour got, juce::Colour want)
+    {
+        return std::abs (got.getRed() - want.getRed()) < 8 && std::abs (got.getGreen() - want.getGreen()) < 8
+               && std::abs (got.getBlue() - want.getBlue()) < 8;
+    };
+    EXPECT_TRUE (near (chip.picture.getPixelAt (1, 1), juce::Colours::white));
+    EXPECT_TRUE (near (chip.picture.getPixelAt (14, 1), juce::Colours::red));
+    EXPECT_TRUE (near (chip.picture.getPixelAt (1, 8), juce::Colours::black));
+
+    // Pictures that cannot be shown are kept as chosen, the chip shows the initial, and the user
+    // is told; also when the same file is chosen again (it is not decoded again).
+    for (const auto& file : { cut, tiny, tiny })
+    {
+        SCOPED_TRACE (file.getFileName());
+        choose (file);
+        EXPECT_EQ (engine().boards[0].icon, file.getFullPathName());
+        EXPECT_FALSE (page().boardBar.chips[0]->picture.isValid());
+        const auto* message = dialogs().getPending();
+        ASSERT_NE (message, nullptr);
+        EXPECT_EQ (message->kind, tezmo::ui::DialogHost::Kind::message);
+        EXPECT_EQ (message->title, "Change Picture");
+        EXPECT_EQ (message->message, "Unsupported or corrupt image file: " + file.getFileName());
+        dialogs().answer (0);
+    }
+
+    // The answer of a decode under way when the page goes is dropped: whatever was posted runs
+    // before a message posted after the page went.
+    page().chooseBoardPicture (0);
+    ASSERT_TRUE (dialogs().answerFiles ({ write ("other.png", { 0x89, 'P', 'N', 'G' }) }));
+    rig.reset();
+    bool answered = false;
+    juce::MessageManager::callAsync ([&] { answered = true; });
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return answered; }));
 }
 
 TEST_F (BoardPageTest, PlaybackDefaultsReachLaterTriggers)

@@ -9,6 +9,7 @@
 #include "AllocationCounter.h"
 #include "PictureFiles.h"
 #include "TestImages.h"
+#include "UI/PictureDecoders.h"
 #include "UI/PictureReader.h"
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ namespace
 
     // Straight (not premultiplied) ARGB.
     constexpr juce::uint32 red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff, white = 0xffffffff,
-                           black = 0xff000000, clear = 0;
+                           black = 0xff000000, yellow = 0xffffff00, clear = 0;
 
     Bytes repeat (const std::vector<std::uint8_t>& samples, int times)
     {
@@ -240,6 +241,146 @@ TEST (PictureDecoders, EachFormReadsToItsPixelsTheRightWayUp)
     const auto halves = halvesJpeg (3, { 255, 0, 0 }, { 0, 0, 255 });
     const auto image = decodePicture (halves.data(), halves.size(), limits);
     expectPixels (image.getClippedImage ({ 0, 8, 16, 8 }), { 16, 8, { blue }, 3 }, "JPEG, bottom half");
+}
+
+// The blocks of blocksJpeg as a picture of side-pixel blocks, given column by column in rows
+// from the top.
+Expected blockPixels (int columns, const std::vector<juce::uint32>& blocks, int side)
+{
+    const int rows = (int) blocks.size() / columns;
+    Expected expected { columns * side, rows * side, {}, 3 };
+    for (int y = 0; y < rows * side; ++y)
+        for (int x = 0; x < columns * side; ++x)
+            expected.pixels.push_back (blocks[(size_t) ((y / side) * columns + x / side)]);
+    return expected;
+}
+
+TEST (PictureDecoders, JpegsAreTurnedAsTheirExifOrientationSays)
+{
+    // The stored blocks, red green blue over white black yellow, as a viewer shows them.
+    struct Case
+    {
+        std::uint16_t orientation;
+        int columns;
+        std::vector<juce::uint32> blocks;
+    };
+    const std::vector<juce::uint32> asStored { red, green, blue, white, black, yellow };
+    const Case cases[] = {
+        { 1, 3, asStored },
+        { 2, 3, { blue, green, red, yellow, black, white } },
+        { 3, 3, { yellow, black, white, blue, green, red } },
+        { 4, 3, { white, black, yellow, red, green, blue } },
+        { 5, 2, { red, white, green, black, blue, yellow } },
+        { 6, 2, { white, red, black, green, yellow, blue } },
+        { 7, 2, { yellow, blue, black, green, white, red } },
+        { 8, 2, { blue, yellow, green, black, red, white } },
+    };
+    for (const auto& c : cases)
+        for (const bool bigEndian : { false, true })
+        {
+            Exif exif;
+            exif.orientation = c.orientation;
+            exif.bigEndian = bigEndian;
+            const auto file = blocksJpeg (8, exif);
+            const auto what = "orientation " + std::to_string (c.orientation) + (bigEndian ? ", big-endian" : "");
+            const auto expected = blockPixels (c.columns, c.blocks, 8);
+            expectPixels (decodePicture (file.data(), file.size(), limits), expected, what.c_str());
+            // The header check sees the canvas as it is shown.
+            int width = 0, height = 0;
+            EXPECT_TRUE (pictures::jpegCanvas (file.data(), file.size(), width, height)) << what;
+            EXPECT_EQ (juce::Point<int> (width, height), juce::Point<int> (expected.width, expected.height)) << what;
+        }
+
+    // The EXIF segment that counts may come after an XMP one.
+    {
+        Exif exif;
+        exif.orientation = 6;
+        const Bytes xmp { 'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 'a', 'd', 'o', 'b', 'e', '.', 'c', 'o', 'm', '/', 0 };
+        const auto file = withApp1 (blocksJpeg (8, exif), xmp);
+        expectPixels (decodePicture (file.data(), file.size(), limits), blockPixels (2, cases[5].blocks, 8), "after XMP");
+    }
+
+    // Anything odd in the first EXIF block: shown as stored, whatever a later one says.
+    const auto exifWith = [] (auto change)
+    {
+        Exif exif;
+        exif.orientation = 6;
+        change (exif);
+        return exifPayload (exifTiff (exif));
+    };
+    const auto cut = [] (Bytes bytes, size_t keep) { bytes.resize (keep); return bytes; };
+    const auto sound = exifWith ([] (Exif&) {});
+    auto unknownOrder = sound;
+    unknownOrder[6] = 'X';
+    Exif turned;
+    turned.orientation = 6;
+    const auto turnedLater = blocksJpeg (8, turned);
+
+    struct Odd
+    {
+        const char* what;
+        Bytes payload;
+    };
+    const Odd odd[] = {
+        { "orientation 0", exifWith ([] (Exif& e) { e.orientation = 0; }) },
+        { "orientation 9", exifWith ([] (Exif& e) { e.orientation = 9; }) },
+        { "the orientation as a LONG", exifWith ([] (Exif& e) { e.orientationType = 4; }) },
+        { "two orientation values", exifWith ([] (Exif& e) { e.orientationCount = 2; }) },
+        { "not 42 after the byte order", exifWith ([] (Exif& e) { e.magic = 43; }) },
+        { "an unknown byte order", unknownOrder },
+        { "the directory past the segment's end", exifWith ([] (Exif& e) { e.directoryOffset = 4000; }) },
+        { "the directory at the block's last byte", exifWith ([] (Exif& e) { e.directoryOffset = 43; }) },
+        { "the directory inside the TIFF header", exifWith ([] (Exif& e) { e.directoryOffset = 4; }) },
+        { "more entries than the segment holds", exifWith ([] (Exif& e) { e.entryCount = 200; }) },
+        { "the segment cut inside the orientation entry", cut (sound, 6 + 8 + 2 + 12 + 6) },
+        { "the segment cut inside the TIFF header", cut (sound, 6 + 7) },
+    };
+    for (const auto& c : odd)
+    {
+        const auto file = withApp1 (turnedLater, c.payload);
+        EXPECT_EQ (pictures::jpegOrientation (file.data(), file.size()), 1) << c.what;
+        expectPixels (decodePicture (file.data(), file.size(), limits), blockPixels (3, asStored, 8), c.what);
+    }
+}
+
+TEST (PictureDecoders, APhonePhotoShownSmallIsDecodedAtAFractionOfItsSizeAndTurned)
+{
+    // 1560 x 1040 stored, a quarter turn to show: a board picture decodes it at a quarter of its
+    // size (390 x 260, turned a band of rows at a time, the last band short), then scales it to
+    // 256 pixels on the longer side.
+    Exif exif;
+    exif.orientation = 6;
+    const auto photo = blocksJpeg (520, exif);
+
+    test::AllocationCounter counter;
+    const auto image = decodePicture (photo.data(), photo.size(), pictureLimits::boardIcon);
+    EXPECT_LT (counter.largest(), 1560u * 1040 * 4 / 8);
+
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 171, 256));
+    const std::vector<juce::uint32> shown { white, red, black, green, yellow, blue };
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const int x = (int) ((i % 2) * 2 + 1) * image.getWidth() / 4, y = (int) ((i / 2) * 2 + 1) * image.getHeight() / 6;
+        const auto got = image.getPixelAt (x, y).getARGB();
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_NEAR ((int) ((got >> shift) & 0xff), (int) ((shown[i] >> shift) & 0xff), 4) << "block " << i;
+    }
+
+    // Every pixel of the quarter-size decode lands where a quarter turn clockwise takes it, the
+    // short last band's too: stored (x, y) is shown at (260 - 1 - y, x).
+    auto quarter = pictureLimits::boardIcon;
+    quarter.scaleDownToSide = 390;
+    const auto stored = blocksJpeg (520, {});
+    const auto asStored = decodePicture (stored.data(), stored.size(), quarter);
+    const auto turned = decodePicture (photo.data(), photo.size(), quarter);
+    ASSERT_EQ (asStored.getBounds(), juce::Rectangle<int> (0, 0, 390, 260));
+    ASSERT_EQ (turned.getBounds(), juce::Rectangle<int> (0, 0, 260, 390));
+    int misplaced = 0;
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 390; ++x)
+            misplaced += asStored.getPixelAt (x, y) != turned.getPixelAt (260 - 1 - y, x) ? 1 : 0;
+    EXPECT_EQ (misplaced, 0);
 }
 
 TEST (PictureDecoders, RefusedFormsAndHostileFilesGiveNoPicture)

@@ -280,6 +280,79 @@ inline Bytes jpegHuffmanTableUsedBeforeDefined()
     return out;
 }
 
+/** The TIFF block of an EXIF segment as a camera writes it: a first directory with the camera's
+    make (its text after the directory) and the orientation. Each field can be set to something
+    odd. */
+struct Exif
+{
+    bool bigEndian = false;
+    std::uint16_t magic = 42;
+    std::uint32_t directoryOffset = 8;
+    int entryCount = -1;                  // -1: the two entries written
+    std::uint16_t orientationType = 3;    // SHORT
+    std::uint32_t orientationCount = 1;
+    std::uint16_t orientation = 1;
+};
+
+inline Bytes exifTiff (const Exif& spec)
+{
+    Bytes out;
+    const auto put = [&] (std::uint32_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back ((std::uint8_t) (v >> (8 * (spec.bigEndian ? bytes - 1 - i : i))));
+    };
+    out.insert (out.end(), 2, spec.bigEndian ? 'M' : 'I');
+    put (spec.magic, 2);
+    put (spec.directoryOffset, 4);
+
+    const std::uint32_t makeOffset = 8 + 2 + 2 * 12 + 4;
+    put (spec.entryCount < 0 ? 2u : (std::uint32_t) spec.entryCount, 2);
+    put (0x010f, 2), put (2, 2), put (6, 4), put (makeOffset, 4);   // make: ASCII, six bytes, at makeOffset
+    put (0x0112, 2), put (spec.orientationType, 2), put (spec.orientationCount, 4);
+    put (spec.orientation, 2), put (0, 2);                          // a SHORT fills the first half
+    put (0, 4);                                                     // no further directory
+    for (const char c : { 'P', 'h', 'o', 'n', 'e', '\0' })
+        out.push_back ((std::uint8_t) c);
+    return out;
+}
+
+/** An APP1 segment's payload: "Exif\0\0" and the TIFF block. */
+inline Bytes exifPayload (const Bytes& tiff)
+{
+    Bytes out { 'E', 'x', 'i', 'f', 0, 0 };
+    out.insert (out.end(), tiff.begin(), tiff.end());
+    return out;
+}
+
+/** The JPEG with an APP1 segment holding the payload put right after its start marker, where
+    cameras put their EXIF segment. */
+inline Bytes withApp1 (const Bytes& jpeg, const Bytes& payload)
+{
+    Bytes out { 0xff, 0xd8, 0xff, 0xe1, (std::uint8_t) ((payload.size() + 2) >> 8), (std::uint8_t) (payload.size() + 2) };
+    out.insert (out.end(), payload.begin(), payload.end());
+    out.insert (out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+/** A picture that shows which way it is turned: 3 by 2 blocks of blockSide pixels, red, green,
+    blue over white, black, yellow, as a JPEG stored that way with the given EXIF block. */
+inline Bytes blocksJpeg (int blockSide, const Exif& exif)
+{
+    static constexpr std::uint8_t colours[2][3][3] = { { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } },
+                                                       { { 255, 255, 255 }, { 0, 0, 0 }, { 255, 255, 0 } } };
+    Jpeg spec;
+    spec.width = 3 * blockSide;
+    spec.height = 2 * blockSide;
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x)
+        {
+            const auto* c = colours[y / blockSide][x / blockSide];
+            spec.pixels.insert (spec.pixels.end(), c, c + 3);
+        }
+    return withApp1 (jpegFile (spec), exifPayload (exifTiff (exif)));
+}
+
 //==============================================================================
 // BMP
 

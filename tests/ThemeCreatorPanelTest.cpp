@@ -195,7 +195,7 @@ TEST_F (ThemeCreatorPanelTest, PickerKeepsTheChosenAlphaAndIgnoresAClosedPicker)
     EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return selector == nullptr && last == nullptr; }));
 }
 
-TEST_F (ThemeCreatorPanelTest, CursorPictureChooserTakesOnlyAnExistingFile)
+TEST_F (ThemeCreatorPanelTest, CursorPictureChooserTakesOnlyAnExistingFileAndSaysWhenItCannotShow)
 {
     chooseCursor ("Custom Image...");
     panel->cursorImageButton.onClick();
@@ -208,6 +208,9 @@ TEST_F (ThemeCreatorPanelTest, CursorPictureChooserTakesOnlyAnExistingFile)
     EXPECT_EQ (panel->getWorkingPalette().cursorImage, "");
     EXPECT_EQ (panel->cursorImageButton.getButtonText(), "Choose Cursor Image...");
 
+    EXPECT_EQ (panel->statusLabel.getText(), "");
+
+    // A file that is no picture is kept as chosen, and the user is told it cannot be shown.
     const auto picture = work.folder.getChildFile ("Pointer.png");
     ASSERT_TRUE (picture.replaceWithText ("not really a picture"));
     answerChooser ({ picture });
@@ -215,6 +218,20 @@ TEST_F (ThemeCreatorPanelTest, CursorPictureChooserTakesOnlyAnExistingFile)
     EXPECT_EQ (palette().cursorImage, picture.getFullPathName());
     EXPECT_EQ (panel->cursorImageButton.getButtonText(), "Pointer.png");
     EXPECT_EQ (panel->getWorkingPalette().cursorStyle, "custom");
+    EXPECT_EQ (panel->statusLabel.getText(), "Unsupported or corrupt image file");
+    EXPECT_EQ (statusColour(), palette().danger);
+
+    // A picture that shows takes the note away, and is read once for the check and the cursor.
+    const auto arrow = work.folder.getChildFile ("Arrow.png");
+    {
+        juce::FileOutputStream out (arrow);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::ARGB, 16, 16, true), out));
+    }
+    const int decodesBefore = lookAndFeel.getCursorImageDecodeCount();
+    answerChooser ({ arrow });
+    EXPECT_EQ (panel->statusLabel.getText(), "");
+    EXPECT_TRUE (lookAndFeel.getThemeCursor().has_value());
+    EXPECT_EQ (lookAndFeel.getCursorImageDecodeCount(), decodesBefore + 1);
 
     // An answer arriving after the panel is gone does nothing.
     auto late = answerChooser;

@@ -36,6 +36,8 @@ BoardController::BoardController (SoundboardEngine& engine, SaveStore& saveStore
     {
         page.boardBar.showPicture (path, thumbnail);
     };
+    // Decoded on the worker: the answer comes back later, and not at all once the window closed.
+    pictures.onChosenPictureUnreadable = [this] (const juce::String& path) { page.showUnreadablePicture (path); };
     wireSoundImport();
     wirePage();
 }
@@ -86,6 +88,7 @@ void BoardController::wirePage()
     page.onLiveBoardChanged = [this] { slotLoader.loadLiveBoard(); };
     // The chips ask for their pictures now; they decode from the start step on.
     page.boardBar.pictureFor = [this] (const juce::String& path) { return pictures.thumbnailFor (path); };
+    page.onPictureChosen = [this] (const juce::String& path) { pictures.checkChosen (path); };
     page.rebuildChips();
 
     hotkeys.onSlotChanged = [this] (int slot) { refreshCard (slot); };

@@ -1,8 +1,10 @@
 #include "Soundboard/BoardPage.h"
 
+#include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
 #include "Soundboard/SoundImport.h"
 #include "UI/LookAndFeel.h"
+#include "UI/PictureReader.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -260,12 +262,24 @@ void BoardPage::chooseBoardPicture (int board)
                         {
                             if (page == nullptr || chosen.isEmpty() || ! chosen.getFirst().existsAsFile())
                                 return;
+                            const auto path = chosen.getFirst().getFullPathName();
                             auto& boards = page->engine.boards;
-                            if (board >= 0 && board < (int) boards.size())
-                                boards[(size_t) board].icon = chosen.getFirst().getFullPathName();
+                            const bool taken = board >= 0 && board < (int) boards.size();
+                            if (taken)
+                                boards[(size_t) board].icon = path;
                             page->rebuildChips();
                             page->save();
+                            // Kept as chosen, like any picture; the user only hears that it
+                            // will not show.
+                            if (taken && page->onPictureChosen)
+                                page->onPictureChosen (path);
                         });
+}
+
+void BoardPage::showUnreadablePicture (const juce::String& path)
+{
+    dialogs.showMessage (juce::MessageBoxIconType::WarningIcon, pictureMessageTitle,
+                         juce::String (unreadablePictureText) + ": " + platform::fileNameOf (path), "OK");
 }
 
 void BoardPage::confirmDeleteBoard (int board)

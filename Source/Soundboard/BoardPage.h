@@ -31,6 +31,7 @@ public:
     static constexpr const char* loadChooserTitle = "Load sample";
     static constexpr const char* pictureChooserTitle = "Choose a picture for this board";
     static constexpr const char* picturePatterns = "*.png;*.jpg;*.jpeg;*.bmp;*.gif";
+    static constexpr const char* pictureMessageTitle = "Change Picture";
 
     BoardPage (SoundboardEngine& engine, DialogHost& dialogs, PlaybackDefaults& playback);
     ~BoardPage() override;
@@ -48,6 +49,9 @@ public:
     /** Another board became live (a switch, or the live board deleted): its sounds are to be
         decoded. Its cards show its slots already; each fills in as its sound arrives. */
     std::function<void()> onLiveBoardChanged;
+    /** The user chose this picture for a board (it is the board's picture now): it is to be
+        checked, and showUnreadablePicture called when it cannot be shown. */
+    std::function<void (const juce::String& path)> onPictureChosen;
 
     /** Points every card at its live slot and refreshes it. */
     void refreshAllCards();
@@ -71,6 +75,9 @@ public:
     void promptNewBoard();
     void renameBoard (int board, const juce::String& name);
     void chooseBoardPicture (int board);
+    /** Tells the user that the picture chosen for a board cannot be shown (its chip shows the
+        board's initial). */
+    void showUnreadablePicture (const juce::String& path);
     void confirmDeleteBoard (int board);
     /** The confirmed deletion. */
     void deleteBoard (int board);

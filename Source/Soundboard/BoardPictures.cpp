@@ -43,12 +43,25 @@ juce::Image BoardPictures::thumbnailFor (const juce::String& path)
     if (! added && entry.size == size && entry.modified == modified)
         return entry.thumbnail;   // null while it decodes, or when it cannot be shown
 
-    entry = { size, modified, {} };
+    entry = { size, modified, {}, false, entry.chosen };
     if (started)
         queue (path, file, size, modified);
     else
         waiting.push_back (path);
     return {};
+}
+
+void BoardPictures::checkChosen (const juce::String& path)
+{
+    thumbnailFor (path);   // queues it unless this version was asked for before
+    const auto found = entries.find (path);
+    if (found == entries.end())
+        return;
+    auto& entry = found->second;
+    if (! entry.decoded)
+        entry.chosen = true;
+    else if (! entry.thumbnail.isValid() && onChosenPictureUnreadable)
+        onChosenPictureUnreadable (path);
 }
 
 void BoardPictures::start()
@@ -83,9 +96,19 @@ void BoardPictures::arrived (const juce::String& path, juce::int64 size, juce::i
     // The file changed while it decoded: its newer version is on its way.
     if (found == entries.end() || found->second.size != size || found->second.modified != modified)
         return;
-    found->second.thumbnail = thumbnail;
-    if (thumbnail.isValid() && onPictureReady)
-        onPictureReady (path, thumbnail);
+    auto& entry = found->second;
+    entry.thumbnail = thumbnail;
+    entry.decoded = true;
+    const bool chosen = std::exchange (entry.chosen, false);
+    if (thumbnail.isValid())
+    {
+        if (onPictureReady)
+            onPictureReady (path, thumbnail);
+    }
+    else if (chosen && onChosenPictureUnreadable)
+    {
+        onChosenPictureUnreadable (path);
+    }
 }
 
 } // namespace tezmo

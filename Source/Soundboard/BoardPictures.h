@@ -31,11 +31,19 @@ public:
     /** A picture's thumbnail arrived: the chips of boards with this picture path may show it. */
     std::function<void (const juce::String& path, const juce::Image& thumbnail)> onPictureReady;
 
+    /** A picture the user chose (see checkChosen) cannot be shown. */
+    std::function<void (const juce::String& path)> onChosenPictureUnreadable;
+
     /** The thumbnail of the picture at this path (relative paths are in the working directory),
         or a null image: while it decodes, or when the file cannot be shown (missing, a folder,
         not a picture, past the board picture limits). A picture not asked for before is queued
         for decoding, from start() on. */
     juce::Image thumbnailFor (const juce::String& path);
+
+    /** The user chose this picture for a board: onChosenPictureUnreadable is called once it is
+        known that it cannot be shown, at once when that is known already. A file that is missing
+        (or a folder) is not reported. */
+    void checkChosen (const juce::String& path);
 
     /** The start step: the pictures asked for until now decode, in the order they were asked for. */
     void start();
@@ -49,6 +57,8 @@ private:
     {
         juce::int64 size = 0, modified = 0;   // the version of the file asked for
         juce::Image thumbnail;
+        bool decoded = false;                  // thumbnail is what that version gives
+        bool chosen = false;                   // report it once, when it cannot be shown
     };
 
     void queue (const juce::String& path, const juce::File& file, juce::int64 size, juce::int64 modified);

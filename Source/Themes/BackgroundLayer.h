@@ -36,7 +36,7 @@ public:
     static constexpr int minFrameDelayMs = 20;
 
     static constexpr const char* fileMissingText = "File does not exist";
-    static constexpr const char* unsupportedImageText = "Unsupported or corrupt image file";
+    static constexpr const char* unsupportedImageText = unreadablePictureText;
     static constexpr const char* firstFrameOnlyText = "Could not animate this GIF; showing its first frame only.";
     static constexpr const char* gifUndecodableText = "Could not decode this GIF, and the static-image fallback also failed";
 

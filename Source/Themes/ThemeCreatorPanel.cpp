@@ -3,6 +3,7 @@
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
 #include "UI/LookAndFeel.h"
+#include "UI/PictureReader.h"
 
 namespace tezmo::ui
 {
@@ -291,6 +292,12 @@ void ThemeCreatorPanel::cursorImageChosen (const juce::Array<juce::File>& result
 
     working.cursorImage = file.getFullPathName();
     cursorImageButton.setButtonText (file.getFileName());
+    // Kept as chosen all the same; the user only hears that it will not show. Read through the
+    // look-and-feel, which keeps the decoded picture for the preview's cursor.
+    if (themeManager.getLookAndFeel().getCursorPicture (file).isValid())
+        showStatus ({}, TextRole::textDim);
+    else
+        showStatus (unreadablePictureText, TextRole::danger);
     applyLivePreview();
 }
 

@@ -200,21 +200,7 @@ void LookAndFeel::rebuildCursor()
     }
 
     auto& cache = cursorCache;
-    const auto path = file.getFullPathName();
-    const auto modified = file.getLastModificationTime();
-    const auto size = file.getSize();
-
-    if (path != cache.path || modified != cache.modified || size != cache.size)
-    {
-        cache.path = path;
-        cache.modified = modified;
-        cache.size = size;
-        cache.decoded = readPictureFile (file, pictureLimits::cursor);
-        cache.cursor.reset();
-        ++cache.decodeCount;
-    }
-
-    if (! cache.decoded.isValid())
+    if (! getCursorPicture (file).isValid())
     {
         themeCursor.reset();
         return;
@@ -231,6 +217,25 @@ void LookAndFeel::rebuildCursor()
     }
 
     themeCursor = cache.cursor;
+}
+
+juce::Image LookAndFeel::getCursorPicture (const juce::File& file)
+{
+    auto& cache = cursorCache;
+    const auto path = file.getFullPathName();
+    const auto modified = file.getLastModificationTime();
+    const auto size = file.getSize();
+
+    if (path != cache.path || modified != cache.modified || size != cache.size)
+    {
+        cache.path = path;
+        cache.modified = modified;
+        cache.size = size;
+        cache.decoded = readPictureFile (file, pictureLimits::cursor);
+        cache.cursor.reset();
+        ++cache.decodeCount;
+    }
+    return cache.decoded;
 }
 
 juce::MouseCursor LookAndFeel::getMouseCursorFor (juce::Component& component)

@@ -89,6 +89,10 @@ public:
     // How many times a custom cursor picture was read from disk (it is kept while unchanged).
     int getCursorImageDecodeCount() const noexcept { return cursorCache.decodeCount; }
 
+    // A cursor picture file as the theme cursor is built from it, or a null image when it cannot
+    // be shown. Read once while the file stays the same, here and for the cursor alike.
+    juce::Image getCursorPicture (const juce::File& file);
+
     juce::MouseCursor getMouseCursorFor (juce::Component&) override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,

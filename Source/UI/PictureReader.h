@@ -31,6 +31,10 @@ namespace pictureLimits
     inline constexpr PictureLimits boardIcon = cursor;
 }
 
+/** What the user is told when a picture they chose cannot be shown: not one of the formats
+    read, past the limits, or not decodable. */
+inline constexpr const char* unreadablePictureText = "Unsupported or corrupt image file";
+
 /** True when the canvas is non-empty and within the limits. */
 bool pictureCanvasFits (int width, int height, const PictureLimits& limits) noexcept;
 
@@ -65,8 +69,8 @@ PictureFormat pictureFormatOf (const void* data, size_t numBytes) noexcept;
     a BMP's headers, palette and pixel offset, a GIF's block outline). */
 bool pictureHeaderFits (const void* data, size_t numBytes, const PictureLimits& limits);
 
-/** The picture (PNG, JPEG, BMP, or a GIF's first frame) as an ARGB image, scaled down as the
-    limits say; a null image when the format is another, the header does not fit the limits or
+/** The picture (PNG, JPEG, BMP, or a GIF's first frame) as an ARGB image, turned upright (a
+    JPEG's EXIF orientation) and scaled down as the limits say; a null image when the format is another, the header does not fit the limits or
     the data does not decode. Only the rows the header declares are read, so the work is bounded
     by the canvas and the file's size, whatever compressed data follows. A null image too once
     the stop flag is set (checked between rows). Safe on any thread: the image is a software

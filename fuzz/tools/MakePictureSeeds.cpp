@@ -133,6 +133,24 @@ int main (int argc, char** argv)
     write ("jpeg_huffman_table_used_before_defined.jpg", jpegHuffmanTableUsedBeforeDefined());
     write ("jpeg_250_scans.jpg", jpegWithScans (250));
 
+    // JPEG: EXIF orientations, turned as the rows arrive, in both byte orders, and EXIF blocks
+    // whose offsets lead out of the segment.
+    {
+        Exif exif;
+        exif.orientation = 6;
+        write ("jpeg_exif_orientation_6.jpg", blocksJpeg (4, exif));
+        exif.orientation = 7;
+        exif.bigEndian = true;
+        write ("jpeg_exif_orientation_7_big_endian.jpg", blocksJpeg (4, exif));
+        exif = {};
+        exif.orientation = 8;
+        exif.directoryOffset = 0xfffffff0;
+        write ("jpeg_exif_directory_past_end.jpg", blocksJpeg (4, exif));
+        exif.directoryOffset = 8;
+        exif.entryCount = 0xffff;
+        write ("jpeg_exif_entries_past_end.jpg", blocksJpeg (4, exif));
+    }
+
     // BMP: every form the reader takes.
     write ("bmp_1bit.bmp", bmpFile (paletted (1, 9, 3)));
     write ("bmp_4bit.bmp", bmpFile (paletted (4, 5, 3)));
