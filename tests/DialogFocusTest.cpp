@@ -369,3 +369,79 @@ TEST_F (DialogsUnderAWindowManager, QuestionsAndMessagesOpenOverTheWindowAndTake
     }
 }
 
+
+namespace
+{
+    // The chooser's file name field: its browser's one text box.
+    juce::TextEditor* fileNameField (juce::Component& c)
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+        {
+            for (auto* child : browser->getChildren())
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                    return field;
+            return nullptr;
+        }
+        for (auto* child : c.getChildren())
+            if (auto* field = fileNameField (*child))
+                return field;
+        return nullptr;
+    }
+}
+
+// The file chooser takes a name typed at once into its file name field: keys typed before the
+// window manager has shown and focused it, and after; no letter plays a slot, and Escape still
+// cancels it. The framework's own chooser, as a desktop without a chooser program shows.
+TEST_F (DialogsUnderAWindowManager, ChooserTakesANameTypedAtOnceInItsFileNameField)
+{
+    access->dialogs().desktopChoosers = false;
+    openTab ("Settings", access->settings());
+    auto& button = access->settings().chooseStartupSoundButton;
+
+    struct Round { const char* name; std::function<void()> open; };
+    const Round rounds[] = {
+        // Opened within this turn of the message loop: the first keys are typed while the
+        // window manager has not even seen the chooser's window yet.
+        { "band", [&] { button.onClick(); } },
+        // Opened with a click, as the user does.
+        { "dino", [&] { click (button); } },
+    };
+
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE (round.name);
+        round.open();
+        juce::FileChooserDialogBox* chooser = nullptr;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+            return chooser != nullptr;
+        })) << "no chooser opened";
+        auto* field = fileNameField (*chooser);
+        ASSERT_NE (field, nullptr);
+
+        // At once, as the chooser comes up; then once it stands on screen with the focus.
+        const juce::String typed (round.name);
+        type ({ typed.substring (0, 1).toRawUTF8(), typed.substring (1, 2).toRawUTF8() });
+        ASSERT_TRUE (pumpUntil ([&] { return isOnScreen (*chooser) && hasFocus (*chooser); }))
+            << "the chooser never came up with the focus (in window " << wm->focusedWindow() << ")";
+        type ({ typed.substring (2, 3).toRawUTF8(), typed.substring (3, 4).toRawUTF8() });
+        EXPECT_TRUE (pumpUntil ([&] { return field->getText() == typed; }))
+            << "the field holds \"" << field->getText() << "\"";
+
+        // A key the display sends to the main window while the chooser is up, as before the
+        // window manager has focused the chooser, goes into the field too.
+        auto* x = wm->getDisplay();
+        XSetInputFocus (x, windowOf (*window), RevertToParent, CurrentTime);
+        XSync (x, False);
+        type ({ "s" });
+        EXPECT_TRUE (pumpUntil ([&] { return field->getText() == typed + "s"; }))
+            << "the field holds \"" << field->getText() << "\"";
+        EXPECT_TRUE (access->soundboard().voices.empty()) << "typing the name played a slot";
+
+        ASSERT_TRUE (pumpUntil ([&] { return hasFocus (*chooser); })) << "the chooser did not take the focus back";
+        type ({ "Escape" });
+        EXPECT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 0; })) << "Escape left the chooser open";
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
