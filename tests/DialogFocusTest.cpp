@@ -445,3 +445,64 @@ TEST_F (DialogsUnderAWindowManager, ChooserTakesANameTypedAtOnceInItsFileNameFie
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     }
 }
+
+// A piano key pressed and dragged off, up over the page and down below the keyboard, keeps its
+// note and its pressed look, and the page under the hand stays where it is; the note and the look
+// end when the button comes up off the key.
+TEST_F (DialogsUnderAWindowManager, APianoKeyDraggedOffStaysPressedAndThePageStaysPut)
+{
+    openTab ("Synth", access->synthPage());
+    auto& viewport = *access->viewports()[5];
+    auto& key = *access->synthPage().pianoKeys[4];   // E4
+    viewport.setViewPosition (0, viewport.getViewedComponent()->getHeight());   // the keys in view
+    ASSERT_TRUE (pumpUntil ([&] { return key.isShowing() && viewport.getViewArea().contains (key.getBoundsInParent()); }));
+    const auto viewAt = viewport.getViewPosition();
+    const auto keyVoice = [&]
+    {
+        return access->synthEngine().edit ([] (tezmo::SynthEngine& e)
+        {
+            for (auto& v : e.keyVoices)
+                if (v.active && v.midiNote == 64)
+                    return (int) v.envStage;
+            return (int) tezmo::SynthVoice::idle;
+        });
+    };
+
+    auto* x = wm->getDisplay();
+    const auto moveTo = [&] (juce::Point<int> inKey)
+    {
+        const auto at = rootBounds (windowOf (*window)).getPosition() + window->getLocalPoint (&key, inKey);
+        XTestFakeMotionEvent (x, DefaultScreen (x), at.x, at.y, CurrentTime);
+        XSync (x, False);
+    };
+    // Where the key last heard the drag, in its own coordinates.
+    struct Drags : juce::MouseListener
+    {
+        juce::Point<int> last;
+        void mouseDrag (const juce::MouseEvent& e) override { last = e.getPosition(); }
+    } drags;
+    key.addMouseListener (&drags, false);
+    const juce::ScopeGuard stopListening { [&] { key.removeMouseListener (&drags); } };
+
+    click (key);   // puts the pointer over the key first; the click plays and releases once
+    ASSERT_TRUE (pumpUntil ([&] { return keyVoice() == (int) tezmo::SynthVoice::release; }));
+
+    XTestFakeButtonEvent (x, 1, True, CurrentTime);
+    XSync (x, False);
+    ASSERT_TRUE (pumpUntil ([&] { return key.isSounding() && key.isDown(); }));
+    for (const auto inKey : { juce::Point<int> (key.getWidth() / 2, -150), juce::Point<int> (key.getWidth() / 2, key.getHeight() + 60) })
+    {
+        moveTo (inKey);
+        ASSERT_TRUE (pumpUntil ([&] { return drags.last == inKey; })) << "the drag to " << inKey.toString() << " never came";
+        EXPECT_FALSE (key.isDown());   // the framework's own state: the pointer is off the key
+        EXPECT_TRUE (key.isSounding());
+        EXPECT_NE (keyVoice(), (int) tezmo::SynthVoice::release) << "the note ended while held";
+        EXPECT_EQ (viewport.getViewPosition(), viewAt) << "the page scrolled under the drag";
+    }
+
+    XTestFakeButtonEvent (x, 1, False, CurrentTime);
+    XSync (x, False);
+    EXPECT_TRUE (pumpUntil ([&] { return ! key.isSounding(); }));
+    EXPECT_EQ (keyVoice(), (int) tezmo::SynthVoice::release);
+    EXPECT_EQ (viewport.getViewPosition(), viewAt);
+}

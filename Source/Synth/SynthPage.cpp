@@ -71,7 +71,11 @@ namespace
     juce::Colour grey (int v) { return juce::Colour ((juce::uint8) v, (juce::uint8) v, (juce::uint8) v); }
 }
 
-PianoKeyButton::PianoKeyButton (bool black) : juce::Button ({}), isBlack (black) {}
+PianoKeyButton::PianoKeyButton (bool black) : juce::Button ({}), isBlack (black)
+{
+    // A drag from a key holds its note; it must not scroll the page under the hand.
+    setViewportIgnoreDragFlag (true);
+}
 
 PianoKeyButton::~PianoKeyButton()
 {
