@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "MainComponentTestAccess.h"
@@ -40,6 +42,7 @@ namespace
         {
             MainComponentFixture::SetUp();
             main->addToDesktop (0);
+            bin.deleteRecursively();
             bin.createDirectory();
             oldPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
             ::setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
@@ -71,45 +74,120 @@ namespace
     };
 }
 
-TEST_F (DesktopOpenerTest, AFailedOpenIsToldNamingTheTargetAndNoChildIsLeft)
+// "Open Mods Folder" and "Open Recordings Folder" say on their page, in the danger colour, that
+// the folder could not be opened and where it is: with no opener on the search path (at once)
+// and with one that ends with an error (once it has ended). A working opener says nothing, and
+// takes away what an earlier click said.
+TEST_F (DesktopOpenerTest, AFolderThatCannotBeOpenedIsToldOnItsPageWithItsPath)
 {
     const auto modsFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("mods");
-    ASSERT_TRUE (modsFolder.createDirectory());
     const auto recordings = juce::File::getCurrentWorkingDirectory().getChildFile ("saved_recordings");
+    auto& mods = access->modsContent();
+    auto& settings = access->settings();
+    const auto settingsAtRest = settings.recordHotkeyLabel.getText();
 
-    struct Case
+    struct Page
     {
         const char* what;
-        int openerStatus;          // -1: no opener installed
-        std::function<void()> open;
-        juce::String target;
+        juce::Button& button;
+        juce::File folder;
+        std::function<juce::String()> shown;   // the failure on the page, empty when none
     };
-    const Case cases[] = {
-        { "mods folder, no opener", -1, [&] { access->modsContent().openModsFolderButton.triggerClick(); }, modsFolder.getFullPathName() },
-        { "recordings, no opener", -1, [&] { access->settings().openRecordingsFolderButton.triggerClick(); }, recordings.getFullPathName() },
-        { "video page, no opener", -1, [&] { access->hotkeys().openVideoPage(); }, "https://www.youtube.com/" },
-        { "mods folder, opener fails", 4, [&] { access->modsContent().openModsFolderButton.triggerClick(); }, modsFolder.getFullPathName() },
-        { "recordings, opener fails", 3, [&] { access->settings().openRecordingsFolderButton.triggerClick(); }, recordings.getFullPathName() },
+    const Page pages[] = {
+        { "Mods", mods.openModsFolderButton, modsFolder, [&]
+          {
+              return mods.folderStatusLabel.isVisible() && tezmo::ui::hasTextRole (mods.folderStatusLabel, tezmo::ui::TextRole::danger)
+                         ? mods.folderStatusLabel.getText() : juce::String();
+          } },
+        { "Settings", settings.openRecordingsFolderButton, recordings, [&]
+          {
+              return tezmo::ui::hasTextRole (settings.recordHotkeyLabel, tezmo::ui::TextRole::danger)
+                         ? settings.recordHotkeyLabel.getText() : juce::String();
+          } },
     };
 
-    for (const auto& c : cases)
+    struct Opener
     {
-        SCOPED_TRACE (c.what);
-        bin.deleteRecursively();
-        bin.createDirectory();
-        if (c.openerStatus >= 0)
-            installOpener (c.openerStatus);
-        access->toasts().clear();
+        int status;   // -1: none on the search path
+        const char* says;
+    };
+    const Opener openers[] = { { -1, "no desktop opener (xdg-open, package xdg-utils) is installed" },
+                               { 3, "the desktop has no program to open it" },
+                               { 4, "the desktop has no program to open it" } };
 
-        c.open();
-        ASSERT_TRUE (pumpUntil ([&] { return access->toasts().size() == 1; }));
-        const auto text = toastTexts()[0];
-        EXPECT_TRUE (text.startsWith ("Could not open " + c.target)) << text;
-        EXPECT_EQ (text.contains ("xdg-utils"), c.openerStatus < 0) << text;
+    for (const auto& page : pages)
+    {
+        for (const auto& opener : openers)
+        {
+            SCOPED_TRACE (juce::String (page.what) + ", opener status " + juce::String (opener.status));
+            bin.deleteRecursively();
+            bin.createDirectory();
+            if (opener.status >= 0)
+                installOpener (opener.status);
 
+            page.button.onClick();   // at once: what an earlier click told goes now
+            ASSERT_TRUE (pumpUntil ([&] { return page.shown().isNotEmpty(); }));
+            EXPECT_EQ (page.shown(), "Could not open " + page.folder.getFullPathName() + ": " + opener.says + ".");
+            EXPECT_TRUE (page.folder.isDirectory());
+            EXPECT_TRUE (access->toasts().empty());
+
+            EXPECT_TRUE (pumpUntil ([] { return tezmo::platform::getNumRunningOpeners() == 0; }));
+            EXPECT_EQ (zombieOpeners(), 0);
+        }
+
+        // An opener that works: the earlier failure goes and nothing new comes.
+        installOpener (0);
+        page.button.onClick();
+        EXPECT_EQ (page.shown(), "") << page.what;
+        // A failure is told in the same turn that finds the opener ended.
         EXPECT_TRUE (pumpUntil ([] { return tezmo::platform::getNumRunningOpeners() == 0; }));
-        EXPECT_EQ (zombieOpeners(), 0);
+        EXPECT_EQ (page.shown(), "") << page.what;
     }
+    EXPECT_FALSE (mods.folderStatusLabel.isVisible());
+    EXPECT_EQ (settings.recordHotkeyLabel.getText(), settingsAtRest);
+}
+
+// The opener's failure arrives after the page is gone (the window closed meanwhile): it is
+// dropped, and the opener is still reaped.
+TEST_F (DesktopOpenerTest, AFailureArrivingAfterThePageIsGoneIsDropped)
+{
+    // Each stand-in waits until the test lets it end, with an error: on a gate of its own,
+    // named after the folder it was given.
+    const juce::StringArray folders { "mods", "saved_recordings" };
+    for (const auto& folder : folders)
+        ASSERT_EQ (::mkfifo (bin.getChildFile ("gate-" + folder).getFullPathName().toRawUTF8(), 0600), 0);
+    const auto script = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nread line < \"" + bin.getFullPathName() + "/gate-${1##*/}\"\nexit 3\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+
+    access->modsContent().openModsFolderButton.onClick();
+    access->settings().openRecordingsFolderButton.onClick();
+    ASSERT_EQ (tezmo::platform::getNumRunningOpeners(), 2);
+    access.reset();
+    main.reset();
+
+    // A gate opens for writing once its stand-in waits on it.
+    for (const auto& folder : folders)
+    {
+        const auto gate = bin.getChildFile ("gate-" + folder).getFullPathName();
+        int fd = -1;
+        ASSERT_TRUE (pumpUntil ([&] { return (fd = ::open (gate.toRawUTF8(), O_WRONLY | O_NONBLOCK)) >= 0; })) << gate;
+        EXPECT_EQ (::write (fd, "go\n", 3), 3);
+        ::close (fd);
+    }
+    EXPECT_TRUE (pumpUntil ([] { return tezmo::platform::getNumRunningOpeners() == 0; }));
+    EXPECT_EQ (zombieOpeners(), 0);
+}
+
+// The video page's address, opened from a hotkey with no page of its own, is told in a toast.
+TEST_F (DesktopOpenerTest, AWebPageThatCannotBeOpenedIsToldInAToast)
+{
+    access->hotkeys().openVideoPage();
+    ASSERT_TRUE (pumpUntil ([&] { return access->toasts().size() == 1; }));
+    const auto text = toastTexts()[0];
+    EXPECT_TRUE (text.startsWith ("Could not open https://www.youtube.com/")) << text;
+    EXPECT_TRUE (text.endsWith (": no desktop opener (xdg-open, package xdg-utils) is installed.")) << text;
 }
 
 TEST_F (DesktopOpenerTest, QuickRepeatsAreAllReapedAndASuccessIsQuiet)

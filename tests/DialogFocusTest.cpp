@@ -369,3 +369,140 @@ TEST_F (DialogsUnderAWindowManager, QuestionsAndMessagesOpenOverTheWindowAndTake
     }
 }
 
+
+namespace
+{
+    // The chooser's file name field: its browser's one text box.
+    juce::TextEditor* fileNameField (juce::Component& c)
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+        {
+            for (auto* child : browser->getChildren())
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                    return field;
+            return nullptr;
+        }
+        for (auto* child : c.getChildren())
+            if (auto* field = fileNameField (*child))
+                return field;
+        return nullptr;
+    }
+}
+
+// The file chooser takes a name typed at once into its file name field: keys typed before the
+// window manager has shown and focused it, and after; no letter plays a slot, and Escape still
+// cancels it. The framework's own chooser, as a desktop without a chooser program shows.
+TEST_F (DialogsUnderAWindowManager, ChooserTakesANameTypedAtOnceInItsFileNameField)
+{
+    access->dialogs().desktopChoosers = false;
+    openTab ("Settings", access->settings());
+    auto& button = access->settings().chooseStartupSoundButton;
+
+    struct Round { const char* name; std::function<void()> open; };
+    const Round rounds[] = {
+        // Opened within this turn of the message loop: the first keys are typed while the
+        // window manager has not even seen the chooser's window yet.
+        { "band", [&] { button.onClick(); } },
+        // Opened with a click, as the user does.
+        { "dino", [&] { click (button); } },
+    };
+
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE (round.name);
+        round.open();
+        juce::FileChooserDialogBox* chooser = nullptr;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+            return chooser != nullptr;
+        })) << "no chooser opened";
+        auto* field = fileNameField (*chooser);
+        ASSERT_NE (field, nullptr);
+
+        // At once, as the chooser comes up; then once it stands on screen with the focus.
+        const juce::String typed (round.name);
+        type ({ typed.substring (0, 1).toRawUTF8(), typed.substring (1, 2).toRawUTF8() });
+        ASSERT_TRUE (pumpUntil ([&] { return isOnScreen (*chooser) && hasFocus (*chooser); }))
+            << "the chooser never came up with the focus (in window " << wm->focusedWindow() << ")";
+        type ({ typed.substring (2, 3).toRawUTF8(), typed.substring (3, 4).toRawUTF8() });
+        EXPECT_TRUE (pumpUntil ([&] { return field->getText() == typed; }))
+            << "the field holds \"" << field->getText() << "\"";
+
+        // A key the display sends to the main window while the chooser is up, as before the
+        // window manager has focused the chooser, goes into the field too.
+        auto* x = wm->getDisplay();
+        XSetInputFocus (x, windowOf (*window), RevertToParent, CurrentTime);
+        XSync (x, False);
+        type ({ "s" });
+        EXPECT_TRUE (pumpUntil ([&] { return field->getText() == typed + "s"; }))
+            << "the field holds \"" << field->getText() << "\"";
+        EXPECT_TRUE (access->soundboard().voices.empty()) << "typing the name played a slot";
+
+        ASSERT_TRUE (pumpUntil ([&] { return hasFocus (*chooser); })) << "the chooser did not take the focus back";
+        type ({ "Escape" });
+        EXPECT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 0; })) << "Escape left the chooser open";
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
+
+// A piano key pressed and dragged off, up over the page and down below the keyboard, keeps its
+// note and its pressed look, and the page under the hand stays where it is; the note and the look
+// end when the button comes up off the key.
+TEST_F (DialogsUnderAWindowManager, APianoKeyDraggedOffStaysPressedAndThePageStaysPut)
+{
+    openTab ("Synth", access->synthPage());
+    auto& viewport = *access->viewports()[5];
+    auto& key = *access->synthPage().pianoKeys[4];   // E4
+    viewport.setViewPosition (0, viewport.getViewedComponent()->getHeight());   // the keys in view
+    ASSERT_TRUE (pumpUntil ([&] { return key.isShowing() && viewport.getViewArea().contains (key.getBoundsInParent()); }));
+    const auto viewAt = viewport.getViewPosition();
+    const auto keyVoice = [&]
+    {
+        return access->synthEngine().edit ([] (tezmo::SynthEngine& e)
+        {
+            for (auto& v : e.keyVoices)
+                if (v.active && v.midiNote == 64)
+                    return (int) v.envStage;
+            return (int) tezmo::SynthVoice::idle;
+        });
+    };
+
+    auto* x = wm->getDisplay();
+    const auto moveTo = [&] (juce::Point<int> inKey)
+    {
+        const auto at = rootBounds (windowOf (*window)).getPosition() + window->getLocalPoint (&key, inKey);
+        XTestFakeMotionEvent (x, DefaultScreen (x), at.x, at.y, CurrentTime);
+        XSync (x, False);
+    };
+    // Where the key last heard the drag, in its own coordinates.
+    struct Drags : juce::MouseListener
+    {
+        juce::Point<int> last;
+        void mouseDrag (const juce::MouseEvent& e) override { last = e.getPosition(); }
+    } drags;
+    key.addMouseListener (&drags, false);
+    const juce::ScopeGuard stopListening { [&] { key.removeMouseListener (&drags); } };
+
+    click (key);   // puts the pointer over the key first; the click plays and releases once
+    ASSERT_TRUE (pumpUntil ([&] { return keyVoice() == (int) tezmo::SynthVoice::release; }));
+
+    XTestFakeButtonEvent (x, 1, True, CurrentTime);
+    XSync (x, False);
+    ASSERT_TRUE (pumpUntil ([&] { return key.isSounding() && key.isDown(); }));
+    for (const auto inKey : { juce::Point<int> (key.getWidth() / 2, -150), juce::Point<int> (key.getWidth() / 2, key.getHeight() + 60) })
+    {
+        moveTo (inKey);
+        ASSERT_TRUE (pumpUntil ([&] { return drags.last == inKey; })) << "the drag to " << inKey.toString() << " never came";
+        EXPECT_FALSE (key.isDown());   // the framework's own state: the pointer is off the key
+        EXPECT_TRUE (key.isSounding());
+        EXPECT_NE (keyVoice(), (int) tezmo::SynthVoice::release) << "the note ended while held";
+        EXPECT_EQ (viewport.getViewPosition(), viewAt) << "the page scrolled under the drag";
+    }
+
+    XTestFakeButtonEvent (x, 1, False, CurrentTime);
+    XSync (x, False);
+    EXPECT_TRUE (pumpUntil ([&] { return ! key.isSounding(); }));
+    EXPECT_EQ (keyVoice(), (int) tezmo::SynthVoice::release);
+    EXPECT_EQ (viewport.getViewPosition(), viewAt);
+}

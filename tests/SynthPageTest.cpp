@@ -87,6 +87,26 @@ namespace
 
         void clickArpOn (bool on) { row ("Arp On").toggle.setToggleState (on, juce::sendNotificationSync); }
 
+        enum class Mouse { down, drag, up };
+
+        /** A mouse event on the key as the framework hands it over, at a point in the key's
+            own coordinates (a drag may be anywhere). */
+        static void send (juce::Component& key, Mouse what, juce::Point<float> at = { 5.0f, 5.0f })
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const juce::Point<float> downAt (5.0f, 5.0f);
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                      what == Mouse::up ? juce::ModifierKeys() : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      &key, &key, now, downAt, now, 1, what == Mouse::drag);
+            switch (what)
+            {
+                case Mouse::down: key.mouseDown (e); break;
+                case Mouse::drag: key.mouseDrag (e); break;
+                case Mouse::up:   key.mouseUp (e); break;
+            }
+        }
+
         tezmo::test::FreshWorkingDirectory folder;
         SynthEngine engine;
         SynthSettings settings;
@@ -145,18 +165,7 @@ TEST_F (SynthPageTest, PianoKeysPlayOnPressAndReleaseAndArpControlsRebuild)
 {
     auto& c4 = *page->pianoKeys[0];
     auto& e4 = *page->pianoKeys[4];
-    const auto mouse = [] (juce::Component& key, bool down)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        const juce::Point<float> at (5.0f, 5.0f);
-        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, {},
-                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &key, &key, now, at, now, 1, false);
-        if (down)
-            key.mouseDown (e);
-        else
-            key.mouseUp (e);
-    };
+    const auto mouse = [this] (juce::Component& key, bool down) { send (key, down ? Mouse::down : Mouse::up); };
 
     mouse (c4, true);
     EXPECT_TRUE (engine.active.load());
@@ -409,4 +418,39 @@ TEST_F (SynthPageTest, KeysPaintGreyUntilPressedThenInTheAccent)
     EXPECT_NEAR (pressed.getRed(), expected.getRed(), 3);
     EXPECT_NEAR (pressed.getGreen(), expected.getGreen(), 3);
     EXPECT_NEAR (pressed.getBlue(), expected.getBlue(), 3);
+}
+
+// A key held down and dragged off keeps its note and its pressed look until the button comes up,
+// wherever that is; then it is at rest again and its note releases.
+TEST_F (SynthPageTest, AKeyDraggedOffLooksPressedUntilTheRelease)
+{
+    auto& key = *page->pianoKeys[2];   // D4, a white key
+    key.setBounds (0, 0, 40, 90);
+    const auto middle = [&]
+    {
+        const auto image = key.createComponentSnapshot (key.getLocalBounds(), true, 1.0f);
+        return image.getPixelAt (20, 45);
+    };
+    const auto atRest = middle();
+    const auto keyVoiceStage = [this] { return engine.edit ([] (SynthEngine& e) { return (int) e.keyVoices[0].envStage; }); };
+
+    send (key, Mouse::down);
+    const auto pressed = middle();
+    EXPECT_GT (tezmo::ThemePalette::colourDifference (pressed, atRest), 20.0);
+
+    // Off the key to the right, then far below the keyboard: the framework's button is no
+    // longer down, the key still is.
+    for (const auto at : { juce::Point<float> (60.0f, 45.0f), juce::Point<float> (20.0f, 400.0f) })
+    {
+        send (key, Mouse::drag, at);
+        EXPECT_FALSE (key.isDown());
+        EXPECT_TRUE (key.isSounding());
+        EXPECT_EQ (middle(), pressed) << at.toString();
+        EXPECT_EQ (keyVoiceStage(), (int) SynthVoice::attack) << "the note stopped while held";
+    }
+
+    send (key, Mouse::up, { 20.0f, 400.0f });
+    EXPECT_FALSE (key.isSounding());
+    EXPECT_EQ (middle(), atRest);
+    EXPECT_EQ (keyVoiceStage(), (int) SynthVoice::release);
 }

@@ -240,6 +240,9 @@ namespace
         /** Every text of every page stands out from what is behind it. */
         void everyTextOfEveryPage (std::vector<std::string>& failures)
         {
+            // With the texts shown only at times: a failure under the Mods page's buttons.
+            access->modsContent().showFolderStatus ("Could not open /home/someone/tezmo/mods: the desktop has no program to open it.");
+
             for (int page = 0; page < 8; ++page)
                 for (auto& f : unreadableTexts (showPage (page), pageNames[page]))
                     failures.push_back (std::move (f));

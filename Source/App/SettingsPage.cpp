@@ -177,8 +177,22 @@ void SettingsPage::buildGeneral()
     addAndMakeVisible (openRecordingsFolderButton);
     openRecordingsFolderButton.onClick = [this]
     {
+        // A failure from an earlier click goes; the section's other reports stay.
+        if (recordHotkeyLabel.getText() == folderFailureShown)
+            setStatus (recordHotkeyText (context.hotkeys.recordHotkey), TextRole::textDim);
+        folderFailureShown.clear();
+
         context.recordingsFolder.createDirectory();
-        ui::openFolder (context.recordingsFolder);
+        // Told on the section's status line, like the recorder's failures; the opener may report
+        // after the page has gone.
+        ui::openFolder (context.recordingsFolder, [safeThis = juce::Component::SafePointer<SettingsPage> (this)] (const juce::String& message)
+        {
+            if (auto* page = safeThis.getComponent())
+            {
+                page->folderFailureShown = message;
+                page->setStatus (message, TextRole::danger);
+            }
+        });
     };
 }
 

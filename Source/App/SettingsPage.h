@@ -157,6 +157,7 @@ private:
 
     Context context;
     bool lowLatencyFailureShown = false;
+    juce::String folderFailureShown;   // what "Open Recordings Folder" last told, if anything
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
 };

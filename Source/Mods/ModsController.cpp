@@ -19,9 +19,17 @@ ModsController::ModsController (AppModHost& hostToUse, AudioModManager& audioMod
 void ModsController::buildModsPage (juce::Viewport& viewport, std::function<void()> reloadAllMods)
 {
     page.onReloadAllMods = std::move (reloadAllMods);
-    page.onOpenModsFolder = []
+    page.onOpenModsFolder = [&page = page]
     {
-        ui::openFolder (juce::File::getCurrentWorkingDirectory().getChildFile ("mods"));
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("mods");
+        folder.createDirectory();
+        page.showFolderStatus ({});
+        // The opener may report after the page has gone.
+        ui::openFolder (folder, [safePage = juce::Component::SafePointer<ui::ModsPage> (&page)] (const juce::String& message)
+        {
+            if (auto* shown = safePage.getComponent())
+                shown->showFolderStatus (message);
+        });
     };
     page.buildModsPage();
     viewport.setViewedComponent (&page, false);

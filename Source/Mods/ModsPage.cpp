@@ -66,6 +66,16 @@ void ModsPage::buildModsPage()
 
     showHelp (*this, sdkHintLabel, sdkHintText, 12.0f);
     showHelp (*this, appModsHelpLabel, appModsHelpText, 12.0f);
+
+    addChildComponent (folderStatusLabel);
+    styleLabel (folderStatusLabel, 12.5f, false, TextRole::danger, juce::Justification::topLeft);
+}
+
+void ModsPage::showFolderStatus (const juce::String& text)
+{
+    folderStatusLabel.setText (text, juce::dontSendNotification);
+    folderStatusLabel.setVisible (text.isNotEmpty());
+    layoutModsPage (getWidth());
 }
 
 void ModsPage::layoutModsPage (int width)
@@ -77,6 +87,12 @@ void ModsPage::layoutModsPage (int width)
     openModsFolderButton.setBounds (width - buttonWidth, 122, buttonWidth, 30);
 
     int y = 166;
+    if (folderStatusLabel.isVisible())
+    {
+        // Two lines: the message names the folder, whose path may be long.
+        folderStatusLabel.setBounds (0, 160, width, 34);
+        y += 40;
+    }
     dllModsList.setBounds (0, y, width, dllModsList.getNaturalHeight());
     y = dllModsList.getBottom();
 

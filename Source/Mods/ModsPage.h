@@ -22,6 +22,7 @@ public:
 
     juce::Label dllModsHelpLabel, sdkHintLabel, appModsHelpLabel;
     juce::TextButton reloadAllModsButton { "Reload All Mods" }, openModsFolderButton { "Open Mods Folder" };
+    juce::Label folderStatusLabel;   // under the buttons, only while it has something to say
     LoadedDllModsList dllModsList;
     std::vector<std::unique_ptr<FxSection>> appModSections;
 
@@ -33,6 +34,10 @@ public:
     /** Places everything for a content of this width and takes the height it needs (14 pixels
         after the last card). */
     void layoutModsPage (int width);
+
+    /** Shows a failure of "Open Mods Folder" under the buttons, in the danger colour; empty
+        text takes the line away. The page lays itself out again. */
+    void showFolderStatus (const juce::String& text);
 
     /** Deletes the App Mod cards. */
     void clearAppModsPanel();

@@ -71,7 +71,11 @@ namespace
     juce::Colour grey (int v) { return juce::Colour ((juce::uint8) v, (juce::uint8) v, (juce::uint8) v); }
 }
 
-PianoKeyButton::PianoKeyButton (bool black) : juce::Button ({}), isBlack (black) {}
+PianoKeyButton::PianoKeyButton (bool black) : juce::Button ({}), isBlack (black)
+{
+    // A drag from a key holds its note; it must not scroll the page under the hand.
+    setViewportIgnoreDragFlag (true);
+}
 
 PianoKeyButton::~PianoKeyButton()
 {
@@ -89,7 +93,7 @@ void PianoKeyButton::paintButton (juce::Graphics& g, bool highlighted, bool down
     const auto restMiddle = restTop.interpolatedWith (restBottom, 0.5f);
 
     juce::Colour top, bottom;
-    if (down || getToggleState())
+    if (down || sounding || getToggleState())
     {
         // The accent, unless it looks too much like the key's own tone (a light grey accent on a
         // white key, as in Monochrome): then darkened on white keys, brightened on black ones,
@@ -138,13 +142,15 @@ juce::Colour PianoKeyButton::outlineColour (const ThemePalette& palette, bool bl
 
 void PianoKeyButton::repaintAccentParts()
 {
-    if (isDown() || getToggleState())
+    if (sounding || isDown() || getToggleState())
         repaint();
 }
 
 void PianoKeyButton::mouseDown (const juce::MouseEvent& e)
 {
     juce::Button::mouseDown (e);
+    sounding = true;
+    repaint();
     if (onNoteOn)
         onNoteOn();
 }
@@ -152,6 +158,8 @@ void PianoKeyButton::mouseDown (const juce::MouseEvent& e)
 void PianoKeyButton::mouseUp (const juce::MouseEvent& e)
 {
     juce::Button::mouseUp (e);
+    sounding = false;
+    repaint();
     if (onNoteOff)
         onNoteOff();
 }

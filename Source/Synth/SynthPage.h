@@ -18,7 +18,8 @@ namespace tezmo::ui
 
 /** One on-screen piano key: calls onNoteOn after every press and onNoteOff after the release
     that follows it (the framework delivers that release to this key even when the pointer has
-    left it). It has no click action of its own. */
+    left it). From the press to that release the key is drawn pressed, wherever the pointer is,
+    since its note sounds all that time. It has no click action of its own. */
 class PianoKeyButton : public juce::Button,
                        public AccentPainter
 {
@@ -35,6 +36,9 @@ public:
     /** A pressed key is drawn in the accent. */
     void repaintAccentParts() override;
 
+    /** Between a press on the key and the release that follows it. */
+    bool isSounding() const noexcept { return sounding; }
+
     /** How far a pressed key's colour at least looks from the key at rest (a colour difference),
         and how much a key's edge at least contrasts with the page behind it (a contrast ratio). */
     static constexpr double minimumPressedDifference = 20.0, minimumEdgeContrast = 3.0;
@@ -44,6 +48,9 @@ public:
     static juce::Colour outlineColour (const ThemePalette& palette, bool black);
 
 private:
+    // The framework's own down state ends when the pointer leaves the key; the note does not.
+    bool sounding = false;
+
     JUCE_DECLARE_NON_COPYABLE (PianoKeyButton)
 };
 

@@ -2,6 +2,7 @@
 
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
+#include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "UI/PictureReader.h"
 
@@ -109,8 +110,8 @@ ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& f
 
     launchChooser = [] (juce::FileChooser& chooser, std::function<void (const juce::Array<juce::File>&)> onResult)
     {
-        chooser.launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                             [onResult = std::move (onResult)] (const juce::FileChooser& fc) { onResult (fc.getResults()); });
+        launchFileChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [onResult = std::move (onResult)] (const juce::FileChooser& fc) { onResult (fc.getResults()); });
     };
 
     // Starts as the applied theme; nothing is published until the first edit.

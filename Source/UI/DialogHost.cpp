@@ -39,14 +39,14 @@ namespace
             platform::markAsModalDialogOf (window, *top);
     }
 
-    /** Keys that reach a prompt outside its field go into the field: those typed before the
+    /** Keys that reach a dialog outside its field go into the field: those typed before the
         window manager has moved the focus to the dialog (the framework hands them to the modal
         window) and those typed while a button has the focus. Return, Escape and Tab keep their
         meaning for the buttons. */
-    class FieldKeys final : public juce::KeyListener
+    class FieldKeys : public juce::KeyListener
     {
     public:
-        explicit FieldKeys (juce::TextEditor& f) : field (f) {}
+        explicit FieldKeys (juce::Component& f) : field (f) {}
 
         bool keyPressed (const juce::KeyPress& key, juce::Component*) override
         {
@@ -59,8 +59,88 @@ namespace
         }
 
     private:
-        juce::TextEditor& field;
+        juce::Component& field;
     };
+
+    /** FieldKeys on a window owned elsewhere (a chooser's, owned by the framework): it stays
+        until the window goes, then goes with it. */
+    class FieldKeysForTheWindowsLife final : private FieldKeys,
+                                             private juce::ComponentListener
+    {
+    public:
+        static void attach (juce::Component& window, juce::Component& field)
+        {
+            auto* keys = new FieldKeysForTheWindowsLife (field);
+            window.addKeyListener (keys);
+            window.addComponentListener (keys);
+        }
+
+    private:
+        using FieldKeys::FieldKeys;
+
+        void componentBeingDeleted (juce::Component& window) override
+        {
+            window.removeKeyListener (this);
+            window.removeComponentListener (this);
+            delete this;
+        }
+    };
+
+    /** The first component of that type under the parent, depth first, that passes the test. */
+    template <typename Type>
+    Type* findChildOf (juce::Component& parent, const std::function<bool (Type&)>& wanted = {})
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<Type*> (child); found != nullptr && (! wanted || wanted (*found)))
+                return found;
+            if (auto* found = findChildOf<Type> (*child, wanted))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /** The framework's chooser window wants the keys for itself and takes them when it opens and
+        whenever the window manager focuses it: typed keys then go nowhere. Given up to its file
+        name field (the browser's one text box), they stay there, also those typed before the
+        window manager has focused the window; where the field takes no typing, they go to its
+        list. Escape still cancels: the field would keep it from the window's Cancel button, so
+        it passes it on. */
+    void giveKeysToTheFileNameField (juce::FileChooserDialogBox& window)
+    {
+        auto* browser = findChildOf<juce::FileBrowserComponent> (window);
+        if (browser == nullptr)
+            return;
+
+        juce::Component* target = nullptr;
+        for (auto* child : browser->getChildren())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && ! field->isReadOnly())
+            {
+                target = field;
+                // Selected on focus, what was typed before the focus came would be typed over.
+                field->setSelectAllWhenFocused (false);
+                auto* cancel = findChildOf<juce::Button> (window, [] (juce::Button& b)
+                {
+                    return b.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
+                });
+                field->onEscapeKey = [cancel = juce::Component::SafePointer<juce::Button> (cancel)]
+                {
+                    if (cancel != nullptr)
+                        cancel->triggerClick();
+                };
+            }
+        }
+        if (target == nullptr)
+            target = findChildOf<juce::ListBox> (*browser);
+        if (target == nullptr)
+            return;
+
+        window.setWantsKeyboardFocus (false);
+        target->setExplicitFocusOrder (1);
+        target->grabKeyboardFocus();
+        FieldKeysForTheWindowsLife::attach (window, *target);
+    }
 
     DialogHost::Request makeRequest (DialogHost::Kind kind, juce::MessageBoxIconType icon, const juce::String& title,
                                      const juce::String& message, juce::StringArray buttons)
@@ -281,8 +361,8 @@ void DialogHost::chooseFile (const juce::String& title, const juce::File& initia
 
     if (showWindows)
     {
-        fileChooser = std::make_unique<juce::FileChooser> (title, initialFile, filePatterns);
-        fileChooser->launchAsync (chooserFlags, [weak = juce::WeakReference<DialogHost> (this), id] (const juce::FileChooser& chooser)
+        fileChooser = std::make_unique<juce::FileChooser> (title, initialFile, filePatterns, desktopChoosers);
+        launchFileChooser (*fileChooser, chooserFlags, [weak = juce::WeakReference<DialogHost> (this), id] (const juce::FileChooser& chooser)
         {
             if (weak != nullptr)
                 weak->finishDialog (id, 0, nullptr, chooser.getResults());
@@ -317,6 +397,16 @@ bool DialogHost::answerFiles (const juce::Array<juce::File>& chosen)
         }
     }
     return false;
+}
+
+void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::FileChooser&)> onDone)
+{
+    chooser.launchAsync (flags, std::move (onDone));
+
+    // The framework's own window is modal from its launch on; a desktop's chooser is another
+    // program and looks after its own keys.
+    if (auto* window = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        giveKeysToTheFileNameField (*window);
 }
 
 } // namespace tezmo::ui

@@ -61,6 +61,10 @@ public:
     /** False: nothing is put on screen; each dialog waits for answer() (tests). */
     bool showWindows = true;
 
+    /** False: choosers are always the framework's own window, even where the desktop offers a
+        chooser program of its own (tests). */
+    bool desktopChoosers = true;
+
     /** A text field with two buttons: okText (result 1, Return) and cancelText (result 0, Escape).
         The callback gets the result and the field's text as typed. */
     void promptText (const juce::String& title, const juce::String& message, const juce::String& initialText,
@@ -132,5 +136,12 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (DialogHost)
     JUCE_DECLARE_NON_COPYABLE (DialogHost)
 };
+
+/** Launches a chooser asynchronously; onDone gets it back on the message thread when it closes.
+    The framework's own chooser window (shown where the desktop offers no chooser of its own)
+    opens with the keys on its file name field, so a name typed at once goes there, also before
+    the window manager has moved the focus to it; where the field takes no typing (a chooser of
+    several files) its list has them. */
+void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::FileChooser&)> onDone);
 
 } // namespace tezmo::ui
