@@ -513,7 +513,7 @@ TEST (JsonFiles, OneLineSizeIsTheSizeWritten)
         juce::Array<juce::var>(),
     };
     for (const auto& value : values)
-        EXPECT_EQ (tezmo::oneLineJsonBytes (value), (juce::int64) juce::JSON::toString (value, true).getNumBytesAsUTF8())
+        EXPECT_EQ (tezmo::jsonBytes (value), (juce::int64) tezmo::toJsonText (value).getNumBytesAsUTF8())
             << juce::JSON::toString (value, true);
 }
 

@@ -201,7 +201,9 @@ TEST_F (SoundboardDocumentTest, SlotsAreWrittenWithTheirFieldsInOrder)
                R"({"path": "", "hotkey": "ctrl + f1", "trim_start": 0.0, "trim_end": 1.0, "play_mode": "retrigger", "tags": []})");
     EXPECT_EQ (slots["10"]["path"].toString(), sound.getFullPathName());
     EXPECT_EQ (slots["10"]["play_mode"].toString(), "stop_others");
-    EXPECT_DOUBLE_EQ ((double) slots["10"]["trim_start"], (double) 0.3f); // the float widened
+    // The float's own short text, which reads back as the same float.
+    EXPECT_TRUE (tezmo::readTextFile (workFile ("tezmo_soundboard.json"))->contains ("\"trim_start\": 0.3,"));
+    EXPECT_EQ ((float) (double) slots["10"]["trim_start"], 0.3f);
     EXPECT_EQ (juce::JSON::toString (slots["10"]["tags"], true), R"(["loud", "fx"])");
 }
 
@@ -346,9 +348,10 @@ TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveK
 
 TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
 {
-    // Names of accented letters: 11 MB in the file, but tezmo writes every one as a six-byte
-    // escape, so not even one line of them fits the cap.
-    const auto name = juce::String::repeatedString (juce::String::charToString (0xe9), 11 * 1024 * 1024 / 2 / 10);
+    // Names of raw control characters, which JSON allows only escaped but the parser takes (left
+    // by another tool): 11 MB in the file, but written as the six-byte escapes JSON asks for, not
+    // even one line of them fits the cap.
+    const auto name = juce::String::repeatedString (juce::String::charToString (1), 11 * 1024 * 1024 / 10);
     juce::String text = tezmo::SaveStore::headerLine + juce::String ("\r\n{\"soundboardConfig\": {\"boards\": [");
     for (int b = 0; b < 10; ++b)
         text << (b > 0 ? ", " : "") << "{\"name\": \"" << name << "\"}";

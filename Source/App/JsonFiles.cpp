@@ -3,6 +3,8 @@
 #include "Platform/RegularFiles.h"
 #include "Platform/SafeFiles.h"
 
+#include <algorithm>
+
 namespace tezmo
 {
 
@@ -145,104 +147,26 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
     return ok && temp.replaceTarget();
 }
 
-namespace
-{
-    // Collects what the JSON writer writes, up to a size; one byte more ends the writing.
-    class CappedTextStream final : public juce::OutputStream
-    {
-    public:
-        struct Full {};
-
-        explicit CappedTextStream (juce::int64 maxBytes) : limit (maxBytes) {}
-
-        bool write (const void* data, size_t numBytes) override
-        {
-            if ((juce::int64) numBytes > limit - (juce::int64) out.getDataSize())
-                throw Full();
-            return out.write (data, numBytes);
-        }
-
-        juce::int64 getPosition() override { return (juce::int64) out.getDataSize(); }
-        bool setPosition (juce::int64) override { return false; }
-        void flush() override {}
-
-        juce::String text() const { return out.toUTF8(); }
-
-    private:
-        juce::int64 limit;
-        juce::MemoryOutputStream out;
-    };
-
-    std::optional<juce::String> cappedJsonText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,
-                                                bool oneLine)
-    {
-        // The writer ends every line with the stream's new-line text, CR LF unless changed; strings
-        // never hold a raw line feed (they are escaped), so no other line end can appear.
-        CappedTextStream out (maxBytes);
-        try
-        {
-            if (firstLine.isNotEmpty())
-                out << firstLine << "\r\n";
-            juce::JSON::writeToStream (out, value, oneLine);
-        }
-        catch (const CappedTextStream::Full&)
-        {
-            return std::nullopt;
-        }
-        return out.text();
-    }
-
-    // Counts what the JSON writer writes, keeping none of it.
-    class ByteCounter final : public juce::OutputStream
-    {
-    public:
-        bool write (const void*, size_t numBytes) override
-        {
-            count += (juce::int64) numBytes;
-            return true;
-        }
-
-        juce::int64 getPosition() override { return count; }
-        bool setPosition (juce::int64) override { return false; }
-        void flush() override {}
-
-        juce::int64 count = 0;
-    };
-}
-
 std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,
                                           JsonLayout layout)
 {
+    const auto prefix = firstLine.isNotEmpty() ? firstLine + "\r\n" : juce::String();
+
     if (layout != JsonLayout::oneLine)
-        if (auto text = cappedJsonText (value, maxBytes, firstLine, false); text.has_value() || layout == JsonLayout::multiLine)
+        if (auto text = writeJson (value, JsonForm::multiLine, maxBytes, prefix); text.has_value() || layout == JsonLayout::multiLine)
             return text;
 
-    return cappedJsonText (value, maxBytes, firstLine, true);
+    return writeJson (value, JsonForm::oneLine, maxBytes, prefix);
 }
 
-juce::int64 oneLineJsonBytes (const juce::var& value)
+bool isOnOneLine (const juce::String& jsonText)
 {
-    // Strings, the most common value, are counted by the writer's rules without writing them: the
-    // writer builds a new text for each escaped character.
-    if (value.isString())
-    {
-        juce::int64 bytes = 2;
-        for (auto p = value.toString().getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            if (c == '"' || c == '\\' || c == '\a' || c == '\b' || c == '\f' || c == '\t' || c == '\r' || c == '\n')
-                bytes += 2;
-            else if (c >= 32 && c < 127)
-                bytes += 1;
-            else
-                bytes += c > 0xffff ? 12 : 6; // \uXXXX, twice for a surrogate pair
-        }
-        return bytes;
-    }
-
-    ByteCounter counter;
-    juce::JSON::writeToStream (counter, value, true);
-    return counter.count;
+    // Line ends are single bytes in UTF-8, and a JSON string never holds a raw one.
+    const auto* bytes = jsonText.toRawUTF8();
+    const auto* end = bytes + jsonText.getNumBytesAsUTF8();
+    while (end > bytes && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) end[-1]))
+        --end;
+    return std::find_if (bytes, end, [] (char c) { return c == '\n' || c == '\r'; }) == end;
 }
 
 bool saveJsonFile (const juce::File& file, const juce::var& value, juce::int64 maxBytes)

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <optional>
 
+#include "App/JsonWriter.h"
+
 namespace tezmo
 {
 
@@ -36,26 +38,27 @@ juce::var loadJsonObject (const juce::File& file, juce::int64 maxBytes = maxSave
 // Nothing for an object or an array, whose framework text would be an address ("Object 0x...").
 std::optional<juce::String> jsonValueAsText (const juce::var& value);
 
-// How the framework's writer lays a value out.
+// How a file's JSON is laid out (see JsonWriter.h).
 enum class JsonLayout
 {
     multiLine,          // indented, CR LF line ends
-    oneLine,            // ": " after each name, ", " between members and elements
+    oneLine,            // no blanks and no line ends
     multiLineOrOneLine  // multi-line, or one line when multi-line would pass the size cap
 };
 
-// The value as JSON text (the framework's writer), after firstLine and a CR LF when firstLine is
-// given. Nothing when the text would be larger than maxBytes: a reader with that cap would
-// refuse it. Writing stops at the cap, so a value far past it costs no more.
+// The value as JSON text (the program's writer, JsonWriter.h), after firstLine and a CR LF when
+// firstLine is given. Nothing when the text would be larger than maxBytes: a reader with that cap
+// would refuse it. Writing stops at the cap, so a value far past it costs no more.
 //
-// One line is never longer than multi-line, and every reader of the program's JSON files takes
-// either, so multiLineOrOneLine keeps a value as large as a file that was read (written on one
-// line by another tool) within the cap it was read with.
+// One line is never longer than multi-line, nor than any JSON text the value was read from, so
+// multiLineOrOneLine keeps a value as large as a file that was read (written on one line by
+// another tool) within the cap it was read with.
 std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine = {},
                                           JsonLayout layout = JsonLayout::multiLine);
 
-// The number of bytes of the value's one-line JSON text, counted without building it.
-juce::int64 oneLineJsonBytes (const juce::var& value);
+// True when the JSON text has no line end before its trailing white space: a file written on one
+// line, which is written back on one line.
+bool isOnOneLine (const juce::String& jsonText);
 
 // Writes the value as multi-line JSON with CR LF line ends, replacing the file only once the new
 // content is completely on disk (see replaceFileWithText). False when nothing was replaced, also

@@ -289,14 +289,9 @@ namespace
         return text;
     }
 
-    void logFileLeftAlone (const AppMod& mod)
-    {
-        logForMod (mod, "the settings file " + mod.settingsFile.getFullPathName() + " " + mod.settingsFileProblem
-                            + "; it is left as it is, and this mod's settings are not saved.");
-    }
-
     // What a mod's settings file holds. A file that is there but cannot be read is reported, never
-    // read as empty: written over, every setting in it would be lost.
+    // read as empty: written over, every setting in it would be lost. It is moved aside instead
+    // (see AppModHost::saveSettings).
     struct SettingsOnDisk
     {
         juce::var object;       // an object (an empty one for a missing file); void when unreadable
@@ -322,18 +317,20 @@ namespace
         if (text.trim().isEmpty())
             return { juce::var (new juce::DynamicObject()), {} };
 
+        // JSON of another kind (an array, a number) holds no settings the host can read, but it is
+        // still what the user had.
         const auto parsed = parseJson (text);
         if (parsed.isVoid())
-            return { {}, "is not valid JSON" };
-
-        // JSON of another kind (an array) holds no settings, and the next write replaces it.
-        return { parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject()), {} };
+            return { {}, "cannot be read as JSON (cut short, or not an object)" };
+        if (parsed.getDynamicObject() == nullptr)
+            return { {}, "holds JSON that is not an object" };
+        return { parsed, {} };
     }
 
-    // The bytes of one member, "name": value, on one line.
+    // The bytes of one member, "name":value, on one line.
     juce::int64 memberBytes (const juce::Identifier& name, const juce::var& value)
     {
-        return oneLineJsonBytes (name.toString()) + 2 + oneLineJsonBytes (value);
+        return jsonBytes (name.toString()) + 1 + jsonBytes (value);
     }
 
     // The one-line size of an object of `bytes` bytes once name holds value. Only the member that
@@ -341,9 +338,9 @@ namespace
     juce::int64 bytesWith (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name, const juce::var& value)
     {
         if (const auto* old = object.getProperties().getVarPointer (name))
-            return bytes - oneLineJsonBytes (*old) + oneLineJsonBytes (value);
-        // A member after the first follows ", ".
-        return bytes + memberBytes (name, value) + (object.getProperties().isEmpty() ? 0 : 2);
+            return bytes - jsonBytes (*old) + jsonBytes (value);
+        // A member after the first follows a comma.
+        return bytes + memberBytes (name, value) + (object.getProperties().isEmpty() ? 0 : 1);
     }
 
     juce::int64 bytesWithout (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name)
@@ -351,7 +348,7 @@ namespace
         const auto* old = object.getProperties().getVarPointer (name);
         if (old == nullptr)
             return bytes;
-        return bytes - memberBytes (name, *old) - (object.getProperties().size() > 1 ? 2 : 0);
+        return bytes - memberBytes (name, *old) - (object.getProperties().size() > 1 ? 1 : 0);
     }
 }
 
@@ -509,17 +506,14 @@ void AppModHost::loadSettings (AppMod& mod)
         mod.settingsFile = folder.getChildFile (".moddata").getChildFile (mod.fileName + ".json");
         auto onDisk = readSettingsFile (mod.settingsFile);
         if (onDisk.problem.isEmpty())
-        {
             mod.settings = onDisk.object;
-        }
         else
-        {
-            mod.settingsFileProblem = onDisk.problem;
-            logFileLeftAlone (mod);
-        }
+            logForMod (mod, "the settings file " + mod.settingsFile.getFullPathName() + " " + onDisk.problem
+                                + "; the mod starts without the settings in it. The file is kept under another name "
+                                  "when the mod's settings are next saved.");
     }
 
-    mod.settingsBytes = oneLineJsonBytes (mod.settings);
+    mod.settingsBytes = jsonBytes (mod.settings);
     mod.settingsLoaded = true;
 }
 
@@ -530,19 +524,14 @@ bool AppModHost::setSetting (AppMod& mod, const juce::Identifier& key, const juc
         return false;
 
     const auto bytes = bytesWith (*object, mod.settingsBytes, key, value);
-    juce::String refusal;
-    if (mod.settingsFileProblem.isNotEmpty())
-        refusal = "its settings file " + mod.settingsFileProblem + " and is left as it is";
-    else if (bytes > maxSaveFileBytes)
-        refusal = "the settings file would be larger than " + capText() + ", more than tezmo reads; the settings saved before stay";
-
-    if (refusal.isNotEmpty())
+    if (bytes > maxSaveFileBytes)
     {
         const auto name = key.toString();
         if (mod.loggedRefusals.size() < maxLoggedRefusals && ! mod.loggedRefusals.contains (name))
         {
             mod.loggedRefusals.add (name);
-            logForMod (mod, "setting \"" + name + "\" not saved: " + refusal + "."
+            logForMod (mod, "setting \"" + name + "\" not saved: the settings file would be larger than " + capText()
+                                + ", more than tezmo reads; the settings saved before stay."
                                 + (mod.loggedRefusals.size() == maxLoggedRefusals ? " Further refused settings are not logged." : ""));
         }
         return false;
@@ -584,9 +573,9 @@ bool AppModHost::writePendingSettings (int lockWaitMs)
 bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
 {
     auto* ours = mod.settings.getDynamicObject();
-    if (mod.settingsFile == juce::File() || ours == nullptr || mod.settingsFileProblem.isNotEmpty())
+    if (mod.settingsFile == juce::File() || ours == nullptr || mod.settingsInMemoryOnly)
     {
-        // Settings without a file live in memory only; a file that cannot be read is never written.
+        // Settings without a file live in memory only.
         mod.unsavedSettingKeys.clear();
         return true;
     }
@@ -597,15 +586,24 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
     if (! lock.isLocked())
         return false;
 
-    // Made unreadable since the load (by an older version of the program): left as it is.
-    const auto onDisk = readSettingsFile (mod.settingsFile);
+    // A file that cannot be read (cut short by a hand edit, or made unreadable since the load) is
+    // moved aside, never written over: the user keeps what it held, and the mod's settings are
+    // saved in its place.
+    auto onDisk = readSettingsFile (mod.settingsFile);
     if (onDisk.problem.isNotEmpty())
     {
-        mod.settingsFileProblem = onDisk.problem;
-        logFileLeftAlone (mod);
-        logForMod (mod, "settings " + listOfKeys (mod.unsavedSettingKeys) + " not saved.");
-        mod.unsavedSettingKeys.clear();
-        return true;
+        const auto keptAs = platform::moveAsideWithoutReplacing (mod.settingsFile, ".unreadable");
+        const auto what = "the settings file " + mod.settingsFile.getFullPathName() + " " + onDisk.problem;
+        if (keptAs == juce::File())
+        {
+            logForMod (mod, what + " and cannot be moved aside; it is left as it is, and this mod's settings are kept "
+                                   "only until it is unloaded.");
+            mod.settingsInMemoryOnly = true;
+            mod.unsavedSettingKeys.clear();
+            return true;
+        }
+        logForMod (mod, what + "; it is kept as " + keptAs.getFullPathName() + ", and the mod's settings are saved anew.");
+        onDisk = { juce::var (new juce::DynamicObject()), {} };
     }
 
     // The file's keys keep their places; keys known only here follow; changes made here win.
@@ -621,7 +619,7 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
     {
         // The keys another instance wrote meanwhile take the settings past the cap: the changes
         // made here give way, the latest first, until they fit.
-        auto bytes = oneLineJsonBytes (juce::var (merged.get()));
+        auto bytes = jsonBytes (juce::var (merged.get()));
         juce::StringArray refused;
         for (int i = mod.unsavedSettingKeys.size(); --i >= 0 && bytes > maxSaveFileBytes;)
         {
@@ -647,7 +645,7 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
             // Only keys this instance read before and the file no longer has are left: the file
             // stays as it is, and so do the settings read from it.
             mod.settings = onDisk.object;
-            mod.settingsBytes = oneLineJsonBytes (mod.settings);
+            mod.settingsBytes = jsonBytes (mod.settings);
             mod.unsavedSettingKeys.clear();
             return true;
         }
