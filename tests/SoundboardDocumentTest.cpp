@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <set>
+#include <iostream>
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
@@ -344,6 +345,154 @@ TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveK
     EXPECT_EQ (engine.liveSlots[7].hotkey, "f7");
     EXPECT_EQ (engine.boardSlots[500][50].path, slotPath (500, 50));
     EXPECT_EQ (engine.deletedRecordings, std::set<juce::String> ({ cleared }));
+}
+
+namespace
+{
+    // Counts the bytes written to it, keeping none.
+    struct ByteCount final : juce::OutputStream
+    {
+        bool write (const void*, size_t n) override { bytes += (juce::int64) n; return true; }
+        juce::int64 getPosition() override { return bytes; }
+        bool setPosition (juce::int64) override { return false; }
+        void flush() override {}
+        juce::int64 bytes = 0;
+    };
+
+    struct Lap
+    {
+        juce::int64 t = juce::Time::getHighResolutionTicks();
+        void operator() (const char* what)
+        {
+            const auto now = juce::Time::getHighResolutionTicks();
+            std::cerr << what << " " << juce::Time::highResolutionTicksToSeconds (now - t) << "\n";
+            t = now;
+        }
+    };
+
+    // Every board, each with its first slots filled as the soundboard writes them, names and paths
+    // from the given makers.
+    juce::var fullBoardsDocument (int slotsPerBoard, const std::function<juce::String (int board)>& boardName,
+                                  const std::function<juce::String (int board, int slot)>& path)
+    {
+        juce::Array<juce::var> boards;
+        for (int b = 0; b < SoundboardEngine::maxBoards; ++b)
+        {
+            juce::DynamicObject::Ptr slots (new juce::DynamicObject());
+            for (int s = 0; s < slotsPerBoard; ++s)
+            {
+                juce::DynamicObject::Ptr slot (new juce::DynamicObject());
+                slot->setProperty ("path", path (b, s));
+                slot->setProperty ("hotkey", "");
+                slot->setProperty ("trim_start", 0.0);
+                slot->setProperty ("trim_end", 1.0);
+                slot->setProperty ("play_mode", "overlap");
+                slot->setProperty ("tags", juce::Array<juce::var> { "t" });
+                slots->setProperty (juce::String (s), juce::var (slot.get()));
+            }
+            juce::DynamicObject::Ptr board (new juce::DynamicObject());
+            board->setProperty ("name", boardName (b));
+            board->setProperty ("icon", "");
+            board->setProperty ("slots", juce::var (slots.get()));
+            boards.add (juce::var (board.get()));
+        }
+        juce::DynamicObject::Ptr config (new juce::DynamicObject());
+        config->setProperty ("activeBoard", SoundboardEngine::maxBoards - 1);
+        config->setProperty ("boards", boards);
+        return juce::var (config.get());
+    }
+}
+
+TEST_F (SoundboardDocumentTest, LargeBoardsSavesWrittenByAnotherToolReachEveryBoardAndEverySaveKeepsThem)
+{
+    // Cyrillic, Japanese and a note outside the first plane: two, three and four bytes in UTF-8.
+    const auto nonAsciiPath = [] (int b, int s)
+    {
+        return juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/\xd0\x97\xd0\xb2\xd1\x83\xd0\xba\xd0\xb8/")
+               + juce::String (b) + "/" + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3\xe5\xa3\xb0 \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 25)
+               + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5 ") + juce::String (s) + ".wav";
+    };
+    const auto asciiPath = [] (int b, int s)
+    {
+        return "/home/someone/Sounds/board " + juce::String (b) + "/" + juce::String::repeatedString ("long name ", 20)
+               + juce::String (s) + ".wav";
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::var document;
+        tezmo::JsonForm form;
+    };
+    const Case cases[] = {
+        // 28 MB as written, past the cap with every character other than ASCII escaped.
+        { "multi-line, text other than ASCII",
+          fullBoardsDocument (40, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
+                              nonAsciiPath),
+          tezmo::JsonForm::multiLine },
+        // 31 MiB on one line, past the cap with a blank after each comma and colon.
+        { "one line without blanks", fullBoardsDocument (SoundboardEngine::slotsPerBoard, [] (int b) { return "Board " + juce::String (b); }, asciiPath),
+          tezmo::JsonForm::oneLine },
+    };
+
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    Lap lap;
+    lap ("documents");
+    for (const auto& c : cases)
+    {
+        juce::DynamicObject::Ptr root (new juce::DynamicObject());
+        root->setProperty (tezmo::soundboardConfigKey, c.document);
+        const auto text = tezmo::writeJson (juce::var (root.get()), c.form, tezmo::maxSaveFileBytes,
+                                            tezmo::SaveStore::headerLine + juce::String ("\r\n"));
+        ASSERT_TRUE (text.has_value()) << c.what;
+        lap ("written");
+        ASSERT_TRUE (saveFile.replaceWithText (*text, false, false, nullptr));
+        const auto sizeRead = saveFile.getSize();
+        std::cerr << c.what << " " << sizeRead << "\n";
+        ASSERT_GT (sizeRead, tezmo::maxSaveFileBytes * 13 / 16) << c.what;
+
+        // What the framework's writer would have made of it, the form saves took before.
+        ByteCount frameworkForm;
+        juce::JSON::writeToStream (frameworkForm, c.document, c.form == tezmo::JsonForm::oneLine);
+        std::cerr << c.what << " fw " << frameworkForm.bytes << "\n";
+        ASSERT_GT (frameworkForm.bytes, tezmo::maxSaveFileBytes) << c.what;
+
+        lap ("framework form");
+        juce::StringArray messages;
+        {
+            tezmo::SaveStore store;
+            store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+            SoundboardEngine engine;
+            lap ("store");
+            tezmo::readSoundboardDocuments (engine, store);
+            lap ("engine read");
+
+            ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards) << c.what;
+            EXPECT_EQ (engine.activeBoard, SoundboardEngine::maxBoards - 1);
+            EXPECT_EQ (engine.boards[500].name, c.document["boards"][500]["name"].toString());
+            EXPECT_EQ (engine.liveSlots[99].path, c.document["boards"][999]["slots"]["99"]["path"].toString());
+            EXPECT_EQ (engine.boardSlots[0][0].path, c.document["boards"][0]["slots"]["0"]["path"].toString());
+
+            // The soundboard's own save of every board, and a save of the file's other key.
+            engine.liveSlots[7].hotkey = "f7";
+            EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store)) << c.what;
+            lap ("saved");
+        }
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        // Written back in its own layout, no larger than it was read.
+        EXPECT_LE (saveFile.getSize(), sizeRead + 64) << c.what;
+        const auto json = tezmo::readTextFile (saveFile)->fromFirstOccurrenceOf ("\n", false, false);
+        EXPECT_EQ (tezmo::isOnOneLine (json), c.form == tezmo::JsonForm::oneLine) << c.what;
+
+        lap ("checked");
+        tezmo::SaveStore store;
+        SoundboardEngine engine;
+        tezmo::readSoundboardDocuments (engine, store);
+        lap ("restarted");
+        ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards) << c.what;
+        EXPECT_EQ (engine.liveSlots[7].hotkey, "f7");
+        EXPECT_EQ (engine.boardSlots[500][50].path, c.document["boards"][500]["slots"]["50"]["path"].toString());
+    }
 }
 
 TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)

@@ -195,7 +195,10 @@ namespace
             scientific += "." + digits.substr (1);
         scientific += "e" + std::to_string (e);
 
-        const auto& shorter = scientific.size() < fixed.size() ? scientific : fixed;
+        // The framework's parser keeps 18 digits after a decimal point, leading zeros included, so
+        // a small number with many digits is written with an exponent even where fixed is as short.
+        const bool fixedReadsBack = e >= 0 || (-e - 1) + n <= 18;
+        const auto& shorter = fixedReadsBack && fixed.size() <= scientific.size() ? fixed : scientific;
         return d.negative ? "-" + shorter : shorter;
     }
 

@@ -424,8 +424,10 @@ bool SaveStore::commitKey (const juce::String& key)
 
 bool SaveStore::storeKey (const juce::String& key, const juce::var& value)
 {
-    // The cap the commit reads the staged file with.
-    const auto text = jsonFileText (value, maxSaveFileBytes, {}, JsonLayout::multiLineOrOneLine);
+    // The cap the commit reads the staged file with. A save file on one line is staged on one line
+    // too: its values are mostly far too large multi-line, and trying costs a whole write.
+    const auto layout = saveFiles[(size_t) fileIndexForKey (key)].layout;
+    const auto text = jsonFileText (value, maxSaveFileBytes, {}, layout);
     if (! text.has_value())
     {
         // Committed, it would be read back as nothing and stored as null over the saved value.
