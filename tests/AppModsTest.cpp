@@ -365,19 +365,19 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
         return mods.calls()[mods.calls().size() - 1];
     };
 
-    // 18000 keys of 1024 accented letters, two bytes each in UTF-8: 37 MB on one line. The keys
+    // 9000 keys of 2048 accented letters, two bytes each in UTF-8: 37 MB on one line. The keys
     // are taken up to the last that fits; from there on get_setting finds none of them.
-    const auto filled = fill ("0 18000 1024 0xe9");
+    const auto filled = fill ("0 9000 2048 0xe9");
     const auto taken = filled.fromFirstOccurrenceOf ("taken ", false, false).getIntValue();
-    ASSERT_GT (taken, 15000);
-    ASSERT_LT (taken, 18000);
+    ASSERT_GT (taken, 8000);
+    ASSERT_LT (taken, 9000);
     EXPECT_EQ (filled, "AppA fill taken " + juce::String (taken) + " first refused " + juce::String (taken));
     EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (taken) + "\" not saved", "larger than 32 MB"))
         << log.lines.joinIntoString ("\n");
 
     // A saved value gives way to one as long, not to a longer one.
     EXPECT_EQ (fill ("0 1 1024 0xe8"), "AppA fill taken 1 first refused -1");
-    EXPECT_EQ (fill ("1 1 4096 0xe8"), "AppA fill taken 0 first refused 1");
+    EXPECT_EQ (fill ("1 1 8192 0xe8"), "AppA fill taken 0 first refused 1");
 
     // Nothing past the cap is written; the size counted as the keys came is the size written.
     ASSERT_TRUE (host.writePendingSettings (0));
@@ -393,8 +393,8 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getProperties().size(), taken);
     EXPECT_EQ (settings->getProperty ("k0").toString(), accented (0xe8, 1024));
-    EXPECT_EQ (settings->getProperty ("k1").toString(), accented (0xe9, 1024));
-    EXPECT_EQ (settings->getProperty ("k" + juce::String (taken - 1)).toString(), accented (0xe9, 1024));
+    EXPECT_EQ (settings->getProperty ("k1").toString(), accented (0xe9, 2048));
+    EXPECT_EQ (settings->getProperty ("k" + juce::String (taken - 1)).toString(), accented (0xe9, 2048));
 }
 
 TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <set>
-#include <iostream>
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
@@ -281,34 +280,40 @@ namespace
     juce::String slotPath (int board, int slot)
     {
         return "/home/someone/Sounds/board " + juce::String (board) + "/"
-               + juce::String::repeatedString ("long name ", 15) + juce::String (slot) + ".wav";
+               + juce::String::repeatedString ("long name ", 20) + juce::String (slot) + ".wav";
     }
 
-    // Every board full, written on one line as another tool may write it: just under the cap as
-    // it is, but far past it written multi-line.
-    juce::String fullBoardsSaveFile()
+    // Every board full, written on one line without blanks as another tool may write it: 31 MiB,
+    // just under the cap as it is, but past it with a blank after each comma and colon (the
+    // framework's one line) and far past it multi-line.
+    juce::MemoryBlock fullBoardsSaveFile()
     {
         juce::MemoryOutputStream out;
-        out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\": {\"activeBoard\": 999, \"boards\": [";
+        out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\":{\"activeBoard\":999,\"boards\":[";
         for (int b = 0; b < SoundboardEngine::maxBoards; ++b)
         {
-            out << (b > 0 ? ", " : "") << "{\"name\": \"Board " << b << "\", \"icon\": \"\", \"slots\": {";
+            out << (b > 0 ? "," : "") << "{\"name\":\"Board " << b << "\",\"icon\":\"\",\"slots\":{";
             for (int s = 0; s < SoundboardEngine::slotsPerBoard; ++s)
-                out << (s > 0 ? ", " : "") << "\"" << s << "\": {\"path\": \"" << slotPath (b, s)
-                    << "\", \"hotkey\": \"\", \"trim_start\": 0.0, \"trim_end\": 1.0, \"play_mode\": \"overlap\", \"tags\": [\"t\"]}";
+                out << (s > 0 ? "," : "") << "\"" << s << "\":{\"path\":\"" << slotPath (b, s)
+                    << "\",\"hotkey\":\"\",\"trim_start\":0.0,\"trim_end\":1.0,\"play_mode\":\"overlap\",\"tags\":[\"t\"]}";
             out << "}}";
         }
-        out << "]}, \"deletedRecordings\": []}";
-        return out.toString();
+        out << "]},\"deletedRecordings\":[]}";
+        return out.getMemoryBlock();
     }
 }
 
 TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveKeepsThem)
 {
     const auto saveFile = workFile ("tezmo_soundboard.json");
-    ASSERT_TRUE (saveFile.replaceWithText (fullBoardsSaveFile(), false, false, nullptr));
-    ASSERT_GT (saveFile.getSize(), tezmo::maxSaveFileBytes * 7 / 8);
+    const auto content = fullBoardsSaveFile();
+    ASSERT_TRUE (saveFile.replaceWithData (content.getData(), content.getSize()));
+    ASSERT_GT (saveFile.getSize(), tezmo::maxSaveFileBytes * 15 / 16);
     ASSERT_LT (saveFile.getSize(), tezmo::maxSaveFileBytes);
+    // No comma or colon in the names and paths: each one is a blank more in the framework's form.
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto blanks = std::count_if (bytes, bytes + content.getSize(), [] (char c) { return c == ',' || c == ':'; });
+    ASSERT_GT (saveFile.getSize() + blanks, tezmo::maxSaveFileBytes);
     const auto recordings = workFile ("saved_recordings");
     const auto cleared = recordings.getChildFile ("cleared.wav").getFullPathName();
     juce::StringArray messages;
@@ -336,7 +341,9 @@ TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveK
         EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store));
     }
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
-    EXPECT_LE (saveFile.getSize(), tezmo::maxSaveFileBytes);
+    // Written back on one line, no larger than it was read but for the path and hotkey added.
+    EXPECT_LE (saveFile.getSize(), (juce::int64) (content.getSize() + cleared.getNumBytesAsUTF8() + 4));
+    EXPECT_TRUE (tezmo::isOnOneLine (saveFile.loadFileAsString().fromFirstOccurrenceOf ("\n", false, false)));
 
     tezmo::SaveStore store;
     SoundboardEngine engine;
@@ -357,17 +364,6 @@ namespace
         bool setPosition (juce::int64) override { return false; }
         void flush() override {}
         juce::int64 bytes = 0;
-    };
-
-    struct Lap
-    {
-        juce::int64 t = juce::Time::getHighResolutionTicks();
-        void operator() (const char* what)
-        {
-            const auto now = juce::Time::getHighResolutionTicks();
-            std::cerr << what << " " << juce::Time::highResolutionTicksToSeconds (now - t) << "\n";
-            t = now;
-        }
     };
 
     // Every board, each with its first slots filled as the soundboard writes them, names and paths
@@ -403,96 +399,66 @@ namespace
     }
 }
 
-TEST_F (SoundboardDocumentTest, LargeBoardsSavesWrittenByAnotherToolReachEveryBoardAndEverySaveKeepsThem)
+TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReachesEveryBoardAndEverySaveKeepsIt)
 {
-    // Cyrillic, Japanese and a note outside the first plane: two, three and four bytes in UTF-8.
-    const auto nonAsciiPath = [] (int b, int s)
-    {
-        return juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/\xd0\x97\xd0\xb2\xd1\x83\xd0\xba\xd0\xb8/")
-               + juce::String (b) + "/" + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3\xe5\xa3\xb0 \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 25)
-               + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5 ") + juce::String (s) + ".wav";
-    };
-    const auto asciiPath = [] (int b, int s)
-    {
-        return "/home/someone/Sounds/board " + juce::String (b) + "/" + juce::String::repeatedString ("long name ", 20)
-               + juce::String (s) + ".wav";
-    };
-
-    struct Case
-    {
-        const char* what;
-        juce::var document;
-        tezmo::JsonForm form;
-    };
-    const Case cases[] = {
-        // 28 MB as written, past the cap with every character other than ASCII escaped.
-        { "multi-line, text other than ASCII",
-          fullBoardsDocument (40, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
-                              nonAsciiPath),
-          tezmo::JsonForm::multiLine },
-        // 31 MiB on one line, past the cap with a blank after each comma and colon.
-        { "one line without blanks", fullBoardsDocument (SoundboardEngine::slotsPerBoard, [] (int b) { return "Board " + juce::String (b); }, asciiPath),
-          tezmo::JsonForm::oneLine },
-    };
-
-    const auto saveFile = workFile ("tezmo_soundboard.json");
-    Lap lap;
-    lap ("documents");
-    for (const auto& c : cases)
-    {
-        juce::DynamicObject::Ptr root (new juce::DynamicObject());
-        root->setProperty (tezmo::soundboardConfigKey, c.document);
-        const auto text = tezmo::writeJson (juce::var (root.get()), c.form, tezmo::maxSaveFileBytes,
-                                            tezmo::SaveStore::headerLine + juce::String ("\r\n"));
-        ASSERT_TRUE (text.has_value()) << c.what;
-        lap ("written");
-        ASSERT_TRUE (saveFile.replaceWithText (*text, false, false, nullptr));
-        const auto sizeRead = saveFile.getSize();
-        std::cerr << c.what << " " << sizeRead << "\n";
-        ASSERT_GT (sizeRead, tezmo::maxSaveFileBytes * 13 / 16) << c.what;
-
-        // What the framework's writer would have made of it, the form saves took before.
-        ByteCount frameworkForm;
-        juce::JSON::writeToStream (frameworkForm, c.document, c.form == tezmo::JsonForm::oneLine);
-        std::cerr << c.what << " fw " << frameworkForm.bytes << "\n";
-        ASSERT_GT (frameworkForm.bytes, tezmo::maxSaveFileBytes) << c.what;
-
-        lap ("framework form");
-        juce::StringArray messages;
+    // Names in Cyrillic and paths of Cyrillic, Japanese and a note outside the first plane (two,
+    // three and four bytes in UTF-8): 27 MB as written, 50 MB with each of them escaped.
+    const auto document = fullBoardsDocument (
+        40, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
+        [] (int b, int s)
         {
-            tezmo::SaveStore store;
-            store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
-            SoundboardEngine engine;
-            lap ("store");
-            tezmo::readSoundboardDocuments (engine, store);
-            lap ("engine read");
+            return juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/\xd0\x97\xd0\xb2\xd1\x83\xd0\xba\xd0\xb8/") + juce::String (b) + "/"
+                   + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3\xe5\xa3\xb0 \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 25)
+                   + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5 ") + juce::String (s) + ".wav";
+        });
 
-            ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards) << c.what;
-            EXPECT_EQ (engine.activeBoard, SoundboardEngine::maxBoards - 1);
-            EXPECT_EQ (engine.boards[500].name, c.document["boards"][500]["name"].toString());
-            EXPECT_EQ (engine.liveSlots[99].path, c.document["boards"][999]["slots"]["99"]["path"].toString());
-            EXPECT_EQ (engine.boardSlots[0][0].path, c.document["boards"][0]["slots"]["0"]["path"].toString());
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty (tezmo::soundboardConfigKey, document);
+    const auto text = tezmo::writeJson (juce::var (root.get()), tezmo::JsonForm::multiLine, tezmo::maxSaveFileBytes,
+                                        tezmo::SaveStore::headerLine + juce::String ("\r\n"));
+    ASSERT_TRUE (text.has_value());
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithText (*text, false, false, nullptr));
+    const auto sizeRead = saveFile.getSize();
+    ASSERT_GT (sizeRead, tezmo::maxSaveFileBytes * 3 / 4);
 
-            // The soundboard's own save of every board, and a save of the file's other key.
-            engine.liveSlots[7].hotkey = "f7";
-            EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store)) << c.what;
-            lap ("saved");
-        }
-        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
-        // Written back in its own layout, no larger than it was read.
-        EXPECT_LE (saveFile.getSize(), sizeRead + 64) << c.what;
-        const auto json = tezmo::readTextFile (saveFile)->fromFirstOccurrenceOf ("\n", false, false);
-        EXPECT_EQ (tezmo::isOnOneLine (json), c.form == tezmo::JsonForm::oneLine) << c.what;
+    // What the framework's writer made of it, the form every save took before.
+    ByteCount frameworkForm;
+    juce::JSON::writeToStream (frameworkForm, juce::var (root.get()), false);
+    ASSERT_GT (frameworkForm.bytes, tezmo::maxSaveFileBytes);
 
-        lap ("checked");
+    juce::StringArray messages;
+    {
         tezmo::SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
         SoundboardEngine engine;
         tezmo::readSoundboardDocuments (engine, store);
-        lap ("restarted");
-        ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards) << c.what;
-        EXPECT_EQ (engine.liveSlots[7].hotkey, "f7");
-        EXPECT_EQ (engine.boardSlots[500][50].path, c.document["boards"][500]["slots"]["50"]["path"].toString());
+
+        ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+        EXPECT_EQ (engine.activeBoard, SoundboardEngine::maxBoards - 1);
+        EXPECT_EQ (engine.boards[500].name, document["boards"][500]["name"].toString());
+        EXPECT_EQ (engine.liveSlots[39].path, document["boards"][999]["slots"]["39"]["path"].toString());
+        EXPECT_EQ (engine.boardSlots[0][0].path, document["boards"][0]["slots"]["0"]["path"].toString());
+
+        // The soundboard's own save of every board.
+        engine.liveSlots[7].hotkey = "f7";
+        EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store));
     }
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Written back multi-line, as it was, no larger but for the hotkey set, with every board (read
+    // as a start reads it above).
+    EXPECT_LE (saveFile.getSize(), sizeRead + 2);
+    const auto written = tezmo::readTextFile (saveFile);
+    ASSERT_TRUE (written.has_value());
+    EXPECT_FALSE (tezmo::isOnOneLine (written->fromFirstOccurrenceOf ("\n", false, false)));
+    const auto reread = tezmo::SaveStore::parseSaveText (*written);
+    ASSERT_NE (reread, nullptr);
+    const auto saved = reread->getProperty (tezmo::soundboardConfigKey);
+    ASSERT_EQ (saved["boards"].size(), SoundboardEngine::maxBoards);
+    EXPECT_EQ (saved["boards"][999]["slots"]["7"]["hotkey"].toString(), "f7");
+    EXPECT_EQ (saved["boards"][500]["slots"]["30"]["path"].toString(), document["boards"][500]["slots"]["30"]["path"].toString());
+    EXPECT_EQ (saved["boards"][500]["name"].toString(), document["boards"][500]["name"].toString());
 }
 
 TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)

@@ -4,55 +4,88 @@
 #include "Platform/SafeFiles.h"
 
 #include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace tezmo
 {
 
-bool isJsonNestingWithin (const juce::String& text, int limit)
+bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits)
 {
     // Mirrors the parser's view of the text: strings open with either quote and a backslash
     // escapes the next character. All of these are ASCII, so the UTF-8 bytes can be scanned.
-    const auto* bytes = text.toRawUTF8();
-    char quote = 0;
-    int depth = 0;
+    const auto* const start = text.toRawUTF8();
+    const auto* const end = start + text.getNumBytesAsUTF8();
 
-    for (; *bytes != 0; ++bytes)
+    // For each open bracket: its members so far when it is an object, -1 for an array.
+    std::vector<juce::int64> open;
+    std::unordered_set<std::string_view> names;
+    juce::int64 work = 0;
+
+    const auto close = [&]
     {
-        const char c = *bytes;
-        if (quote != 0)
+        if (open.back() > 0)
+            work += open.back() * open.back();
+        open.pop_back();
+    };
+
+    for (const char* p = start; p < end; ++p)
+    {
+        const char c = *p;
+        if (c == '"' || c == '\'')
         {
-            if (c == '\\')
+            const char* const first = p + 1;
+            for (++p; p < end && *p != c; ++p)
+                if (*p == '\\' && p + 1 < end)
+                    ++p;
+            if (p >= end)
+                break;
+
+            // A string followed by a colon inside an object is a member's name.
+            if (! open.empty() && open.back() >= 0)
             {
-                if (bytes[1] == 0)
-                    break;
-                ++bytes;
+                const char* next = p + 1;
+                while (next < end && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) *next))
+                    ++next;
+                if (next < end && *next == ':')
+                {
+                    ++open.back();
+                    names.emplace (first, (size_t) (p - first));
+                    if ((int) names.size() > limits.names)
+                        return false;
+                }
             }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > limit)
+            open.push_back (c == '{' ? 0 : -1);
+            if ((int) open.size() > limits.nesting)
                 return false;
         }
-        else if ((c == ']' || c == '}') && depth > 0)
+        else if ((c == ']' || c == '}') && ! open.empty())
         {
-            --depth;
+            close();
         }
+
+        if (work > limits.memberWork)
+            return false;
     }
 
-    return true;
+    while (! open.empty())
+        close();
+    return work <= limits.memberWork;
+}
+
+bool isJsonNestingWithin (const juce::String& text, int limit)
+{
+    return isJsonWithinLimits (text, { limit, std::numeric_limits<int>::max(), std::numeric_limits<juce::int64>::max() });
 }
 
 juce::var parseJson (const juce::String& text)
 {
-    if (! isJsonNestingWithin (text, maxJsonNesting))
+    if (! isJsonWithinLimits (text))
         return {};
     return juce::JSON::parse (text);
 }

@@ -19,12 +19,34 @@ constexpr int maxJsonNesting = 512;
 constexpr juce::int64 maxSaveFileBytes = (juce::int64) 32 * 1024 * 1024;
 constexpr juce::int64 maxContentFileBytes = (juce::int64) 4 * 1024 * 1024;
 
+// The framework's parser adds each member of an object after a search of those before it, and
+// each name it has not met before into a sorted pool of names: an object of n members costs
+// n * n / 2 comparisons, and n new names about as many moves in the pool. 100 000 new names take
+// it 15 seconds (a 2 MB file), a 32 MB file of them hours. Within these limits a file parses in
+// about a second at most, and no file the program writes or reads in use (a save of every board,
+// thousands of presets) comes near them.
+constexpr int maxJsonNames = 16384;                                                // different member names
+constexpr juce::int64 maxJsonMemberWork = (juce::int64) maxJsonNames * maxJsonNames; // sum of members squared
+
+struct JsonLimits
+{
+    int nesting = maxJsonNesting;
+    int names = maxJsonNames;
+    juce::int64 memberWork = maxJsonMemberWork;
+};
+
 // The one way the program parses JSON text: the framework's parser (an object or an array at the
-// top), but text nested deeper than maxJsonNesting, like unparsable text, gives void.
+// top), but text past the limits above, like unparsable text, gives void.
 juce::var parseJson (const juce::String& text);
 
 // True when no bracket of the text (outside strings) opens a level deeper than the limit.
 bool isJsonNestingWithin (const juce::String& text, int limit);
+
+// True when the text is within the limits: nesting as above, at most `names` different member
+// names (counted as written, so one name written two ways counts twice), and the sum over its
+// objects of their members squared at most `memberWork`. A scan of the bytes, far quicker than the
+// parse it guards.
+bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits = {});
 
 // The file's JSON when it holds an object; nothing when it is missing, is not a regular file, is
 // larger than maxBytes, cannot be read or holds anything else.

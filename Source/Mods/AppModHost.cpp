@@ -524,14 +524,19 @@ bool AppModHost::setSetting (AppMod& mod, const juce::Identifier& key, const juc
         return false;
 
     const auto bytes = bytesWith (*object, mod.settingsBytes, key, value);
+    juce::String refusal;
     if (bytes > maxSaveFileBytes)
+        refusal = "the settings file would be larger than " + capText() + ", more than tezmo reads";
+    else if (! object->hasProperty (key) && object->getProperties().size() >= maxJsonNames)
+        refusal = "the mod has " + juce::String (maxJsonNames) + " settings already, as many as tezmo reads back";
+
+    if (refusal.isNotEmpty())
     {
         const auto name = key.toString();
         if (mod.loggedRefusals.size() < maxLoggedRefusals && ! mod.loggedRefusals.contains (name))
         {
             mod.loggedRefusals.add (name);
-            logForMod (mod, "setting \"" + name + "\" not saved: the settings file would be larger than " + capText()
-                                + ", more than tezmo reads; the settings saved before stay."
+            logForMod (mod, "setting \"" + name + "\" not saved: " + refusal + "; the settings saved before stay."
                                 + (mod.loggedRefusals.size() == maxLoggedRefusals ? " Further refused settings are not logged." : ""));
         }
         return false;
@@ -614,14 +619,16 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         if (unsaved.count (property.name.toString()) > 0 || ! merged->hasProperty (property.name))
             merged->setProperty (property.name, property.value);
 
+    const auto tooMany = [&merged] { return merged->getProperties().size() > maxJsonNames; };
     auto text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
-    if (! text.has_value())
+    if (! text.has_value() || tooMany())
     {
-        // The keys another instance wrote meanwhile take the settings past the cap: the changes
-        // made here give way, the latest first, until they fit.
+        // The keys another instance wrote meanwhile take the settings past the cap (or past the
+        // number of names tezmo reads): the changes made here give way, the latest first, until
+        // they fit.
         auto bytes = jsonBytes (juce::var (merged.get()));
         juce::StringArray refused;
-        for (int i = mod.unsavedSettingKeys.size(); --i >= 0 && bytes > maxSaveFileBytes;)
+        for (int i = mod.unsavedSettingKeys.size(); --i >= 0 && (bytes > maxSaveFileBytes || tooMany());)
         {
             const juce::Identifier name (mod.unsavedSettingKeys[i]);
             if (const auto* saved = disk->getProperties().getVarPointer (name))
@@ -640,7 +647,7 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         logForMod (mod, "settings " + listOfKeys (refused) + " not saved: with the settings another tezmo saved meanwhile, "
                             "the file would be larger than " + capText() + ", more than tezmo reads.");
         text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
-        if (! text.has_value())
+        if (! text.has_value() || tooMany())
         {
             // Only keys this instance read before and the file no longer has are left: the file
             // stays as it is, and so do the settings read from it.

@@ -144,9 +144,10 @@ public:
     void loadSettings (AppMod& mod);
 
     /** set_setting: the key holds the value, unless the settings file would then be larger than
-        the cap it is read with (maxSaveFileBytes). A refused value leaves the settings as they
-        were, so get_setting still gives what was there, and the log says why. True when the value
-        was taken. */
+        the cap it is read with (maxSaveFileBytes) or the key is new and the mod has maxJsonNames
+        settings already (a file of more names would take minutes to read back). A refused value
+        leaves the settings as they were, so get_setting still gives what was there, and the log
+        says why. True when the value was taken. */
     bool setSetting (AppMod& mod, const juce::Identifier& key, const juce::String& value);
 
     /** A setting of this mod changed in memory. It is written with the mod's other changes at
