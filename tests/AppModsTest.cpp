@@ -397,6 +397,28 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
     EXPECT_EQ (settings->getProperty ("k" + juce::String (taken - 1)).toString(), accented (0xe9, 2048));
 }
 
+TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileReadsBack)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    host.loadAll (mods.folder, nullptr);
+    ASSERT_EQ (host.mods.size(), 1u);
+    CapturedLog log;
+
+    // One key more than a file may hold and still be read in a second: the last is refused.
+    const int limit = tezmo::maxJsonNames;
+    setEnv ("TEZMO_TEST_APPMOD_FILL", "0 " + juce::String (limit + 1) + " 1 0x61");
+    host.runAction (*host.mods[0], 18, 0);
+    EXPECT_EQ (mods.countCalls ("AppA fill taken " + juce::String (limit) + " first refused " + juce::String (limit)), 1);
+    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit) + "\" not saved", "settings already")) << log.lines.joinIntoString ("\n");
+
+    // What was written reads back whole.
+    EXPECT_TRUE (host.writePendingSettings (0));
+    const auto saved = tezmo::parseJson (file.loadFileAsString());
+    ASSERT_NE (saved.getDynamicObject(), nullptr);
+    EXPECT_EQ (saved.getDynamicObject()->getProperties().size(), limit);
+}
+
 TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
 {
     const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
