@@ -10,10 +10,11 @@ namespace tezmo
 //
 // The framework's writer escapes every non-ASCII character (six bytes for two or three of UTF-8,
 // twelve for four), puts a blank after every comma and colon even on one line, and writes doubles
-// with 15 significant digits ("1.0e6" for a million, which reads back as a different double for
-// most values). A file written by another tool therefore grew, sometimes threefold, when the
-// program saved it again, and could pass the size the program reads. This writer never makes a
-// value's text longer than any JSON text the framework's parser reads it from, on one line:
+// with 15 significant digits (so most doubles read back as a different one). A file written by
+// another tool therefore grew, sometimes threefold, when the program saved it again, and could pass
+// the size the program reads. On one line, this writer never makes a value's text longer than any
+// JSON text it was read from (the parser also takes text JSON does not allow: raw control
+// characters in strings and numbers such as "1." are written in their JSON form, a little longer):
 //
 // - strings are written as UTF-8; only '"', '\' and control characters are escaped (\b \f \n \r
 //   \t, else \u00XX); a surrogate pair the parser left as two characters is joined into one, a
@@ -25,7 +26,8 @@ namespace tezmo
 // - one line has no blanks; the multi-line form is the framework's (two blanks of indent per
 //   level, ": " after each name, CR LF line ends), so files keep their familiar look.
 //
-// Everything the framework's parser reads, it reads back from this text as the same value.
+// The framework's parser reads this text back as the same value, and as the same types (a double
+// below the smallest normal one aside, which it reads as 0 whatever its text).
 enum class JsonForm
 {
     multiLine,

@@ -645,7 +645,8 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         }
 
         logForMod (mod, "settings " + listOfKeys (refused) + " not saved: with the settings another tezmo saved meanwhile, "
-                            "the file would be larger than " + capText() + ", more than tezmo reads.");
+                            "the file would be larger than " + capText() + " or hold more than " + juce::String (maxJsonNames)
+                            + " settings, more than tezmo reads.");
         text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
         if (! text.has_value() || tooMany())
         {
