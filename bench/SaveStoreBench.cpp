@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "App/SaveStore.h"
+#include "Soundboard/SoundboardDocument.h"
+#include "Soundboard/SoundboardEngine.h"
 
 namespace
 {
@@ -58,7 +60,127 @@ void BM_CommitBesideAOneLineValue (benchmark::State& state)
     commitBesideALargeValue (state, juce::var (presets));
 }
 
+/** Every board with 60 slots whose paths hold Cyrillic and Japanese: 26 MB multi-line. */
+juce::var largeBoardsSave()
+{
+    juce::Array<juce::var> boards;
+    const auto repeated = juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3\xe5\xa3\xb0 \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 6);
+    constexpr int slotsPerBoard = 60;
+    for (int b = 0; b < tezmo::SoundboardEngine::maxBoards; ++b)
+    {
+        juce::DynamicObject::Ptr slots (new juce::DynamicObject());
+        for (int s = 0; s < slotsPerBoard; ++s)
+        {
+            juce::DynamicObject::Ptr slot (new juce::DynamicObject());
+            slot->setProperty ("path", juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/") + juce::String (b) + "/" + repeated + juce::String (s) + ".wav");
+            slot->setProperty ("hotkey", "");
+            slot->setProperty ("trim_start", 0.0);
+            slot->setProperty ("trim_end", 1.0);
+            slot->setProperty ("play_mode", "overlap");
+            slot->setProperty ("tags", juce::Array<juce::var> { "t" });
+            slots->setProperty (juce::String (s), juce::var (slot.get()));
+        }
+        juce::DynamicObject::Ptr board (new juce::DynamicObject());
+        board->setProperty ("name", juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b));
+        board->setProperty ("icon", "");
+        board->setProperty ("slots", juce::var (slots.get()));
+        boards.add (juce::var (board.get()));
+    }
+    juce::DynamicObject::Ptr config (new juce::DynamicObject());
+    config->setProperty ("activeBoard", 0);
+    config->setProperty ("boards", boards);
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty ("soundboardConfig", juce::var (config.get()));
+    return juce::var (root.get());
+}
+
+/** Writing the large save as a commit does, multi-line (range 0) or on one line (1). */
+void BM_WriteLargeBoardsSave (benchmark::State& state)
+{
+    const auto save = largeBoardsSave();
+    const auto layout = state.range (0) == 0 ? tezmo::JsonLayout::multiLine : tezmo::JsonLayout::oneLine;
+    juce::int64 bytes = 0;
+    for (auto _ : state)
+    {
+        const auto text = tezmo::jsonFileText (save, tezmo::maxSaveFileBytes, tezmo::SaveStore::headerLine, layout);
+        bytes = text.has_value() ? (juce::int64) text->getNumBytesAsUTF8() : 0;
+        benchmark::DoNotOptimize (bytes);
+    }
+    state.counters["MB"] = (double) bytes / 1e6;
+}
+
+/** What a start spends on the large save: the store reads it, stages the boards, and the
+    soundboard reads them from the staged file. */
+void BM_StartWithALargeBoardsSave (benchmark::State& state)
+{
+    const auto previousDir = juce::File::getCurrentWorkingDirectory();
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tezmo-save-bench", "", false);
+    dir.createDirectory();
+    dir.setAsCurrentWorkingDirectory();
+    const auto text = tezmo::jsonFileText (largeBoardsSave(), tezmo::maxSaveFileBytes, tezmo::SaveStore::headerLine, tezmo::JsonLayout::multiLine);
+    if (! text.has_value() || ! dir.getChildFile ("tezmo_soundboard.json").replaceWithText (*text, false, false, nullptr))
+        state.SkipWithError ("the save was not written");
+    state.counters["MB"] = text.has_value() ? (double) text->getNumBytesAsUTF8() / 1e6 : 0.0;
+
+    for (auto _ : state)
+    {
+        tezmo::SaveStore store;
+        tezmo::SoundboardEngine engine;
+        tezmo::readSoundboardDocuments (engine, store);
+        if ((int) engine.boards.size() != tezmo::SoundboardEngine::maxBoards)
+            state.SkipWithError ("the boards were not read");
+    }
+    previousDir.setAsCurrentWorkingDirectory();
+    dir.deleteRecursively();
+}
+
+/** The framework's parser adds each member of an object after a search of those before it: an
+    object of n members costs n * n / 2 comparisons. Save files hold objects of a few hundred
+    members (slots, presets); the program reads none past maxJsonNames (the last case). */
+void BM_ParseObjectOfManyMembers (benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+    out << "{";
+    for (int i = 0; i < (int) state.range (0); ++i)
+        out << (i > 0 ? "," : "") << "\"key " << i << "\":" << i;
+    out << "}";
+    const auto text = out.toString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::JSON::parse (text));
+    state.counters["MB"] = (double) text.getNumBytesAsUTF8() / 1e6;
+}
+
+/** Names the process has not met before, in objects of five: the framework puts each new name
+    into its pool of names, a sorted array, so n new names cost about n * n / 2 moves. The program
+    reads no file of more than maxJsonNames different names (the last case). */
+void BM_ParseManyNewNamesInSmallObjects (benchmark::State& state)
+{
+    int round = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        juce::MemoryOutputStream out;
+        out << "[";
+        for (int i = 0; i < (int) state.range (0) / 5; ++i)
+        {
+            out << (i > 0 ? "," : "") << "{";
+            for (int k = 0; k < 5; ++k)
+                out << (k > 0 ? "," : "") << "\"r" << round << " " << i << " " << k << "\":" << k;
+            out << "}";
+        }
+        out << "]";
+        const auto text = out.toString();
+        ++round;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize (juce::JSON::parse (text));
+    }
+}
+
 } // namespace
 
+BENCHMARK (BM_ParseManyNewNamesInSmallObjects)->Arg (10000)->Arg (tezmo::maxJsonNames)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CommitBesideALargeValue)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WriteLargeBoardsSave)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StartWithALargeBoardsSave)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_ParseObjectOfManyMembers)->Arg (1000)->Arg (10000)->Arg (tezmo::maxJsonNames)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CommitBesideAOneLineValue)->Unit (benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include "FuzzInput.h"
 
+#include "App/JsonWriter.h"
 #include "Soundboard/SoundboardEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         || engine.liveSlots.size() != (size_t) tezmo::SoundboardEngine::slotsPerBoard)
         std::abort();
 
-    const auto written = juce::JSON::toString (engine.buildConfigDocument(), true);
+    const auto written = tezmo::toJsonText (engine.buildConfigDocument());
     if (written.isEmpty())
         std::abort();
     return 0;

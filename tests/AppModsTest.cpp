@@ -174,11 +174,11 @@ TEST_F (AppModHostTest, SettingsAreKeptAsOneLineObjectNamedAfterTheLibrary)
     host.runAction (*clock, 1, 0);
     host.runAction (*clock, 2, 0);
     ASSERT_TRUE (pumpUntil ([&] { return settingsFolder.getChildFile ("clock.so.json").existsAsFile(); }));
-    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\":\"Oslo\",\"units\":\"metric\"}");
     // Setting an existing key keeps its place.
     host.runAction (*clock, 1, 0);
     EXPECT_TRUE (host.writePendingSettings (0));
-    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"city\":\"Oslo\",\"units\":\"metric\"}");
 
     // Values of other types, hand-written, read as the framework's text of them.
     const auto readSetting = [&] (tezmo::AppMod& mod, const char* key)
@@ -193,17 +193,16 @@ TEST_F (AppModHostTest, SettingsAreKeptAsOneLineObjectNamedAfterTheLibrary)
     EXPECT_EQ (readSetting (*clock, "city"), "AppA get_setting 1 Oslo");
     EXPECT_EQ (readSetting (*clock, ""), "AppA get_setting 0 untouched");
 
-    // A hand-edited file read after a reload: an array counts as empty, and is replaced by the
-    // next write.
+    // Text other than ASCII is kept as UTF-8, not escaped.
     host.shutdownAll();
-    settingsFolder.getChildFile ("clock.so.json").replaceWithText ("[\"city\", \"Oslo\"]");
+    settingsFolder.getChildFile ("clock.so.json").replaceWithText (juce::String::fromUTF8 ("{\"city\":\"Z\xc3\xbcrich\"}"));
     host.loadAll (mods.folder, nullptr);
     clock = findMod (host, "AppA");
     ASSERT_NE (clock, nullptr);
-    EXPECT_EQ (readSetting (*clock, "city"), "AppA get_setting 0 untouched");
     host.runAction (*clock, 2, 0);
     EXPECT_TRUE (host.writePendingSettings (0));
-    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(), "{\"units\": \"metric\"}");
+    EXPECT_EQ (settingsFolder.getChildFile ("clock.so.json").loadFileAsString(),
+               juce::String::fromUTF8 ("{\"city\":\"Z\xc3\xbcrich\",\"units\":\"metric\"}"));
 }
 
 TEST_F (AppModHostTest, TwoInstancesInOneFolderKeepEachOthersSettings)
@@ -232,12 +231,12 @@ TEST_F (AppModHostTest, TwoInstancesInOneFolderKeepEachOthersSettings)
     EXPECT_TRUE (host.writePendingSettings (0));
     other.runAction (there, 2, 0);  // units
     EXPECT_TRUE (other.writePendingSettings (0));
-    EXPECT_EQ (file.loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+    EXPECT_EQ (file.loadFileAsString(), "{\"city\":\"Oslo\",\"units\":\"metric\"}");
 
     // The next write here keeps the other's key, and reads see it.
     host.runAction (here, 1, 0);
     EXPECT_TRUE (host.writePendingSettings (0));
-    EXPECT_EQ (file.loadFileAsString(), "{\"city\": \"Oslo\", \"units\": \"metric\"}");
+    EXPECT_EQ (file.loadFileAsString(), "{\"city\":\"Oslo\",\"units\":\"metric\"}");
     EXPECT_EQ (readSetting (host, here, "units"), "AppA get_setting 1 metric");
 }
 
@@ -366,19 +365,19 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
         return mods.calls()[mods.calls().size() - 1];
     };
 
-    // 6000 keys of 1 KB, every byte of it written as a six-byte escape: 37 MB on one line. The
-    // keys are taken up to the last that fits; from there on get_setting finds none of them.
-    const auto filled = fill ("0 6000 1024 0xe9");
+    // 9000 keys of 2048 accented letters, two bytes each in UTF-8: 37 MB on one line. The keys
+    // are taken up to the last that fits; from there on get_setting finds none of them.
+    const auto filled = fill ("0 9000 2048 0xe9");
     const auto taken = filled.fromFirstOccurrenceOf ("taken ", false, false).getIntValue();
-    ASSERT_GT (taken, 5000);
-    ASSERT_LT (taken, 6000);
+    ASSERT_GT (taken, 8000);
+    ASSERT_LT (taken, 9000);
     EXPECT_EQ (filled, "AppA fill taken " + juce::String (taken) + " first refused " + juce::String (taken));
     EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (taken) + "\" not saved", "larger than 32 MB"))
         << log.lines.joinIntoString ("\n");
 
     // A saved value gives way to one as long, not to a longer one.
     EXPECT_EQ (fill ("0 1 1024 0xe8"), "AppA fill taken 1 first refused -1");
-    EXPECT_EQ (fill ("1 1 4096 0xe8"), "AppA fill taken 0 first refused 1");
+    EXPECT_EQ (fill ("1 1 8192 0xe8"), "AppA fill taken 0 first refused 1");
 
     // Nothing past the cap is written; the size counted as the keys came is the size written.
     ASSERT_TRUE (host.writePendingSettings (0));
@@ -394,8 +393,30 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getProperties().size(), taken);
     EXPECT_EQ (settings->getProperty ("k0").toString(), accented (0xe8, 1024));
-    EXPECT_EQ (settings->getProperty ("k1").toString(), accented (0xe9, 1024));
-    EXPECT_EQ (settings->getProperty ("k" + juce::String (taken - 1)).toString(), accented (0xe9, 1024));
+    EXPECT_EQ (settings->getProperty ("k1").toString(), accented (0xe9, 2048));
+    EXPECT_EQ (settings->getProperty ("k" + juce::String (taken - 1)).toString(), accented (0xe9, 2048));
+}
+
+TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileReadsBack)
+{
+    const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
+    mods.addMod ("AppA", "clock.so");
+    host.loadAll (mods.folder, nullptr);
+    ASSERT_EQ (host.mods.size(), 1u);
+    CapturedLog log;
+
+    // One key more than a file may hold and still be read in a second: the last is refused.
+    const int limit = tezmo::maxJsonNames;
+    setEnv ("TEZMO_TEST_APPMOD_FILL", "0 " + juce::String (limit + 1) + " 1 0x61");
+    host.runAction (*host.mods[0], 18, 0);
+    EXPECT_EQ (mods.countCalls ("AppA fill taken " + juce::String (limit) + " first refused " + juce::String (limit)), 1);
+    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit) + "\" not saved", "settings already")) << log.lines.joinIntoString ("\n");
+
+    // What was written reads back whole.
+    EXPECT_TRUE (host.writePendingSettings (0));
+    const auto saved = tezmo::parseJson (file.loadFileAsString());
+    ASSERT_NE (saved.getDynamicObject(), nullptr);
+    EXPECT_EQ (saved.getDynamicObject()->getProperties().size(), limit);
 }
 
 TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
@@ -439,17 +460,21 @@ TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
     EXPECT_EQ (there.settings.getProperty ("k0", {}).toString(), juce::String::repeatedString ("a", 65536));
 }
 
-TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
+TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsStillWork)
 {
     const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
     mods.addMod ("AppA", "clock.so");
     const std::pair<const char*, juce::String> cases[] = {
+        { "cut short", "{\"city\": \"Rome\", \"units\": " },
+        { "null", "null" },
+        { "an array", "[\"city\", \"Rome\"]" },
         // Left by an older version, which wrote past the cap.
         { "larger than 32 MB", "{\"big\": \"" + juce::String::repeatedString ("x", (int) tezmo::maxSaveFileBytes) + "\"}" },
-        { "not valid JSON", "{\"city\": \"Rome\", \"units\": " },
     };
 
-    for (const auto& [why, content] : cases)
+    // The cases follow one another in one folder: each copy kept aside gets a name of its own.
+    juce::StringArray keptNames;
+    for (const auto& [what, content] : cases)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
@@ -458,20 +483,29 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
         ASSERT_EQ (host.mods.size(), 1u);
         auto& mod = *host.mods[0];
 
-        // The mod starts without settings, and what it sets is refused and logged.
+        // Set, then got back at once: the mod's values live in memory whatever the file holds.
         setEnv ("TEZMO_TEST_APPMOD_KEY", "city");
         host.runAction (mod, 1, 0);
         host.runAction (mod, 3, 0);
-        EXPECT_EQ (mods.calls()[mods.calls().size() - 1], "AppA get_setting 0 untouched") << why;
-        EXPECT_TRUE (log.anyContains (file.getFullPathName(), why)) << log.lines.joinIntoString ("\n");
-        EXPECT_TRUE (log.anyContains ("setting \"city\" not saved", why)) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (mods.calls()[mods.calls().size() - 1], "AppA get_setting 1 Oslo") << what;
 
-        // Neither the periodic write nor the one at unload touches the file.
+        // The next write moves the old file aside whole, names it in the log, and writes the
+        // settings in its place.
         EXPECT_TRUE (host.writePendingSettings (0));
+        const auto kept = file.getSiblingFile (file.getFileName() + ".unreadable"
+                                               + (keptNames.isEmpty() ? juce::String() : juce::String (keptNames.size() + 1)));
+        keptNames.add (kept.getFileName());
+        ASSERT_TRUE (kept.existsAsFile()) << what;
+        EXPECT_EQ (kept.getSize(), (juce::int64) content.getNumBytesAsUTF8()) << what;
+        EXPECT_TRUE (kept.loadFileAsString() == content) << what;
+        EXPECT_TRUE (log.anyContains (file.getFullPathName(), "kept as " + kept.getFullPathName())) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (file.loadFileAsString(), "{\"city\":\"Oslo\"}") << what;
         host.shutdownAll();
-        EXPECT_EQ (file.getSize(), (juce::int64) content.getNumBytesAsUTF8()) << why;
-        EXPECT_TRUE (file.loadFileAsString() == content) << why;
     }
+
+    // Every copy kept aside is still there, none written over by a later one.
+    for (int i = 0; i < keptNames.size(); ++i)
+        EXPECT_TRUE (file.getSiblingFile (keptNames[i]).loadFileAsString() == cases[i].second) << keptNames[i];
 }
 
 TEST_F (AppModHostTest, RegistrationLimitsAndDefaults)

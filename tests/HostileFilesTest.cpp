@@ -88,6 +88,48 @@ TEST (JsonNesting, DepthIsCountedOutsideStringsOnly)
     EXPECT_TRUE (parseJson (deeplyNested()).isVoid());
 }
 
+TEST (JsonLimits, NamesAndMembersAreCountedAsTheParserWouldMeetThem)
+{
+    struct Case { std::string text; int names; juce::int64 memberWork; bool within; };
+    const Case cases[] = {
+        { R"({"a": 1, "b": 2, "c": 3})", 3, 9, true },
+        { R"({"a": 1, "b": 2, "c": 3})", 2, 9, false },              // three names
+        { R"({"a": 1, "b": 2, "c": 3})", 3, 8, false },              // three members: 9
+        { R"([{"a": 1, "b": 2}, {"a": 3, "b": 4}])", 2, 8, true },   // names met again count once
+        { R"({"a": {"b": 1}, "c": {"b": 2}})", 3, 6, true },         // 2 * 2 + 1 + 1
+        { R"({"a": {"b": 1}, "c": {"b": 2}})", 3, 5, false },
+        { R"(["a", "b", "c", "d"])", 0, 0, true },                   // strings in arrays are values
+        { R"({"a": "x:y", "b": 'c:d'})", 2, 4, true },               // colons inside strings are text
+        { R"({"a":b": 1})", 1, 1, true },                           // an escaped quote does not end a name
+        { R"({"a" : 1, "b"	:2})", 2, 4, true },                      // blanks before the colon
+        { R"({"a": 1, "b": 2)", 2, 3, false },                       // an object left open still counts
+        { "", 0, 0, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tezmo::isJsonWithinLimits (juce::String::fromUTF8 (c.text.c_str()), { maxJsonNesting, c.names, c.memberWork }),
+                   c.within) << c.text;
+
+    // Past the limits the parser is never reached (each would take it minutes): one object of too
+    // many names, and objects of few names repeated until their members add up.
+    juce::MemoryOutputStream manyNames, manyMembers;
+    manyNames << "{";
+    for (int i = 0; i <= tezmo::maxJsonNames; ++i)
+        manyNames << (i > 0 ? "," : "") << "\"k" << i << "\":0";
+    manyNames << "}";
+    manyMembers << "[";
+    for (int o = 0; o < 40; ++o)
+    {
+        manyMembers << (o > 0 ? "," : "") << "{";
+        for (int i = 0; i < 6000; ++i)
+            manyMembers << (i > 0 ? "," : "") << "\"k" << i << "\":0";
+        manyMembers << "}";
+    }
+    manyMembers << "]";
+    EXPECT_TRUE (parseJson (manyNames.toString()).isVoid());
+    EXPECT_TRUE (parseJson (manyMembers.toString()).isVoid());
+    EXPECT_TRUE (parseJson (R"([{"a": 1}, {"a": 2}])").isArray());
+}
+
 TEST (JsonNesting, DeepFilesAreUnreadableNotFatal)
 {
     const auto work = juce::File::getCurrentWorkingDirectory();

@@ -294,3 +294,46 @@ TEST_F (MainLayoutTest, SoundboardDocumentIsReadAtStartAndSavedOnEveryChange)
     EXPECT_EQ (slots["0"]["path"].toString(), recording.getFullPathName());
     EXPECT_EQ (slots["7"]["hotkey"].toString(), "f10");
 }
+
+TEST (ToastStack, NoticesShowEveryLineBelowACentredDialogAndCountOnlyOnScreen)
+{
+    juce::Component owner;
+    owner.setSize (1280, 860);
+    tezmo::ui::ToastStack stack (owner);
+
+    // The longest notice the program gives, then a short one.
+    const auto longText = tezmo::SaveStore::tooLargeToShowMessage ("soundboardConfig", "tezmo_soundboard.json");
+    stack.showNotice (longText, 560, 4000);
+    stack.showNotice ("Not saved.", 560, 4000);
+    ASSERT_EQ (stack.shown.size(), 2u);
+    auto& first = *stack.shown[0];
+    auto& second = *stack.shown[1];
+
+    // Every line of it (not the one-line toast's 40 pixels, which cut it short), below the middle
+    // of the window, where the support popup or another dialog centred on the window would hide
+    // it; the later one above it.
+    EXPECT_EQ (first.getWidth(), 560);
+    EXPECT_EQ (first.getHeight(), tezmo::ui::Toast::heightFor (longText, 560));
+    EXPECT_GT (first.getHeight(), 60);
+    EXPECT_GT (second.getY(), 860 / 2 + 150);
+    EXPECT_LE (second.getBottom(), first.getY());
+    EXPECT_EQ (first.getX(), (1280 - 560) / 2);
+
+    // Its time runs only once it is on screen (painted).
+    EXPECT_FALSE (first.isTimerRunning());
+    {
+        juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+        juce::Graphics g (image);
+        owner.paintEntireComponent (g, false);
+    }
+    EXPECT_TRUE (first.isTimerRunning());
+
+    // A click puts it away, and the one above moves down into its place.
+    const auto bottomBefore = first.getBottom();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &first, &first, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+    first.mouseUp (click);
+    ASSERT_EQ (stack.shown.size(), 1u);
+    EXPECT_EQ (stack.shown[0]->getBottom(), bottomBefore);
+    EXPECT_EQ (owner.getNumChildComponents(), 1);
+}

@@ -229,7 +229,7 @@ TEST_F (RgbEngineTest, TheDocumentRoundTripsWithEightDigitStops)
         keys.add (property.name.toString());
     EXPECT_EQ (keys, juce::StringArray ({ "mode", "speedHz", "saturation", "brightness", "strobeDuty",
                                           "applyToBackground", "gradientStops" }));
-    EXPECT_EQ ((double) json["saturation"], (double) 0.85f);
+    EXPECT_TRUE (text.contains ("\"saturation\": 0.85,")) << text;
 
     EXPECT_EQ (RgbSettings::readFile (file), s);
 }

@@ -513,7 +513,7 @@ TEST (JsonFiles, OneLineSizeIsTheSizeWritten)
         juce::Array<juce::var>(),
     };
     for (const auto& value : values)
-        EXPECT_EQ (tezmo::oneLineJsonBytes (value), (juce::int64) juce::JSON::toString (value, true).getNumBytesAsUTF8())
+        EXPECT_EQ (tezmo::jsonBytes (value), (juce::int64) tezmo::toJsonText (value).getNumBytesAsUTF8())
             << juce::JSON::toString (value, true);
 }
 
@@ -638,4 +638,70 @@ TEST_F (SaveStoreTest, WhatTheUserIsToldWaitsForTheMainWindowToShow)
     // Once it shows, a message is shown at once.
     store.onSaveRefused ("third");
     EXPECT_EQ (window.shown, juce::StringArray ({ "first", "second", "third" }));
+}
+
+TEST_F (SaveStoreTest, AOneLineFileWrittenByAnotherToolIsWrittenBackNoLarger)
+{
+    // Compact, UTF-8 as it is, numbers as a person or another tool writes them; one escaped
+    // character and an escaped slash, which are written shorter.
+    const auto json = juce::String::fromUTF8 (
+        "{\"language\":{\"language\":\"\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9\"},"
+        "\"device\":{\"mic\":\"\xe3\x83\x9e\xe3\x82\xa4\xe3\x82\xaf \xf0\x9f\x8e\xa4\",\"out\":\"a\\/b\"},"
+        "\"background\":{\"opacity\":0.35,\"gain\":1e5,\"path\":\"\\u00e9t\xc3\xa9\",\"n\":[1,-0.0,2.5E-3,true,null]},"
+        "\"mine\":{\"note\":\"\xe9\x9f\xb3\",\"big\":12345678901234}}");
+    const auto onDisk = header + "\r\n" + json;
+    ASSERT_TRUE (saveFile (0).replaceWithText (onDisk, false, false, nullptr));
+    const auto sizeRead = saveFile (0).getSize();
+
+    {
+        SaveStore store;
+        // Each key's staged copy is no larger than the key was in the file.
+        const auto device = store.exportKey ("device");
+        EXPECT_LE (device.getSize(), (juce::int64) juce::String::fromUTF8 ("{\"mic\":\"\xe3\x83\x9e\xe3\x82\xa4\xe3\x82\xaf \xf0\x9f\x8e\xa4\",\"out\":\"a\\/b\"}").getNumBytesAsUTF8());
+
+        // Committed as exported, the key and the whole file come back no larger, on one line.
+        store.exportKey ("background");
+        ASSERT_TRUE (store.commitKey ("background"));
+        EXPECT_LE (saveFile (0).getSize(), sizeRead);
+        ASSERT_TRUE (store.commitKey ("device"));
+        EXPECT_LE (saveFile (0).getSize(), sizeRead);
+        EXPECT_TRUE (tezmo::isOnOneLine (fileText (saveFile (0)).fromFirstOccurrenceOf ("\n", false, false)));
+    }
+
+    // Every value reads back the same, of the same type.
+    const auto original = SaveStore::parseSaveText (onDisk);
+    const auto written = SaveStore::parseSaveText (fileText (saveFile (0)));
+    ASSERT_TRUE (original != nullptr && written != nullptr);
+    EXPECT_EQ (tezmo::toJsonText (juce::var (written.get())), tezmo::toJsonText (juce::var (original.get())));
+}
+
+TEST_F (SaveStoreTest, ALargeOneLinePrefsFileWithTextOtherThanAsciiStillTakesSaves)
+{
+    // 11.5 MB on one line, mostly Cyrillic: three times that with each letter escaped, which
+    // made every later save of the file too large to write.
+    juce::Array<juce::var> notes;
+    const auto line = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 120);
+    for (int i = 0; i < 11500 * 1024 / (int) line.getNumBytesAsUTF8(); ++i)
+        notes.add (line + juce::String (i));
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("theme", object ({ { "theme", "Default Green" } }));
+    root->setProperty ("language", object ({ { "language", juce::String::fromUTF8 ("\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9") } }));
+    root->setProperty ("notes", notes);
+    const auto onDisk = tezmo::writeJson (juce::var (root), tezmo::JsonForm::oneLine, tezmo::maxSaveFileBytes, header + "\r\n");
+    ASSERT_TRUE (onDisk.has_value());
+    ASSERT_TRUE (saveFile (0).replaceWithText (*onDisk, false, false, nullptr));
+    const auto sizeRead = saveFile (0).getSize();
+    ASSERT_GT (sizeRead, 11 * 1024 * 1024);
+
+    juce::StringArray messages;
+    {
+        SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        EXPECT_EQ (juce::JSON::parse (store.exportKey ("theme").loadFileAsString())["theme"].toString(), "Default Green");
+        EXPECT_TRUE (store.storeKey ("theme", object ({ { "theme", "Daylight (Light)" } })));
+        EXPECT_TRUE (store.storeKey ("theme", object ({ { "theme", "Default Green" } })));
+    }
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (saveFile (0).getSize(), sizeRead);
+    EXPECT_EQ (fileText (saveFile (0)), *onDisk);
 }

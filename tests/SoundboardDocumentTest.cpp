@@ -201,7 +201,9 @@ TEST_F (SoundboardDocumentTest, SlotsAreWrittenWithTheirFieldsInOrder)
                R"({"path": "", "hotkey": "ctrl + f1", "trim_start": 0.0, "trim_end": 1.0, "play_mode": "retrigger", "tags": []})");
     EXPECT_EQ (slots["10"]["path"].toString(), sound.getFullPathName());
     EXPECT_EQ (slots["10"]["play_mode"].toString(), "stop_others");
-    EXPECT_DOUBLE_EQ ((double) slots["10"]["trim_start"], (double) 0.3f); // the float widened
+    // The float's own short text, which reads back as the same float.
+    EXPECT_TRUE (tezmo::readTextFile (workFile ("tezmo_soundboard.json"))->contains ("\"trim_start\": 0.3,"));
+    EXPECT_EQ ((float) (double) slots["10"]["trim_start"], 0.3f);
     EXPECT_EQ (juce::JSON::toString (slots["10"]["tags"], true), R"(["loud", "fx"])");
 }
 
@@ -278,34 +280,40 @@ namespace
     juce::String slotPath (int board, int slot)
     {
         return "/home/someone/Sounds/board " + juce::String (board) + "/"
-               + juce::String::repeatedString ("long name ", 15) + juce::String (slot) + ".wav";
+               + juce::String::repeatedString ("long name ", 20) + juce::String (slot) + ".wav";
     }
 
-    // Every board full, written on one line as another tool may write it: just under the cap as
-    // it is, but far past it written multi-line.
-    juce::String fullBoardsSaveFile()
+    // Every board full, written on one line without blanks as another tool may write it: 31 MiB,
+    // just under the cap as it is, but past it with a blank after each comma and colon (the
+    // framework's one line) and far past it multi-line.
+    juce::MemoryBlock fullBoardsSaveFile()
     {
         juce::MemoryOutputStream out;
-        out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\": {\"activeBoard\": 999, \"boards\": [";
+        out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\":{\"activeBoard\":999,\"boards\":[";
         for (int b = 0; b < SoundboardEngine::maxBoards; ++b)
         {
-            out << (b > 0 ? ", " : "") << "{\"name\": \"Board " << b << "\", \"icon\": \"\", \"slots\": {";
+            out << (b > 0 ? "," : "") << "{\"name\":\"Board " << b << "\",\"icon\":\"\",\"slots\":{";
             for (int s = 0; s < SoundboardEngine::slotsPerBoard; ++s)
-                out << (s > 0 ? ", " : "") << "\"" << s << "\": {\"path\": \"" << slotPath (b, s)
-                    << "\", \"hotkey\": \"\", \"trim_start\": 0.0, \"trim_end\": 1.0, \"play_mode\": \"overlap\", \"tags\": [\"t\"]}";
+                out << (s > 0 ? "," : "") << "\"" << s << "\":{\"path\":\"" << slotPath (b, s)
+                    << "\",\"hotkey\":\"\",\"trim_start\":0.0,\"trim_end\":1.0,\"play_mode\":\"overlap\",\"tags\":[\"t\"]}";
             out << "}}";
         }
-        out << "]}, \"deletedRecordings\": []}";
-        return out.toString();
+        out << "]},\"deletedRecordings\":[]}";
+        return out.getMemoryBlock();
     }
 }
 
 TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveKeepsThem)
 {
     const auto saveFile = workFile ("tezmo_soundboard.json");
-    ASSERT_TRUE (saveFile.replaceWithText (fullBoardsSaveFile(), false, false, nullptr));
-    ASSERT_GT (saveFile.getSize(), tezmo::maxSaveFileBytes * 7 / 8);
+    const auto content = fullBoardsSaveFile();
+    ASSERT_TRUE (saveFile.replaceWithData (content.getData(), content.getSize()));
+    ASSERT_GT (saveFile.getSize(), tezmo::maxSaveFileBytes * 15 / 16);
     ASSERT_LT (saveFile.getSize(), tezmo::maxSaveFileBytes);
+    // No comma or colon in the names and paths: each one is a blank more in the framework's form.
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto blanks = std::count_if (bytes, bytes + content.getSize(), [] (char c) { return c == ',' || c == ':'; });
+    ASSERT_GT (saveFile.getSize() + blanks, tezmo::maxSaveFileBytes);
     const auto recordings = workFile ("saved_recordings");
     const auto cleared = recordings.getChildFile ("cleared.wav").getFullPathName();
     juce::StringArray messages;
@@ -333,7 +341,9 @@ TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveK
         EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store));
     }
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
-    EXPECT_LE (saveFile.getSize(), tezmo::maxSaveFileBytes);
+    // Written back on one line, no larger than it was read but for the path and hotkey added.
+    EXPECT_LE (saveFile.getSize(), (juce::int64) (content.getSize() + cleared.getNumBytesAsUTF8() + 4));
+    EXPECT_TRUE (tezmo::isOnOneLine (saveFile.loadFileAsString().fromFirstOccurrenceOf ("\n", false, false)));
 
     tezmo::SaveStore store;
     SoundboardEngine engine;
@@ -344,11 +354,119 @@ TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveK
     EXPECT_EQ (engine.deletedRecordings, std::set<juce::String> ({ cleared }));
 }
 
+namespace
+{
+    // Counts the bytes written to it, keeping none.
+    struct ByteCount final : juce::OutputStream
+    {
+        bool write (const void*, size_t n) override { bytes += (juce::int64) n; return true; }
+        juce::int64 getPosition() override { return bytes; }
+        bool setPosition (juce::int64) override { return false; }
+        void flush() override {}
+        juce::int64 bytes = 0;
+    };
+
+    // Every board, each with its first slots filled as the soundboard writes them, names and paths
+    // from the given makers.
+    juce::var fullBoardsDocument (int slotsPerBoard, const std::function<juce::String (int board)>& boardName,
+                                  const std::function<juce::String (int board, int slot)>& path)
+    {
+        juce::Array<juce::var> boards;
+        for (int b = 0; b < SoundboardEngine::maxBoards; ++b)
+        {
+            juce::DynamicObject::Ptr slots (new juce::DynamicObject());
+            for (int s = 0; s < slotsPerBoard; ++s)
+            {
+                juce::DynamicObject::Ptr slot (new juce::DynamicObject());
+                slot->setProperty ("path", path (b, s));
+                slot->setProperty ("hotkey", "");
+                slot->setProperty ("trim_start", 0.0);
+                slot->setProperty ("trim_end", 1.0);
+                slot->setProperty ("play_mode", "overlap");
+                slot->setProperty ("tags", juce::Array<juce::var> { "t" });
+                slots->setProperty (juce::String (s), juce::var (slot.get()));
+            }
+            juce::DynamicObject::Ptr board (new juce::DynamicObject());
+            board->setProperty ("name", boardName (b));
+            board->setProperty ("icon", "");
+            board->setProperty ("slots", juce::var (slots.get()));
+            boards.add (juce::var (board.get()));
+        }
+        juce::DynamicObject::Ptr config (new juce::DynamicObject());
+        config->setProperty ("activeBoard", SoundboardEngine::maxBoards - 1);
+        config->setProperty ("boards", boards);
+        return juce::var (config.get());
+    }
+}
+
+TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReachesEveryBoardAndEverySaveKeepsIt)
+{
+    // Names in Cyrillic and paths of Cyrillic, Japanese and a note outside the first plane (two,
+    // three and four bytes in UTF-8): 27 MB as written, 50 MB with each of them escaped.
+    const auto document = fullBoardsDocument (
+        40, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
+        [] (int b, int s)
+        {
+            return juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/\xd0\x97\xd0\xb2\xd1\x83\xd0\xba\xd0\xb8/") + juce::String (b) + "/"
+                   + juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3\xe5\xa3\xb0 \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 25)
+                   + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5 ") + juce::String (s) + ".wav";
+        });
+
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty (tezmo::soundboardConfigKey, document);
+    const auto text = tezmo::writeJson (juce::var (root.get()), tezmo::JsonForm::multiLine, tezmo::maxSaveFileBytes,
+                                        tezmo::SaveStore::headerLine + juce::String ("\r\n"));
+    ASSERT_TRUE (text.has_value());
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithText (*text, false, false, nullptr));
+    const auto sizeRead = saveFile.getSize();
+    ASSERT_GT (sizeRead, tezmo::maxSaveFileBytes * 3 / 4);
+
+    // What the framework's writer made of it, the form every save took before.
+    ByteCount frameworkForm;
+    juce::JSON::writeToStream (frameworkForm, juce::var (root.get()), false);
+    ASSERT_GT (frameworkForm.bytes, tezmo::maxSaveFileBytes);
+
+    juce::StringArray messages;
+    {
+        tezmo::SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        SoundboardEngine engine;
+        tezmo::readSoundboardDocuments (engine, store);
+
+        ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+        EXPECT_EQ (engine.activeBoard, SoundboardEngine::maxBoards - 1);
+        EXPECT_EQ (engine.boards[500].name, document["boards"][500]["name"].toString());
+        EXPECT_EQ (engine.liveSlots[39].path, document["boards"][999]["slots"]["39"]["path"].toString());
+        EXPECT_EQ (engine.boardSlots[0][0].path, document["boards"][0]["slots"]["0"]["path"].toString());
+
+        // The soundboard's own save of every board.
+        engine.liveSlots[7].hotkey = "f7";
+        EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store));
+    }
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Written back multi-line, as it was, no larger but for the hotkey set, with every board (read
+    // as a start reads it above).
+    EXPECT_LE (saveFile.getSize(), sizeRead + 2);
+    const auto written = tezmo::readTextFile (saveFile);
+    ASSERT_TRUE (written.has_value());
+    EXPECT_FALSE (tezmo::isOnOneLine (written->fromFirstOccurrenceOf ("\n", false, false)));
+    const auto reread = tezmo::SaveStore::parseSaveText (*written);
+    ASSERT_NE (reread, nullptr);
+    const auto saved = reread->getProperty (tezmo::soundboardConfigKey);
+    ASSERT_EQ (saved["boards"].size(), SoundboardEngine::maxBoards);
+    EXPECT_EQ (saved["boards"][999]["slots"]["7"]["hotkey"].toString(), "f7");
+    EXPECT_EQ (saved["boards"][500]["slots"]["30"]["path"].toString(), document["boards"][500]["slots"]["30"]["path"].toString());
+    EXPECT_EQ (saved["boards"][500]["name"].toString(), document["boards"][500]["name"].toString());
+}
+
 TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
 {
-    // Names of accented letters: 11 MB in the file, but tezmo writes every one as a six-byte
-    // escape, so not even one line of them fits the cap.
-    const auto name = juce::String::repeatedString (juce::String::charToString (0xe9), 11 * 1024 * 1024 / 2 / 10);
+    // Names of raw control characters, which JSON allows only escaped but the parser takes (left
+    // by another tool): 11 MB in the file, but written as the six-byte escapes JSON asks for, not
+    // even one line of them fits the cap.
+    const auto name = juce::String::repeatedString (juce::String::charToString (1), 11 * 1024 * 1024 / 10);
     juce::String text = tezmo::SaveStore::headerLine + juce::String ("\r\n{\"soundboardConfig\": {\"boards\": [");
     for (int b = 0; b < 10; ++b)
         text << (b > 0 ? ", " : "") << "{\"name\": \"" << name << "\"}";

@@ -150,7 +150,7 @@ TEST_F (ThemesTabTest, EveryCyclingChangeWritesTheWholeRgbDocument)
 
     const auto text = rig->themes.rgbFile.loadFileAsString();
     int previous = -1;
-    for (const auto* key : { "\"mode\": 2", "\"speedHz\": 0.25", "\"saturation\": 0.8500000238418579",
+    for (const auto* key : { "\"mode\": 2", "\"speedHz\": 0.25", "\"saturation\": 0.85",
                              "\"brightness\": 1.0", "\"strobeDuty\": 0.5", "\"applyToBackground\": false",
                              "\"gradientStops\": [" })
     {

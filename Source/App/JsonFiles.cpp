@@ -3,54 +3,89 @@
 #include "Platform/RegularFiles.h"
 #include "Platform/SafeFiles.h"
 
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
 namespace tezmo
 {
 
-bool isJsonNestingWithin (const juce::String& text, int limit)
+bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits)
 {
     // Mirrors the parser's view of the text: strings open with either quote and a backslash
     // escapes the next character. All of these are ASCII, so the UTF-8 bytes can be scanned.
-    const auto* bytes = text.toRawUTF8();
-    char quote = 0;
-    int depth = 0;
+    const auto* const start = text.toRawUTF8();
+    const auto* const end = start + text.getNumBytesAsUTF8();
 
-    for (; *bytes != 0; ++bytes)
+    // For each open bracket: its members so far when it is an object, -1 for an array.
+    std::vector<juce::int64> open;
+    std::unordered_set<std::string_view> names;
+    juce::int64 work = 0;
+
+    const auto close = [&]
     {
-        const char c = *bytes;
-        if (quote != 0)
+        if (open.back() > 0)
+            work += open.back() * open.back();
+        open.pop_back();
+    };
+
+    for (const char* p = start; p < end; ++p)
+    {
+        const char c = *p;
+        if (c == '"' || c == '\'')
         {
-            if (c == '\\')
+            const char* const first = p + 1;
+            for (++p; p < end && *p != c; ++p)
+                if (*p == '\\' && p + 1 < end)
+                    ++p;
+            if (p >= end)
+                break;
+
+            // A string followed by a colon inside an object is a member's name.
+            if (! open.empty() && open.back() >= 0)
             {
-                if (bytes[1] == 0)
-                    break;
-                ++bytes;
+                const char* next = p + 1;
+                while (next < end && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) *next))
+                    ++next;
+                if (next < end && *next == ':')
+                {
+                    ++open.back();
+                    names.emplace (first, (size_t) (p - first));
+                    if ((int) names.size() > limits.names)
+                        return false;
+                }
             }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > limit)
+            open.push_back (c == '{' ? 0 : -1);
+            if ((int) open.size() > limits.nesting)
                 return false;
         }
-        else if ((c == ']' || c == '}') && depth > 0)
+        else if ((c == ']' || c == '}') && ! open.empty())
         {
-            --depth;
+            close();
         }
+
+        if (work > limits.memberWork)
+            return false;
     }
 
-    return true;
+    while (! open.empty())
+        close();
+    return work <= limits.memberWork;
+}
+
+bool isJsonNestingWithin (const juce::String& text, int limit)
+{
+    return isJsonWithinLimits (text, { limit, std::numeric_limits<int>::max(), std::numeric_limits<juce::int64>::max() });
 }
 
 juce::var parseJson (const juce::String& text)
 {
-    if (! isJsonNestingWithin (text, maxJsonNesting))
+    if (! isJsonWithinLimits (text))
         return {};
     return juce::JSON::parse (text);
 }
@@ -145,104 +180,26 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
     return ok && temp.replaceTarget();
 }
 
-namespace
-{
-    // Collects what the JSON writer writes, up to a size; one byte more ends the writing.
-    class CappedTextStream final : public juce::OutputStream
-    {
-    public:
-        struct Full {};
-
-        explicit CappedTextStream (juce::int64 maxBytes) : limit (maxBytes) {}
-
-        bool write (const void* data, size_t numBytes) override
-        {
-            if ((juce::int64) numBytes > limit - (juce::int64) out.getDataSize())
-                throw Full();
-            return out.write (data, numBytes);
-        }
-
-        juce::int64 getPosition() override { return (juce::int64) out.getDataSize(); }
-        bool setPosition (juce::int64) override { return false; }
-        void flush() override {}
-
-        juce::String text() const { return out.toUTF8(); }
-
-    private:
-        juce::int64 limit;
-        juce::MemoryOutputStream out;
-    };
-
-    std::optional<juce::String> cappedJsonText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,
-                                                bool oneLine)
-    {
-        // The writer ends every line with the stream's new-line text, CR LF unless changed; strings
-        // never hold a raw line feed (they are escaped), so no other line end can appear.
-        CappedTextStream out (maxBytes);
-        try
-        {
-            if (firstLine.isNotEmpty())
-                out << firstLine << "\r\n";
-            juce::JSON::writeToStream (out, value, oneLine);
-        }
-        catch (const CappedTextStream::Full&)
-        {
-            return std::nullopt;
-        }
-        return out.text();
-    }
-
-    // Counts what the JSON writer writes, keeping none of it.
-    class ByteCounter final : public juce::OutputStream
-    {
-    public:
-        bool write (const void*, size_t numBytes) override
-        {
-            count += (juce::int64) numBytes;
-            return true;
-        }
-
-        juce::int64 getPosition() override { return count; }
-        bool setPosition (juce::int64) override { return false; }
-        void flush() override {}
-
-        juce::int64 count = 0;
-    };
-}
-
 std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,
                                           JsonLayout layout)
 {
+    const auto prefix = firstLine.isNotEmpty() ? firstLine + "\r\n" : juce::String();
+
     if (layout != JsonLayout::oneLine)
-        if (auto text = cappedJsonText (value, maxBytes, firstLine, false); text.has_value() || layout == JsonLayout::multiLine)
+        if (auto text = writeJson (value, JsonForm::multiLine, maxBytes, prefix); text.has_value() || layout == JsonLayout::multiLine)
             return text;
 
-    return cappedJsonText (value, maxBytes, firstLine, true);
+    return writeJson (value, JsonForm::oneLine, maxBytes, prefix);
 }
 
-juce::int64 oneLineJsonBytes (const juce::var& value)
+bool isOnOneLine (const juce::String& jsonText)
 {
-    // Strings, the most common value, are counted by the writer's rules without writing them: the
-    // writer builds a new text for each escaped character.
-    if (value.isString())
-    {
-        juce::int64 bytes = 2;
-        for (auto p = value.toString().getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            if (c == '"' || c == '\\' || c == '\a' || c == '\b' || c == '\f' || c == '\t' || c == '\r' || c == '\n')
-                bytes += 2;
-            else if (c >= 32 && c < 127)
-                bytes += 1;
-            else
-                bytes += c > 0xffff ? 12 : 6; // \uXXXX, twice for a surrogate pair
-        }
-        return bytes;
-    }
-
-    ByteCounter counter;
-    juce::JSON::writeToStream (counter, value, true);
-    return counter.count;
+    // Line ends are single bytes in UTF-8, and a JSON string never holds a raw one.
+    const auto* bytes = jsonText.toRawUTF8();
+    const auto* end = bytes + jsonText.getNumBytesAsUTF8();
+    while (end > bytes && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) end[-1]))
+        --end;
+    return std::find_if (bytes, end, [] (char c) { return c == '\n' || c == '\r'; }) == end;
 }
 
 bool saveJsonFile (const juce::File& file, const juce::var& value, juce::int64 maxBytes)

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <optional>
 
+#include "App/JsonWriter.h"
+
 namespace tezmo
 {
 
@@ -17,12 +19,34 @@ constexpr int maxJsonNesting = 512;
 constexpr juce::int64 maxSaveFileBytes = (juce::int64) 32 * 1024 * 1024;
 constexpr juce::int64 maxContentFileBytes = (juce::int64) 4 * 1024 * 1024;
 
+// The framework's parser adds each member of an object after a search of those before it, and
+// each name it has not met before into a sorted pool of names: an object of n members costs
+// n * n / 2 comparisons, and n new names about as many moves in the pool. 100 000 new names take
+// it 15 seconds (a 2 MB file), a 32 MB file of them hours. Within these limits a file parses in
+// about a second at most, and no file the program writes or reads in use (a save of every board,
+// thousands of presets) comes near them.
+constexpr int maxJsonNames = 16384;                                                // different member names
+constexpr juce::int64 maxJsonMemberWork = (juce::int64) maxJsonNames * maxJsonNames; // sum of members squared
+
+struct JsonLimits
+{
+    int nesting = maxJsonNesting;
+    int names = maxJsonNames;
+    juce::int64 memberWork = maxJsonMemberWork;
+};
+
 // The one way the program parses JSON text: the framework's parser (an object or an array at the
-// top), but text nested deeper than maxJsonNesting, like unparsable text, gives void.
+// top), but text past the limits above, like unparsable text, gives void.
 juce::var parseJson (const juce::String& text);
 
 // True when no bracket of the text (outside strings) opens a level deeper than the limit.
 bool isJsonNestingWithin (const juce::String& text, int limit);
+
+// True when the text is within the limits: nesting as above, at most `names` different member
+// names (counted as written, so one name written two ways counts twice), and the sum over its
+// objects of their members squared at most `memberWork`. A scan of the bytes, far quicker than the
+// parse it guards.
+bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits = {});
 
 // The file's JSON when it holds an object; nothing when it is missing, is not a regular file, is
 // larger than maxBytes, cannot be read or holds anything else.
@@ -36,26 +60,27 @@ juce::var loadJsonObject (const juce::File& file, juce::int64 maxBytes = maxSave
 // Nothing for an object or an array, whose framework text would be an address ("Object 0x...").
 std::optional<juce::String> jsonValueAsText (const juce::var& value);
 
-// How the framework's writer lays a value out.
+// How a file's JSON is laid out (see JsonWriter.h).
 enum class JsonLayout
 {
     multiLine,          // indented, CR LF line ends
-    oneLine,            // ": " after each name, ", " between members and elements
+    oneLine,            // no blanks and no line ends
     multiLineOrOneLine  // multi-line, or one line when multi-line would pass the size cap
 };
 
-// The value as JSON text (the framework's writer), after firstLine and a CR LF when firstLine is
-// given. Nothing when the text would be larger than maxBytes: a reader with that cap would
-// refuse it. Writing stops at the cap, so a value far past it costs no more.
+// The value as JSON text (the program's writer, JsonWriter.h), after firstLine and a CR LF when
+// firstLine is given. Nothing when the text would be larger than maxBytes: a reader with that cap
+// would refuse it. Writing stops at the cap, so a value far past it costs no more.
 //
-// One line is never longer than multi-line, and every reader of the program's JSON files takes
-// either, so multiLineOrOneLine keeps a value as large as a file that was read (written on one
-// line by another tool) within the cap it was read with.
+// One line is never longer than multi-line, nor than any JSON text the value was read from, so
+// multiLineOrOneLine keeps a value as large as a file that was read (written on one line by
+// another tool) within the cap it was read with.
 std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine = {},
                                           JsonLayout layout = JsonLayout::multiLine);
 
-// The number of bytes of the value's one-line JSON text, counted without building it.
-juce::int64 oneLineJsonBytes (const juce::var& value);
+// True when the JSON text has no line end before its trailing white space: a file written on one
+// line, which is written back on one line.
+bool isOnOneLine (const juce::String& jsonText);
 
 // Writes the value as multi-line JSON with CR LF line ends, replacing the file only once the new
 // content is completely on disk (see replaceFileWithText). False when nothing was replaced, also

@@ -208,6 +208,7 @@ void MainComponent::resized()
         modderView->setBounds (getLocalBounds());
     if (auto* overlay = modScans.getReloadOverlay())
         overlay->setBounds (getLocalBounds());
+    toasts.layoutNotices();
 }
 
 void MainComponent::hidePagesForTakeover()

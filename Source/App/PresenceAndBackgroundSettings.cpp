@@ -95,7 +95,7 @@ void PresenceAndBackgroundSettings::start()
 void PresenceAndBackgroundSettings::attach (ui::SettingsPage& settingsPage)
 {
     page = &settingsPage;
-    settingsPage.backgroundOpacity = [this] { return (double) background.getOpacity(); };
+    settingsPage.backgroundOpacity = [this] { return jsonDoubleOfFloat (background.getOpacity()); };
     settingsPage.onBackgroundOpacityChanged = [this] (double opacity) { setBackgroundOpacity (opacity); };
     settingsPage.onLoadBackground = [this] { chooseBackground(); };
     settingsPage.onClearBackground = [this] { clearBackground(); };
@@ -137,7 +137,7 @@ void PresenceAndBackgroundSettings::saveBackground()
 {
     auto* o = new juce::DynamicObject();
     o->setProperty ("path", backgroundPath);
-    o->setProperty ("opacity", (double) background.getOpacity());
+    o->setProperty ("opacity", jsonDoubleOfFloat (background.getOpacity()));
     store.storeKey (backgroundKey, juce::var (o));
 }
 

@@ -115,25 +115,26 @@ namespace
     // so a stray character does not silently cost the user every key in it.
     bool keepAside (const juce::File& file)
     {
-        auto target = file.getSiblingFile (file.getFileName() + ".unreadable");
-        for (int n = 2; target.exists(); ++n)
-            target = file.getSiblingFile (file.getFileName() + ".unreadable" + juce::String (n));
-        return file.moveFileTo (target);
+        return platform::moveAsideWithoutReplacing (file, ".unreadable") != juce::File();
     }
 }
 
-juce::DynamicObject::Ptr SaveStore::parseSaveText (const juce::String& text)
+juce::DynamicObject::Ptr SaveStore::parseSaveText (const juce::String& text, JsonLayout* layout)
 {
-    const auto parsed = parseJson (stripLeadingCommentLines (text));
-    if (parsed.isObject())
-        return parsed.getDynamicObject();
-    return nullptr;
+    const auto json = stripLeadingCommentLines (text);
+    const auto parsed = parseJson (json);
+    if (! parsed.isObject())
+        return nullptr;
+
+    if (layout != nullptr)
+        *layout = isOnOneLine (json) ? JsonLayout::oneLine : JsonLayout::multiLineOrOneLine;
+    return parsed.getDynamicObject();
 }
 
-std::optional<juce::String> SaveStore::buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes)
+std::optional<juce::String> SaveStore::buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes, JsonLayout layout)
 {
     const juce::var rootVar (const_cast<juce::DynamicObject*> (&root));
-    return jsonFileText (rootVar, maxBytes, headerLine, JsonLayout::multiLineOrOneLine);
+    return jsonFileText (rootVar, maxBytes, headerLine, layout);
 }
 
 juce::String SaveStore::buildSaveText (const juce::DynamicObject& root)
@@ -210,7 +211,7 @@ void SaveStore::SaveFile::load()
 
     if (const auto bytes = platform::readRegularFile (file, maxSaveFileBytes))
     {
-        if (auto parsed = parseSaveText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize())))
+        if (auto parsed = parseSaveText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()), &layout))
         {
             root = parsed;
             rememberBytes (bytes->getData(), bytes->getSize());
@@ -298,8 +299,8 @@ juce::File SaveStore::exportKey (const juce::String& key)
     }
 
     // A save file written on one line by another tool reads within the cap, but its values can
-    // be larger than that written multi-line.
-    const auto text = jsonFileText (value, maxStagedBytesForKey (key), {}, JsonLayout::multiLineOrOneLine);
+    // be larger than that written multi-line; on one line they are never larger than in the file.
+    const auto text = jsonFileText (value, maxStagedBytesForKey (key), {}, entry.layout);
     if (! text.has_value())
     {
         staged.deleteFile();
@@ -341,7 +342,7 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry)
         // Another instance may have committed keys since we last wrote the file: take them over,
         // so this rewrite does not put their older values back. Keys changed here and not yet
         // written keep our value.
-        if (const auto onDisk = parseSaveText (text))
+        if (const auto onDisk = parseSaveText (text, &entry.layout))
         {
             for (const auto& property : onDisk->getProperties())
                 if (! entry.unsavedKeys.contains (property.name.toString()))
@@ -366,7 +367,7 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
     if (! lock.isLocked() || ! takeOverFromDisk (entry))
         return Rewrite::failed;
 
-    const auto text = buildSaveTextWithin (*entry.root, maxSaveFileBytes);
+    const auto text = buildSaveTextWithin (*entry.root, maxSaveFileBytes, entry.layout);
     if (! text.has_value())
         return Rewrite::tooLarge;
 
@@ -423,8 +424,10 @@ bool SaveStore::commitKey (const juce::String& key)
 
 bool SaveStore::storeKey (const juce::String& key, const juce::var& value)
 {
-    // The cap the commit reads the staged file with.
-    const auto text = jsonFileText (value, maxSaveFileBytes, {}, JsonLayout::multiLineOrOneLine);
+    // The cap the commit reads the staged file with. A save file on one line is staged on one line
+    // too: its values are mostly far too large multi-line, and trying costs a whole write.
+    const auto layout = saveFiles[(size_t) fileIndexForKey (key)].layout;
+    const auto text = jsonFileText (value, maxSaveFileBytes, {}, layout);
     if (! text.has_value())
     {
         // Committed, it would be read back as nothing and stored as null over the saved value.

@@ -35,6 +35,10 @@ public:
         juce::int64 knownSize = -1;
         size_t knownHash = 0;
 
+        // How the file is written: on one line when it was read on one line (another tool wrote
+        // it so, or an earlier save had to), else multi-line unless that would pass the cap.
+        JsonLayout layout = JsonLayout::multiLineOrOneLine;
+
         // Resolves the file in the current working directory and reads it into the root.
         void load();
 
@@ -69,7 +73,9 @@ public:
     // no value) and returns the staged file.
     //
     // The staged file is multi-line JSON, or one line where that would be larger than the owner
-    // reads. A value too large even so (it was read from a file written by another tool) reaches
+    // reads or the save file was on one line. One line is never larger than the value was in the
+    // save file, so only a value larger than its owner's own cap ("rgb", "arpSongs") or one
+    // holding raw control characters can be too large even so. Such a value reaches
     // no owner: the staged file is deleted, the user is told, and the key is held - its later
     // commits are refused, so what the owner saves without having seen the value can never
     // replace it.
@@ -92,7 +98,8 @@ public:
     bool storeKey (const juce::String& key, const juce::var& value);
 
     // The store never writes a file it would refuse to read (larger than maxSaveFileBytes). Save
-    // files are multi-line, or one line where multi-line would pass the cap. A save too large
+    // files are multi-line, or one line where multi-line would pass the cap or the file was read
+    // on one line; what is read is never written back larger (see JsonWriter.h). A save too large
     // even so is refused whole: the file stays as it was, and a commit also puts the key's last
     // saved value back, in memory and in its staged file, so the file's other keys still save.
     // This tells the user, as do held keys (see exportKey); by default as a toast on the main
@@ -124,13 +131,14 @@ public:
     // The save file's text as it is written: header line, then the root as JSON, CR LF line ends.
     static juce::String buildSaveText (const juce::DynamicObject& root);
 
-    // The same, or the root on one line when that would be larger than maxBytes; nothing when
-    // even that would be.
-    static std::optional<juce::String> buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes);
+    // The same in the given layout (by default multi-line, or the root on one line when that
+    // would be larger than maxBytes); nothing when the text would be larger than maxBytes.
+    static std::optional<juce::String> buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes,
+                                                            JsonLayout layout = JsonLayout::multiLineOrOneLine);
 
     // Parses a save file's text: leading "//" lines are skipped; anything but a JSON object gives
-    // nothing.
-    static juce::DynamicObject::Ptr parseSaveText (const juce::String& text);
+    // nothing. For an object, layout (when given) is set to how the file is to be written back.
+    static juce::DynamicObject::Ptr parseSaveText (const juce::String& text, JsonLayout* layout = nullptr);
 
 private:
     enum class Rewrite { written, failed, tooLarge };

@@ -1,5 +1,7 @@
 #include "Audio/FxParams.h"
 
+#include "App/JsonWriter.h"
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -84,7 +86,7 @@ juce::var FxParams::toVar() const
     auto* obj = new juce::DynamicObject();
     juce::var result (obj);
 
-#define TEZMO_FX_PUT_FLOAT(name, def) obj->setProperty (#name, static_cast<double> (name.load()));
+#define TEZMO_FX_PUT_FLOAT(name, def) obj->setProperty (#name, jsonDoubleOfFloat (name.load()));
 #define TEZMO_FX_PUT_FLAG(name, def)  obj->setProperty (#name, name.load());
 #define TEZMO_FX_PUT_INT(name, def)   obj->setProperty (#name, static_cast<int> (name.load()));
     TEZMO_FX_PARAMS (TEZMO_FX_PUT_FLOAT, TEZMO_FX_IGNORE, TEZMO_FX_IGNORE, TEZMO_FX_IGNORE)

@@ -289,14 +289,9 @@ namespace
         return text;
     }
 
-    void logFileLeftAlone (const AppMod& mod)
-    {
-        logForMod (mod, "the settings file " + mod.settingsFile.getFullPathName() + " " + mod.settingsFileProblem
-                            + "; it is left as it is, and this mod's settings are not saved.");
-    }
-
     // What a mod's settings file holds. A file that is there but cannot be read is reported, never
-    // read as empty: written over, every setting in it would be lost.
+    // read as empty: written over, every setting in it would be lost. It is moved aside instead
+    // (see AppModHost::saveSettings).
     struct SettingsOnDisk
     {
         juce::var object;       // an object (an empty one for a missing file); void when unreadable
@@ -322,18 +317,20 @@ namespace
         if (text.trim().isEmpty())
             return { juce::var (new juce::DynamicObject()), {} };
 
+        // JSON of another kind (an array, a number) holds no settings the host can read, but it is
+        // still what the user had.
         const auto parsed = parseJson (text);
         if (parsed.isVoid())
-            return { {}, "is not valid JSON" };
-
-        // JSON of another kind (an array) holds no settings, and the next write replaces it.
-        return { parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject()), {} };
+            return { {}, "cannot be read as JSON (cut short, or not an object)" };
+        if (parsed.getDynamicObject() == nullptr)
+            return { {}, "holds JSON that is not an object" };
+        return { parsed, {} };
     }
 
-    // The bytes of one member, "name": value, on one line.
+    // The bytes of one member, "name":value, on one line.
     juce::int64 memberBytes (const juce::Identifier& name, const juce::var& value)
     {
-        return oneLineJsonBytes (name.toString()) + 2 + oneLineJsonBytes (value);
+        return jsonBytes (name.toString()) + 1 + jsonBytes (value);
     }
 
     // The one-line size of an object of `bytes` bytes once name holds value. Only the member that
@@ -341,9 +338,9 @@ namespace
     juce::int64 bytesWith (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name, const juce::var& value)
     {
         if (const auto* old = object.getProperties().getVarPointer (name))
-            return bytes - oneLineJsonBytes (*old) + oneLineJsonBytes (value);
-        // A member after the first follows ", ".
-        return bytes + memberBytes (name, value) + (object.getProperties().isEmpty() ? 0 : 2);
+            return bytes - jsonBytes (*old) + jsonBytes (value);
+        // A member after the first follows a comma.
+        return bytes + memberBytes (name, value) + (object.getProperties().isEmpty() ? 0 : 1);
     }
 
     juce::int64 bytesWithout (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name)
@@ -351,7 +348,7 @@ namespace
         const auto* old = object.getProperties().getVarPointer (name);
         if (old == nullptr)
             return bytes;
-        return bytes - memberBytes (name, *old) - (object.getProperties().size() > 1 ? 2 : 0);
+        return bytes - memberBytes (name, *old) - (object.getProperties().size() > 1 ? 1 : 0);
     }
 }
 
@@ -509,17 +506,14 @@ void AppModHost::loadSettings (AppMod& mod)
         mod.settingsFile = folder.getChildFile (".moddata").getChildFile (mod.fileName + ".json");
         auto onDisk = readSettingsFile (mod.settingsFile);
         if (onDisk.problem.isEmpty())
-        {
             mod.settings = onDisk.object;
-        }
         else
-        {
-            mod.settingsFileProblem = onDisk.problem;
-            logFileLeftAlone (mod);
-        }
+            logForMod (mod, "the settings file " + mod.settingsFile.getFullPathName() + " " + onDisk.problem
+                                + "; the mod starts without the settings in it. The file is kept under another name "
+                                  "when the mod's settings are next saved.");
     }
 
-    mod.settingsBytes = oneLineJsonBytes (mod.settings);
+    mod.settingsBytes = jsonBytes (mod.settings);
     mod.settingsLoaded = true;
 }
 
@@ -531,10 +525,10 @@ bool AppModHost::setSetting (AppMod& mod, const juce::Identifier& key, const juc
 
     const auto bytes = bytesWith (*object, mod.settingsBytes, key, value);
     juce::String refusal;
-    if (mod.settingsFileProblem.isNotEmpty())
-        refusal = "its settings file " + mod.settingsFileProblem + " and is left as it is";
-    else if (bytes > maxSaveFileBytes)
-        refusal = "the settings file would be larger than " + capText() + ", more than tezmo reads; the settings saved before stay";
+    if (bytes > maxSaveFileBytes)
+        refusal = "the settings file would be larger than " + capText() + ", more than tezmo reads";
+    else if (! object->hasProperty (key) && object->getProperties().size() >= maxJsonNames)
+        refusal = "the mod has " + juce::String (maxJsonNames) + " settings already, as many as tezmo reads back";
 
     if (refusal.isNotEmpty())
     {
@@ -542,7 +536,7 @@ bool AppModHost::setSetting (AppMod& mod, const juce::Identifier& key, const juc
         if (mod.loggedRefusals.size() < maxLoggedRefusals && ! mod.loggedRefusals.contains (name))
         {
             mod.loggedRefusals.add (name);
-            logForMod (mod, "setting \"" + name + "\" not saved: " + refusal + "."
+            logForMod (mod, "setting \"" + name + "\" not saved: " + refusal + "; the settings saved before stay."
                                 + (mod.loggedRefusals.size() == maxLoggedRefusals ? " Further refused settings are not logged." : ""));
         }
         return false;
@@ -584,9 +578,9 @@ bool AppModHost::writePendingSettings (int lockWaitMs)
 bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
 {
     auto* ours = mod.settings.getDynamicObject();
-    if (mod.settingsFile == juce::File() || ours == nullptr || mod.settingsFileProblem.isNotEmpty())
+    if (mod.settingsFile == juce::File() || ours == nullptr || mod.settingsInMemoryOnly)
     {
-        // Settings without a file live in memory only; a file that cannot be read is never written.
+        // Settings without a file live in memory only.
         mod.unsavedSettingKeys.clear();
         return true;
     }
@@ -597,15 +591,24 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
     if (! lock.isLocked())
         return false;
 
-    // Made unreadable since the load (by an older version of the program): left as it is.
-    const auto onDisk = readSettingsFile (mod.settingsFile);
+    // A file that cannot be read (cut short by a hand edit, or made unreadable since the load) is
+    // moved aside, never written over: the user keeps what it held, and the mod's settings are
+    // saved in its place.
+    auto onDisk = readSettingsFile (mod.settingsFile);
     if (onDisk.problem.isNotEmpty())
     {
-        mod.settingsFileProblem = onDisk.problem;
-        logFileLeftAlone (mod);
-        logForMod (mod, "settings " + listOfKeys (mod.unsavedSettingKeys) + " not saved.");
-        mod.unsavedSettingKeys.clear();
-        return true;
+        const auto keptAs = platform::moveAsideWithoutReplacing (mod.settingsFile, ".unreadable");
+        const auto what = "the settings file " + mod.settingsFile.getFullPathName() + " " + onDisk.problem;
+        if (keptAs == juce::File())
+        {
+            logForMod (mod, what + " and cannot be moved aside; it is left as it is, and this mod's settings are kept "
+                                   "only until it is unloaded.");
+            mod.settingsInMemoryOnly = true;
+            mod.unsavedSettingKeys.clear();
+            return true;
+        }
+        logForMod (mod, what + "; it is kept as " + keptAs.getFullPathName() + ", and the mod's settings are saved anew.");
+        onDisk = { juce::var (new juce::DynamicObject()), {} };
     }
 
     // The file's keys keep their places; keys known only here follow; changes made here win.
@@ -616,14 +619,16 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         if (unsaved.count (property.name.toString()) > 0 || ! merged->hasProperty (property.name))
             merged->setProperty (property.name, property.value);
 
+    const auto tooMany = [&merged] { return merged->getProperties().size() > maxJsonNames; };
     auto text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
-    if (! text.has_value())
+    if (! text.has_value() || tooMany())
     {
-        // The keys another instance wrote meanwhile take the settings past the cap: the changes
-        // made here give way, the latest first, until they fit.
-        auto bytes = oneLineJsonBytes (juce::var (merged.get()));
+        // The keys another instance wrote meanwhile take the settings past the cap (or past the
+        // number of names tezmo reads): the changes made here give way, the latest first, until
+        // they fit.
+        auto bytes = jsonBytes (juce::var (merged.get()));
         juce::StringArray refused;
-        for (int i = mod.unsavedSettingKeys.size(); --i >= 0 && bytes > maxSaveFileBytes;)
+        for (int i = mod.unsavedSettingKeys.size(); --i >= 0 && (bytes > maxSaveFileBytes || tooMany());)
         {
             const juce::Identifier name (mod.unsavedSettingKeys[i]);
             if (const auto* saved = disk->getProperties().getVarPointer (name))
@@ -640,14 +645,15 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         }
 
         logForMod (mod, "settings " + listOfKeys (refused) + " not saved: with the settings another tezmo saved meanwhile, "
-                            "the file would be larger than " + capText() + ", more than tezmo reads.");
+                            "the file would be larger than " + capText() + " or hold more than " + juce::String (maxJsonNames)
+                            + " settings, more than tezmo reads.");
         text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
-        if (! text.has_value())
+        if (! text.has_value() || tooMany())
         {
             // Only keys this instance read before and the file no longer has are left: the file
             // stays as it is, and so do the settings read from it.
             mod.settings = onDisk.object;
-            mod.settingsBytes = oneLineJsonBytes (mod.settings);
+            mod.settingsBytes = jsonBytes (mod.settings);
             mod.unsavedSettingKeys.clear();
             return true;
         }

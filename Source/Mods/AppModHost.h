@@ -74,7 +74,7 @@ struct AppMod
     juce::File settingsFile;
     juce::StringArray unsavedSettingKeys; // set here, not yet written to settingsFile
     juce::int64 settingsBytes = 0;        // size of `settings` written as the file is: one line of JSON
-    juce::String settingsFileProblem;     // why the file on disk cannot be read; it is then never written
+    bool settingsInMemoryOnly = false;    // the file could not be read nor moved aside: never written
     juce::StringArray loggedRefusals;     // keys whose refused set_setting has been logged
     AppModHost* host = nullptr;           // the host that loaded it, which writes its settings
 
@@ -138,14 +138,16 @@ public:
     bool handleHotkey (const juce::String& hotkeyText);
 
     /** Reads the mod's settings file the first time it is needed. A file that is there but cannot
-        be read (larger than the cap, not JSON, not a regular file) is left as it is for good: the
-        mod starts without settings, and nothing it sets is saved over the file. */
+        be read (larger than the cap, cut short, JSON that is not an object, not a regular file) is
+        logged and the mod starts without settings; what it sets is kept, and the first save moves
+        the file aside (see saveSettings). */
     void loadSettings (AppMod& mod);
 
     /** set_setting: the key holds the value, unless the settings file would then be larger than
-        the cap it is read with (maxSaveFileBytes) or cannot be read. A refused value leaves the
-        settings as they were, so get_setting still gives what was there, and the log says why.
-        True when the value was taken. */
+        the cap it is read with (maxSaveFileBytes) or the key is new and the mod has maxJsonNames
+        settings already (a file of more names would take minutes to read back). A refused value
+        leaves the settings as they were, so get_setting still gives what was there, and the log
+        says why. True when the value was taken. */
     bool setSetting (AppMod& mod, const juce::Identifier& key, const juce::String& value);
 
     /** A setting of this mod changed in memory. It is written with the mod's other changes at
@@ -171,7 +173,10 @@ private:
 
         Nothing is written that the reader would refuse: when the other instance's keys take the
         merged settings past the cap, the changes made here give way, the latest first, and are
-        logged; a file that cannot be read is left as it is. */
+        logged. A file on disk that cannot be read is never written over: it is moved aside under
+        a name of its own (".unreadable", never replacing an earlier one), the log says where, and
+        the settings are written in its place; when it cannot be moved, the settings stay in
+        memory only. */
     bool saveSettings (AppMod& mod, int lockWaitMs);
 
     struct SettingsWriter : juce::Timer

@@ -65,6 +65,42 @@ bool replaceFileInOneStep (const juce::File& source, const juce::File& target)
     return ::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
+namespace
+{
+    // rename without replacing: EEXIST when the target exists.
+    bool renameWithoutReplacing (const char* source, const char* target)
+    {
+       #ifdef RENAME_NOREPLACE
+        if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+       #endif
+        // A file system without the flag: a hard link is never made over an existing name.
+        if (::link (source, target) != 0)
+            return false;
+        ::unlink (source);
+        return true;
+    }
+}
+
+juce::File moveAsideWithoutReplacing (const juce::File& file, const juce::String& suffix)
+{
+    if (file.getFullPathName().isEmpty())
+        return {};
+
+    const auto source = file.getFullPathName();
+    for (int n = 1; n < 10000; ++n)
+    {
+        const auto target = file.getSiblingFile (file.getFileName() + suffix + (n > 1 ? juce::String (n) : juce::String()));
+        if (renameWithoutReplacing (source.toRawUTF8(), target.getFullPathName().toRawUTF8()))
+            return target;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 int ownerOfTempFileName (const juce::String& fileName)
 {
     if (! fileName.startsWithChar ('.'))

@@ -68,8 +68,8 @@ juce::var slotDocument (const SoundSlot& slot)
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
     o->setProperty ("path", slot.path);
     o->setProperty ("hotkey", slot.hotkey);
-    o->setProperty ("trim_start", (double) slot.trimStart);
-    o->setProperty ("trim_end", (double) slot.trimEnd);
+    o->setProperty ("trim_start", jsonDoubleOfFloat (slot.trimStart));
+    o->setProperty ("trim_end", jsonDoubleOfFloat (slot.trimEnd));
     o->setProperty ("play_mode", wordOfPlayMode (slot.playMode));
     juce::Array<juce::var> tags;
     for (const auto& tag : slot.tags)

@@ -47,10 +47,10 @@ juce::var RgbSettings::toJson() const
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("mode", mode);
-    object->setProperty ("speedHz", (double) speedHz);
-    object->setProperty ("saturation", (double) saturation);
-    object->setProperty ("brightness", (double) brightness);
-    object->setProperty ("strobeDuty", (double) strobeDuty);
+    object->setProperty ("speedHz", jsonDoubleOfFloat (speedHz));
+    object->setProperty ("saturation", jsonDoubleOfFloat (saturation));
+    object->setProperty ("brightness", jsonDoubleOfFloat (brightness));
+    object->setProperty ("strobeDuty", jsonDoubleOfFloat (strobeDuty));
     object->setProperty ("applyToBackground", applyToBackground);
 
     juce::Array<juce::var> stops;

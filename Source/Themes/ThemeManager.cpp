@@ -185,8 +185,8 @@ juce::var ThemeManager::paletteToJson (const juce::String& name, const ThemePale
     if (palette.cursorStyle == "custom")
     {
         object->setProperty ("cursorImage", cursorImageText);
-        object->setProperty ("cursorHotspotX", (double) palette.cursorHotspotX);
-        object->setProperty ("cursorHotspotY", (double) palette.cursorHotspotY);
+        object->setProperty ("cursorHotspotX", jsonDoubleOfFloat (palette.cursorHotspotX));
+        object->setProperty ("cursorHotspotY", jsonDoubleOfFloat (palette.cursorHotspotY));
         object->setProperty ("cursorSize", palette.cursorSize);
     }
 

@@ -5,8 +5,18 @@
 namespace tezmo::ui
 {
 
-Toast::Toast (const juce::String& text, int durationMs, std::function<void (Toast&)> onExpired)
-    : juce::Label (juce::String(), text), expired (std::move (onExpired))
+namespace
+{
+    constexpr int noticeMargin = 10;  // around a notice's text
+    constexpr int noticeGap = 8;      // between notices
+    constexpr int noticeBottom = 48;  // between the lowest notice and the owner's bottom edge
+
+    juce::Font noticeFont() { return juce::Font (15.0f); }
+}
+
+Toast::Toast (const juce::String& text, int duration, std::function<void (Toast&)> onExpired, Countdown when)
+    : juce::Label (juce::String(), text), durationMs (juce::jmax (1, duration)), countdown (when),
+      expired (std::move (onExpired))
 {
     setJustificationType (juce::Justification::centred);
     setColour (juce::Label::backgroundColourId, juce::Colour (0xee121212));
@@ -15,7 +25,25 @@ Toast::Toast (const juce::String& text, int durationMs, std::function<void (Toas
     const auto& palette = ThemePalette::getCurrent();
     const auto ink = juce::Colour (palette.text), paper = juce::Colour (palette.bg);
     setColour (juce::Label::textColourId, ink.getPerceivedBrightness() >= paper.getPerceivedBrightness() ? ink : paper);
-    startTimer (juce::jmax (1, durationMs));
+
+    if (countdown == Countdown::fromNow)
+    {
+        counting = true;
+        startTimer (durationMs);
+    }
+    else
+    {
+        setFont (noticeFont());
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+}
+
+int Toast::heightFor (const juce::String& text, int width)
+{
+    juce::GlyphArrangement lines;
+    lines.addFittedText (noticeFont(), text, 0.0f, 0.0f, (float) juce::jmax (1, width - 2 * noticeMargin), 10000.0f,
+                         juce::Justification::centredTop, 1000, 1.0f);
+    return (int) std::ceil (lines.getBoundingBox (0, -1, true).getHeight()) + 2 * noticeMargin;
 }
 
 void Toast::paint (juce::Graphics& g)
@@ -23,7 +51,28 @@ void Toast::paint (juce::Graphics& g)
     // The look-and-feel draws labels without a background; a toast needs its backing to be read
     // over the page.
     g.fillAll (findColour (juce::Label::backgroundColourId));
-    juce::Label::paint (g);
+
+    if (countdown == Countdown::fromNow)
+    {
+        juce::Label::paint (g);
+        return;
+    }
+
+    // Painted means on screen: only now does its time start.
+    if (! counting)
+    {
+        counting = true;
+        startTimer (durationMs);
+    }
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (noticeFont());
+    g.drawFittedText (getText(), getLocalBounds().reduced (noticeMargin), juce::Justification::centred, 1000, 1.0f);
+}
+
+void Toast::mouseUp (const juce::MouseEvent&)
+{
+    if (countdown == Countdown::fromFirstPaint)
+        timerCallback();
 }
 
 void Toast::timerCallback()
@@ -35,19 +84,49 @@ void Toast::timerCallback()
         callback (*this);
 }
 
+void ToastStack::remove (Toast& toast)
+{
+    shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == &toast; }),
+                 shown.end());
+    layoutNotices();
+}
+
 void ToastStack::show (const juce::String& text, int maxWidth, int durationMs)
 {
-    auto toast = std::make_unique<Toast> (text, durationMs, [this] (Toast& expired)
-    {
-        shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == &expired; }),
-                     shown.end());
-    });
+    auto toast = std::make_unique<Toast> (text, durationMs, [this] (Toast& expired) { remove (expired); });
 
     const int w = juce::jmin (maxWidth, owner.getWidth() - 40);
     toast->setBounds ((owner.getWidth() - w) / 2, (owner.getHeight() - 40) / 2, juce::jmax (0, w), 40);
     owner.addAndMakeVisible (*toast);
     toast->toFront (false);
     shown.push_back (std::move (toast));
+}
+
+void ToastStack::showNotice (const juce::String& text, int maxWidth, int durationMs)
+{
+    // Time to read it: about fifteen characters a second, on top of a glance.
+    const int readingMs = 4000 + 65 * text.length();
+    auto toast = std::make_unique<Toast> (text, juce::jmax (durationMs, readingMs), [this] (Toast& expired) { remove (expired); },
+                                          Toast::Countdown::fromFirstPaint);
+    toast->maxWidth = maxWidth;
+    owner.addAndMakeVisible (*toast);
+    toast->toFront (false);
+    shown.push_back (std::move (toast));
+    layoutNotices();
+}
+
+void ToastStack::layoutNotices()
+{
+    int bottom = owner.getHeight() - noticeBottom;
+    for (const auto& notice : shown)
+    {
+        if (! notice->isNotice())
+            continue;
+        const int w = juce::jmax (0, juce::jmin (notice->maxWidth, owner.getWidth() - 40));
+        const int h = Toast::heightFor (notice->getText(), w);
+        notice->setBounds ((owner.getWidth() - w) / 2, juce::jmax (0, bottom - h), w, h);
+        bottom -= h + noticeGap;
+    }
 }
 
 } // namespace tezmo::ui

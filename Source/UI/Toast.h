@@ -13,17 +13,37 @@ namespace tezmo::ui
 class Toast : public juce::Label, private juce::Timer
 {
 public:
-    // Starts the countdown at once; onExpired is called once, after durationMs, and may delete
-    // the toast.
-    Toast (const juce::String& text, int durationMs, std::function<void (Toast&)> onExpired);
+    // How long the toast stays, counted from when.
+    enum class Countdown
+    {
+        fromNow,        // a reply to what the user just did
+        fromFirstPaint  // a notice that may come while the window is hidden or busy: it stays its
+                        // whole time on screen, and a click puts it away
+    };
+
+    // onExpired is called once, after durationMs, and may delete the toast.
+    Toast (const juce::String& text, int durationMs, std::function<void (Toast&)> onExpired,
+           Countdown countdown = Countdown::fromNow);
 
     using juce::Timer::isTimerRunning;
 
     void paint (juce::Graphics&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    // The height that shows every line of the text at the given width.
+    static int heightFor (const juce::String& text, int width);
+
+    bool isNotice() const noexcept { return countdown == Countdown::fromFirstPaint; }
+
+    // The widest a notice may be.
+    int maxWidth = 0;
 
 private:
     void timerCallback() override;
 
+    int durationMs;
+    Countdown countdown;
+    bool counting = false;
     std::function<void (Toast&)> expired;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)
@@ -39,9 +59,21 @@ public:
     /** Shows text centred over the owner, at most maxWidth wide, in front of its other children. */
     void show (const juce::String& text, int maxWidth, int durationMs);
 
+    /** Shows a notice the user must not miss (a save that failed, settings that cannot be shown):
+        every line of it, at most maxWidth wide, in the lower part of the owner where a dialog
+        centred on the window does not cover it, above the notices already shown. It stays at
+        least durationMs, longer for a long text, counted from when it is first on screen; a
+        click puts it away. */
+    void showNotice (const juce::String& text, int maxWidth, int durationMs);
+
+    /** Places the notices again (after the owner's size changed), the oldest lowest. */
+    void layoutNotices();
+
     std::vector<std::unique_ptr<Toast>> shown;
 
 private:
+    void remove (Toast&);
+
     juce::Component& owner;
 };
 

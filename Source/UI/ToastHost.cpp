@@ -44,7 +44,7 @@ bool showFailureToast (const juce::String& text)
 
     if (auto* host = findToastHost())
     {
-        host->showToast (text, failureToastWidth, failureToastMs);
+        host->showNotice (text, failureToastWidth, failureToastMs);
         return true;
     }
     return false;
