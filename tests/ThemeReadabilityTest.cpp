@@ -252,6 +252,29 @@ namespace
                 failures.push_back (std::move (f));
         }
 
+        /** A board chip without a picture shows its initial on the thumbnail. */
+        void boardInitials (std::vector<std::string>& failures)
+        {
+            showPage (0);
+            for (auto& chip : access->boardPage().boardBar.chips)
+            {
+                const auto image = render (*chip);
+                // The thumbnail: a square as high as the chip less its margins, at its left.
+                const int high = chip->getHeight() - 16;
+                const juce::Rectangle<int> thumb (8, 8, juce::jmin (chip->getWidth() - 16, high), high);
+                if (thumb.getWidth() < 8 || thumb.getHeight() < 8)
+                {
+                    failures.push_back ("a board chip too small to show its initial");
+                    continue;
+                }
+                const auto r = read (image, thumb.reduced (2));
+                if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
+                    failures.push_back (("board initial \"" + chip->getInitial() + "\" " + r.text.toDisplayString (false)
+                                         + " on " + r.background.toDisplayString (false) + " (" + juce::String (ratio, 2)
+                                         + ":1)").toStdString());
+            }
+        }
+
         /** Piano keys stand out from the page, and show when pressed. */
         void pianoKeys (std::vector<std::string>& failures)
         {
@@ -392,6 +415,7 @@ TEST_P (ThemeContrast, EveryTextKeyDialogAndSelectionStandsOutAtStartAndLive)
     using Row = void (ThemeContrast::*) (std::vector<std::string>&);
     const std::pair<const char*, Row> rows[] = {
         { "every text of every page", &ThemeContrast::everyTextOfEveryPage },
+        { "board initials", &ThemeContrast::boardInitials },
         { "piano keys", &ThemeContrast::pianoKeys },
         { "dialogs and the file chooser", &ThemeContrast::dialogsAndTheFileChooser },
         { "selected text in every text box", &ThemeContrast::selectedTextInEveryTextBox },

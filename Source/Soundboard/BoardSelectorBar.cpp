@@ -103,7 +103,8 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (pal.accentDim));
         g.fillRoundedRectangle (thumb, 6.0f);
-        g.setColour (juce::Colour (pal.bg));
+        // The page's background colour, unless a light theme's pale accent leaves it unreadable.
+        g.setColour (ThemePalette::moreReadableOn (juce::Colour (pal.accentDim), juce::Colour (pal.bg), juce::Colour (pal.text)));
         g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, ih * 0.45f), juce::Font::bold));
         g.drawText (getInitial(), thumb, juce::Justification::centred, false);
     }
