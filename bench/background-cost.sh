@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a background picture costs the real program: CPU of the tezmo process (utime + stime from
-# /proc/PID/stat) over a fixed time, per page, background (none, a still 1600x1000 picture, a
-# 20-frame 250x256 GIF at 25 frames a second) and colour cycling (off, the default "Rainbow
-# Cycle"), for one or more builds of the program in one run. Builds are interleaved, so a change
+# /proc/PID/stat) over a fixed time, per page, background (none; "still", a 1600x1000 picture;
+# "gif", a 20-frame 250x256 GIF at 25 frames a second, a ball moving over a still gradient;
+# "gifall", the same but every pixel changing at every frame) and colour cycling (off, the
+# default "Rainbow Cycle"), for one or more builds of the program in one run. Builds are interleaved, so a change
 # in the machine's load hits them alike; each configuration is measured REPEATS times and the
 # median is reported. Not run by CI.
 #
@@ -11,7 +12,7 @@
 # Settings (environment):
 #   PAGES        tabs to measure, App Mod names: Board FxRack Settings Visualizer Mods Synth
 #                ThemeCreator Tts (default: Board)
-#   BACKGROUNDS  none still gif (default: all three)
+#   BACKGROUNDS  none still gif gifall (default: all four)
 #   CYCLING      off on (default: both)
 #   MEASURE_S    seconds measured per configuration (default 20)
 #   SETTLE_S     seconds between the window showing and the measuring (default 5)
@@ -31,7 +32,7 @@ source "$HERE/../scripts/common.sh"
 tezmo_install_packages packages-measure.txt
 
 PAGES="${PAGES:-Board}"
-BACKGROUNDS="${BACKGROUNDS:-none still gif}"
+BACKGROUNDS="${BACKGROUNDS:-none still gif gifall}"
 CYCLING="${CYCLING:-off on}"
 MEASURE_S="${MEASURE_S:-20}"
 SETTLE_S="${SETTLE_S:-5}"
@@ -93,7 +94,13 @@ for i in $(seq 0 19); do
     $IM -size 250x256 gradient:gold-purple -fill white -draw "circle $x,128 $((x + 24)),128" \
         "$fixtures/frames/$(printf %02d "$i").png"
 done
-$IM -delay 4 -loop 0 "$fixtures"/frames/*.png "$fixtures/anim.gif"   # 4/100 s: 25 frames a second
+# 4/100 s: 25 frames a second; one palette for all frames, undithered, as animation tools write them.
+$IM -delay 4 -loop 0 -dither None "$fixtures"/frames/*.png +remap "$fixtures/anim.gif"
+mkdir -p "$fixtures/noise"
+for i in $(seq 0 19); do
+    $IM -size 250x256 -seed "$((i + 1))" plasma:red-blue "$fixtures/noise/$(printf %02d "$i").png"
+done
+$IM -delay 4 -loop 0 "$fixtures"/noise/*.png "$fixtures/anim-all.gif"
 cc -shared -fPIC -O2 -fvisibility=hidden -I "$HERE/../Source/Mods/SDK" \
     -o "$fixtures/page_switch.so" "$HERE/tools/page_switch_appmod.c"
 
@@ -109,6 +116,7 @@ prepare_work() {
     case "$background" in
         still) path="$fixtures/still.png" ;;
         gif) path="$fixtures/anim.gif" ;;
+        gifall) path="$fixtures/anim-all.gif" ;;
     esac
     local mode=0
     [[ "$cycling" == on ]] && mode=1

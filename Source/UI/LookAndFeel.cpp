@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "UI/KeptImages.h"
 #include "UI/PictureReader.h"
 
 #include <cmath>
@@ -604,7 +605,7 @@ void refreshThemedComponents (juce::Component& root)
             visit (*child);
     };
     visit (root);
-    root.repaint();
+    repaintIncludingImages (root);
 }
 
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
