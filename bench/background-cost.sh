@@ -24,7 +24,7 @@
 #   OUT          folder for the raw figures and logs (default: a new temporary folder)
 #
 # Runs its own Xvfb (with openbox) and its own JACK dummy server; every program run gets a fresh
-# working folder. Needs imagemagick, x11-apps and openbox (installed when missing).
+# working folder. Needs imagemagick, x11-apps, xdotool and openbox (installed when missing).
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -190,6 +190,7 @@ for repeat in $(seq "$runs"); do
                     work="$OUT/work-$label"
                     prepare_work "$work" "$background" "$cycling"
                     pid=$(start_program "${binaries[$b]}" "$page" "$work") || continue
+                    xdotool mousemove 0 0 2>/dev/null || true   # hovering nothing, in every run alike
                     sleep "$SETTLE_S"
                     if [[ -n "$SHOTS" ]]; then
                         id=$(window_id)
