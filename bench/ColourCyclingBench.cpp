@@ -15,6 +15,7 @@ struct MainComponentTestAccess
     MainComponent& m;
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
     tezmo::SoundboardEngine& soundboard() { return m.soundboard; }
+    tezmo::ui::BackgroundLayer& backgroundLayer() { return m.backgroundLayer; }
     void refreshBoard() { m.boardPage->refreshAllCards(); }
 };
 
@@ -49,6 +50,25 @@ namespace
 
         juce::RectangleList<int> takeDirtyArea() { return window.takeDirtyArea(); }
 
+        /** Paints what was asked to be repainted into the frame as the window would: the area
+            cleared first, then painted. Adds the area painted to `paintedArea`; false when nothing
+            was asked for. */
+        bool paintDirtyArea (juce::Image& frame, double& paintedArea)
+        {
+            const auto dirty = takeDirtyArea();
+            if (dirty.isEmpty())
+                return false;
+            for (const auto& r : dirty)
+            {
+                frame.clear (r);
+                paintedArea += (double) r.getWidth() * r.getHeight();
+            }
+            juce::Graphics g (frame);
+            g.reduceClipRegion (dirty);
+            main->paintEntireComponent (g, false);
+            return true;
+        }
+
         ~MainComponentOnItsOwn()
         {
             window.removeFromDesktop();
@@ -60,11 +80,88 @@ namespace
     };
 }
 
+namespace
+{
+    enum class Background { none, still, gif };
+
+    /** A picture every pixel of which changes from frame to frame, the worst case for a GIF. */
+    std::vector<juce::Image> backgroundFrames (Background kind)
+    {
+        const int frames = kind == Background::gif ? 20 : 1;
+        const int w = kind == Background::gif ? 250 : 1600, h = kind == Background::gif ? 256 : 1000;
+        std::vector<juce::Image> result;
+        for (int f = 0; f < frames; ++f)
+        {
+            juce::Image image (juce::Image::ARGB, w, h, false);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    pixels.setPixelColour (x, y, juce::Colour ((float) ((x + 2 * y + 13 * f) % 360) / 360.0f, 0.7f, 0.8f, 1.0f));
+            result.push_back (image);
+        }
+        return result;
+    }
+
+    /** Shows the picture behind the window, at the default opacity, as a load would. */
+    void showBackground (tezmo::ui::BackgroundLayer& layer, Background kind)
+    {
+        if (kind == Background::none)
+            return;
+        layer.setDecoder ([kind] (const juce::String&, const std::atomic<bool>&)
+                          {
+                              tezmo::ui::BackgroundLayer::Picture picture;
+                              picture.frames = backgroundFrames (kind);
+                              picture.delaysMs.assign (picture.frames.size(), 40);
+                              return picture;
+                          });
+        layer.load ("bench");
+        while (layer.isLoading())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+}
+
+// One frame of a 20-frame GIF behind the window (250 by 256, every pixel changing), and the
+// repaint it asks for, painted as the window would into a 1280 by 860 image; on every page.
+static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
+{
+    MainComponentOnItsOwn app;
+    auto& main = *app.main;
+    MainComponentTestAccess access { main };
+    main.setAdvancedMode (true);
+    main.selectTab ((int) state.range (0));
+    auto& layer = access.backgroundLayer();
+    showBackground (layer, Background::gif);
+
+    juce::Image frame (juce::Image::ARGB, 1280, 860, true);
+    double paintedArea = 0.0;
+    app.paintDirtyArea (frame, paintedArea);
+    // One round of every frame first: each is scaled to the window once.
+    for (size_t i = 0; i < layer.getFrames().size(); ++i)
+    {
+        layer.timerCallback();
+        app.paintDirtyArea (frame, paintedArea);
+    }
+    paintedArea = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        layer.timerCallback();
+        frames += app.paintDirtyArea (frame, paintedArea) ? 1 : 0;
+    }
+    state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * 1280.0 * 860.0) : 0.0;
+}
+BENCHMARK (BM_BackgroundGifFrameRepaint)
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 } })
+    ->ArgNames ({ "page" })
+    ->Unit (benchmark::kMillisecond);
+
 // One "Rainbow Cycle" tick at 60 Hz and the repaint it asks for, as the window's repaint would
 // render it: the main component's dirty area painted into a 1280 by 860 image. On every page
 // (0 Board, 1 FX Rack, 2 Settings, 3 Visualizer, 4 Mods, 5 Synth, 6 Themes, 7 TTS) with Advanced
 // Mode on; the second argument fills every slot of the board with a sound, a name and a hotkey
-// (a full board), else the board is the fresh one of a first start.
+// (a full board), else the board is the fresh one of a first start; the third shows a background
+// picture behind the window: 0 none, 1 a still 1600 by 1000 picture, 2 a 20-frame GIF (its frame
+// on screen does not change here).
 static void BM_RainbowTickAndRepaint (benchmark::State& state)
 {
     MainComponentOnItsOwn app;
@@ -86,6 +183,7 @@ static void BM_RainbowTickAndRepaint (benchmark::State& state)
     }
 
     main.selectTab ((int) state.range (0));
+    showBackground (access.backgroundLayer(), (Background) state.range (2));
     auto& rgb = access.rgbEngine();
 
     double now = 0.0;
@@ -98,29 +196,21 @@ static void BM_RainbowTickAndRepaint (benchmark::State& state)
     // What the tick marks dirty is what the window repaints: the component's repaint requests are
     // caught, as its window would collect them, and only that area is painted.
     juce::Image frame (juce::Image::ARGB, 1280, 860, true);
-    app.takeDirtyArea();   // the set-up's own repaints
     int64_t frames = 0;
     double paintedArea = 0.0;
+    app.paintDirtyArea (frame, paintedArea);   // the set-up's own repaints
+    paintedArea = 0.0;
     for (auto _ : state)
     {
         now += 1000.0 / 60.0;
         rgb.tick();
-        const auto dirty = app.takeDirtyArea();
-        if (! dirty.isEmpty())
-        {
-            juce::Graphics g (frame);
-            g.reduceClipRegion (dirty);
-            main.paintEntireComponent (g, false);
-            ++frames;
-            for (const auto& r : dirty)
-                paintedArea += (double) r.getWidth() * r.getHeight();
-        }
+        frames += app.paintDirtyArea (frame, paintedArea) ? 1 : 0;
     }
     state.counters["repaints_per_tick"] = (double) frames / (double) state.iterations();
     state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * 1280.0 * 860.0) : 0.0;
 }
 BENCHMARK (BM_RainbowTickAndRepaint)
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 0 } })
-    ->Args ({ 0, 1 })
-    ->ArgNames ({ "page", "fullBoard" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 0 }, { 0, 1, 2 } })
+    ->Args ({ 0, 1, 0 })
+    ->ArgNames ({ "page", "fullBoard", "background" })
     ->Unit (benchmark::kMillisecond);

@@ -85,6 +85,7 @@ struct MainComponentTestAccess
     tezmo::DiscordRichPresence& richPresence() { return m.richPresence; }
     tezmo::PresenceController& presence() { return m.presence; }
     tezmo::ui::BackgroundLayer& backgroundLayer() { return m.backgroundLayer; }
+    void keepCoveringAsImages() { m.keepCoveringAsImages(); }
 
     // Audio mods.
     tezmo::AudioModManager& audioMods() { return m.audioMods; }

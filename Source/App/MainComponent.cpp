@@ -79,6 +79,9 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     // The first child, so every page is drawn over it.
     backgroundLayer.setOpacity (0.5f);
     addAndMakeVisible (backgroundLayer, 0);
+    backgroundLayer.onShowingChanged = [this] { keepCoveringAsImages(); };
+    // The layer lays its picture over this component's own painting, which it then hides.
+    backgroundLayer.setUnderneath ([this] (juce::Graphics& g) { paint (g); }, [this] { return backdropStamp(); });
     presenceAndBackground.load();
     startupSound.load();
 
@@ -158,6 +161,9 @@ void MainComponent::reloadAllMods()
 
 MainComponent::~MainComponent()
 {
+    // Children leave as members go, and nothing is to be kept as images meanwhile.
+    backgroundLayer.onShowingChanged = nullptr;
+    backgroundLayer.clear();
     // A scan still running loads no further library and shuts down what it loaded.
     modScans.stopScans();
     uiTick.stopTimer();

@@ -50,6 +50,7 @@
 #include "UI/AccentRepaint.h"
 #include "UI/DialogHost.h"
 #include "UI/JellyfishOverlay.h"
+#include "UI/KeptImages.h"
 #include "UI/LookAndFeel.h"
 #include "UI/SmoothViewport.h"
 #include "UI/SupportPopupPrompt.h"
@@ -104,6 +105,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void childrenChanged() override;
     /** The smallest size at which every header control (Advanced Mode's tabs included while it is
         on), the search box's hint and every sidebar control are whole: the main window's resize
         limit. */
@@ -168,6 +170,14 @@ private:
     void registerUiTickSteps();
     // A takeover canvas replaces every tab page: each is hidden and its tab button unticked.
     void hidePagesForTakeover();
+
+    // While an animated background picture shows, what lies over it is kept as images, and the
+    // layer draws only what they leave visible; otherwise everything draws straight.
+    void keepCoveringAsImages();
+    // What paint() draws depends only on the palette's bg and stroke, the size and, under a
+    // see-through bg, the window's colour: the stamp changes with them.
+    juce::uint64 backdropStamp();
+    juce::ResizableWindow* windowUnderSeeThroughBackground();
 
     // Page viewports, by tab index.
     std::array<tezmo::ui::SmoothViewport*, 8> getPageViewports();
@@ -259,7 +269,7 @@ private:
     std::unique_ptr<tezmo::ui::TtsPage> ttsContent;
     tezmo::ThemesController themes { themeManager, rgbEngine, lookAndFeel, saveStore, folders.themes,
                                      { [this] { repaintThemedPages(); }, [this] { updateRichPresence(); rebuildSettingsPage(); },
-                                       [this] { return getWidth(); }, [this] { repaint(); },
+                                       [this] { return getWidth(); }, [this] { tezmo::ui::repaintIncludingImages (*this); },
                                        [this] { tezmo::ui::repaintAccentUsers (*this); } } };
 
     tezmo::ui::ToastStack toasts { *this };

@@ -102,7 +102,7 @@ void MainComponent::buildSettingsPage()
         themes.chooseTheme (name);
         updateRichPresence();
     };
-    page.onUiPresetChanged = [this] { repaint(); };
+    page.onUiPresetChanged = [this] { tezmo::ui::repaintIncludingImages (*this); };
     page.onLanguageChanged = [this] { applyTranslations(); };
     experimentalAndPerformance.attach (page);
     page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };

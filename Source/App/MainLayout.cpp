@@ -151,13 +151,29 @@ void MainComponent::paint (juce::Graphics& g)
     const auto& palette = tezmo::ThemePalette::getCurrent();
     // Being opaque, this component is painted without the window under it: a see-through theme
     // background goes over the window's own colour here.
-    if (! juce::Colour (palette.bg).isOpaque())
-        if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
-            g.fillAll (window->getBackgroundColour());
+    if (auto* window = windowUnderSeeThroughBackground())
+        g.fillAll (window->getBackgroundColour());
     backdrop.paint (g, getWidth(), getHeight(), juce::Colour (palette.bg));
     // At x 300 even when the window is narrower than the sidebar.
     g.setColour (juce::Colour (palette.stroke));
     g.fillRect (tezmo::ui::Sidebar::width, 0, 1, getHeight());
+}
+
+juce::ResizableWindow* MainComponent::windowUnderSeeThroughBackground()
+{
+    if (juce::Colour (tezmo::ThemePalette::getCurrent().bg).isOpaque())
+        return nullptr;
+    return findParentComponentOfClass<juce::ResizableWindow>();
+}
+
+juce::uint64 MainComponent::backdropStamp()
+{
+    // The size is the background layer's own.
+    const auto& palette = tezmo::ThemePalette::getCurrent();
+    auto stamp = ((juce::uint64) palette.bg << 32) | (juce::uint64) palette.stroke;
+    if (auto* window = windowUnderSeeThroughBackground())
+        stamp ^= ((juce::uint64) window->getBackgroundColour().getARGB() + 1) * 0x9e3779b97f4a7c15ull;
+    return stamp;
 }
 
 juce::Point<int> MainComponent::getMinimumSize()
@@ -209,6 +225,40 @@ void MainComponent::resized()
     if (auto* overlay = modScans.getReloadOverlay())
         overlay->setBounds (getLocalBounds());
     toasts.layoutNotices();
+}
+
+void MainComponent::keepCoveringAsImages()
+{
+    // The children from the background layer up to the jellyfish overlay are kept as images
+    // while the picture changes much from frame to frame; the overlay and what was added in front
+    // of it later (the Modder View, toasts, tooltips) draw themselves over them. A picture that
+    // changes little (or is still) repaints little of the window at a frame, straight: kept images
+    // would cost every other repaint (a colour-cycling step) more than they save.
+    constexpr float keepFromChangingShare = 0.25f;
+    const bool keep = backgroundLayer.isShowingPicture() && backgroundLayer.getChangingShare() > keepFromChangingShare;
+    std::vector<juce::Component*> covering, inFront;
+    bool front = false;
+    for (auto* child : getChildren())
+    {
+        front = front || child == &jellyfishOverlay;
+        if (child != &backgroundLayer)
+            (front ? inFront : covering).push_back (child);
+    }
+    tezmo::ui::keepAsImages (covering, keep);
+    tezmo::ui::keepAsImages (inFront, false);
+
+    if (keep)
+        backgroundLayer.setFront ({ [this] { return tezmo::ui::opaqueAreaOfKeptChildren (*this); },
+                                    [this] { return tezmo::ui::updateKeptChildren (*this); } });
+    else
+        backgroundLayer.setFront ({});
+}
+
+void MainComponent::childrenChanged()
+{
+    // Members add children while they are being built; nothing is kept before a picture shows.
+    if (backgroundLayer.isShowingPicture())
+        keepCoveringAsImages();
 }
 
 void MainComponent::hidePagesForTakeover()

@@ -1,9 +1,12 @@
 #include "Themes/BackgroundLayer.h"
 
 #include "Platform/FileNames.h"
+#include "UI/KeptImages.h"
 #include "UI/PictureReader.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -169,8 +172,48 @@ BackgroundLayer::~BackgroundLayer()
 
 void BackgroundLayer::setOpacity (float newOpacity)
 {
-    opacity = std::isnan (newOpacity) ? 0.0f : juce::jlimit (0.0f, 1.0f, newOpacity);
+    const auto clamped = std::isnan (newOpacity) ? 0.0f : juce::jlimit (0.0f, 1.0f, newOpacity);
+    if (clamped != opacity && paintUnderneath)
+        dropScaledFrames();
+    opacity = clamped;
     repaint();
+    showingMayHaveChanged();
+}
+
+void BackgroundLayer::setUnderneath (std::function<void (juce::Graphics&)> paint, std::function<juce::uint64()> stamp)
+{
+    paintUnderneath = std::move (paint);
+    underneathStamp = std::move (stamp);
+    dropScaledFrames();
+    updateOpaque();
+    repaint();
+}
+
+void BackgroundLayer::setFront (Front newFront)
+{
+    const bool had = front.update != nullptr;
+    front = std::move (newFront);
+    if (had != (front.update != nullptr))
+        repaint();
+}
+
+void BackgroundLayer::updateOpaque()
+{
+    setOpaque (paintUnderneath != nullptr && ! frames.empty());
+}
+
+void BackgroundLayer::visibilityChanged()
+{
+    showingMayHaveChanged();
+}
+
+void BackgroundLayer::showingMayHaveChanged()
+{
+    if (isShowingPicture() == toldShowing)
+        return;
+    toldShowing = ! toldShowing;
+    if (onShowingChanged)
+        onShowingChanged();
 }
 
 void BackgroundLayer::setDecoder (Decoder newDecoder)
@@ -181,11 +224,16 @@ void BackgroundLayer::setDecoder (Decoder newDecoder)
 void BackgroundLayer::dropPicture()
 {
     stopTimer();
+    dropScaledFrames();
     frames.clear();
     frameDelaysMs.clear();
+    frameChanges.clear();
+    changingShare = 0.0f;
     currentFrame = 0;
     currentPath.clear();
+    updateOpaque();
     repaint();
+    showingMayHaveChanged();
 }
 
 void BackgroundLayer::clear()
@@ -217,15 +265,33 @@ void BackgroundLayer::arrived (juce::uint32 forGeneration, Picture picture)
         return;
 
     loading = false;
+    dropScaledFrames();
     frames = std::move (picture.frames);
     frameDelaysMs = std::move (picture.delaysMs);
     frameDelaysMs.resize (frames.size(), 0);
+    frameChanges = std::move (picture.changedAreas);
+    if (frameChanges.size() != frames.size())
+        frameChanges.assign (frames.size(), juce::Rectangle<int> (0, 0, std::numeric_limits<int>::max() / 4,
+                                                                  std::numeric_limits<int>::max() / 4));
+    changingShare = 0.0f;
+    if (frames.size() >= 2)
+    {
+        double changed = 0.0;
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            const auto area = frameChanges[i].getIntersection (frames[i].getBounds());
+            changed += (double) area.getWidth() * area.getHeight() / juce::jmax (1.0, (double) frames[i].getWidth() * frames[i].getHeight());
+        }
+        changingShare = (float) (changed / (double) frames.size());
+    }
     currentFrame = 0;
     if (! frames.empty())
         currentPath = loadingPath;
     if (frames.size() >= 2)
         startTimer (frameDelaysMs[0]);
+    updateOpaque();
     repaint();
+    showingMayHaveChanged();
 
     if (auto callback = std::exchange (onLoaded, nullptr))
         callback (picture.message);
@@ -262,7 +328,47 @@ BackgroundLayer::Picture BackgroundLayer::decodeFile (const juce::String& path, 
         if (isGif)
             picture.message = firstFrameOnlyText;
     }
+    picture.changedAreas = findChangedAreas (picture.frames, stop);
     return isSet (stop) ? Picture() : picture;
+}
+
+std::vector<juce::Rectangle<int>> BackgroundLayer::findChangedAreas (const std::vector<juce::Image>& frames,
+                                                                    const std::atomic<bool>* stop)
+{
+    std::vector<juce::Rectangle<int>> changes;
+    for (size_t i = 0; i < frames.size() && ! isSet (stop); ++i)
+    {
+        const auto& frame = frames[i];
+        const auto& before = frames[(i + frames.size() - 1) % frames.size()];
+        if (frame.getBounds() != before.getBounds() || frame.getFormat() != before.getFormat())
+        {
+            changes.push_back (frame.getBounds());
+            continue;
+        }
+        const juce::Image::BitmapData a (frame, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (before, juce::Image::BitmapData::readOnly);
+        int left = a.width, right = -1, top = a.height, bottom = -1;
+        for (int y = 0; y < a.height; ++y)
+        {
+            const auto* rowA = a.getLinePointer (y);
+            const auto* rowB = b.getLinePointer (y);
+            const auto rowBytes = (size_t) (a.width * a.pixelStride);
+            if (std::memcmp (rowA, rowB, rowBytes) == 0)
+                continue;
+            top = juce::jmin (top, y);
+            bottom = y;
+            int x = 0;
+            while (x < left && std::memcmp (rowA + x * a.pixelStride, rowB + x * a.pixelStride, (size_t) a.pixelStride) == 0)
+                ++x;
+            left = juce::jmin (left, x);
+            x = a.width - 1;
+            while (x > right && std::memcmp (rowA + x * a.pixelStride, rowB + x * a.pixelStride, (size_t) a.pixelStride) == 0)
+                --x;
+            right = juce::jmax (right, x);
+        }
+        changes.push_back (bottom < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1));
+    }
+    return changes;
 }
 
 juce::String BackgroundLayer::getFileName() const
@@ -280,21 +386,120 @@ void BackgroundLayer::timerCallback()
         return;
     }
     currentFrame = (currentFrame + 1) % (int) frames.size();
-    repaint();
+
+    // Only where the frame differs from the one before it (a pixel of the layer draws on the
+    // frame's pixels around it), and where the front is opaque the window looks the same
+    // whatever the frame.
+    const auto& frame = frames[(size_t) currentFrame];
+    const auto changed = frameChanges[(size_t) currentFrame].getIntersection (frame.getBounds());
+    const auto area = changed.isEmpty() ? juce::Rectangle<int>()
+                                        : changed.expanded (1).toFloat()
+                                              .transformedBy (juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                                                                  .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat()))
+                                              .getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+    if (! area.isEmpty())
+    {
+        if (front.coveredArea)
+            for (const auto& r : uncoveredArea (area, front.coveredArea()))
+                repaint (r);
+        else
+            repaint (area);
+    }
     startTimer (frameDelaysMs[(size_t) currentFrame]);
 }
 
+void BackgroundLayer::resized()
+{
+    dropScaledFrames();
+}
+
+void BackgroundLayer::dropScaledFrames()
+{
+    scaledFrames.clear();
+    scaledSpare = {};
+    scaledSpareFrame = -1;
+    scaledBytes = 0;
+}
+
+const juce::Image& BackgroundLayer::scaledFrame (int index, float pixelScale)
+{
+    const auto underneath = underneathStamp ? underneathStamp() : 0;
+    if (pixelScale != scaledPixelScale || underneath != scaledUnderneath || scaledFrames.size() != frames.size())
+    {
+        dropScaledFrames();
+        scaledPixelScale = pixelScale;
+        scaledUnderneath = underneath;
+        scaledFrames.resize (frames.size());
+    }
+
+    auto& kept = scaledFrames[(size_t) index];
+    if (kept.isValid())
+        return kept;
+    if (scaledSpareFrame == index)
+        return scaledSpare;
+
+    // Opaque over what lies underneath: three bytes a pixel, and copied rather than blended.
+    const bool over = paintUnderneath != nullptr;
+    const auto size = (getLocalBounds().toFloat() * pixelScale).getSmallestIntegerContainer();
+    juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getWidth()),
+                       juce::jmax (1, size.getHeight()), ! over);
+    {
+        // The same placement and resampling as drawing the frame straight into the window.
+        const auto& frame = frames[(size_t) index];
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (pixelScale));
+        if (over)
+        {
+            paintUnderneath (g);
+            g.setOpacity (opacity);
+        }
+        if (! over || opacity > 0.0f)
+            g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                                               .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat()));
+    }
+
+    const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (over ? 3 : 4);
+    if (scaledBytes + bytes <= maxScaledBytes)
+    {
+        scaledBytes += bytes;
+        kept = std::move (image);
+        return kept;
+    }
+    scaledSpare = std::move (image);
+    scaledSpareFrame = index;
+    return scaledSpare;
+}
+
+
 void BackgroundLayer::paint (juce::Graphics& g)
 {
-    if (frames.empty() || opacity <= 0.0f)
+    if (frames.empty() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (paintUnderneath == nullptr && opacity <= 0.0f)
         return;
 
-    const auto& frame = frames[(size_t) currentFrame];
-    const auto transform = juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
-                               .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat());
-    g.setOpacity (opacity);
-    g.drawImageTransformed (frame, transform);
-    g.setOpacity (1.0f);
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& image = scaledFrame (currentFrame, pixelScale);
+    const auto toLayer = juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
+                                                       (float) getHeight() / (float) image.getHeight());
+    if (paintUnderneath == nullptr)
+    {
+        g.setOpacity (opacity);
+        g.drawImageTransformed (image, toLayer);
+        g.setOpacity (1.0f);
+        return;
+    }
+    if (! toLayer.isIdentity())
+    {
+        g.drawImageTransformed (image, toLayer);
+        return;
+    }
+
+    // What the front will cover fully opaque need not be drawn; the rest is copied in pieces,
+    // each only where the window repaints.
+    const auto covered = front.update != nullptr ? front.update() : juce::RectangleList<int>();
+    drawImageInPieces (g, image, covered.isEmpty() ? juce::RectangleList<int> (getLocalBounds())
+                                                   : uncoveredArea (getLocalBounds(), covered));
 }
 
 } // namespace tezmo::ui

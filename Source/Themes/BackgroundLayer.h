@@ -35,19 +35,31 @@ public:
     // A frame shown for less is shown this long (caps playback at 50 frames a second).
     static constexpr int minFrameDelayMs = 20;
 
+    // Frames drawn to the layer's size are kept up to this many bytes in all; a frame past it is
+    // drawn again each time it is shown.
+    static constexpr juce::int64 maxScaledBytes = (juce::int64) 160 * 1024 * 1024;
+
     static constexpr const char* fileMissingText = "File does not exist";
     static constexpr const char* unsupportedImageText = unreadablePictureText;
     static constexpr const char* firstFrameOnlyText = "Could not animate this GIF; showing its first frame only.";
     static constexpr const char* gifUndecodableText = "Could not decode this GIF, and the static-image fallback also failed";
 
     /** A decoded picture file: its frames with their delays (floored), and an empty message when
-        it decoded fully, else one of the texts above. */
+        it decoded fully, else one of the texts above. changedAreas (when given, one per frame) is
+        where each frame differs from the one shown before it (the first from the last), in the
+        frames' pixels: a new frame repaints only there. */
     struct Picture
     {
         std::vector<juce::Image> frames;
         std::vector<int> delaysMs;
         juce::String message;
+        std::vector<juce::Rectangle<int>> changedAreas;
     };
+
+    /** Where each frame differs from the one before it (the first from the last): the bounds of
+        the differing pixels, empty where none differ. Frames of different sizes differ all over. */
+    static std::vector<juce::Rectangle<int>> findChangedAreas (const std::vector<juce::Image>& frames,
+                                                              const std::atomic<bool>* stop = nullptr);
 
     /** Reads and decodes a picture file as load() shows it (a GIF by its name is animated). Any
         thread. Gives up, with no frames, once the stop flag is set. */
@@ -77,6 +89,32 @@ public:
     /** The loaded file's name while that file still exists, else empty. */
     juce::String getFileName() const;
 
+    /** What lies under the layer: `paint` draws it (the window's own background), `stamp` changes
+        whenever that drawing would. With it set, the layer is opaque while it holds a picture, and
+        keeps each frame already laid over what lies under it: a repaint of the window then only
+        copies the frame. */
+    void setUnderneath (std::function<void (juce::Graphics&)> paint, std::function<juce::uint64()> stamp);
+
+    /** What lies in front of the layer, kept as images (see KeptImage), in the layer's
+        coordinates: the parts that it covered fully opaque when last drawn, which a new frame need
+        not repaint; and bringing it up to date ahead of a paint, which tells what it will cover
+        fully opaque, where the layer then need not draw. */
+    struct Front
+    {
+        std::function<juce::RectangleList<int>()> coveredArea;
+        std::function<juce::RectangleList<int>()> update;
+    };
+    void setFront (Front newFront);
+
+    /** The share of the picture (0 to 1) that its frames change from one to the next, on
+        average: 0 for a still picture. */
+    float getChangingShare() const noexcept { return changingShare; }
+
+    /** True while a picture is on screen: loaded, visible and not fully transparent. */
+    bool isShowingPicture() const noexcept { return ! frames.empty() && opacity > 0.0f && isVisible(); }
+    /** Called whenever isShowingPicture() turns true or false. */
+    std::function<void()> onShowingChanged;
+
     const std::vector<juce::Image>& getFrames() const noexcept { return frames; }
     const std::vector<int>& getFrameDelaysMs() const noexcept { return frameDelaysMs; }
     int getCurrentFrame() const noexcept { return currentFrame; }
@@ -90,6 +128,8 @@ public:
     void setDecoder (Decoder newDecoder);
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
 
     /** Shows the next frame (the animation timer's step). */
     void timerCallback() override;
@@ -100,11 +140,36 @@ private:
     void arrived (juce::uint32 generation, Picture picture);
     void dropPicture();
 
+    /** A frame over the whole layer at `pixelScale` pixels per unit, as paint() shows it: laid
+        over what lies underneath at the opacity when that is set, else before the opacity.
+        Scaling a picture to the window costs far more than copying it, and a GIF or colour
+        cycling repaints the layer many times a second: each frame is drawn once per size,
+        opacity and underneath, and kept (within maxScaledBytes). */
+    const juce::Image& scaledFrame (int index, float pixelScale);
+    void dropScaledFrames();
+    void updateOpaque();
+    // Tells onShowingChanged when isShowingPicture() changed since it was last told.
+    void showingMayHaveChanged();
+    bool toldShowing = false;
+
     std::vector<juce::Image> frames;
     std::vector<int> frameDelaysMs;
+    std::vector<juce::Rectangle<int>> frameChanges;   // see Picture::changedAreas
+    float changingShare = 0.0f;
     int currentFrame = 0;
     float opacity = 0.5f;
     juce::String currentPath;
+
+    std::vector<juce::Image> scaledFrames;   // by frame; null until shown at the current size
+    juce::Image scaledSpare;                 // a frame past the budget, scaled for this showing
+    int scaledSpareFrame = -1;
+    juce::int64 scaledBytes = 0;
+    float scaledPixelScale = 1.0f;
+    juce::uint64 scaledUnderneath = 0;
+
+    std::function<void (juce::Graphics&)> paintUnderneath;
+    std::function<juce::uint64()> underneathStamp;
+    Front front;
 
     // Every load and clear counts up; a result of an older count is dropped.
     juce::uint32 generation = 0;

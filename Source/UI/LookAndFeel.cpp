@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "UI/KeptImages.h"
 #include "UI/PictureReader.h"
 
 #include <cmath>
@@ -609,7 +610,7 @@ void refreshThemedComponents (juce::Component& root)
             visit (*child);
     };
     visit (root);
-    root.repaint();
+    repaintIncludingImages (root);
 }
 
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tezmo::ui
+{
+
+// An animated picture behind the window repaints everything in front of it at every frame. The
+// components in front are then kept as images, drawn again only where they (or something in
+// them) asked to be repainted, and the parts of them that are fully opaque are not repainted for
+// a frame at all.
+
+/** A component's image of itself, kept as the framework's buffered-to-image keeps it (drawn again
+    where the component or a child of it asks to be repainted), that also knows which squares of
+    it are fully opaque and which fully transparent. It is laid over the window skipping the
+    transparent squares and copying the opaque ones, where the framework blends every pixel: the
+    same pixels for a fraction of the work. Message thread only. */
+class KeptImage : public juce::CachedComponentImage
+{
+public:
+    static constexpr int tileSize = 8;
+
+    explicit KeptImage (juce::Component& owner);
+
+    void paint (juce::Graphics&) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+    /** Draws what was asked to be repainted, at one pixel per unit, ahead of the paint. */
+    void update();
+
+    /** The squares of the component that its image, as last drawn at one pixel per unit, covers
+        fully opaque (in the component's coordinates). */
+    const juce::RectangleList<int>& getOpaqueArea() const noexcept { return opaqueArea; }
+
+private:
+    enum class Tile : std::uint8_t { transparent, opaque, mixed };
+
+    void sizeImage (float scale);
+    void render();
+    // Sorts the squares that meet the area; true when any changed kind.
+    bool classify (const juce::Rectangle<int>& area);
+    void rebuildAreas();
+
+    juce::Component& owner;
+    juce::Image image;
+    juce::Image opaqueView;   // the image's pixels, copied rather than blended when drawn
+    juce::RectangleList<int> validArea, opaqueArea, mixedArea;
+    std::vector<Tile> tiles;
+    int tileColumns = 0, tileRows = 0;
+    bool tilesKnown = false;   // only at one pixel per unit
+};
+
+/** Keeps each component as a KeptImage, or lets it draw straight into the window again. */
+void keepAsImages (const std::vector<juce::Component*>& components, bool keep);
+
+/** Brings the images of the parent's visible kept children up to date (see KeptImage::update)
+    and returns the parts of the parent they cover fully opaque, in the parent's coordinates. What
+    they cover they will draw in full wherever the window repaints, so what lies under them need
+    not be drawn there. */
+juce::RectangleList<int> updateKeptChildren (juce::Component& parent);
+
+/** The parts of the parent that its visible kept children covered fully opaque when last drawn. */
+juce::RectangleList<int> opaqueAreaOfKeptChildren (const juce::Component& parent);
+
+/** The area minus what the covering rectangles hide, in few rectangles (a window's repaint costs
+    by the rectangle): squares of `cell` units, counted from the area's corner, that the covering
+    leaves partly uncovered count as uncovered. */
+juce::RectangleList<int> uncoveredArea (const juce::Rectangle<int>& area, const juce::RectangleList<int>& covering, int cell = 8);
+
+/** Draws the image at the context's origin piece by piece, each piece only where it meets the
+    clip. The framework draws an image under a clip of many rectangles (what a window repaints for
+    a GIF frame or a colour-cycling step) by cutting every hole of the clip out of the image's
+    whole area, row by row; in pieces of at most `largest` units, only the holes of each piece. */
+void drawImageInPieces (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& pieces, int largest = 128);
+
+/** Repaints the root and every component under it that is kept as an image, all over: for changes
+    that no component hears of itself (the palette, the UI style). A plain repaint of the root
+    would only lay the images over it again. */
+void repaintIncludingImages (juce::Component& root);
+
+} // namespace tezmo::ui

@@ -1,0 +1,267 @@
+// An animated background keeps what lies in front of it as images and repaints only where a new
+// frame shows: the window must look as it does with everything drawn straight. A kept image is
+// laid over the picture as a whole, where drawing straight lays each of its see-through shapes
+// over the picture in turn: rounding may then set a pixel of an antialiased edge or of text over a
+// see-through panel (or a faded control, drawn through a layer of its own) a few levels apart,
+// which nobody can see.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "BackgroundLoading.h"
+#include "MainComponentTestAccess.h"
+#include "RecordingWindow.h"
+#include "UI/KeptImages.h"
+#include "UI/ThemePalette.h"
+
+using tezmo::ui::BackgroundLayer;
+
+namespace
+{
+    juce::Image patternFrame (int seed, int w = 64, int h = 48)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, false);
+        juce::Random random (seed);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                      (juce::uint8) random.nextInt (256)));
+        return image;
+    }
+
+    /** Where two pictures differ, and by how much at most in any channel. */
+    struct Difference
+    {
+        int pixels = 0, largest = 0;
+        juce::Rectangle<int> within;
+    };
+
+    constexpr int roundingSteps = 5;
+
+    Difference compare (const juce::Image& a, const juce::Image& b, int tolerance = 0)
+    {
+        Difference d;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const int step = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                             std::abs (p.getBlue() - q.getBlue()));
+                if (step <= tolerance)
+                    continue;
+                d.within = d.pixels++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : d.within.getUnion ({ x, y, 1, 1 });
+                d.largest = juce::jmax (d.largest, step);
+            }
+        return d;
+    }
+
+    class BackgroundRepaintTest : public tezmo::test::MainComponentFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            MainComponentFixture::SetUp();
+            window.setSize (main->getWidth(), main->getHeight());
+            window.addAndMakeVisible (*main);
+            window.setVisible (true);
+            window.addToDesktop (0);
+        }
+
+        void TearDown() override
+        {
+            window.removeFromDesktop();
+            window.removeAllChildren();
+            MainComponentFixture::TearDown();
+            tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
+        }
+
+        BackgroundLayer& layer() { return access->backgroundLayer(); }
+
+        void show (std::vector<juce::Image> frames)
+        {
+            layer().setDecoder ([frames] (const juce::String&, const std::atomic<bool>&)
+                                {
+                                    BackgroundLayer::Picture picture;
+                                    picture.frames = frames;
+                                    picture.delaysMs.assign (frames.size(), 60000);   // stepped by hand
+                                    picture.changedAreas = BackgroundLayer::findChangedAreas (picture.frames);
+                                    return picture;
+                                });
+            ASSERT_EQ (tezmo::test::loadBackground (layer(), "/picture"), "");
+        }
+
+        bool keptAsImages() { return dynamic_cast<tezmo::ui::KeptImage*> (access->sidebar().titleLabel.getCachedComponentImage()) != nullptr; }
+
+        /** The window as it shows after painting what it was asked to repaint over `before`
+            (everything when there is no before), as the window's own paint would. */
+        juce::Image render (const juce::Image* before = nullptr)
+        {
+            auto dirty = window.takeDirtyArea();
+            auto image = before != nullptr ? before->createCopy()
+                                           : juce::Image (juce::Image::ARGB, main->getWidth(), main->getHeight(), true);
+            if (before == nullptr)
+                dirty = image.getBounds();
+            for (const auto& r : dirty)
+                image.clear (r);
+            juce::Graphics g (image);
+            g.reduceClipRegion (dirty);
+            main->paintEntireComponent (g, false);
+            return image;
+        }
+
+        /** The whole window with everything drawn straight, as without an animated picture. */
+        juce::Image renderStraight()
+        {
+            std::vector<juce::Component*> children (main->getChildren().begin(), main->getChildren().end());
+            tezmo::ui::keepAsImages (children, false);
+            layer().setFront ({});
+            const auto image = render();
+            access->keepCoveringAsImages();
+            return image;
+        }
+
+        void expectSame (const juce::Image& shown, const juce::Image& straight, const juce::String& what)
+        {
+            const auto d = compare (shown, straight, roundingSteps);
+            EXPECT_EQ (d.pixels, 0) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
+                                    << d.within.toString();
+        }
+
+        tezmo::test::RecordingWindow window;
+    };
+}
+
+TEST_F (BackgroundRepaintTest, AnimatedBackgroundShowsWhatDrawingEverythingStraightShows)
+{
+    main->setAdvancedMode (true);
+    show ({ patternFrame (1), patternFrame (2) });
+    ASSERT_TRUE (keptAsImages());
+
+    for (int page : { 0, 1, 2, 6 })
+    {
+        main->selectTab (page);
+        const auto shown = render();
+        expectSame (shown, renderStraight(), "page " + juce::String (page));
+
+        // The next frame repaints only where the picture shows through; the rest stays right.
+        layer().timerCallback();
+        expectSame (render (&shown), renderStraight(), "page " + juce::String (page) + ", next frame");
+    }
+}
+
+TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextAndLayout)
+{
+    show ({ patternFrame (3), patternFrame (4) });
+    ASSERT_TRUE (keptAsImages());
+    auto shown = render();
+
+    // A theme changes the palette, which no component hears of itself; a text and a layout
+    // change repaint what they change.
+    ASSERT_TRUE (access->themeManager().applyTheme ("Daylight (Light)"));
+    main->repaintThemedPages();
+    access->sidebar().cpuLabel.setText ("CPU 42%", juce::dontSendNotification);
+    main->selectTab (2);
+    shown = render (&shown);
+    expectSame (shown, renderStraight(), "after the changes");
+
+    // A still picture keeps nothing.
+    show ({ patternFrame (3) });
+    EXPECT_FALSE (keptAsImages());
+}
+
+TEST (BackgroundLayerFrames, ChangedAreasBoundWhatDiffersFromTheFrameBefore)
+{
+    const auto a = patternFrame (5, 20, 10);
+    auto b = a.createCopy();
+    b.setPixelAt (3, 4, juce::Colours::white);
+    b.setPixelAt (7, 2, juce::Colours::black);
+
+    struct Case
+    {
+        std::vector<juce::Image> frames;
+        std::vector<juce::Rectangle<int>> changed;
+    };
+    for (const auto& c : { Case { { a, b }, { { 3, 2, 5, 3 }, { 3, 2, 5, 3 } } },
+                           Case { { a, a.createCopy() }, { {}, {} } },
+                           Case { { a, patternFrame (6, 10, 10) }, { { 0, 0, 20, 10 }, { 0, 0, 10, 10 } } },
+                           Case { { a }, { {} } } })
+        EXPECT_EQ (BackgroundLayer::findChangedAreas (c.frames), c.changed);
+}
+
+TEST (BackgroundLayerFrames, ANewFrameRepaintsWhereItDiffersOnly)
+{
+    tezmo::test::RecordingWindow window;
+    BackgroundLayer layer;
+    window.setSize (320, 240);
+    window.addAndMakeVisible (layer);
+    window.setVisible (true);
+    window.addToDesktop (0);
+    layer.setBounds (0, 0, 320, 240);
+
+    // Scaled by 5 and centred (the 64 by 48 picture fills 320 by 240 exactly).
+    const auto a = patternFrame (7);
+    auto b = a.createCopy();
+    b.clear ({ 10, 10, 4, 2 }, juce::Colours::white);
+    layer.setDecoder ([&] (const juce::String&, const std::atomic<bool>&)
+                      {
+                          BackgroundLayer::Picture picture;
+                          picture.frames = { a, b, b.createCopy() };
+                          picture.delaysMs = { 60000, 60000, 60000 };
+                          picture.changedAreas = BackgroundLayer::findChangedAreas (picture.frames);
+                          return picture;
+                      });
+    ASSERT_EQ (tezmo::test::loadBackground (layer, "/picture"), "");
+    window.takeDirtyArea();
+
+    layer.timerCallback();   // a to b: one small area, with a pixel of the frame around it
+    EXPECT_EQ (window.takeDirtyArea().getBounds(), juce::Rectangle<int> (44, 44, 32, 22));
+    layer.timerCallback();   // b to its copy: nothing
+    EXPECT_TRUE (window.takeDirtyArea().isEmpty());
+    window.removeFromDesktop();
+}
+
+TEST (BackgroundLayerFrames, OverWhatLiesUnderneathItShowsTheFrameAtItsOpacity)
+{
+    BackgroundLayer layer;
+    layer.setBounds (0, 0, 160, 90);
+    auto underneath = juce::Colours::darkslateblue;
+    layer.setUnderneath ([&underneath] (juce::Graphics& g) { g.fillAll (underneath); },
+                         [&underneath] { return (juce::uint64) underneath.getARGB(); });
+    const auto frame = patternFrame (8, 40, 30);
+    layer.setDecoder ([&] (const juce::String&, const std::atomic<bool>&)
+                      {
+                          BackgroundLayer::Picture picture;
+                          picture.frames = { frame };
+                          picture.delaysMs = { 0 };
+                          return picture;
+                      });
+    ASSERT_EQ (tezmo::test::loadBackground (layer, "/picture"), "");
+    EXPECT_TRUE (layer.isOpaque());
+
+    const auto render = [&layer]
+    {
+        juce::Image out (juce::Image::ARGB, 160, 90, true);
+        juce::Graphics g (out);
+        layer.paintEntireComponent (g, false);
+        return out;
+    };
+    // What drawing the picture straight over what lies underneath gives.
+    const auto straight = [&]
+    {
+        juce::Image out (juce::Image::ARGB, 160, 90, true);
+        juce::Graphics g (out);
+        g.fillAll (underneath);
+        g.setOpacity (layer.getOpacity());
+        g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                                           .getTransformToFit (frame.getBounds().toFloat(), { 0.0f, 0.0f, 160.0f, 90.0f }));
+        return out;
+    };
+
+    for (float opacity : { 0.5f, 0.8f, 0.0f })
+    {
+        layer.setOpacity (opacity);
+        EXPECT_EQ (compare (render(), straight()).pixels, 0) << opacity;
+    }
+    underneath = juce::Colours::lightyellow;   // drawn again when what lies underneath changes
+    EXPECT_EQ (compare (render(), straight()).pixels, 0);
+}
