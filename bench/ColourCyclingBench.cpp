@@ -63,8 +63,9 @@ namespace
                 frame.clear (r);
                 paintedArea += (double) r.getWidth() * r.getHeight();
             }
-            juce::Graphics g (frame);
-            g.reduceClipRegion (dirty);
+            // Through the context the window paints with.
+            const auto context = main->getLookAndFeel().createGraphicsContext (frame, {}, dirty);
+            juce::Graphics g (*context);
             main->paintEntireComponent (g, false);
             return true;
         }

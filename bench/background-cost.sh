@@ -21,6 +21,8 @@
 #   SHOTS        a folder: instead of measuring, take SHOT_COUNT screenshots of each configuration
 #                (cycling off) as PNG files named build_page_background_N.png
 #   SHOT_COUNT   screenshots per configuration (default 1; more helps to meet every GIF frame)
+#   PERF         a folder: also record a call-graph profile of each measurement there (perf record),
+#                named build_page_background_cycling_repeat.data
 #   OUT          folder for the raw figures and logs (default: a new temporary folder)
 #
 # Runs its own Xvfb (with openbox) and its own JACK dummy server; every program run gets a fresh
@@ -40,6 +42,7 @@ REPEATS="${REPEATS:-3}"
 THEME="${THEME:-}"
 SHOTS="${SHOTS:-}"
 SHOT_COUNT="${SHOT_COUNT:-1}"
+PERF="${PERF:-}"
 OUT="${OUT:-$(mktemp -d "${TMPDIR:-/tmp}/tezmo-bgcost.XXXXXX")}"
 mkdir -p "$OUT"
 IM=/usr/bin/convert   # /usr/local/bin may hold a stand-in of the same name
@@ -174,6 +177,7 @@ stop_program() {
 hz=$(getconf CLK_TCK)
 raw="$OUT/raw.tsv"
 [[ -n "$SHOTS" ]] && mkdir -p "$SHOTS"
+[[ -n "$PERF" ]] && mkdir -p "$PERF"
 [[ -z "$SHOTS" ]] && printf 'build\tpage\tbackground\tcycling\trepeat\tcpu_percent\tload1\n' >"$raw"
 echo "figures and logs in $OUT; $(nproc) cores; load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -201,7 +205,12 @@ for repeat in $(seq "$runs"); do
                         echo "$label $page $background: $SHOT_COUNT shot(s)"
                     else
                         before=$(cpu_ticks "$pid")
-                        sleep "$MEASURE_S"
+                        if [[ -n "$PERF" ]]; then
+                            perf record -q -F 499 --call-graph dwarf,32768 -p "$pid" -o "$PERF/${label}_${page}_${background}_${cycling}_${repeat}.data" \
+                                -- sleep "$MEASURE_S" >/dev/null 2>&1 || sleep "$MEASURE_S"
+                        else
+                            sleep "$MEASURE_S"
+                        fi
                         after=$(cpu_ticks "$pid")
                         load=$(cut -d' ' -f1 /proc/loadavg)
                         percent=$(awk -v a="$before" -v b="$after" -v hz="$hz" -v s="$MEASURE_S" \

@@ -103,8 +103,8 @@ namespace
                 dirty = image.getBounds();
             for (const auto& r : dirty)
                 image.clear (r);
-            juce::Graphics g (image);
-            g.reduceClipRegion (dirty);
+            const auto context = main->getLookAndFeel().createGraphicsContext (image, {}, dirty);
+            juce::Graphics g (*context);
             main->paintEntireComponent (g, false);
             return image;
         }

@@ -1,6 +1,7 @@
 #include "Themes/BackgroundLayer.h"
 
 #include "Platform/FileNames.h"
+#include "UI/DirectPixels.h"
 #include "UI/KeptImages.h"
 #include "UI/PictureReader.h"
 
@@ -498,8 +499,8 @@ void BackgroundLayer::paint (juce::Graphics& g)
     // What the front will cover fully opaque need not be drawn; the rest is copied in pieces,
     // each only where the window repaints.
     const auto covered = front.update != nullptr ? front.update() : juce::RectangleList<int>();
-    drawImageInPieces (g, image, covered.isEmpty() ? juce::RectangleList<int> (getLocalBounds())
-                                                   : uncoveredArea (getLocalBounds(), covered));
+    putImagePixels (g, image, covered.isEmpty() ? juce::RectangleList<int> (getLocalBounds()) : uncoveredArea (getLocalBounds(), covered),
+                    PixelKind::opaque);
 }
 
 } // namespace tezmo::ui

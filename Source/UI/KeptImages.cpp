@@ -1,5 +1,7 @@
 #include "UI/KeptImages.h"
 
+#include "UI/DirectPixels.h"
+
 #include <algorithm>
 
 namespace tezmo::ui
@@ -7,45 +9,6 @@ namespace tezmo::ui
 
 namespace
 {
-    // Where an ARGB pixel keeps its colour bytes in the order an RGB pixel does (on every
-    // little-endian desktop), the first three bytes of each ARGB pixel are an RGB pixel.
-    constexpr bool rgbInsideArgb = juce::PixelRGB::indexR == juce::PixelARGB::indexR
-                                   && juce::PixelRGB::indexG == juce::PixelARGB::indexG
-                                   && juce::PixelRGB::indexB == juce::PixelARGB::indexB;
-
-    /** An ARGB image's pixels read as RGB pixels four bytes apart, without a copy. Drawn, an RGB
-        pixel is copied where an ARGB one is blended: the same result for an opaque pixel, for a
-        fraction of the work. */
-    class RgbView : public juce::ImagePixelData
-    {
-    public:
-        explicit RgbView (const juce::Image& argb)
-            : juce::ImagePixelData (juce::Image::RGB, argb.getWidth(), argb.getHeight()), source (argb)
-        {
-        }
-
-        std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
-        {
-            return source.createLowLevelContext();
-        }
-
-        Ptr clone() override { return *new RgbView (source.createCopy()); }
-        std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
-
-        void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
-        {
-            const juce::Image::BitmapData pixels (source, juce::Image::BitmapData::readOnly);
-            bitmap.data = pixels.getPixelPointer (x, y);
-            bitmap.size = pixels.size - (size_t) (bitmap.data - pixels.data);
-            bitmap.pixelFormat = juce::Image::RGB;
-            bitmap.lineStride = pixels.lineStride;
-            bitmap.pixelStride = pixels.pixelStride;
-        }
-
-    private:
-        juce::Image source;
-    };
-
     /** The marked cells of a grid as rectangles: runs along each row, a run that the row above had
         too growing down. Cells of `cell` units from `origin`, clipped to `bounds`. */
     juce::RectangleList<int> rectanglesOfCells (const std::vector<bool>& marked, int columns, int rows, int cell,
@@ -104,7 +67,6 @@ bool KeptImage::invalidate (const juce::Rectangle<int>& area)
 void KeptImage::releaseResources()
 {
     image = {};
-    opaqueView = {};
     validArea.clear();
     opaqueArea.clear();
     mixedArea.clear();
@@ -121,7 +83,6 @@ void KeptImage::sizeImage (float scale)
 
     image = juce::Image (owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, imageBounds.getWidth(),
                          imageBounds.getHeight(), ! owner.isOpaque());
-    opaqueView = image.getFormat() == juce::Image::ARGB && rgbInsideArgb ? juce::Image (*new RgbView (image)) : image;
     validArea.clear();
     tiles.clear();
     tilesKnown = false;
@@ -152,8 +113,8 @@ void KeptImage::paint (juce::Graphics& g)
         return;
     }
     // An opaque pixel laid over anything is itself, and a transparent one changes nothing.
-    drawImageInPieces (g, opaqueView, opaqueArea);
-    drawImageInPieces (g, image, mixedArea);
+    putImagePixels (g, image, opaqueArea, PixelKind::opaque);
+    putImagePixels (g, image, mixedArea, PixelKind::premultiplied);
 }
 
 void KeptImage::render()
@@ -164,12 +125,13 @@ void KeptImage::render()
 
     const float scale = (float) image.getWidth() / (float) juce::jmax (1, bounds.getWidth());
     {
-        juce::Graphics imageGraphics (image);
-        auto& context = imageGraphics.getInternalContext();
+        // A context that can put pixels straight, for what the component draws as kept pictures.
+        DirectPixelsContext context (image);
+        juce::Graphics imageGraphics (context);
         context.addTransform (juce::AffineTransform::scale (scale));
         for (const auto& valid : validArea)
             context.excludeClipRectangle (valid);
-        if (! owner.isOpaque())
+        if (! owner.isOpaque() && ! context.clearPixels (bounds))
         {
             context.setFill (juce::Colours::transparentBlack);
             context.fillRect (bounds, true);
@@ -316,24 +278,6 @@ juce::RectangleList<int> uncoveredArea (const juce::Rectangle<int>& area, const 
                 uncovered[(size_t) (y * columns + x)] = false;
     }
     return rectanglesOfCells (uncovered, columns, rows, cell, area);
-}
-
-void drawImageInPieces (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& pieces, int largest)
-{
-    const auto clip = g.getClipBounds();
-    for (const auto& r : pieces)
-    {
-        const auto shown = r.getIntersection (clip);
-        for (int y = shown.getY(); y < shown.getBottom(); y += largest)
-        {
-            for (int x = shown.getX(); x < shown.getRight(); x += largest)
-            {
-                const auto piece = juce::Rectangle<int> (x, y, largest, largest).getIntersection (shown);
-                g.drawImage (image, piece.getX(), piece.getY(), piece.getWidth(), piece.getHeight(),
-                             piece.getX(), piece.getY(), piece.getWidth(), piece.getHeight());
-            }
-        }
-    }
 }
 
 namespace

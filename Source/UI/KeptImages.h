@@ -17,7 +17,7 @@ namespace tezmo::ui
     where the component or a child of it asks to be repainted), that also knows which squares of
     it are fully opaque and which fully transparent. It is laid over the window skipping the
     transparent squares and copying the opaque ones, where the framework blends every pixel: the
-    same pixels for a fraction of the work. Message thread only. */
+    same pixels for a fraction of the work (see DirectPixels.h). Message thread only. */
 class KeptImage : public juce::CachedComponentImage
 {
 public:
@@ -48,7 +48,6 @@ private:
 
     juce::Component& owner;
     juce::Image image;
-    juce::Image opaqueView;   // the image's pixels, copied rather than blended when drawn
     juce::RectangleList<int> validArea, opaqueArea, mixedArea;
     std::vector<Tile> tiles;
     int tileColumns = 0, tileRows = 0;
@@ -71,12 +70,6 @@ juce::RectangleList<int> opaqueAreaOfKeptChildren (const juce::Component& parent
     by the rectangle): squares of `cell` units, counted from the area's corner, that the covering
     leaves partly uncovered count as uncovered. */
 juce::RectangleList<int> uncoveredArea (const juce::Rectangle<int>& area, const juce::RectangleList<int>& covering, int cell = 8);
-
-/** Draws the image at the context's origin piece by piece, each piece only where it meets the
-    clip. The framework draws an image under a clip of many rectangles (what a window repaints for
-    a GIF frame or a colour-cycling step) by cutting every hole of the clip out of the image's
-    whole area, row by row; in pieces of at most `largest` units, only the holes of each piece. */
-void drawImageInPieces (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& pieces, int largest = 128);
 
 /** Repaints the root and every component under it that is kept as an image, all over: for changes
     that no component hears of itself (the palette, the UI style). A plain repaint of the root

@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "UI/DirectPixels.h"
 #include "UI/KeptImages.h"
 #include "UI/PictureReader.h"
 
@@ -631,6 +632,13 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 // The framework's alert box, with its icon drawn inside the window: the framework's own places
 // the icon partly above and left of the window, where it is cut off.
+std::unique_ptr<juce::LowLevelGraphicsContext> LookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn,
+                                                                                   juce::Point<int> origin,
+                                                                                   const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<DirectPixelsContext> (imageToRenderOn, origin, initialClip);
+}
+
 void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
                                 juce::TextLayout& textLayout)
 {

@@ -108,6 +108,11 @@ public:
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
 
+    // The windows draw through a context that can also put pixels straight (see DirectPixels.h).
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn,
+                                                                          juce::Point<int> origin,
+                                                                          const juce::RectangleList<int>& initialClip) override;
+
 private:
     juce::String cursorImageFolder;
     std::optional<juce::MouseCursor> themeCursor;

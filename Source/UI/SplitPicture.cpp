@@ -1,5 +1,7 @@
 #include "UI/SplitPicture.h"
 
+#include "UI/DirectPixels.h"
+
 #include <vector>
 
 namespace tezmo::ui
@@ -66,6 +68,20 @@ SplitPicture::SplitPicture (juce::Image argbPicture) : picture (std::move (argbP
 
 void SplitPicture::drawAt (juce::Graphics& g, int x, int y) const
 {
+    if (auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext()))
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOrigin ({ x, y });
+        if (direct->putPixels (picture, opaque, PixelKind::opaque))
+        {
+            juce::RectangleList<int> rest (picture.getBounds());
+            rest.subtract (opaque);
+            for (const auto& r : rest)
+                direct->putPixels (picture, r, PixelKind::premultiplied);
+            return;
+        }
+    }
+
     if (opaque.isEmpty())
     {
         g.drawImageAt (picture, x, y);

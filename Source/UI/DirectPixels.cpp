@@ -1,0 +1,193 @@
+#include "UI/DirectPixels.h"
+
+#include <cstring>
+
+namespace tezmo::ui
+{
+
+namespace
+{
+    using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+    using RectangleRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
+
+    // The rows below read an RGB pixel as blue, green, red and an ARGB one as the native 32-bit
+    // word 0xAARRGGBB, as the framework lays them out on every little-endian desktop.
+    constexpr bool knownLayout = juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1 && juce::PixelRGB::indexR == 2
+                                 && juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1
+                                 && juce::PixelARGB::indexR == 2 && juce::PixelARGB::indexA == 3;
+
+    void copyRow (juce::uint8* dest, const juce::uint8* src, int width, int bytesPerPixel)
+    {
+        std::memcpy (dest, src, (size_t) width * (size_t) bytesPerPixel);
+    }
+
+    void rgbOntoArgbRow (juce::uint32* __restrict dest, const juce::uint8* __restrict src, int width)
+    {
+        for (int x = 0; x < width; ++x)
+            dest[x] = 0xff000000u | (juce::uint32) src[3 * x] | ((juce::uint32) src[3 * x + 1] << 8)
+                      | ((juce::uint32) src[3 * x + 2] << 16);
+    }
+
+    void opaqueArgbOntoRgbRow (juce::uint8* __restrict dest, const juce::uint32* __restrict src, int width)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            dest[3 * x] = (juce::uint8) src[x];
+            dest[3 * x + 1] = (juce::uint8) (src[x] >> 8);
+            dest[3 * x + 2] = (juce::uint8) (src[x] >> 16);
+        }
+    }
+
+    // PixelARGB::blend (PixelARGB), pixel for pixel, in a loop the compiler can widen.
+    void blendArgbRow (juce::uint32* __restrict dest, const juce::uint32* __restrict src, int width)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const juce::uint32 s = src[x], d = dest[x];
+            const juce::uint32 alpha = 0x100 - (s >> 24);
+            juce::uint32 rb = (s & 0x00ff00ffu) + ((((d & 0x00ff00ffu) * alpha) >> 8) & 0x00ff00ffu);
+            juce::uint32 ag = ((s >> 8) & 0x00ff00ffu) + (((((d >> 8) & 0x00ff00ffu) * alpha) >> 8) & 0x00ff00ffu);
+            rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+            ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+            dest[x] = rb | (ag << 8);
+        }
+    }
+
+    enum class RowKind { copy, rgbOntoArgb, argbOntoRgb, blend };
+
+    // How a source of this format and kind goes onto a picture of that format, if it can here.
+    bool rowKindFor (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, PixelKind kind, RowKind& row)
+    {
+        const bool destArgb = dest.pixelFormat == juce::Image::ARGB && dest.pixelStride == 4;
+        const bool destRgb = dest.pixelFormat == juce::Image::RGB && dest.pixelStride == 3;
+        const bool srcArgb = src.pixelFormat == juce::Image::ARGB && src.pixelStride == 4;
+        const bool srcRgb = src.pixelFormat == juce::Image::RGB && src.pixelStride == 3;
+        if (destArgb && srcArgb)
+            row = kind == PixelKind::opaque ? RowKind::copy : RowKind::blend;
+        else if (destArgb && srcRgb)
+            row = RowKind::rgbOntoArgb;
+        else if (destRgb && srcRgb)
+            row = RowKind::copy;
+        else if (destRgb && srcArgb && kind == PixelKind::opaque)
+            row = RowKind::argbOntoRgb;
+        else
+            return false;
+        return true;
+    }
+
+    /** The state's clip as rectangles in the picture's pixels, and its whole-pixel offset; false
+        when drawing under it is not a plain copy of rows. */
+    bool plainTarget (const SavedState& state, const RectangleRegion*& region, juce::Point<int>& offset)
+    {
+        if (! state.transform.isOnlyTranslated || ! state.image.isValid())
+            return false;
+        offset = state.transform.offset;
+        if (state.clip == nullptr)
+        {
+            region = nullptr;   // nothing shows
+            return true;
+        }
+        region = dynamic_cast<const RectangleRegion*> (state.clip.get());
+        return region != nullptr;
+    }
+}
+
+bool DirectPixelsContext::putPixels (const juce::Image& source, juce::Rectangle<int> area, PixelKind kind)
+{
+    if (! knownLayout || ! source.isValid())
+        return false;
+    const auto& state = *stack;
+    const RectangleRegion* region = nullptr;
+    juce::Point<int> offset;
+    if (! plainTarget (state, region, offset) || state.fillType.colour.getAlpha() != 255
+        || source.getPixelData() == state.image.getPixelData())
+        return false;
+    if (region == nullptr)
+        return true;
+
+    const juce::Image::BitmapData dest (state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
+    RowKind row;
+    if (! rowKindFor (dest, src, kind, row))
+        return false;
+
+    const auto target = (area.getIntersection (source.getBounds()) + offset).getIntersection ({ dest.width, dest.height });
+    for (auto r : region->clip)
+    {
+        r = r.getIntersection (target);
+        if (r.isEmpty())
+            continue;
+        const int sx = r.getX() - offset.x;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            auto* d = dest.getPixelPointer (r.getX(), y);
+            const auto* s = src.getPixelPointer (sx, y - offset.y);
+            switch (row)
+            {
+                case RowKind::copy:        copyRow (d, s, r.getWidth(), dest.pixelStride); break;
+                case RowKind::rgbOntoArgb: rgbOntoArgbRow (reinterpret_cast<juce::uint32*> (d), s, r.getWidth()); break;
+                case RowKind::argbOntoRgb: opaqueArgbOntoRgbRow (d, reinterpret_cast<const juce::uint32*> (s), r.getWidth()); break;
+                case RowKind::blend:
+                    blendArgbRow (reinterpret_cast<juce::uint32*> (d), reinterpret_cast<const juce::uint32*> (s), r.getWidth());
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+bool DirectPixelsContext::clearPixels (juce::Rectangle<int> area)
+{
+    const auto& state = *stack;
+    const RectangleRegion* region = nullptr;
+    juce::Point<int> offset;
+    if (! plainTarget (state, region, offset))
+        return false;
+    if (region == nullptr)
+        return true;
+
+    const juce::Image::BitmapData dest (state.image, juce::Image::BitmapData::readWrite);
+    if (dest.pixelFormat != juce::Image::ARGB || dest.pixelStride != 4)
+        return false;
+    const auto target = (area + offset).getIntersection ({ dest.width, dest.height });
+    for (auto r : region->clip)
+    {
+        r = r.getIntersection (target);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            std::memset (dest.getPixelPointer (r.getX(), y), 0, (size_t) r.getWidth() * 4);
+    }
+    return true;
+}
+
+void putImagePixels (juce::Graphics& g, const juce::Image& source, const juce::RectangleList<int>& areas, PixelKind kind)
+{
+    // Whether the context can put pixels does not depend on the area: it puts all or none.
+    auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext());
+    if (direct != nullptr && ! areas.isEmpty() && direct->putPixels (source, areas.getRectangle (0), kind))
+    {
+        for (int i = 1; i < areas.getNumRectangles(); ++i)
+            direct->putPixels (source, areas.getRectangle (i), kind);
+        return;
+    }
+    drawImageInPieces (g, source, areas);
+}
+
+void drawImageInPieces (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& pieces, int largest)
+{
+    const auto clip = g.getClipBounds();
+    for (const auto& r : pieces)
+    {
+        const auto shown = r.getIntersection (clip);
+        for (int y = shown.getY(); y < shown.getBottom(); y += largest)
+        {
+            for (int x = shown.getX(); x < shown.getRight(); x += largest)
+            {
+                const auto piece = juce::Rectangle<int> (x, y, largest, largest).getIntersection (shown);
+                g.drawImage (image, piece.getX(), piece.getY(), piece.getWidth(), piece.getHeight(),
+                             piece.getX(), piece.getY(), piece.getWidth(), piece.getHeight());
+            }
+        }
+    }
+}
+
+} // namespace tezmo::ui
