@@ -83,27 +83,41 @@ namespace
 
 namespace
 {
-    enum class Background { none, still, gif };
+    // What lies behind the window: nothing, a still 1600 by 1000 picture, or a 20-frame 250 by
+    // 256 GIF: "gif" a ball moving over a still gradient (little changes from frame to frame),
+    // "gifAll" every pixel changing at every frame (as a video clip or a dithered GIF does).
+    enum class Background { none, still, gif, gifAll };
 
-    /** A picture every pixel of which changes from frame to frame, the worst case for a GIF. */
     std::vector<juce::Image> backgroundFrames (Background kind)
     {
-        const int frames = kind == Background::gif ? 20 : 1;
-        const int w = kind == Background::gif ? 250 : 1600, h = kind == Background::gif ? 256 : 1000;
+        const bool animated = kind == Background::gif || kind == Background::gifAll;
+        const int frames = animated ? 20 : 1;
+        const int w = animated ? 250 : 1600, h = animated ? 256 : 1000;
         std::vector<juce::Image> result;
         for (int f = 0; f < frames; ++f)
         {
             juce::Image image (juce::Image::ARGB, w, h, false);
-            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    pixels.setPixelColour (x, y, juce::Colour ((float) ((x + 2 * y + 13 * f) % 360) / 360.0f, 0.7f, 0.8f, 1.0f));
+            {
+                const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        pixels.setPixelColour (x, y, kind == Background::gif
+                                                         ? juce::Colours::gold.interpolatedWith (juce::Colours::purple, (float) y / (float) h)
+                                                         : juce::Colour ((float) ((x + 2 * y + 13 * f) % 360) / 360.0f, 0.7f, 0.8f, 1.0f));
+            }
+            if (kind == Background::gif)
+            {
+                juce::Graphics g (image);
+                g.setColour (juce::Colours::white);
+                g.fillEllipse ((float) (f * 12 + 10 - 24), 128.0f - 24.0f, 48.0f, 48.0f);
+            }
             result.push_back (image);
         }
         return result;
     }
 
-    /** Shows the picture behind the window, at the default opacity, as a load would. */
+    /** Shows the picture behind the window, at the default opacity, as a load would (frames
+        every 40 ms: 25 a second). */
     void showBackground (tezmo::ui::BackgroundLayer& layer, Background kind)
     {
         if (kind == Background::none)
@@ -113,16 +127,34 @@ namespace
                               tezmo::ui::BackgroundLayer::Picture picture;
                               picture.frames = backgroundFrames (kind);
                               picture.delaysMs.assign (picture.frames.size(), 40);
+                              picture.changedAreas = tezmo::ui::BackgroundLayer::findChangedAreas (picture.frames);
                               return picture;
                           });
         layer.load ("bench");
         while (layer.isLoading())
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
+
+    /** Rainbow Cycle on, ticked by hand at 60 Hz through the returned function. */
+    std::function<void()> startRainbowByHand (tezmo::ui::RgbEngine& rgb)
+    {
+        auto now = std::make_shared<double> (0.0);
+        rgb.clock = [now] { return *now; };
+        tezmo::RgbSettings settings;
+        settings.mode = 1;
+        rgb.applySettings (settings);
+        rgb.setFrameRate (0);  // no timer
+        return [now, &rgb]
+        {
+            *now += 1000.0 / 60.0;
+            rgb.tick();
+        };
+    }
 }
 
-// One frame of a 20-frame GIF behind the window (250 by 256, every pixel changing), and the
-// repaint it asks for, painted as the window would into a 1280 by 860 image; on every page.
+// One frame of a 20-frame GIF behind the window (250 by 256; the second argument: 2 a ball moving
+// over a still gradient, 3 every pixel changing), and the repaint it asks for, painted as the
+// window would into a 1280 by 860 image; on every page.
 static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
 {
     MainComponentOnItsOwn app;
@@ -131,7 +163,7 @@ static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
     main.setAdvancedMode (true);
     main.selectTab ((int) state.range (0));
     auto& layer = access.backgroundLayer();
-    showBackground (layer, Background::gif);
+    showBackground (layer, (Background) state.range (1));
 
     juce::Image frame (juce::Image::ARGB, 1280, 860, true);
     double paintedArea = 0.0;
@@ -152,8 +184,9 @@ static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
     state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * 1280.0 * 860.0) : 0.0;
 }
 BENCHMARK (BM_BackgroundGifFrameRepaint)
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 } })
-    ->ArgNames ({ "page" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 3 } })
+    ->Args ({ 0, 2 })
+    ->ArgNames ({ "page", "background" })
     ->Unit (benchmark::kMillisecond);
 
 // One "Rainbow Cycle" tick at 60 Hz and the repaint it asks for, as the window's repaint would
@@ -161,8 +194,8 @@ BENCHMARK (BM_BackgroundGifFrameRepaint)
 // (0 Board, 1 FX Rack, 2 Settings, 3 Visualizer, 4 Mods, 5 Synth, 6 Themes, 7 TTS) with Advanced
 // Mode on; the second argument fills every slot of the board with a sound, a name and a hotkey
 // (a full board), else the board is the fresh one of a first start; the third shows a background
-// picture behind the window: 0 none, 1 a still 1600 by 1000 picture, 2 a 20-frame GIF (its frame
-// on screen does not change here).
+// picture behind the window: 0 none, 1 a still 1600 by 1000 picture, 2 and 3 a 20-frame GIF whose
+// frames change little or all over (its frame on screen does not change here).
 static void BM_RainbowTickAndRepaint (benchmark::State& state)
 {
     MainComponentOnItsOwn app;
@@ -185,14 +218,7 @@ static void BM_RainbowTickAndRepaint (benchmark::State& state)
 
     main.selectTab ((int) state.range (0));
     showBackground (access.backgroundLayer(), (Background) state.range (2));
-    auto& rgb = access.rgbEngine();
-
-    double now = 0.0;
-    rgb.clock = [&now] { return now; };
-    tezmo::RgbSettings settings;
-    settings.mode = 1;
-    rgb.applySettings (settings);
-    rgb.setFrameRate (0);  // no timer: ticked by hand below
+    const auto tick = startRainbowByHand (access.rgbEngine());
 
     // What the tick marks dirty is what the window repaints: the component's repaint requests are
     // caught, as its window would collect them, and only that area is painted.
@@ -203,15 +229,68 @@ static void BM_RainbowTickAndRepaint (benchmark::State& state)
     paintedArea = 0.0;
     for (auto _ : state)
     {
-        now += 1000.0 / 60.0;
-        rgb.tick();
+        tick();
         frames += app.paintDirtyArea (frame, paintedArea) ? 1 : 0;
     }
     state.counters["repaints_per_tick"] = (double) frames / (double) state.iterations();
     state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * 1280.0 * 860.0) : 0.0;
 }
 BENCHMARK (BM_RainbowTickAndRepaint)
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 0 }, { 0, 1, 2 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 0 }, { 0, 1, 3 } })
     ->Args ({ 0, 1, 0 })
     ->ArgNames ({ "page", "fullBoard", "background" })
+    ->Unit (benchmark::kMillisecond);
+
+// A second of the window as the program paints it: the background (second argument: 0 none,
+// 1 still, 2 a GIF whose frames change little, 3 one whose every pixel changes; 25 frames a
+// second) with colour cycling off or on (third argument: "Rainbow Cycle" at 60 ticks a second),
+// and at each of the display's 60 frames a second what was asked to be repainted since the one
+// before painted as the window would, into a 1280 by 860 image; on every page. The time of one
+// iteration is the window's painting per second of showing: core_percent is its share of a core
+// (without putting the pictures on the screen, the timers and the pages' own animations).
+static void BM_BackgroundAndCyclingSecond (benchmark::State& state)
+{
+    MainComponentOnItsOwn app;
+    auto& main = *app.main;
+    MainComponentTestAccess access { main };
+    main.setAdvancedMode (true);
+    main.selectTab ((int) state.range (0));
+    auto& layer = access.backgroundLayer();
+    showBackground (layer, (Background) state.range (1));
+    const bool cycling = state.range (2) != 0;
+    const auto tick = cycling ? startRainbowByHand (access.rgbEngine()) : std::function<void()> ([] {});
+
+    juce::Image frame (juce::Image::ARGB, 1280, 860, true);
+    double paintedArea = 0.0;
+    const bool animated = layer.getFrames().size() > 1;
+    // One round of every frame first: each is laid over the window's backdrop once.
+    for (size_t i = 0; i <= layer.getFrames().size(); ++i)
+    {
+        if (animated)
+            layer.timerCallback();
+        app.paintDirtyArea (frame, paintedArea);
+    }
+
+    constexpr int displayRate = 60, frameMs = 40;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    for (auto _ : state)
+    {
+        for (int shown = 0; shown < displayRate; ++shown)
+        {
+            // The GIF's frames fall due at 0, 40, 80 ... ms, the display's at 0, 16.7, 33.3 ...
+            const int fromMs = shown * 1000 / displayRate, toMs = (shown + 1) * 1000 / displayRate;
+            if (animated && (toMs - 1) / frameMs != (fromMs - 1) / frameMs)
+                layer.timerCallback();
+            tick();
+            app.paintDirtyArea (frame, paintedArea);
+        }
+    }
+    // Milliseconds per second of showing, a tenth of which is the percentage.
+    state.counters["core_percent"] = (juce::Time::getMillisecondCounterHiRes() - started) / (double) state.iterations() / 10.0;
+    state.counters["painted_fraction"] = paintedArea / ((double) state.iterations() * displayRate * 1280.0 * 860.0);
+}
+BENCHMARK (BM_BackgroundAndCyclingSecond)
+    ->ArgsProduct ({ { 0 }, { 0, 1, 2, 3 }, { 0, 1 } })
+    ->ArgsProduct ({ { 1, 2, 3, 4, 5, 6, 7 }, { 0, 3 }, { 0, 1 } })
+    ->ArgNames ({ "page", "background", "cycling" })
     ->Unit (benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #   SHOT_COUNT   screenshots per configuration (default 1; more helps to meet every GIF frame)
 #   PERF         a folder: also record a call-graph profile of each measurement there (perf record),
 #                named build_page_background_cycling_repeat.data
+#   PERF_STAT    perf events to count during each measurement (perf stat -e), into OUT/perf-stat.txt
 #   OUT          folder for the raw figures and logs (default: a new temporary folder)
 #
 # Runs its own Xvfb (with openbox) and its own JACK dummy server; every program run gets a fresh
@@ -43,6 +44,7 @@ THEME="${THEME:-}"
 SHOTS="${SHOTS:-}"
 SHOT_COUNT="${SHOT_COUNT:-1}"
 PERF="${PERF:-}"
+PERF_STAT="${PERF_STAT:-}"
 OUT="${OUT:-$(mktemp -d "${TMPDIR:-/tmp}/tezmo-bgcost.XXXXXX")}"
 mkdir -p "$OUT"
 IM=/usr/bin/convert   # /usr/local/bin may hold a stand-in of the same name
@@ -205,7 +207,10 @@ for repeat in $(seq "$runs"); do
                         echo "$label $page $background: $SHOT_COUNT shot(s)"
                     else
                         before=$(cpu_ticks "$pid")
-                        if [[ -n "$PERF" ]]; then
+                        if [[ -n "$PERF_STAT" ]]; then
+                            echo "== $label $page $background cycling-$cycling #$repeat" >>"$OUT/perf-stat.txt"
+                            perf stat -x, -e "$PERF_STAT" -p "$pid" -- sleep "$MEASURE_S" 2>>"$OUT/perf-stat.txt" || true
+                        elif [[ -n "$PERF" ]]; then
                             perf record -q -F 499 --call-graph dwarf,32768 -p "$pid" -o "$PERF/${label}_${page}_${background}_${cycling}_${repeat}.data" \
                                 -- sleep "$MEASURE_S" >/dev/null 2>&1 || sleep "$MEASURE_S"
                         else

@@ -12,7 +12,7 @@ namespace
 
     // The rows below read an RGB pixel as blue, green, red and an ARGB one as the native 32-bit
     // word 0xAARRGGBB, as the framework lays them out on every little-endian desktop.
-    constexpr bool knownLayout = juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1 && juce::PixelRGB::indexR == 2
+    constexpr bool knownLayout = ! juce::ByteOrder::isBigEndian() && juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1 && juce::PixelRGB::indexR == 2
                                  && juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1
                                  && juce::PixelARGB::indexR == 2 && juce::PixelARGB::indexA == 3;
 
@@ -23,9 +23,21 @@ namespace
 
     void rgbOntoArgbRow (juce::uint32* __restrict dest, const juce::uint8* __restrict src, int width)
     {
-        for (int x = 0; x < width; ++x)
-            dest[x] = 0xff000000u | (juce::uint32) src[3 * x] | ((juce::uint32) src[3 * x + 1] << 8)
-                      | ((juce::uint32) src[3 * x + 2] << 16);
+        // Four pixels from three little-endian words: 12 bytes read at a time, not one.
+        int x = 0;
+        for (; x + 4 <= width; x += 4, src += 12)
+        {
+            juce::uint32 a, b, c;
+            std::memcpy (&a, src, 4);
+            std::memcpy (&b, src + 4, 4);
+            std::memcpy (&c, src + 8, 4);
+            dest[x] = 0xff000000u | (a & 0xffffffu);
+            dest[x + 1] = 0xff000000u | (a >> 24) | ((b & 0xffffu) << 8);
+            dest[x + 2] = 0xff000000u | (b >> 16) | ((c & 0xffu) << 16);
+            dest[x + 3] = 0xff000000u | (c >> 8);
+        }
+        for (; x < width; ++x, src += 3)
+            dest[x] = 0xff000000u | (juce::uint32) src[0] | ((juce::uint32) src[1] << 8) | ((juce::uint32) src[2] << 16);
     }
 
     void opaqueArgbOntoRgbRow (juce::uint8* __restrict dest, const juce::uint32* __restrict src, int width)

@@ -177,22 +177,33 @@ bool KeptImage::classify (const juce::Rectangle<int>& area)
 
     const int firstColumn = area.getX() / tileSize, lastColumn = (area.getRight() - 1) / tileSize;
     const int firstRow = area.getY() / tileSize, lastRow = (area.getBottom() - 1) / tileSize;
+    const int left = firstColumn * tileSize, right = juce::jmin (pixels.width, (lastColumn + 1) * tileSize);
+    // Column by column, a row at a time (a loop the compiler widens): every alpha of a tile is
+    // 255 when the AND of its pixels has it, and every one is 0 when their OR has none.
+    columnAll.resize ((size_t) (right - left));
+    columnAny.resize ((size_t) (right - left));
     for (int row = firstRow; row <= lastRow; ++row)
     {
+        std::fill (columnAll.begin(), columnAll.end(), 0xffffffffu);
+        std::fill (columnAny.begin(), columnAny.end(), 0u);
+        for (int y = row * tileSize; y < juce::jmin (pixels.height, (row + 1) * tileSize); ++y)
+        {
+            const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y)) + left;
+            auto* all = columnAll.data();
+            auto* any = columnAny.data();
+            for (int x = 0; x < right - left; ++x)
+            {
+                all[x] &= line[x];
+                any[x] |= line[x];
+            }
+        }
         for (int column = firstColumn; column <= lastColumn; ++column)
         {
-            const auto tile = juce::Rectangle<int> (column * tileSize, row * tileSize, tileSize, tileSize)
-                                  .getIntersection (image.getBounds());
-            // Every alpha is 255 when their AND is, and every one is 0 when their OR is.
-            juce::uint32 all = 0xffffffff, any = 0;
-            for (int y = tile.getY(); y < tile.getBottom(); ++y)
+            juce::uint32 all = 0xffffffffu, any = 0;
+            for (int x = column * tileSize - left; x < juce::jmin (right - left, (column + 1) * tileSize - left); ++x)
             {
-                const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y)) + tile.getX();
-                for (int x = 0; x < tile.getWidth(); ++x)
-                {
-                    all &= line[x];
-                    any |= line[x];
-                }
+                all &= columnAll[(size_t) x];
+                any |= columnAny[(size_t) x];
             }
             const auto kind = (any & alphaBits) == 0 ? Tile::transparent
                                                      : ((all & alphaBits) == alphaBits ? Tile::opaque : Tile::mixed);

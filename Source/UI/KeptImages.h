@@ -50,6 +50,7 @@ private:
     juce::Image image;
     juce::RectangleList<int> validArea, opaqueArea, mixedArea;
     std::vector<Tile> tiles;
+    std::vector<juce::uint32> columnAll, columnAny;   // classify's scratch
     int tileColumns = 0, tileRows = 0;
     bool tilesKnown = false;   // only at one pixel per unit
 };
