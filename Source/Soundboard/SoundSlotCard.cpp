@@ -480,10 +480,14 @@ void SoundSlotCard::resized()
 
 void SoundSlotCard::repaintAccentParts()
 {
-    // Border, dot, progress bar and buttons are spread over the whole card; one rectangle is
-    // cheaper for the window to put on screen than a dozen small ones, and the body under them
-    // is a kept picture.
-    repaint();
+    // A card with a sound has its border, dot, progress bar and buttons in the accent, spread over
+    // the whole card: one rectangle is cheaper for the window to put on screen than a dozen small
+    // ones, and the body under them is a kept picture. An empty card's border and name are in
+    // other colours: only its buttons, in one rectangle around them.
+    if (isEmpty && ! isPlaying)
+        repaint (playButton.getBounds().getUnion (loadButton.getBounds()).getUnion (clearButton.getBounds()));
+    else
+        repaint();
 }
 
 namespace
