@@ -162,6 +162,7 @@ void MainComponent::reloadAllMods()
 MainComponent::~MainComponent()
 {
     // Children leave as members go, and nothing is to be kept as images meanwhile.
+    closing = true;
     backgroundLayer.onShowingChanged = nullptr;
     backgroundLayer.clear();
     // A scan still running loads no further library and shuts down what it loaded.

@@ -254,6 +254,8 @@ private:
     int currentTab = 0;
     bool advancedMode = false;
     bool started = false, reloadAskedBeforeStart = false;
+    // Set as the destructor begins: members leaving as children must not reach what is already gone.
+    bool closing = false;
 
     tezmo::ui::SmoothViewport fxRackViewport, settingsViewport, visualizerViewport,
                               modsViewport, synthViewport, themesViewport, ttsViewport;

@@ -256,8 +256,9 @@ void MainComponent::keepCoveringAsImages()
 
 void MainComponent::childrenChanged()
 {
-    // Members add children while they are being built; nothing is kept before a picture shows.
-    if (backgroundLayer.isShowingPicture())
+    // Members add children while they are being built; nothing is kept before a picture shows,
+    // and nothing once the window is going (a member leaving may be half destroyed).
+    if (! closing && backgroundLayer.isShowingPicture())
         keepCoveringAsImages();
 }
 
