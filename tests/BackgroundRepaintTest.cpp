@@ -265,3 +265,51 @@ TEST (BackgroundLayerFrames, OverWhatLiesUnderneathItShowsTheFrameAtItsOpacity)
     underneath = juce::Colours::lightyellow;   // drawn again when what lies underneath changes
     EXPECT_EQ (compare (render(), straight()).pixels, 0);
 }
+
+TEST (KeptImageAreas, UncoveredIsTheAreaLessTheCoveringAndARepaintJoinsItIntoFewRectangles)
+{
+    // Random coverings of a window-sized area, overlapping and reaching past its edges, as the
+    // kept pages' opaque parts do.
+    juce::Random random (58);
+    const juce::Rectangle<int> area (0, 0, 400, 300);
+    for (int round = 0; round < 40; ++round)
+    {
+        juce::RectangleList<int> covering;
+        for (int i = random.nextInt (30); --i >= 0;)
+            covering.addWithoutMerging ({ random.nextInt (460) - 30, random.nextInt (360) - 30, 1 + random.nextInt (160),
+                                          1 + random.nextInt (120) });
+
+        const auto uncovered = tezmo::ui::uncoveredArea (area, covering);
+        juce::RectangleList<int> expected (area);
+        expected.subtract (covering);
+        juce::RectangleList<int> got;
+        for (const auto& r : uncovered)
+        {
+            EXPECT_TRUE (area.contains (r)) << r.toString();
+            got.add (r);
+        }
+        juce::RectangleList<int> missing (expected), extra (got);
+        missing.subtract (got);
+        extra.subtract (expected);
+        EXPECT_TRUE (missing.isEmpty() && extra.isEmpty()) << "round " << round << ": missing " << missing.getBounds().toString()
+                                                          << ", extra " << extra.getBounds().toString();
+
+        // Joined, it covers at least the same, with no more rectangles and no more waste than asked.
+        constexpr int waste = 4096;
+        const auto joined = tezmo::ui::joinedForRepaint (uncovered, waste);
+        auto notJoined = expected;
+        notJoined.subtract (joined);
+        EXPECT_TRUE (notJoined.isEmpty()) << "round " << round;
+        EXPECT_LE (joined.getNumRectangles(), uncovered.getNumRectangles());
+        juce::int64 wasted = 0;
+        auto over = joined;
+        over.subtract (expected);
+        for (const auto& r : over)
+            wasted += (juce::int64) r.getWidth() * r.getHeight();
+        EXPECT_LE (wasted, (juce::int64) waste * uncovered.getNumRectangles()) << "round " << round;
+    }
+
+    // Nothing covering leaves the whole area; a covering of it all leaves nothing.
+    EXPECT_EQ (tezmo::ui::uncoveredArea (area, {}).getBounds(), area);
+    EXPECT_TRUE (tezmo::ui::uncoveredArea (area, juce::RectangleList<int> (area.expanded (5))).isEmpty());
+}

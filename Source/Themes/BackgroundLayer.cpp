@@ -5,6 +5,7 @@
 #include "UI/KeptImages.h"
 #include "UI/PictureReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -401,10 +402,15 @@ void BackgroundLayer::timerCallback()
     if (! area.isEmpty())
     {
         if (front.coveredArea)
-            for (const auto& r : uncoveredArea (area, front.coveredArea()))
-                repaint (r);
+        {
+            for (const auto& r : uncoveredByFront (front.coveredArea()).joined)
+                if (const auto shown = r.getIntersection (area); ! shown.isEmpty())
+                    repaint (shown);
+        }
         else
+        {
             repaint (area);
+        }
     }
     startTimer (frameDelaysMs[(size_t) currentFrame]);
 }
@@ -496,11 +502,26 @@ void BackgroundLayer::paint (juce::Graphics& g)
         return;
     }
 
-    // What the front will cover fully opaque need not be drawn; the rest is copied in pieces,
-    // each only where the window repaints.
+    // What the front will cover fully opaque need not be drawn; the rest is copied, only where
+    // the window repaints.
     const auto covered = front.update != nullptr ? front.update() : juce::RectangleList<int>();
-    putImagePixels (g, image, covered.isEmpty() ? juce::RectangleList<int> (getLocalBounds()) : uncoveredArea (getLocalBounds(), covered),
-                    PixelKind::opaque);
+    putImagePixels (g, image, uncoveredByFront (covered).exact, PixelKind::opaque);
+}
+
+const BackgroundLayer::Uncovered& BackgroundLayer::uncoveredByFront (const juce::RectangleList<int>& covering)
+{
+    // The front covers the same while only colours change in it: worked out again only when it
+    // covers something else.
+    const bool same = uncovered.bounds == getLocalBounds() && uncovered.covering.getNumRectangles() == covering.getNumRectangles()
+                      && std::equal (covering.begin(), covering.end(), uncovered.covering.begin());
+    if (! same)
+    {
+        uncovered.bounds = getLocalBounds();
+        uncovered.covering = covering;
+        uncovered.exact = uncoveredArea (getLocalBounds(), covering);
+        uncovered.joined = joinedForRepaint (uncovered.exact, repaintWaste);
+    }
+    return uncovered;
 }
 
 } // namespace tezmo::ui

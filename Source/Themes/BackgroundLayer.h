@@ -148,6 +148,19 @@ private:
     const juce::Image& scaledFrame (int index, float pixelScale);
     void dropScaledFrames();
     void updateOpaque();
+
+    /** Where the layer shows past the front, given what the front covers fully opaque: exactly,
+        and in few rectangles for the repaint of a new frame (which also lays the front's kept
+        images over the area they join, at less cost than more rectangles). */
+    struct Uncovered
+    {
+        juce::Rectangle<int> bounds;
+        juce::RectangleList<int> covering, exact, joined;
+    };
+    const Uncovered& uncoveredByFront (const juce::RectangleList<int>& covering);
+    Uncovered uncovered;
+    // About what putting one more rectangle of a repaint on the screen costs, in pixels.
+    static constexpr int repaintWaste = 4096;
     // Tells onShowingChanged when isShowingPicture() changed since it was last told.
     void showingMayHaveChanged();
     bool toldShowing = false;

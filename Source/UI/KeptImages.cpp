@@ -9,17 +9,52 @@ namespace tezmo::ui
 
 namespace
 {
-    /** The marked cells of a grid as rectangles: runs along each row, a run that the row above had
-        too growing down. Cells of `cell` units from `origin`, clipped to `bounds`. */
-    juce::RectangleList<int> rectanglesOfCells (const std::vector<bool>& marked, int columns, int rows, int cell,
-                                                const juce::Rectangle<int>& bounds)
+    /** Rectangles built from runs, one band of rows after another: a run that the band above had
+        too (the same start and length) grows down, any other starts a rectangle. */
+    class RunsToRectangles
     {
-        juce::RectangleList<int> result;
-        std::vector<juce::Rectangle<int>> open, next;
-        for (int y = 0; y <= rows; ++y)
+    public:
+        /** The runs of the band [y, y + height), as (start, length), in increasing order. */
+        void addBand (int y, int height, const std::vector<juce::Range<int>>& runs)
         {
             next.clear();
-            for (int x = 0; y < rows && x < columns;)
+            for (const auto& run : runs)
+            {
+                auto continued = std::find_if (open.begin(), open.end(), [&run, y] (const auto& r)
+                                               { return r.getX() == run.getStart() && r.getWidth() == run.getLength() && r.getBottom() == y; });
+                next.push_back (continued != open.end() ? continued->withBottom (y + height)
+                                                        : juce::Rectangle<int> (run.getStart(), y, run.getLength(), height));
+                if (continued != open.end())
+                    continued->setWidth (0);   // taken
+            }
+            for (const auto& r : open)
+                if (r.getWidth() > 0)
+                    result.addWithoutMerging (r);
+            std::swap (open, next);
+        }
+
+        juce::RectangleList<int> finish()
+        {
+            addBand (0, 0, {});
+            return std::move (result);
+        }
+
+    private:
+        std::vector<juce::Rectangle<int>> open, next;
+        juce::RectangleList<int> result;
+    };
+
+    /** The marked cells of a grid (cellWidth by cellHeight units from the bounds' corner) as
+        rectangles clipped to the bounds. */
+    juce::RectangleList<int> rectanglesOfCells (const std::vector<bool>& marked, int columns, int rows, int cellWidth,
+                                                int cellHeight, const juce::Rectangle<int>& bounds)
+    {
+        RunsToRectangles rectangles;
+        std::vector<juce::Range<int>> runs;
+        for (int y = 0; y < rows; ++y)
+        {
+            runs.clear();
+            for (int x = 0; x < columns;)
             {
                 if (! marked[(size_t) (y * columns + x)])
                 {
@@ -29,20 +64,16 @@ namespace
                 int end = x + 1;
                 while (end < columns && marked[(size_t) (y * columns + end)])
                     ++end;
-                next.push_back ({ x, y, end - x, 1 });
+                runs.push_back ({ x, end });
                 x = end;
             }
-            for (const auto& run : open)
-            {
-                auto continued = std::find_if (next.begin(), next.end(), [&run] (const auto& n)
-                                               { return n.getX() == run.getX() && n.getWidth() == run.getWidth(); });
-                if (continued != next.end())
-                    *continued = run.withHeight (run.getHeight() + 1);
-                else
-                    result.addWithoutMerging ((run * cell + bounds.getPosition()).getIntersection (bounds));
-            }
-            std::swap (open, next);
+            for (auto& run : runs)
+                run = { run.getStart() * cellWidth, run.getEnd() * cellWidth };
+            rectangles.addBand (y * cellHeight, cellHeight, runs);
         }
+        juce::RectangleList<int> result;
+        for (const auto& r : rectangles.finish())
+            result.addWithoutMerging ((r + bounds.getPosition()).getIntersection (bounds));
         return result;
     }
 }
@@ -153,8 +184,8 @@ void KeptImage::render()
 
     if (! tilesKnown)
     {
-        tileColumns = (bounds.getWidth() + tileSize - 1) / tileSize;
-        tileRows = (bounds.getHeight() + tileSize - 1) / tileSize;
+        tileColumns = (bounds.getWidth() + tileWidth - 1) / tileWidth;
+        tileRows = (bounds.getHeight() + tileHeight - 1) / tileHeight;
         tiles.assign ((size_t) (tileColumns * tileRows), Tile::mixed);
         redrawn = bounds;
         tilesKnown = true;
@@ -171,43 +202,45 @@ void KeptImage::render()
 
 bool KeptImage::classify (const juce::Rectangle<int>& area)
 {
+    static_assert (tileWidth == 8, "a tile's row is read as eight pixels below");
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     const auto alphaBits = juce::PixelARGB (255, 0, 0, 0).getNativeARGB();
     bool changed = false;
 
-    const int firstColumn = area.getX() / tileSize, lastColumn = (area.getRight() - 1) / tileSize;
-    const int firstRow = area.getY() / tileSize, lastRow = (area.getBottom() - 1) / tileSize;
-    const int left = firstColumn * tileSize, right = juce::jmin (pixels.width, (lastColumn + 1) * tileSize);
-    // Column by column, a row at a time (a loop the compiler widens): every alpha of a tile is
-    // 255 when the AND of its pixels has it, and every one is 0 when their OR has none.
-    columnAll.resize ((size_t) (right - left));
-    columnAny.resize ((size_t) (right - left));
+    const int firstColumn = area.getX() / tileWidth, lastColumn = (area.getRight() - 1) / tileWidth;
+    const int firstRow = area.getY() / tileHeight, lastRow = (area.getBottom() - 1) / tileHeight;
+    // The last column may be cut short by the image's edge.
+    const int wholeColumns = juce::jmin (lastColumn + 1, pixels.width / tileWidth) - firstColumn;
+    const auto columns = (size_t) (lastColumn - firstColumn + 1);
+    tileAll.resize (columns);
+    tileAny.resize (columns);
     for (int row = firstRow; row <= lastRow; ++row)
     {
-        std::fill (columnAll.begin(), columnAll.end(), 0xffffffffu);
-        std::fill (columnAny.begin(), columnAny.end(), 0u);
-        for (int y = row * tileSize; y < juce::jmin (pixels.height, (row + 1) * tileSize); ++y)
+        // Every alpha of a tile is 255 when the AND of its pixels has it, and every one is 0 when
+        // their OR has none.
+        std::fill (tileAll.begin(), tileAll.end(), 0xffffffffu);
+        std::fill (tileAny.begin(), tileAny.end(), 0u);
+        for (int y = row * tileHeight; y < juce::jmin (pixels.height, (row + 1) * tileHeight); ++y)
         {
-            const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y)) + left;
-            auto* all = columnAll.data();
-            auto* any = columnAny.data();
-            for (int x = 0; x < right - left; ++x)
+            const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y)) + firstColumn * tileWidth;
+            for (int c = 0; c < wholeColumns; ++c)
             {
-                all[x] &= line[x];
-                any[x] |= line[x];
+                const auto* p = line + c * tileWidth;
+                tileAll[(size_t) c] &= p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7];
+                tileAny[(size_t) c] |= p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7];
+            }
+            for (int x = (firstColumn + wholeColumns) * tileWidth; x < juce::jmin (pixels.width, (lastColumn + 1) * tileWidth); ++x)
+            {
+                const auto c = (size_t) (x / tileWidth - firstColumn);
+                tileAll[c] &= line[x - firstColumn * tileWidth];
+                tileAny[c] |= line[x - firstColumn * tileWidth];
             }
         }
-        for (int column = firstColumn; column <= lastColumn; ++column)
+        for (size_t c = 0; c < columns; ++c)
         {
-            juce::uint32 all = 0xffffffffu, any = 0;
-            for (int x = column * tileSize - left; x < juce::jmin (right - left, (column + 1) * tileSize - left); ++x)
-            {
-                all &= columnAll[(size_t) x];
-                any |= columnAny[(size_t) x];
-            }
-            const auto kind = (any & alphaBits) == 0 ? Tile::transparent
-                                                     : ((all & alphaBits) == alphaBits ? Tile::opaque : Tile::mixed);
-            auto& known = tiles[(size_t) (row * tileColumns + column)];
+            const auto kind = (tileAny[c] & alphaBits) == 0 ? Tile::transparent
+                                                            : ((tileAll[c] & alphaBits) == alphaBits ? Tile::opaque : Tile::mixed);
+            auto& known = tiles[(size_t) (row * tileColumns + firstColumn) + c];
             changed |= known != kind;
             known = kind;
         }
@@ -223,8 +256,8 @@ void KeptImage::rebuildAreas()
         opaque[i] = tiles[i] == Tile::opaque;
         mixed[i] = tiles[i] == Tile::mixed;
     }
-    opaqueArea = rectanglesOfCells (opaque, tileColumns, tileRows, tileSize, owner.getLocalBounds());
-    mixedArea = rectanglesOfCells (mixed, tileColumns, tileRows, tileSize, owner.getLocalBounds());
+    opaqueArea = rectanglesOfCells (opaque, tileColumns, tileRows, tileWidth, tileHeight, owner.getLocalBounds());
+    mixedArea = rectanglesOfCells (mixed, tileColumns, tileRows, tileWidth, tileHeight, owner.getLocalBounds());
 }
 
 //==============================================================================
@@ -271,24 +304,98 @@ juce::RectangleList<int> opaqueAreaOfKeptChildren (const juce::Component& parent
     return area;
 }
 
-juce::RectangleList<int> uncoveredArea (const juce::Rectangle<int>& area, const juce::RectangleList<int>& covering, int cell)
+juce::RectangleList<int> uncoveredArea (const juce::Rectangle<int>& area, const juce::RectangleList<int>& covering, int snap)
 {
-    const int columns = (area.getWidth() + cell - 1) / cell, rows = (area.getHeight() + cell - 1) / cell;
-    if (columns <= 0 || rows <= 0)
-        return {};
+    std::vector<juce::Rectangle<int>> cover;
+    for (const auto& r : covering)
+        if (const auto c = r.getIntersection (area); ! c.isEmpty())
+            cover.push_back (c);
+    if (cover.empty())
+        return area;
 
-    // The squares not wholly inside a covering rectangle.
-    std::vector<bool> uncovered ((size_t) (columns * rows), true);
-    for (auto r : covering)
+    // Bands of rows between the covering's top and bottom edges: within each, the same
+    // rectangles cover the same columns.
+    std::vector<int> edges { area.getY(), area.getBottom() };
+    for (const auto& c : cover)
     {
-        r -= area.getPosition();
-        const int x0 = juce::jmax (0, (r.getX() + cell - 1) / cell), x1 = juce::jmin (columns, r.getRight() / cell);
-        const int y0 = juce::jmax (0, (r.getY() + cell - 1) / cell), y1 = juce::jmin (rows, r.getBottom() / cell);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                uncovered[(size_t) (y * columns + x)] = false;
+        edges.push_back (c.getY());
+        edges.push_back (c.getBottom());
     }
-    return rectanglesOfCells (uncovered, columns, rows, cell, area);
+    std::sort (edges.begin(), edges.end());
+    edges.erase (std::unique (edges.begin(), edges.end()), edges.end());
+    std::sort (cover.begin(), cover.end(), [] (const auto& a, const auto& b) { return a.getY() < b.getY(); });
+
+    const auto floorTo = [snap] (int x) { return (x >= 0 ? x / snap : -((-x + snap - 1) / snap)) * snap; };
+    RunsToRectangles rectangles;
+    std::vector<juce::Rectangle<int>> active;
+    std::vector<juce::Range<int>> covered, uncovered;
+    size_t nextCover = 0;
+    for (size_t i = 0; i + 1 < edges.size(); ++i)
+    {
+        const int top = edges[i], bottom = edges[i + 1];
+        active.erase (std::remove_if (active.begin(), active.end(), [top] (const auto& c) { return c.getBottom() <= top; }),
+                      active.end());
+        while (nextCover < cover.size() && cover[nextCover].getY() <= top)
+            active.push_back (cover[nextCover++]);
+
+        covered.clear();
+        for (const auto& c : active)
+            covered.push_back ({ c.getX(), c.getRight() });
+        std::sort (covered.begin(), covered.end(), [] (const auto& a, const auto& b) { return a.getStart() < b.getStart(); });
+
+        // What no rectangle covers, widened to whole steps of `snap` so that nearby bands agree.
+        uncovered.clear();
+        int x = area.getX();
+        const auto addUncovered = [&] (int from, int to)
+        {
+            if (from >= to)
+                return;
+            const juce::Range<int> run (juce::jmax (area.getX(), floorTo (from)), juce::jmin (area.getRight(), floorTo (to + snap - 1)));
+            if (! uncovered.empty() && uncovered.back().getEnd() >= run.getStart())
+                uncovered.back() = uncovered.back().getUnionWith (run);
+            else
+                uncovered.push_back (run);
+        };
+        for (const auto& c : covered)
+        {
+            addUncovered (x, c.getStart());
+            x = juce::jmax (x, c.getEnd());
+        }
+        addUncovered (x, area.getRight());
+        rectangles.addBand (top, bottom - top, uncovered);
+    }
+    return rectangles.finish();
+}
+
+juce::RectangleList<int> joinedForRepaint (const juce::RectangleList<int>& area, int waste)
+{
+    std::vector<juce::Rectangle<int>> rects (area.begin(), area.end());
+    const auto size = [] (const juce::Rectangle<int>& r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+    for (bool joined = true; joined;)
+    {
+        joined = false;
+        for (size_t i = 0; i < rects.size(); ++i)
+        {
+            for (size_t j = i + 1; j < rects.size();)
+            {
+                const auto around = rects[i].getUnion (rects[j]);
+                const auto both = size (rects[i]) + size (rects[j]) - size (rects[i].getIntersection (rects[j]));
+                if (size (around) - both > waste)
+                {
+                    ++j;
+                    continue;
+                }
+                rects[i] = around;
+                rects.erase (rects.begin() + (std::ptrdiff_t) j);
+                j = i + 1;   // the grown rectangle may now take ones passed over
+                joined = true;
+            }
+        }
+    }
+    juce::RectangleList<int> result;
+    for (const auto& r : rects)
+        result.add (r);
+    return result;
 }
 
 namespace

@@ -21,7 +21,9 @@ namespace tezmo::ui
 class KeptImage : public juce::CachedComponentImage
 {
 public:
-    static constexpr int tileSize = 8;
+    // The image is sorted in tiles this wide and tall: narrow ones in height, so that what a
+    // component covers fully opaque is known to the row.
+    static constexpr int tileWidth = 8, tileHeight = 2;
 
     explicit KeptImage (juce::Component& owner);
 
@@ -50,7 +52,7 @@ private:
     juce::Image image;
     juce::RectangleList<int> validArea, opaqueArea, mixedArea;
     std::vector<Tile> tiles;
-    std::vector<juce::uint32> columnAll, columnAny;   // classify's scratch
+    std::vector<juce::uint32> tileAll, tileAny;   // classify's scratch
     int tileColumns = 0, tileRows = 0;
     bool tilesKnown = false;   // only at one pixel per unit
 };
@@ -68,9 +70,14 @@ juce::RectangleList<int> updateKeptChildren (juce::Component& parent);
 juce::RectangleList<int> opaqueAreaOfKeptChildren (const juce::Component& parent);
 
 /** The area minus what the covering rectangles hide, in few rectangles (a window's repaint costs
-    by the rectangle): squares of `cell` units, counted from the area's corner, that the covering
-    leaves partly uncovered count as uncovered. */
-juce::RectangleList<int> uncoveredArea (const juce::Rectangle<int>& area, const juce::RectangleList<int>& covering, int cell = 8);
+    by the rectangle): what is left uncovered in each band of rows is widened to whole steps of
+    `snap` units (counted from 0), so bands that differ by a little give one rectangle. */
+juce::RectangleList<int> uncoveredArea (const juce::Rectangle<int>& area, const juce::RectangleList<int>& covering, int snap = 1);
+
+/** Fewer, larger rectangles over the area, for a repaint: two are joined into the rectangle around
+    both wherever that adds at most `waste` units of area. Putting a rectangle of a repaint on the
+    screen costs about as much as thousands of its pixels. */
+juce::RectangleList<int> joinedForRepaint (const juce::RectangleList<int>& area, int waste);
 
 /** Repaints the root and every component under it that is kept as an image, all over: for changes
     that no component hears of itself (the palette, the UI style). A plain repaint of the root
