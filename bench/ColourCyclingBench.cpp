@@ -58,6 +58,8 @@ namespace
             const auto dirty = takeDirtyArea();
             if (dirty.isEmpty())
                 return false;
+            // The window clears, and puts on the screen, each rectangle on its own.
+            repaintedRectangles += dirty.getNumRectangles();
             for (const auto& r : dirty)
             {
                 frame.clear (r);
@@ -69,6 +71,8 @@ namespace
             main->paintEntireComponent (g, false);
             return true;
         }
+
+        int64_t repaintedRectangles = 0;
 
         ~MainComponentOnItsOwn()
         {
@@ -154,7 +158,8 @@ namespace
 
 // One frame of a 20-frame GIF behind the window (250 by 256; the second argument: 2 a ball moving
 // over a still gradient, 3 every pixel changing), and the repaint it asks for, painted as the
-// window would into a 1280 by 860 image; on every page.
+// window would into a 1280 by 860 image; on every page. rectangles_per_frame: the rectangles of
+// that repaint.
 static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
 {
     MainComponentOnItsOwn app;
@@ -175,6 +180,7 @@ static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
         app.paintDirtyArea (frame, paintedArea);
     }
     paintedArea = 0.0;
+    app.repaintedRectangles = 0;
     int64_t frames = 0;
     for (auto _ : state)
     {
@@ -182,6 +188,7 @@ static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
         frames += app.paintDirtyArea (frame, paintedArea) ? 1 : 0;
     }
     state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * 1280.0 * 860.0) : 0.0;
+    state.counters["rectangles_per_frame"] = frames > 0 ? (double) app.repaintedRectangles / (double) frames : 0.0;
 }
 BENCHMARK (BM_BackgroundGifFrameRepaint)
     ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 3 } })
@@ -247,7 +254,9 @@ BENCHMARK (BM_RainbowTickAndRepaint)
 // and at each of the display's 60 frames a second what was asked to be repainted since the one
 // before painted as the window would, into a 1280 by 860 image; on every page. The time of one
 // iteration is the window's painting per second of showing: core_percent is its share of a core
-// (without putting the pictures on the screen, the timers and the pages' own animations).
+// (without putting the pictures on the screen, the timers and the pages' own animations);
+// rectangles_per_frame, the rectangles the window clears and puts on the screen at a display
+// frame, each of which costs it a call of its own.
 static void BM_BackgroundAndCyclingSecond (benchmark::State& state)
 {
     MainComponentOnItsOwn app;
@@ -272,6 +281,7 @@ static void BM_BackgroundAndCyclingSecond (benchmark::State& state)
     }
 
     constexpr int displayRate = 60, frameMs = 40;
+    app.repaintedRectangles = 0;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     for (auto _ : state)
     {
@@ -288,6 +298,7 @@ static void BM_BackgroundAndCyclingSecond (benchmark::State& state)
     // Milliseconds per second of showing, a tenth of which is the percentage.
     state.counters["core_percent"] = (juce::Time::getMillisecondCounterHiRes() - started) / (double) state.iterations() / 10.0;
     state.counters["painted_fraction"] = paintedArea / ((double) state.iterations() * displayRate * 1280.0 * 860.0);
+    state.counters["rectangles_per_frame"] = (double) app.repaintedRectangles / ((double) state.iterations() * displayRate);
 }
 BENCHMARK (BM_BackgroundAndCyclingSecond)
     ->ArgsProduct ({ { 0 }, { 0, 1, 2, 3 }, { 0, 1 } })
