@@ -139,6 +139,16 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
+    /** The page (Advanced Mode on) with the picture behind it, as a GIF's benchmarks show it. */
+    tezmo::ui::BackgroundLayer& showPageOver (MainComponent& main, int page, Background kind)
+    {
+        MainComponentTestAccess access { main };
+        main.setAdvancedMode (true);
+        main.selectTab (page);
+        showBackground (access.backgroundLayer(), kind);
+        return access.backgroundLayer();
+    }
+
     /** Rainbow Cycle on, ticked by hand at 60 Hz through the returned function. */
     std::function<void()> startRainbowByHand (tezmo::ui::RgbEngine& rgb)
     {
@@ -163,12 +173,7 @@ namespace
 static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
 {
     MainComponentOnItsOwn app;
-    auto& main = *app.main;
-    MainComponentTestAccess access { main };
-    main.setAdvancedMode (true);
-    main.selectTab ((int) state.range (0));
-    auto& layer = access.backgroundLayer();
-    showBackground (layer, (Background) state.range (1));
+    auto& layer = showPageOver (*app.main, (int) state.range (0), (Background) state.range (1));
 
     juce::Image frame (juce::Image::ARGB, 1280, 860, true);
     double paintedArea = 0.0;
@@ -260,12 +265,8 @@ BENCHMARK (BM_RainbowTickAndRepaint)
 static void BM_BackgroundAndCyclingSecond (benchmark::State& state)
 {
     MainComponentOnItsOwn app;
-    auto& main = *app.main;
-    MainComponentTestAccess access { main };
-    main.setAdvancedMode (true);
-    main.selectTab ((int) state.range (0));
-    auto& layer = access.backgroundLayer();
-    showBackground (layer, (Background) state.range (1));
+    MainComponentTestAccess access { *app.main };
+    auto& layer = showPageOver (*app.main, (int) state.range (0), (Background) state.range (1));
     const bool cycling = state.range (2) != 0;
     const auto tick = cycling ? startRainbowByHand (access.rgbEngine()) : std::function<void()> ([] {});
 
