@@ -9,8 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "BackgroundLoading.h"
-#include "MainComponentTestAccess.h"
-#include "RecordingWindow.h"
+#include "MainInRecordingWindow.h"
 #include "UI/KeptImages.h"
 #include "UI/ThemePalette.h"
 
@@ -55,26 +54,9 @@ namespace
         return d;
     }
 
-    class BackgroundRepaintTest : public tezmo::test::MainComponentFixture
+    class BackgroundRepaintTest : public tezmo::test::MainInRecordingWindowFixture
     {
     protected:
-        void SetUp() override
-        {
-            MainComponentFixture::SetUp();
-            window.setSize (main->getWidth(), main->getHeight());
-            window.addAndMakeVisible (*main);
-            window.setVisible (true);
-            window.addToDesktop (0);
-        }
-
-        void TearDown() override
-        {
-            window.removeFromDesktop();
-            window.removeAllChildren();
-            MainComponentFixture::TearDown();
-            tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
-        }
-
         BackgroundLayer& layer() { return access->backgroundLayer(); }
 
         void show (std::vector<juce::Image> frames)
@@ -126,8 +108,6 @@ namespace
             EXPECT_EQ (d.pixels, 0) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
                                     << d.within.toString();
         }
-
-        tezmo::test::RecordingWindow window;
     };
 }
 

@@ -4,32 +4,14 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "MainComponentTestAccess.h"
-#include "RecordingWindow.h"
+#include "MainInRecordingWindow.h"
 #include "UI/ThemePalette.h"
 
 namespace
 {
-    class ColourCyclingRepaintTest : public tezmo::test::MainComponentFixture
+    class ColourCyclingRepaintTest : public tezmo::test::MainInRecordingWindowFixture
     {
     protected:
-        void SetUp() override
-        {
-            MainComponentFixture::SetUp();
-            window.setSize (main->getWidth(), main->getHeight());
-            window.addAndMakeVisible (*main);
-            window.setVisible (true);
-            window.addToDesktop (0);
-        }
-
-        void TearDown() override
-        {
-            window.removeFromDesktop();
-            window.removeAllChildren();
-            MainComponentFixture::TearDown();
-            tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette();
-        }
-
         juce::Image render (const juce::Image* over = nullptr, const juce::RectangleList<int>* clip = nullptr)
         {
             auto image = over != nullptr ? over->createCopy()
@@ -40,8 +22,6 @@ namespace
             main->paintEntireComponent (g, false);
             return image;
         }
-
-        tezmo::test::RecordingWindow window;
     };
 
     // A stale accent is off by the colour steps of the frames in between; the renderer may
