@@ -4,6 +4,7 @@
 #include "App/SaveStore.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SoundboardEngine.h"
+#include "FullBoardsDocument.h"
 
 namespace
 {
@@ -63,34 +64,13 @@ void BM_CommitBesideAOneLineValue (benchmark::State& state)
 /** Every board with 60 slots whose paths hold Cyrillic and Japanese: 26 MB multi-line. */
 juce::var largeBoardsSave()
 {
-    juce::Array<juce::var> boards;
     const auto repeated = juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3\xe5\xa3\xb0 \xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 6);
-    constexpr int slotsPerBoard = 60;
-    for (int b = 0; b < tezmo::SoundboardEngine::maxBoards; ++b)
-    {
-        juce::DynamicObject::Ptr slots (new juce::DynamicObject());
-        for (int s = 0; s < slotsPerBoard; ++s)
-        {
-            juce::DynamicObject::Ptr slot (new juce::DynamicObject());
-            slot->setProperty ("path", juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/") + juce::String (b) + "/" + repeated + juce::String (s) + ".wav");
-            slot->setProperty ("hotkey", "");
-            slot->setProperty ("trim_start", 0.0);
-            slot->setProperty ("trim_end", 1.0);
-            slot->setProperty ("play_mode", "overlap");
-            slot->setProperty ("tags", juce::Array<juce::var> { "t" });
-            slots->setProperty (juce::String (s), juce::var (slot.get()));
-        }
-        juce::DynamicObject::Ptr board (new juce::DynamicObject());
-        board->setProperty ("name", juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b));
-        board->setProperty ("icon", "");
-        board->setProperty ("slots", juce::var (slots.get()));
-        boards.add (juce::var (board.get()));
-    }
-    juce::DynamicObject::Ptr config (new juce::DynamicObject());
-    config->setProperty ("activeBoard", 0);
-    config->setProperty ("boards", boards);
+    const auto config = tezmo::test::fullBoardsDocument (
+        60, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
+        [&repeated] (int b, int s)
+        { return juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/") + juce::String (b) + "/" + repeated + juce::String (s) + ".wav"; });
     juce::DynamicObject::Ptr root (new juce::DynamicObject());
-    root->setProperty ("soundboardConfig", juce::var (config.get()));
+    root->setProperty ("soundboardConfig", config);
     return juce::var (root.get());
 }
 

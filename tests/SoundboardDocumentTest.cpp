@@ -8,6 +8,7 @@
 #include "App/SaveStore.h"
 #include "AudioFixtures.h"
 #include "FreshWorkingDirectory.h"
+#include "FullBoardsDocument.h"
 #include "PumpUntil.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SlotLoader.h"
@@ -365,45 +366,13 @@ namespace
         void flush() override {}
         juce::int64 bytes = 0;
     };
-
-    // Every board, each with its first slots filled as the soundboard writes them, names and paths
-    // from the given makers.
-    juce::var fullBoardsDocument (int slotsPerBoard, const std::function<juce::String (int board)>& boardName,
-                                  const std::function<juce::String (int board, int slot)>& path)
-    {
-        juce::Array<juce::var> boards;
-        for (int b = 0; b < SoundboardEngine::maxBoards; ++b)
-        {
-            juce::DynamicObject::Ptr slots (new juce::DynamicObject());
-            for (int s = 0; s < slotsPerBoard; ++s)
-            {
-                juce::DynamicObject::Ptr slot (new juce::DynamicObject());
-                slot->setProperty ("path", path (b, s));
-                slot->setProperty ("hotkey", "");
-                slot->setProperty ("trim_start", 0.0);
-                slot->setProperty ("trim_end", 1.0);
-                slot->setProperty ("play_mode", "overlap");
-                slot->setProperty ("tags", juce::Array<juce::var> { "t" });
-                slots->setProperty (juce::String (s), juce::var (slot.get()));
-            }
-            juce::DynamicObject::Ptr board (new juce::DynamicObject());
-            board->setProperty ("name", boardName (b));
-            board->setProperty ("icon", "");
-            board->setProperty ("slots", juce::var (slots.get()));
-            boards.add (juce::var (board.get()));
-        }
-        juce::DynamicObject::Ptr config (new juce::DynamicObject());
-        config->setProperty ("activeBoard", SoundboardEngine::maxBoards - 1);
-        config->setProperty ("boards", boards);
-        return juce::var (config.get());
-    }
 }
 
 TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReachesEveryBoardAndEverySaveKeepsIt)
 {
     // Names in Cyrillic and paths of Cyrillic, Japanese and a note outside the first plane (two,
     // three and four bytes in UTF-8): 27 MB as written, 50 MB with each of them escaped.
-    const auto document = fullBoardsDocument (
+    const auto document = tezmo::test::fullBoardsDocument (
         40, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
         [] (int b, int s)
         {
