@@ -129,6 +129,34 @@ TEST_F (BackgroundRepaintTest, AnimatedBackgroundShowsWhatDrawingEverythingStrai
     }
 }
 
+TEST_F (BackgroundRepaintTest, DisplaysDrawnAtEveryTickShowOverTheKeptPage)
+{
+    show ({ patternFrame (5), patternFrame (6) });
+    ASSERT_TRUE (keptAsImages());
+    main->selectTab (3);
+    auto& page = access->visualizerPage();
+    auto shown = render();
+
+    // A tick draws the display and the statistics anew; the frame after it repaints only where
+    // the picture shows, around them.
+    std::vector<float> block (256);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = 0.8f * std::sin ((float) i * 0.2f);
+    for (int mode : { (int) tezmo::ui::VisualizerPage::waveformMode, (int) tezmo::ui::VisualizerPage::vuMetersMode })
+    {
+        page.visualizerMode = mode;
+        page.showVisualizerMode();
+        page.waveform.pushBlock (block);
+        page.vuMeters.pushLevels (block, 0);
+        page.statsPanel.repaint();
+        shown = render (&shown);
+        expectSame (shown, renderStraight(), "mode " + juce::String (mode) + ", a tick");
+        layer().timerCallback();
+        shown = render (&shown);
+        expectSame (shown, renderStraight(), "mode " + juce::String (mode) + ", the next frame");
+    }
+}
+
 TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextAndLayout)
 {
     show ({ patternFrame (3), patternFrame (4) });

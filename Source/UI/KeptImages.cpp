@@ -79,6 +79,103 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    // Above zero while a kept image draws its component into itself.
+    int keptDrawing = 0;
+
+    juce::Component* keptAncestorOf (const juce::Component& c)
+    {
+        for (auto* p = c.getParentComponent(); p != nullptr; p = p->getParentComponent())
+            if (dynamic_cast<KeptImage*> (p->getCachedComponentImage()) != nullptr)
+                return p;
+        return nullptr;
+    }
+
+    /** The part of the area of c that shows within the ancestor, in the ancestor's coordinates:
+        empty where a component between them is hidden or transformed. */
+    juce::Rectangle<int> shownWithin (const juce::Component& c, juce::Rectangle<int> area, const juce::Component& ancestor)
+    {
+        area = area.getIntersection (c.getLocalBounds());
+        for (auto* p = &c; p != &ancestor; p = p->getParentComponent())
+        {
+            auto* parent = p->getParentComponent();
+            if (parent == nullptr || ! p->isVisible() || p->isTransformed())
+                return {};
+            area = (area + p->getPosition()).getIntersection (parent->getLocalBounds());
+        }
+        return area;
+    }
+
+    /** A component marked as drawn live (see markDrawnLive). Left out while a kept image around
+        it draws itself; its repaints go past that image to the window. */
+    class LiveImage : public juce::CachedComponentImage
+    {
+    public:
+        explicit LiveImage (juce::Component& c) : owner (c), probe (c) { all().push_back (this); }
+        ~LiveImage() override { all().erase (std::find (all().begin(), all().end(), this)); }
+
+        static std::vector<LiveImage*>& all()
+        {
+            static std::vector<LiveImage*> images;
+            return images;
+        }
+
+        juce::Component& getOwner() const noexcept { return owner; }
+
+        void paint (juce::Graphics& g) override
+        {
+            // A kept image around it draws it over itself, straight into the window.
+            if (keptDrawing == 0)
+                owner.paintEntireComponent (g, false);
+        }
+
+        bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            auto* kept = keptAncestorOf (owner);
+            if (kept == nullptr)
+                return true;
+            if (auto* parent = kept->getParentComponent())
+                if (const auto shown = shownWithin (owner, area, *kept); ! shown.isEmpty())
+                    parent->repaint (shown + kept->getPosition());
+            return false;
+        }
+
+        void releaseResources() override { probe.releaseResources(); }
+
+        /** Its drawing is found again at the next update (the palette or the style changed). */
+        void forgetOpaqueArea() { probe.invalidateAll(); }
+
+        const juce::RectangleList<int>& updateOpaqueArea()
+        {
+            probe.update();
+            return probe.getOpaqueArea();
+        }
+
+        const juce::RectangleList<int>& getOpaqueArea() const noexcept { return probe.getOpaqueArea(); }
+
+    private:
+        juce::Component& owner;
+        KeptImage probe;   // only ever invalidated by forgetOpaqueArea or a new size
+    };
+
+    template <typename Fn>
+    void forEachLiveIn (const juce::Component& kept, Fn&& fn)
+    {
+        for (auto* live : LiveImage::all())
+            if (kept.isParentOf (&live->getOwner()))
+                fn (*live);
+    }
+}
+
+void markDrawnLive (juce::Component& component)
+{
+    component.setCachedComponentImage (new LiveImage (component));
+}
+
+//==============================================================================
 KeptImage::KeptImage (juce::Component& c) : owner (c)
 {
 }
@@ -146,6 +243,28 @@ void KeptImage::paint (juce::Graphics& g)
     // An opaque pixel laid over anything is itself, and a transparent one changes nothing.
     putImagePixels (g, image, opaqueArea, PixelKind::opaque);
     putImagePixels (g, image, mixedArea, PixelKind::premultiplied);
+    paintLive (g);
+}
+
+void KeptImage::paintLive (juce::Graphics& g)
+{
+    forEachLiveIn (owner, [this, &g] (LiveImage& live)
+    {
+        auto& c = live.getOwner();
+        const auto shown = shownWithin (c, c.getLocalBounds(), owner);
+        if (shown.isEmpty())
+            return;
+        juce::Graphics::ScopedSaveState save (g);
+        if (! g.reduceClipRegion (shown))
+            return;
+        const bool faded = owner.getAlpha() < 1.0f;
+        if (faded)
+            g.beginTransparencyLayer (owner.getAlpha());
+        g.setOrigin (owner.getLocalPoint (&c, juce::Point<int>()));
+        c.paintEntireComponent (g, false);
+        if (faded)
+            g.endTransparencyLayer();
+    });
 }
 
 void KeptImage::render()
@@ -168,7 +287,9 @@ void KeptImage::render()
             context.fillRect (bounds, true);
             context.setFill (juce::Colours::black);
         }
+        ++keptDrawing;
         owner.paintEntireComponent (imageGraphics, true);
+        --keptDrawing;
     }
     validArea = bounds;
 
@@ -289,7 +410,11 @@ namespace
 
 juce::RectangleList<int> updateKeptChildren (juce::Component& parent)
 {
-    forEachShownKeptChild (parent, [] (juce::Component&, KeptImage& kept) { kept.update(); });
+    forEachShownKeptChild (parent, [] (juce::Component& child, KeptImage& kept)
+    {
+        kept.update();
+        forEachLiveIn (child, [] (LiveImage& live) { live.updateOpaqueArea(); });
+    });
     return opaqueAreaOfKeptChildren (parent);
 }
 
@@ -300,6 +425,12 @@ juce::RectangleList<int> opaqueAreaOfKeptChildren (const juce::Component& parent
     {
         for (auto r : kept.getOpaqueArea())
             area.addWithoutMerging (r + child.getPosition());
+        forEachLiveIn (child, [&area, &child] (LiveImage& live)
+        {
+            for (const auto& r : live.getOpaqueArea())
+                if (const auto shown = shownWithin (live.getOwner(), r, child); ! shown.isEmpty())
+                    area.addWithoutMerging (shown + child.getPosition());
+        });
     });
     return area;
 }
@@ -404,6 +535,8 @@ namespace
     {
         for (auto* child : c.getChildren())
         {
+            if (auto* live = dynamic_cast<LiveImage*> (child->getCachedComponentImage()))
+                live->forgetOpaqueArea();
             if (child->getCachedComponentImage() != nullptr)
                 child->repaint();
             repaintImagesUnder (*child);

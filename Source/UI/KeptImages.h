@@ -42,6 +42,8 @@ public:
 private:
     enum class Tile : std::uint8_t { transparent, opaque, mixed };
 
+    // The components in it drawn live (see markDrawnLive), over the image.
+    void paintLive (juce::Graphics&);
     void sizeImage (float scale);
     void render();
     // Sorts the squares that meet the area; true when any changed kind.
@@ -56,6 +58,14 @@ private:
     int tileColumns = 0, tileRows = 0;
     bool tilesKnown = false;   // only at one pixel per unit
 };
+
+/** Marks a component that draws itself anew many times a second (a meter, a scope). While a
+    component around it is kept as an image, it is left out of that image and draws straight into
+    the window over it: its own repaints then cost what they cost without kept images, where
+    drawing it into the image would add clearing, sorting and copying all of its pixels. What it
+    covers fully opaque is found by drawing it once into an image of its own, again when its size
+    changes or at repaintIncludingImages: those parts must not depend on what it shows. */
+void markDrawnLive (juce::Component& component);
 
 /** Keeps each component as a KeptImage, or lets it draw straight into the window again. */
 void keepAsImages (const std::vector<juce::Component*>& components, bool keep);

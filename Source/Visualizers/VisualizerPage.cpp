@@ -1,5 +1,6 @@
 #include "Visualizers/VisualizerPage.h"
 
+#include "UI/KeptImages.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
@@ -126,6 +127,11 @@ VisualizerPage::VisualizerPage (FxEngine& fxEngine)
                                 (juce::Component*) &vuMeters, (juce::Component*) &radialSpectrum, (juce::Component*) &modDisplay })
         addAndMakeVisible (c);
 
+    // Drawn anew at every UI tick.
+    for (juce::Component* c : { (juce::Component*) &statsPanel, (juce::Component*) &waveform, (juce::Component*) &spectrum,
+                                (juce::Component*) &goniometer, (juce::Component*) &vuMeters, (juce::Component*) &radialSpectrum,
+                                (juce::Component*) &modDisplay })
+        markDrawnLive (*c);
     statsPanel.source = &engine;
     showVisualizerMode();
 }
