@@ -119,19 +119,18 @@ VisualizerPage::VisualizerPage (FxEngine& fxEngine)
     refreshVisualizerModes();
     modeCombo.onChange = [this] { handleModeChoice (modeCombo.getSelectedId()); };
 
+    // The displays and the stats are drawn anew at every UI tick.
     addAndMakeVisible (waveform);
+    markDrawnLive (waveform);
     addAndMakeVisible (head);
     head.onAzimuthChanged = [this] (float degrees) { headMoved (degrees); };
 
     for (juce::Component* c : { (juce::Component*) &statsPanel, (juce::Component*) &spectrum, (juce::Component*) &goniometer,
                                 (juce::Component*) &vuMeters, (juce::Component*) &radialSpectrum, (juce::Component*) &modDisplay })
+    {
         addAndMakeVisible (c);
-
-    // Drawn anew at every UI tick.
-    for (juce::Component* c : { (juce::Component*) &statsPanel, (juce::Component*) &waveform, (juce::Component*) &spectrum,
-                                (juce::Component*) &goniometer, (juce::Component*) &vuMeters, (juce::Component*) &radialSpectrum,
-                                (juce::Component*) &modDisplay })
         markDrawnLive (*c);
+    }
     statsPanel.source = &engine;
     showVisualizerMode();
 }
