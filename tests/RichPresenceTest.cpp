@@ -24,13 +24,16 @@ using tezmo::test::ChatClientPeer;
 
 namespace
 {
-    /** A fresh runtime folder for this test process, where the client looks for sockets. */
+    /** A fresh runtime folder for this test process, where the client looks for sockets. Its name
+        is short: a socket's whole path must fit in 107 bytes, and the temp folder a run is given
+        may already be deep. */
     juce::File freshRuntimeFolder()
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("run-" + juce::Uuid().toString());
-        folder.createDirectory();
-        ::setenv ("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
-        return folder;
+        auto path = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("r-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (path.data()) == nullptr)
+            return {};
+        ::setenv ("XDG_RUNTIME_DIR", path.c_str(), 1);
+        return juce::File (path);
     }
 
     juce::var parsed (const ChatClientPeer::Frame& f) { return juce::JSON::parse (f.json); }
