@@ -1,7 +1,7 @@
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include <gif_lib.h>
 

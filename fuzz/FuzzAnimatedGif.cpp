@@ -2,7 +2,7 @@
 // the first frame alone. The limits are small so that every accepted canvas decodes quickly.
 
 #include "FuzzInput.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -4,8 +4,8 @@
 // quickly. A JPEG's EXIF block is read from whatever its APP1 segments hold.
 
 #include "FuzzInput.h"
-#include "UI/PictureDecoders.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureDecoders.h"
+#include "UI/Pictures/PictureReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

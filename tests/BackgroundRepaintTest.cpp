@@ -10,7 +10,7 @@
 
 #include "BackgroundLoading.h"
 #include "MainInRecordingWindow.h"
-#include "UI/KeptImages.h"
+#include "UI/Compositor/KeptImages.h"
 #include "UI/ThemePalette.h"
 
 using tezmo::ui::BackgroundLayer;

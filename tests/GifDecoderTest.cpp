@@ -4,7 +4,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include <gif_lib.h>
 

@@ -17,7 +17,7 @@
 #include "Themes/BackgroundLayer.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 #include "BackgroundLoading.h"
 
 using namespace tezmo;

@@ -9,8 +9,8 @@
 #include "AllocationCounter.h"
 #include "PictureFiles.h"
 #include "TestImages.h"
-#include "UI/PictureDecoders.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureDecoders.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include <cstdlib>
 #include <vector>

@@ -29,7 +29,7 @@
 #include "Themes/RgbSettings.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 using namespace tezmo;
 

@@ -1,7 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "UI/SplitPicture.h"
+#include "UI/Compositor/SplitPicture.h"
 
 using tezmo::ui::SplitPicture;
 

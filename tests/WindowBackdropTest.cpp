@@ -1,7 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "UI/WindowBackdrop.h"
+#include "UI/Compositor/WindowBackdrop.h"
 
 // The backdrop drawn in bands must be the very gradient it stands for, also for a partial repaint.
 TEST (WindowBackdrop, BandsMatchTheGradientPixelForPixel)

@@ -50,13 +50,13 @@
 #include "UI/AccentRepaint.h"
 #include "UI/DialogHost.h"
 #include "UI/JellyfishOverlay.h"
-#include "UI/KeptImages.h"
+#include "UI/Compositor/KeptImages.h"
 #include "UI/LookAndFeel.h"
 #include "UI/SmoothViewport.h"
 #include "UI/SupportPopupPrompt.h"
 #include "UI/Toast.h"
 #include "UI/ToastHost.h"
-#include "UI/WindowBackdrop.h"
+#include "UI/Compositor/WindowBackdrop.h"
 #include "Visualizers/VisualizerPage.h"
 
 #include <array>

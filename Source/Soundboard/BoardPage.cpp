@@ -4,7 +4,7 @@
 #include "Platform/FilePatterns.h"
 #include "Soundboard/SoundImport.h"
 #include "UI/LookAndFeel.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui

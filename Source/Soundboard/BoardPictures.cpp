@@ -1,6 +1,6 @@
 #include "Soundboard/BoardPictures.h"
 
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include <set>
 #include <utility>

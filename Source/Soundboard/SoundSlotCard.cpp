@@ -1,6 +1,6 @@
 #include "Soundboard/SoundSlotCard.h"
 
-#include "UI/SplitPicture.h"
+#include "UI/Compositor/SplitPicture.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 

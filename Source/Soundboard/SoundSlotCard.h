@@ -4,7 +4,7 @@
 #include <array>
 
 #include "UI/AccentRepaint.h"
-#include "UI/SplitPicture.h"
+#include "UI/Compositor/SplitPicture.h"
 #include "UI/UiStyle.h"
 #include <functional>
 #include <optional>

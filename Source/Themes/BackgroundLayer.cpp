@@ -1,9 +1,9 @@
 #include "Themes/BackgroundLayer.h"
 
 #include "Platform/FileNames.h"
-#include "UI/DirectPixels.h"
-#include "UI/KeptImages.h"
-#include "UI/PictureReader.h"
+#include "UI/Compositor/DirectPixels.h"
+#include "UI/Compositor/KeptImages.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "Platform/FilePatterns.h"
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 namespace tezmo::ui
 {

@@ -1,7 +1,7 @@
 #include "ThemeManager.h"
 
 #include "App/JsonFiles.h"
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
 #include "Platform/SafeFiles.h"

@@ -1,8 +1,8 @@
 #include "LookAndFeel.h"
 
-#include "UI/DirectPixels.h"
-#include "UI/KeptImages.h"
-#include "UI/PictureReader.h"
+#include "UI/Compositor/DirectPixels.h"
+#include "UI/Compositor/KeptImages.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "Visualizers/VisualizerPage.h"
 
-#include "UI/KeptImages.h"
+#include "UI/Compositor/KeptImages.h"
 #include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"

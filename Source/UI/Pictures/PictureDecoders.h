@@ -5,7 +5,7 @@
 // first and refuses it unless it fits the limits, allocates nothing larger than the canvas, reads
 // only the rows the header declares, and gives up between rows once the stop flag is set.
 
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "UI/PictureDecoders.h"
+#include "UI/Pictures/PictureDecoders.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
-#include "UI/SplitPicture.h"
+#include "UI/Compositor/SplitPicture.h"
 
-#include "UI/DirectPixels.h"
+#include "UI/Compositor/DirectPixels.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 #include "Platform/RegularFiles.h"
-#include "UI/PictureDecoders.h"
+#include "UI/Pictures/PictureDecoders.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "UI/PictureReader.h"
+#include "UI/Pictures/PictureReader.h"
 
 // GIFs are decoded by the system's giflib, which holds up against hostile files. Each frame is
 // checked against the canvas before it is drawn: a frame that asks to restore the one before is

@@ -1,4 +1,4 @@
-#include "UI/DirectPixels.h"
+#include "UI/Compositor/DirectPixels.h"
 
 #include <cstring>
 

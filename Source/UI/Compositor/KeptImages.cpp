@@ -1,6 +1,6 @@
-#include "UI/KeptImages.h"
+#include "UI/Compositor/KeptImages.h"
 
-#include "UI/DirectPixels.h"
+#include "UI/Compositor/DirectPixels.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "UI/WindowBackdrop.h"
+#include "UI/Compositor/WindowBackdrop.h"
 
 namespace tezmo::ui
 {
