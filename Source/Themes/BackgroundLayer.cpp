@@ -401,9 +401,11 @@ void BackgroundLayer::timerCallback()
                                               .getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
     if (! area.isEmpty())
     {
+        if (picture.isValid())
+            stale.add (scaledGrid.pixelsOf (area));
         if (front.coveredArea)
         {
-            for (const auto& r : uncoveredByFront (front.coveredArea()).joined)
+            for (const auto& r : uncoveredBy (uncoveredUnits, getLocalBounds(), front.coveredArea()).joined)
                 if (const auto shown = r.getIntersection (area); ! shown.isEmpty())
                     repaint (shown);
         }
@@ -426,15 +428,43 @@ void BackgroundLayer::dropScaledFrames()
     scaledSpare = {};
     scaledSpareFrame = -1;
     scaledBytes = 0;
+    picture = {};
+    stale.clear();
 }
 
-const juce::Image& BackgroundLayer::scaledFrame (int index, float pixelScale)
+void BackgroundLayer::drawFrameOver (juce::Image& target, const PixelGrid& grid, const juce::RectangleList<int>& pixels) const
+{
+    // The same placement and resampling as drawing the frame straight into the window.
+    const bool over = paintUnderneath != nullptr;
+    const auto& frame = frames[(size_t) currentFrame];
+    juce::LowLevelGraphicsSoftwareRenderer context (target, {}, pixels);
+    juce::Graphics g (context);
+    g.addTransform (grid.unitsToPixels());
+    if (over)
+    {
+        paintUnderneath (g);
+        g.setOpacity (opacity);
+    }
+    if (! over || opacity > 0.0f)
+        g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                                           .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat()));
+}
+
+bool BackgroundLayer::scaledFramesFit (const PixelGrid& grid) const
+{
+    const auto size = grid.pixelsOf (getLocalBounds());
+    const auto bytes = (juce::int64) size.getRight() * size.getBottom() * (paintUnderneath != nullptr ? 3 : 4);
+    return paintUnderneath == nullptr || frames.size() < 2 || bytes * (juce::int64) frames.size() <= maxScaledBytes;
+}
+
+const juce::Image& BackgroundLayer::scaledFrame (int index, const PixelGrid& grid)
 {
     const auto underneath = underneathStamp ? underneathStamp() : 0;
-    if (pixelScale != scaledPixelScale || underneath != scaledUnderneath || scaledFrames.size() != frames.size())
+    const bool sameDrawing = grid.scale == scaledGrid.scale && grid.phase() == scaledGrid.phase();
+    if (! sameDrawing || underneath != scaledUnderneath || scaledFrames.size() != frames.size() || picture.isValid())
     {
         dropScaledFrames();
-        scaledPixelScale = pixelScale;
+        scaledGrid = grid;
         scaledUnderneath = underneath;
         scaledFrames.resize (frames.size());
     }
@@ -447,22 +477,12 @@ const juce::Image& BackgroundLayer::scaledFrame (int index, float pixelScale)
 
     // Opaque over what lies underneath: three bytes a pixel, and copied rather than blended.
     const bool over = paintUnderneath != nullptr;
-    const auto size = (getLocalBounds().toFloat() * pixelScale).getSmallestIntegerContainer();
-    juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getWidth()),
-                       juce::jmax (1, size.getHeight()), ! over);
+    const auto size = grid.pixelsOf (getLocalBounds());
+    juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getRight()),
+                       juce::jmax (1, size.getBottom()), ! over);
     {
-        // The same placement and resampling as drawing the frame straight into the window.
-        const auto& frame = frames[(size_t) index];
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (pixelScale));
-        if (over)
-        {
-            paintUnderneath (g);
-            g.setOpacity (opacity);
-        }
-        if (! over || opacity > 0.0f)
-            g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
-                                               .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat()));
+        const juce::ScopedValueSetter<int> shown (currentFrame, index);
+        drawFrameOver (image, grid, image.getBounds());
     }
 
     const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (over ? 3 : 4);
@@ -477,6 +497,30 @@ const juce::Image& BackgroundLayer::scaledFrame (int index, float pixelScale)
     return scaledSpare;
 }
 
+const juce::Image& BackgroundLayer::framePicture (const PixelGrid& grid, const juce::RectangleList<int>& shown)
+{
+    const auto underneath = underneathStamp ? underneathStamp() : 0;
+    const bool sameDrawing = grid.scale == scaledGrid.scale && grid.phase() == scaledGrid.phase();
+    const auto size = grid.pixelsOf (getLocalBounds());
+    if (! picture.isValid() || ! sameDrawing || underneath != scaledUnderneath || picture.getWidth() != juce::jmax (1, size.getRight())
+        || picture.getHeight() != juce::jmax (1, size.getBottom()))
+    {
+        dropScaledFrames();
+        scaledGrid = grid;
+        scaledUnderneath = underneath;
+        picture = juce::Image (juce::Image::RGB, juce::jmax (1, size.getRight()), juce::jmax (1, size.getBottom()), false);
+        stale = picture.getBounds();
+    }
+
+    auto due = stale;
+    due.clipTo (shown);
+    if (! due.isEmpty())
+    {
+        drawFrameOver (picture, grid, due);
+        stale.subtract (due);
+    }
+    return picture;
+}
 
 void BackgroundLayer::paint (juce::Graphics& g)
 {
@@ -485,43 +529,53 @@ void BackgroundLayer::paint (juce::Graphics& g)
     if (paintUnderneath == nullptr && opacity <= 0.0f)
         return;
 
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto& image = scaledFrame (currentFrame, pixelScale);
-    const auto toLayer = juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
-                                                       (float) getHeight() / (float) image.getHeight());
+    // Pictures drawn ahead on the pixels the window paints on are copied; a context that
+    // cannot say where those are gets them resampled.
+    auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext());
+    const auto onGrid = direct != nullptr ? direct->getPixelGrid() : std::nullopt;
+    const auto grid = onGrid ? *onGrid : PixelGrid { g.getInternalContext().getPhysicalPixelScaleFactor(), {} };
     if (paintUnderneath == nullptr)
     {
         g.setOpacity (opacity);
-        g.drawImageTransformed (image, toLayer);
+        g.drawImageTransformed (scaledFrame (currentFrame, grid), grid.unitsToPixels().inverted());
         g.setOpacity (1.0f);
-        return;
-    }
-    if (! toLayer.isIdentity())
-    {
-        g.drawImageTransformed (image, toLayer);
         return;
     }
 
     // What the front will cover fully opaque need not be drawn; the rest is copied, only where
     // the window repaints.
-    const auto covered = front.update != nullptr ? front.update() : juce::RectangleList<int>();
-    putImagePixels (g, image, uncoveredByFront (covered).exact, PixelKind::opaque);
+    const auto covered = onGrid && front.update != nullptr ? front.update (grid) : juce::RectangleList<int>();
+    const auto& uncovered = uncoveredBy (uncoveredPixels, grid.pixelsOf (getLocalBounds()).withZeroOrigin(), covered).exact;
+    if (scaledFramesFit (grid))
+    {
+        putPixelsOnGrid (g, scaledFrame (currentFrame, grid), grid, uncovered, PixelKind::opaque);
+        return;
+    }
+    auto shown = uncovered;
+    if (direct != nullptr)
+    {
+        auto clip = direct->getClipPixels();
+        clip.offsetAll (-grid.corner());
+        shown.clipTo (clip);
+    }
+    putPixelsOnGrid (g, framePicture (grid, shown), grid, shown, PixelKind::opaque);
 }
 
-const BackgroundLayer::Uncovered& BackgroundLayer::uncoveredByFront (const juce::RectangleList<int>& covering)
+const BackgroundLayer::Uncovered& BackgroundLayer::uncoveredBy (Uncovered& cache, juce::Rectangle<int> bounds,
+                                                                 const juce::RectangleList<int>& covering)
 {
     // The front covers the same while only colours change in it: worked out again only when it
     // covers something else.
-    const bool same = uncovered.bounds == getLocalBounds() && uncovered.covering.getNumRectangles() == covering.getNumRectangles()
-                      && std::equal (covering.begin(), covering.end(), uncovered.covering.begin());
+    const bool same = cache.bounds == bounds && cache.covering.getNumRectangles() == covering.getNumRectangles()
+                      && std::equal (covering.begin(), covering.end(), cache.covering.begin());
     if (! same)
     {
-        uncovered.bounds = getLocalBounds();
-        uncovered.covering = covering;
-        uncovered.exact = uncoveredArea (getLocalBounds(), covering);
-        uncovered.joined = joinedForRepaint (uncovered.exact, repaintWaste);
+        cache.bounds = bounds;
+        cache.covering = covering;
+        cache.exact = uncoveredArea (bounds, covering);
+        cache.joined = joinedForRepaint (cache.exact, repaintWaste);
     }
-    return uncovered;
+    return cache;
 }
 
 } // namespace tezmo::ui

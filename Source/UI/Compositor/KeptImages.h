@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "UI/Compositor/DirectPixels.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -32,31 +34,38 @@ public:
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
 
-    /** Draws what was asked to be repainted, at one pixel per unit, ahead of the paint. */
-    void update();
+    /** Draws what was asked to be repainted ahead of the paint, for the grid the component's
+        origin will be painted on (see PixelGrid). */
+    void update (const PixelGrid& grid);
 
-    /** The squares of the component that its image, as last drawn at one pixel per unit, covers
-        fully opaque (in the component's coordinates). */
+    /** The squares of the component that its image, as last drawn, covers fully opaque: in the
+        component's units (every pixel of such a unit is covered), and in the image's own pixels
+        (from the grid's corner). */
     const juce::RectangleList<int>& getOpaqueArea() const noexcept { return opaqueArea; }
+    const juce::RectangleList<int>& getOpaquePixels() const noexcept { return opaquePixels; }
+
+    /** The grid the image was last drawn for. */
+    const PixelGrid& getGrid() const noexcept { return grid; }
 
 private:
     enum class Tile : std::uint8_t { transparent, opaque, mixed };
 
     // The components in it drawn live (see markDrawnLive), over the image.
     void paintLive (juce::Graphics&);
-    void sizeImage (float scale);
+    void sizeImage (const PixelGrid&);
     void render();
-    // Sorts the squares that meet the area; true when any changed kind.
+    // Sorts the squares that meet the area (in the image's pixels); true when any changed kind.
     bool classify (const juce::Rectangle<int>& area);
     void rebuildAreas();
 
     juce::Component& owner;
     juce::Image image;
-    juce::RectangleList<int> validArea, opaqueArea, mixedArea;
+    PixelGrid grid;   // the scale and the phase matter: the image is the same wherever the corner
+    juce::RectangleList<int> validArea, opaqueArea, opaquePixels, mixedPixels;
     std::vector<Tile> tiles;
     std::vector<juce::uint32> tileAll, tileAny;   // classify's scratch
     int tileColumns = 0, tileRows = 0;
-    bool tilesKnown = false;   // only at one pixel per unit
+    bool tilesKnown = false;
 };
 
 /** Marks a component that draws itself anew many times a second (a meter, a scope). While a
@@ -70,11 +79,11 @@ void markDrawnLive (juce::Component& component);
 /** Keeps each component as a KeptImage, or lets it draw straight into the window again. */
 void keepAsImages (const std::vector<juce::Component*>& components, bool keep);
 
-/** Brings the images of the parent's visible kept children up to date (see KeptImage::update)
-    and returns the parts of the parent they cover fully opaque, in the parent's coordinates. What
-    they cover they will draw in full wherever the window repaints, so what lies under them need
-    not be drawn there. */
-juce::RectangleList<int> updateKeptChildren (juce::Component& parent);
+/** Brings the images of the parent's visible kept children up to date for the grid the parent is
+    painted on (see KeptImage::update) and returns the pixels of that picture they cover fully
+    opaque, counted from the grid's corner. What they cover they will draw in full wherever the
+    window repaints, so what lies under them need not be drawn there. */
+juce::RectangleList<int> updateKeptChildren (juce::Component& parent, const PixelGrid& grid);
 
 /** The parts of the parent that its visible kept children covered fully opaque when last drawn. */
 juce::RectangleList<int> opaqueAreaOfKeptChildren (const juce::Component& parent);
