@@ -1,9 +1,9 @@
 // An animated background keeps what lies in front of it as images and repaints only where a new
-// frame shows: the window must look as it does with everything drawn straight. A kept image is
-// laid over the picture as a whole, where drawing straight lays each of its see-through shapes
-// over the picture in turn: rounding may then set a pixel of an antialiased edge or of text over a
-// see-through panel (or a faded control, drawn through a layer of its own) a few levels apart,
-// which nobody can see.
+// frame shows: the window must look as it does with everything drawn straight, at every display
+// scale. A kept image is laid over the picture as a whole, where drawing straight lays each of its
+// see-through shapes over the picture in turn: rounding may then set a pixel of an antialiased
+// edge or of text over a see-through panel (or a faded control, drawn through a layer of its own)
+// a few levels apart, which nobody can see.
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -75,21 +75,30 @@ namespace
         bool keptAsImages() { return dynamic_cast<tezmo::ui::KeptImage*> (access->sidebar().titleLabel.getCachedComponentImage()) != nullptr; }
 
         /** The window as it shows after painting what it was asked to repaint over `before`
-            (everything when there is no before), as the window's own paint would. */
+            (everything when there is no before), as the window's own paint would at the display
+            scale: each rectangle asked for on every pixel it touches, then all drawn scaled. */
         juce::Image render (const juce::Image* before = nullptr)
         {
-            auto dirty = window.takeDirtyArea();
+            const auto asked = window.takeDirtyArea();
             auto image = before != nullptr ? before->createCopy()
-                                           : juce::Image (juce::Image::ARGB, main->getWidth(), main->getHeight(), true);
+                                           : juce::Image (juce::Image::ARGB, (int) std::ceil ((float) main->getWidth() * scale),
+                                                          (int) std::ceil ((float) main->getHeight() * scale), true);
+            juce::RectangleList<int> dirty;
             if (before == nullptr)
                 dirty = image.getBounds();
+            else
+                for (const auto& r : asked)
+                    dirty.add (r * scale);
             for (const auto& r : dirty)
                 image.clear (r);
             const auto context = main->getLookAndFeel().createGraphicsContext (image, {}, dirty);
+            context->addTransform (juce::AffineTransform::scale (scale));
             juce::Graphics g (*context);
             main->paintEntireComponent (g, false);
             return image;
         }
+
+        float scale = 1.0f;   // the display's
 
         /** The whole window with everything drawn straight, as without an animated picture. */
         juce::Image renderStraight()
@@ -105,8 +114,12 @@ namespace
         void expectSame (const juce::Image& shown, const juce::Image& straight, const juce::String& what)
         {
             const auto d = compare (shown, straight, roundingSteps);
-            EXPECT_EQ (d.pixels, 0) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
-                                    << d.within.toString();
+            // The framework's own drawing is not the same to the level at every whole-pixel offset
+            // once scaled: drawn 37 by 51 pixels further, a window at scale 2 shows 6 pixels of
+            // antialiased edges up to 23 levels apart. A kept image is drawn at its own offset.
+            const int offsetNoise = scale == 1.0f ? 0 : shown.getWidth() * shown.getHeight() / 20000;
+            EXPECT_LE (d.pixels, offsetNoise) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
+                                              << d.within.toString();
         }
     };
 }
@@ -154,6 +167,39 @@ TEST_F (BackgroundRepaintTest, DisplaysDrawnAtEveryTickShowOverTheKeptPage)
         layer().timerCallback();
         shown = render (&shown);
         expectSame (shown, renderStraight(), "mode " + juce::String (mode) + ", the next frame");
+    }
+}
+
+TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEverythingStraightShows)
+{
+    // At a scale other than 1 the pages sit between pixels: the kept images, the displays drawn
+    // live over them and the frame's picture must still land on the window's own pixels.
+    show ({ patternFrame (9), patternFrame (10) });
+    ASSERT_TRUE (keptAsImages());
+    auto& page = access->visualizerPage();
+    std::vector<float> block (256);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = 0.7f * std::sin ((float) i * 0.3f);
+
+    for (float displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        scale = displayScale;
+        for (int tab : { 3, 0 })
+        {
+            const auto what = "scale " + juce::String (displayScale) + ", page " + juce::String (tab);
+            main->selectTab (tab);
+            auto shown = render();
+            expectSame (shown, renderStraight(), what);
+
+            page.waveform.pushBlock (block);
+            page.statsPanel.repaint();
+            shown = render (&shown);
+            expectSame (shown, renderStraight(), what + ", a tick");
+
+            layer().timerCallback();
+            shown = render (&shown);
+            expectSame (shown, renderStraight(), what + ", the next frame");
+        }
     }
 }
 
@@ -321,3 +367,4 @@ TEST (KeptImageAreas, UncoveredIsTheAreaLessTheCoveringAndARepaintJoinsItIntoFew
     EXPECT_EQ (tezmo::ui::uncoveredArea (area, {}).getBounds(), area);
     EXPECT_TRUE (tezmo::ui::uncoveredArea (area, juce::RectangleList<int> (area.expanded (5))).isEmpty());
 }
+
