@@ -3,6 +3,7 @@
 #include "Platform/FileNames.h"
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
+#include "UI/Compositor/PictureScaler.h"
 #include "UI/Pictures/PictureReader.h"
 
 #include <algorithm>
@@ -432,22 +433,33 @@ void BackgroundLayer::dropScaledFrames()
     stale.clear();
 }
 
-void BackgroundLayer::drawFrameOver (juce::Image& target, const PixelGrid& grid, const juce::RectangleList<int>& pixels) const
+void BackgroundLayer::drawFrameOver (juce::Image& target, const PixelGrid& grid, const juce::RectangleList<int>& pixels,
+                                     bool quick) const
 {
     // The same placement and resampling as drawing the frame straight into the window.
     const bool over = paintUnderneath != nullptr;
     const auto& frame = frames[(size_t) currentFrame];
-    juce::LowLevelGraphicsSoftwareRenderer context (target, {}, pixels);
-    juce::Graphics g (context);
-    g.addTransform (grid.unitsToPixels());
-    if (over)
+    const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                               .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat());
     {
-        paintUnderneath (g);
-        g.setOpacity (opacity);
+        juce::LowLevelGraphicsSoftwareRenderer context (target, {}, pixels);
+        juce::Graphics g (context);
+        g.addTransform (grid.unitsToPixels());
+        if (over)
+            paintUnderneath (g);
+        // The quick scaler refuses a placement or format whatever the area: at the first or never.
+        if (quick && over && opacity > 0.0f && ! pixels.isEmpty()
+            && drawScaledOver (target, pixels.getRectangle (0), frame, placement.followedBy (grid.unitsToPixels()), opacity))
+        {
+            for (int i = 1; i < pixels.getNumRectangles(); ++i)
+                drawScaledOver (target, pixels.getRectangle (i), frame, placement.followedBy (grid.unitsToPixels()), opacity);
+            return;
+        }
+        if (over)
+            g.setOpacity (opacity);
+        if (! over || opacity > 0.0f)
+            g.drawImageTransformed (frame, placement);
     }
-    if (! over || opacity > 0.0f)
-        g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
-                                           .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat()));
 }
 
 bool BackgroundLayer::scaledFramesFit (const PixelGrid& grid) const
@@ -482,7 +494,7 @@ const juce::Image& BackgroundLayer::scaledFrame (int index, const PixelGrid& gri
                        juce::jmax (1, size.getBottom()), ! over);
     {
         const juce::ScopedValueSetter<int> shown (currentFrame, index);
-        drawFrameOver (image, grid, image.getBounds());
+        drawFrameOver (image, grid, image.getBounds(), false);
     }
 
     const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (over ? 3 : 4);
@@ -508,7 +520,7 @@ const juce::Image& BackgroundLayer::framePicture (const PixelGrid& grid, const j
         dropScaledFrames();
         scaledGrid = grid;
         scaledUnderneath = underneath;
-        picture = juce::Image (juce::Image::RGB, juce::jmax (1, size.getRight()), juce::jmax (1, size.getBottom()), false);
+        picture = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getRight()), juce::jmax (1, size.getBottom()), false);
         stale = picture.getBounds();
     }
 
@@ -516,7 +528,7 @@ const juce::Image& BackgroundLayer::framePicture (const PixelGrid& grid, const j
     due.clipTo (shown);
     if (! due.isEmpty())
     {
-        drawFrameOver (picture, grid, due);
+        drawFrameOver (picture, grid, due, true);
         stale.subtract (due);
     }
     return picture;

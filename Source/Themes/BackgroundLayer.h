@@ -151,8 +151,9 @@ private:
     const juce::Image& scaledFrame (int index, const PixelGrid& grid);
     void dropScaledFrames();
     bool scaledFramesFit (const PixelGrid& grid) const;
-    // Draws the current frame over what lies underneath into the picture, within the pixels.
-    void drawFrameOver (juce::Image& picture, const PixelGrid& grid, const juce::RectangleList<int>& pixels) const;
+    // Draws the current frame over what lies underneath into the picture, within the pixels; quick
+    // draws the frame with drawScaledOver (a level apart from the framework here and there).
+    void drawFrameOver (juce::Image& picture, const PixelGrid& grid, const juce::RectangleList<int>& pixels, bool quick) const;
     /** The current frame over what lies underneath when the frames do not fit: one picture of the
         layer, drawn anew only in the pixels asked for that a frame changed since (`stale`). */
     const juce::Image& framePicture (const PixelGrid& grid, const juce::RectangleList<int>& shown);
