@@ -462,42 +462,41 @@ void BackgroundLayer::drawFrameOver (juce::Image& target, const PixelGrid& grid,
     }
 }
 
-bool BackgroundLayer::scaledFramesFit (const PixelGrid& grid) const
+void BackgroundLayer::keepScaledFor (const PixelGrid& grid)
 {
+    const auto underneath = underneathStamp ? underneathStamp() : 0;
+    const bool sameDrawing = grid.scale == scaledGrid.scale && grid.phase() == scaledGrid.phase();
+    if (sameDrawing && underneath == scaledUnderneath && scaledFrames.size() == frames.size())
+        return;
+    dropScaledFrames();
+    scaledGrid = grid;
+    scaledUnderneath = underneath;
+    scaledFrames.resize (frames.size());
+}
+
+juce::Image BackgroundLayer::drawnFrame (int index, const PixelGrid& grid)
+{
+    // Opaque over what lies underneath: three bytes a pixel, and copied rather than blended.
+    const bool over = paintUnderneath != nullptr;
     const auto size = grid.pixelsOf (getLocalBounds());
-    const auto bytes = (juce::int64) size.getRight() * size.getBottom() * (paintUnderneath != nullptr ? 3 : 4);
-    return paintUnderneath == nullptr || frames.size() < 2 || bytes * (juce::int64) frames.size() <= maxScaledBytes;
+    juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getRight()),
+                       juce::jmax (1, size.getBottom()), ! over);
+    const juce::ScopedValueSetter<int> shown (currentFrame, index);
+    drawFrameOver (image, grid, image.getBounds(), false);
+    return image;
 }
 
 const juce::Image& BackgroundLayer::scaledFrame (int index, const PixelGrid& grid)
 {
-    const auto underneath = underneathStamp ? underneathStamp() : 0;
-    const bool sameDrawing = grid.scale == scaledGrid.scale && grid.phase() == scaledGrid.phase();
-    if (! sameDrawing || underneath != scaledUnderneath || scaledFrames.size() != frames.size() || picture.isValid())
-    {
-        dropScaledFrames();
-        scaledGrid = grid;
-        scaledUnderneath = underneath;
-        scaledFrames.resize (frames.size());
-    }
-
+    keepScaledFor (grid);
     auto& kept = scaledFrames[(size_t) index];
     if (kept.isValid())
         return kept;
     if (scaledSpareFrame == index)
         return scaledSpare;
 
-    // Opaque over what lies underneath: three bytes a pixel, and copied rather than blended.
-    const bool over = paintUnderneath != nullptr;
-    const auto size = grid.pixelsOf (getLocalBounds());
-    juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getRight()),
-                       juce::jmax (1, size.getBottom()), ! over);
-    {
-        const juce::ScopedValueSetter<int> shown (currentFrame, index);
-        drawFrameOver (image, grid, image.getBounds(), false);
-    }
-
-    const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (over ? 3 : 4);
+    auto image = drawnFrame (index, grid);
+    const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (paintUnderneath != nullptr ? 3 : 4);
     if (scaledBytes + bytes <= maxScaledBytes)
     {
         scaledBytes += bytes;
@@ -509,17 +508,30 @@ const juce::Image& BackgroundLayer::scaledFrame (int index, const PixelGrid& gri
     return scaledSpare;
 }
 
+const juce::Image* BackgroundLayer::keptFrame (int index, const PixelGrid& grid)
+{
+    keepScaledFor (grid);
+    auto& kept = scaledFrames[(size_t) index];
+    if (kept.isValid())
+        return &kept;
+
+    // When not every frame fits, the picture that the others are drawn into takes its share first.
+    const auto size = grid.pixelsOf (getLocalBounds());
+    const auto pixels = (juce::int64) juce::jmax (1, size.getRight()) * juce::jmax (1, size.getBottom());
+    const bool allFit = pixels * 3 * (juce::int64) frames.size() <= maxScaledBytes;
+    if (scaledBytes + pixels * 3 + (allFit ? 0 : pixels * 4) > maxScaledBytes)
+        return nullptr;
+    kept = drawnFrame (index, grid);
+    scaledBytes += pixels * 3;
+    return &kept;
+}
+
 const juce::Image& BackgroundLayer::framePicture (const PixelGrid& grid, const juce::RectangleList<int>& shown)
 {
-    const auto underneath = underneathStamp ? underneathStamp() : 0;
-    const bool sameDrawing = grid.scale == scaledGrid.scale && grid.phase() == scaledGrid.phase();
-    const auto size = grid.pixelsOf (getLocalBounds());
-    if (! picture.isValid() || ! sameDrawing || underneath != scaledUnderneath || picture.getWidth() != juce::jmax (1, size.getRight())
-        || picture.getHeight() != juce::jmax (1, size.getBottom()))
+    keepScaledFor (grid);
+    if (! picture.isValid())
     {
-        dropScaledFrames();
-        scaledGrid = grid;
-        scaledUnderneath = underneath;
+        const auto size = grid.pixelsOf (getLocalBounds());
         picture = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getRight()), juce::jmax (1, size.getBottom()), false);
         stale = picture.getBounds();
     }
@@ -558,9 +570,9 @@ void BackgroundLayer::paint (juce::Graphics& g)
     // the window repaints.
     const auto covered = onGrid && front.update != nullptr ? front.update (grid) : juce::RectangleList<int>();
     const auto& uncovered = uncoveredBy (uncoveredPixels, grid.pixelsOf (getLocalBounds()).withZeroOrigin(), covered).exact;
-    if (scaledFramesFit (grid))
+    if (const auto* kept = keptFrame (currentFrame, grid))
     {
-        putPixelsOnGrid (g, scaledFrame (currentFrame, grid), grid, uncovered, PixelKind::opaque);
+        putPixelsOnGrid (g, *kept, grid, uncovered, PixelKind::opaque);
         return;
     }
     auto shown = uncovered;

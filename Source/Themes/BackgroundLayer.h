@@ -146,17 +146,21 @@ private:
     /** A frame over the whole layer on the grid's pixels (from its corner), as paint() shows it:
         laid over what lies underneath at the opacity when that is set, else before the opacity.
         Scaling a picture to the window costs far more than copying it, and a GIF or colour
-        cycling repaints the layer many times a second: each frame is drawn once per size,
-        opacity and underneath, and kept (within maxScaledBytes). */
+        cycling repaints the layer many times a second: each frame is drawn once per size, scale,
+        opacity and underneath, and kept while it fits in maxScaledBytes. Past it: without an
+        underneath the frame is drawn again each time it is shown (scaledFrame); over one,
+        keptFrame gives none and the frame is drawn into one picture of the layer only where it
+        changed and shows (framePicture), whose bytes are kept aside in the budget first. */
     const juce::Image& scaledFrame (int index, const PixelGrid& grid);
-    void dropScaledFrames();
-    bool scaledFramesFit (const PixelGrid& grid) const;
-    // Draws the current frame over what lies underneath into the picture, within the pixels; quick
-    // draws the frame with drawScaledOver (a level apart from the framework here and there).
-    void drawFrameOver (juce::Image& picture, const PixelGrid& grid, const juce::RectangleList<int>& pixels, bool quick) const;
-    /** The current frame over what lies underneath when the frames do not fit: one picture of the
-        layer, drawn anew only in the pixels asked for that a frame changed since (`stale`). */
+    const juce::Image* keptFrame (int index, const PixelGrid& grid);
     const juce::Image& framePicture (const PixelGrid& grid, const juce::RectangleList<int>& shown);
+    juce::Image drawnFrame (int index, const PixelGrid& grid);
+    // Drops what was drawn for another scale, phase or underneath.
+    void keepScaledFor (const PixelGrid& grid);
+    void dropScaledFrames();
+    // Draws the current frame over what lies underneath into the picture, within the pixels; quick
+    // draws the frame with drawScaledOver (a level or two apart from the framework here and there).
+    void drawFrameOver (juce::Image& picture, const PixelGrid& grid, const juce::RectangleList<int>& pixels, bool quick) const;
     void updateOpaque();
 
     /** Where the layer shows past the front, given what the front covers fully opaque: exactly,
@@ -190,8 +194,8 @@ private:
     juce::int64 scaledBytes = 0;
     PixelGrid scaledGrid;
     juce::uint64 scaledUnderneath = 0;
-    juce::Image picture;                    // see framePicture
-    juce::RectangleList<int> stale;
+    juce::Image picture;                     // see framePicture
+    juce::RectangleList<int> stale;          // its pixels a frame changed since they were drawn
 
     std::function<void (juce::Graphics&)> paintUnderneath;
     std::function<juce::uint64()> underneathStamp;

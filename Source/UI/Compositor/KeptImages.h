@@ -1,5 +1,30 @@
 #pragma once
 
+// How a pixel of the main window is painted, back to front:
+//
+// 1. The window paints what was asked to be repainted through the context that
+//    LookAndFeel::createGraphicsContext gives it: a DirectPixelsContext (DirectPixels.h), the
+//    framework's software renderer that can also copy a picture's rows straight onto the window.
+//    At a display scale other than 1 its transform scales units to pixels, and a component may
+//    begin between two pixels (PixelGrid says where).
+// 2. MainComponent::paint draws the backdrop (WindowBackdrop.h) where nothing opaque covers it.
+// 3. BackgroundLayer::paint (Themes/BackgroundLayer.h) copies the user's picture over it: each
+//    frame drawn over the backdrop once per size, scale and opacity, while all frames fit their
+//    budget; past it one picture of the layer, drawn anew (PictureScaler.h) only where a frame
+//    changed and shows. While pages are kept as images it copies only what they will not cover
+//    fully opaque.
+// 4. The children in front of the layer, up to the jellyfish overlay, draw straight; or, while
+//    an animated picture changes much of itself from frame to frame, each is kept as a KeptImage
+//    (MainComponent::keepCoveringAsImages in App/MainLayout.cpp): drawn into its image only where
+//    it asked to be repainted, on the window's own pixels, and laid over the window with its
+//    opaque squares copied and its transparent ones skipped.
+// 5. A component marked with markDrawnLive (the Visualizer's displays and statistics) is left out
+//    of its kept image and draws straight into the window over it at every paint of it. It must
+//    promise that what it covers fully opaque does not depend on what it shows (that is found
+//    from one drawing per size, scale and style), and that nothing drawn after it in its page
+//    overlaps it: it is drawn over the whole kept image, so over its later siblings too.
+// 6. The overlay and what is in front of it (the Modder View, toasts, tooltips) draw straight.
+
 #include <JuceHeader.h>
 
 #include "UI/Compositor/DirectPixels.h"
