@@ -324,73 +324,80 @@ TEST (BackgroundLayerFrames, OverWhatLiesUnderneathItShowsTheFrameAtItsOpacity)
 TEST (BackgroundLayerFrames, PastTheScaledFramesBudgetEveryFrameShowsAsDrawnStraight)
 {
     // A large window: 15 of the 20 frames fit the budget beside the picture the others are drawn
-    // into where they change and show. A square moves over a gradient, and something else
-    // repaints a part of the window between frames, as colour cycling does.
+    // into where they change and show (or straight into the window where all of them changes). A
+    // square moves over a gradient, or every pixel changes; something else repaints a part of the
+    // window between frames, as colour cycling does.
     constexpr int width = 2400, height = 1400;
-    tezmo::test::RecordingWindow window;
-    BackgroundLayer layer;
-    window.setSize (width, height);
-    window.addAndMakeVisible (layer);
-    window.setVisible (true);
-    window.addToDesktop (0);
-    layer.setBounds (0, 0, width, height);
-    const auto underneath = juce::Colours::darkslateblue;
-    layer.setUnderneath ([underneath] (juce::Graphics& g) { g.fillAll (underneath); }, [underneath] { return (juce::uint64) underneath.getARGB(); });
-
-    std::vector<juce::Image> frames;
-    for (int f = 0; f < 20; ++f)
+    for (const bool everyPixel : { false, true })
     {
-        juce::Image frame (juce::Image::ARGB, 24, 14, false);
-        for (int y = 0; y < 14; ++y)
-            for (int x = 0; x < 24; ++x)
-                frame.setPixelAt (x, y, juce::Colour::fromHSV ((float) (x + y) / 40.0f, 0.7f, 0.8f, 1.0f));
-        frame.clear ({ f, 5, 3, 3 }, juce::Colours::white);
-        frames.push_back (frame);
-    }
-    layer.setDecoder ([&frames] (const juce::String&, const std::atomic<bool>&)
-                      {
-                          BackgroundLayer::Picture picture;
-                          picture.frames = frames;
-                          picture.delaysMs.assign (frames.size(), 60000);   // stepped by hand
-                          picture.changedAreas = BackgroundLayer::findChangedAreas (picture.frames);
-                          return picture;
-                      });
-    ASSERT_EQ (tezmo::test::loadBackground (layer, "/picture"), "");
-    ASSERT_GT ((juce::int64) width * height * 3 * 20, BackgroundLayer::maxScaledBytes);
+        tezmo::test::RecordingWindow window;
+        BackgroundLayer layer;
+        window.setSize (width, height);
+        window.addAndMakeVisible (layer);
+        window.setVisible (true);
+        window.addToDesktop (0);
+        layer.setBounds (0, 0, width, height);
+        const auto underneath = juce::Colours::darkslateblue;
+        layer.setUnderneath ([underneath] (juce::Graphics& g) { g.fillAll (underneath); }, [underneath] { return (juce::uint64) underneath.getARGB(); });
 
-    juce::Image shown (juce::Image::ARGB, width, height, true);
-    const auto paint = [&] (const juce::RectangleList<int>& area)
-    {
-        tezmo::ui::DirectPixelsContext context (shown, {}, area);
-        juce::Graphics g (context);
-        layer.paintEntireComponent (g, false);
-    };
-    paint (shown.getBounds());
-    for (int step = 0; step < 45; ++step)
-    {
-        layer.timerCallback();
-        auto dirty = window.takeDirtyArea();
-        dirty.add ({ (step * 397) % width, (step * 211) % height, 500, 260 });
-        paint (dirty);
-
-        juce::Image straight (juce::Image::ARGB, width, height, false);
+        std::vector<juce::Image> frames;
+        for (int f = 0; f < 20; ++f)
         {
-            juce::Graphics g (straight);
-            g.fillAll (underneath);
-            g.setOpacity (layer.getOpacity());
-            const auto& frame = frames[(size_t) layer.getCurrentFrame()];
-            g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
-                                               .getTransformToFit (frame.getBounds().toFloat(), { 0.0f, 0.0f, (float) width, (float) height }));
+            juce::Image frame (juce::Image::ARGB, 24, 14, false);
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 24; ++x)
+                    frame.setPixelAt (x, y, juce::Colour::fromHSV ((float) (x + y + (everyPixel ? f : 0)) / 40.0f, 0.7f, 0.8f, 1.0f));
+            frame.clear ({ f, 5, 3, 3 }, juce::Colours::white);
+            frames.push_back (frame);
         }
-        // What was painted (the rest the window keeps from before).
-        for (const auto& r : dirty)
+        layer.setDecoder ([&frames] (const juce::String&, const std::atomic<bool>&)
+                          {
+                              BackgroundLayer::Picture picture;
+                              picture.frames = frames;
+                              picture.delaysMs.assign (frames.size(), 60000);   // stepped by hand
+                              picture.changedAreas = BackgroundLayer::findChangedAreas (picture.frames);
+                              return picture;
+                          });
+        ASSERT_EQ (tezmo::test::loadBackground (layer, "/picture"), "");
+        ASSERT_GT ((juce::int64) width * height * 3 * 20, BackgroundLayer::maxScaledBytes);
+
+        juce::Image shown (juce::Image::ARGB, width, height, true);
+        const auto paint = [&] (const juce::RectangleList<int>& area)
         {
-            const auto d = compare (shown.getClippedImage (r), straight.getClippedImage (r), 2);
-            ASSERT_EQ (d.pixels, 0) << "step " << step << ": " << d.pixels << " pixels differ by up to " << d.largest << " within "
-                                    << (d.within + r.getPosition()).toString();
+            tezmo::ui::DirectPixelsContext context (shown, {}, area);
+            juce::Graphics g (context);
+            layer.paintEntireComponent (g, false);
+        };
+        paint (shown.getBounds());
+        for (int step = 0; step < 30; ++step)
+        {
+            layer.timerCallback();
+            auto dirty = window.takeDirtyArea();
+            dirty.add ({ (step * 397) % width, (step * 211) % height, 500, 260 });
+            paint (dirty);
+
+            juce::Image straight (juce::Image::ARGB, width, height, false);
+            {
+                juce::Graphics g (straight);
+                g.reduceClipRegion (dirty);
+                g.fillAll (underneath);
+                g.setOpacity (layer.getOpacity());
+                const auto& frame = frames[(size_t) layer.getCurrentFrame()];
+                g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                                                   .getTransformToFit (frame.getBounds().toFloat(), { 0.0f, 0.0f, (float) width, (float) height }));
+            }
+            // What was painted (the rest the window keeps from before).
+            for (const auto& r : dirty)
+            {
+                const auto d = compare (shown.getClippedImage (r), straight.getClippedImage (r), 2);
+                ASSERT_EQ (d.pixels, 0) << (everyPixel ? "every pixel changing" : "a square moving") << ", step " << step << ": "
+                                        << d.pixels << " pixels differ by up to " << d.largest << " within "
+                                        << (d.within + r.getPosition()).toString();
+            }
         }
+        window.removeFromDesktop();
+        window.removeAllChildren();
     }
-    window.removeFromDesktop();
 }
 
 TEST (KeptImageAreas, UncoveredIsTheAreaLessTheCoveringAndARepaintJoinsItIntoFewRectangles)

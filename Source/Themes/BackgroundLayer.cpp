@@ -433,9 +433,12 @@ void BackgroundLayer::dropScaledFrames()
     stale.clear();
 }
 
-void BackgroundLayer::drawFrameOver (juce::Image& target, const PixelGrid& grid, const juce::RectangleList<int>& pixels,
-                                     bool quick) const
+void BackgroundLayer::drawFrameOver (juce::Image& target, juce::Point<int> at, const PixelGrid& grid,
+                                     const juce::RectangleList<int>& area, bool quick) const
 {
+    auto pixels = area;
+    pixels.offsetAll (at);
+    const auto toPixels = grid.unitsToPixels().translated (at);
     // The same placement and resampling as drawing the frame straight into the window.
     const bool over = paintUnderneath != nullptr;
     const auto& frame = frames[(size_t) currentFrame];
@@ -444,15 +447,15 @@ void BackgroundLayer::drawFrameOver (juce::Image& target, const PixelGrid& grid,
     {
         juce::LowLevelGraphicsSoftwareRenderer context (target, {}, pixels);
         juce::Graphics g (context);
-        g.addTransform (grid.unitsToPixels());
+        g.addTransform (toPixels);
         if (over)
             paintUnderneath (g);
         // The quick scaler refuses a placement or format whatever the area: at the first or never.
         if (quick && over && opacity > 0.0f && ! pixels.isEmpty()
-            && drawScaledOver (target, pixels.getRectangle (0), frame, placement.followedBy (grid.unitsToPixels()), opacity))
+            && drawScaledOver (target, pixels.getRectangle (0), frame, placement.followedBy (toPixels), opacity))
         {
             for (int i = 1; i < pixels.getNumRectangles(); ++i)
-                drawScaledOver (target, pixels.getRectangle (i), frame, placement.followedBy (grid.unitsToPixels()), opacity);
+                drawScaledOver (target, pixels.getRectangle (i), frame, placement.followedBy (toPixels), opacity);
             return;
         }
         if (over)
@@ -482,7 +485,7 @@ juce::Image BackgroundLayer::drawnFrame (int index, const PixelGrid& grid)
     juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getRight()),
                        juce::jmax (1, size.getBottom()), ! over);
     const juce::ScopedValueSetter<int> shown (currentFrame, index);
-    drawFrameOver (image, grid, image.getBounds(), false);
+    drawFrameOver (image, {}, grid, image.getBounds(), false);
     return image;
 }
 
@@ -540,10 +543,33 @@ const juce::Image& BackgroundLayer::framePicture (const PixelGrid& grid, const j
     due.clipTo (shown);
     if (! due.isEmpty())
     {
-        drawFrameOver (picture, grid, due, true);
+        drawFrameOver (picture, {}, grid, due, true);
         stale.subtract (due);
     }
     return picture;
+}
+
+bool BackgroundLayer::drawnStraight (DirectPixelsContext& window, const PixelGrid& grid, const juce::RectangleList<int>& shown)
+{
+    auto target = window.getPicture();
+    if (target.getFormat() != juce::Image::ARGB || shown.isEmpty())
+        return false;
+    if (picture.isValid())
+    {
+        auto due = stale;
+        due.clipTo (shown);
+        const auto size = [] (const juce::RectangleList<int>& list)
+        {
+            juce::int64 total = 0;
+            for (const auto& r : list)
+                total += (juce::int64) r.getWidth() * r.getHeight();
+            return total;
+        };
+        if (size (due) * 10 < size (shown) * 9)
+            return false;
+    }
+    drawFrameOver (target, grid.corner(), grid, shown, true);
+    return true;
 }
 
 void BackgroundLayer::paint (juce::Graphics& g)
@@ -581,6 +607,8 @@ void BackgroundLayer::paint (juce::Graphics& g)
         auto clip = direct->getClipPixels();
         clip.offsetAll (-grid.corner());
         shown.clipTo (clip);
+        if (drawnStraight (*direct, grid, shown))
+            return;
     }
     putPixelsOnGrid (g, framePicture (grid, shown), grid, shown, PixelKind::opaque);
 }

@@ -160,7 +160,13 @@ private:
     void dropScaledFrames();
     // Draws the current frame over what lies underneath into the picture, within the pixels; quick
     // draws the frame with drawScaledOver (a level or two apart from the framework here and there).
-    void drawFrameOver (juce::Image& picture, const PixelGrid& grid, const juce::RectangleList<int>& pixels, bool quick) const;
+    // The grid's corner is the picture's pixel `at`.
+    void drawFrameOver (juce::Image& picture, juce::Point<int> at, const PixelGrid& grid, const juce::RectangleList<int>& pixels,
+                        bool quick) const;
+    /** Draws the current frame straight onto the window's picture where it shows, when it changed
+        (nearly) everywhere there since the kept picture was drawn: drawing it into that picture
+        first would only add a copy. False when it did not. */
+    bool drawnStraight (DirectPixelsContext& window, const PixelGrid& grid, const juce::RectangleList<int>& shown);
     void updateOpaque();
 
     /** Where the layer shows past the front, given what the front covers fully opaque: exactly,

@@ -93,6 +93,9 @@ public:
         than rectangles). */
     juce::RectangleList<int> getClipPixels() const;
 
+    /** The picture drawn on, for drawing straight onto it within getClipPixels(). */
+    const juce::Image& getPicture() const noexcept { return stack->image; }
+
     /** Makes the area fully transparent where the clip allows (as fillRect with replacement
         does). False, with nothing changed, as for putPixels. */
     bool clearPixels (juce::Rectangle<int> area);
