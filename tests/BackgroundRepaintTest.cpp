@@ -41,10 +41,13 @@ namespace
     Difference compare (const juce::Image& a, const juce::Image& b, int tolerance = 0)
     {
         Difference d;
+        if (! a.isValid() || ! b.isValid())
+            return d;
+        const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
             {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const auto p = first.getPixelColour (x, y), q = second.getPixelColour (x, y);
                 const int step = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
                                              std::abs (p.getBlue() - q.getBlue()));
                 if (step <= tolerance)
