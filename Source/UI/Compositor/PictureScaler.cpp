@@ -150,7 +150,10 @@ bool drawScaledOver (juce::Image& target, juce::Rectangle<int> area, const juce:
             auto sum = source + ((Lanes) (twoPixels (d, both ? d + 1 : d) * rest) >> 8);
             sum = (sum | (0x100 - (sum >> 8))) & 0xff;
             const auto out = __builtin_convertvector (sum | opaque, Bytes);
-            std::memcpy (d, &out, both ? 8 : 4);
+            if (both)
+                std::memcpy (d, &out, 8);
+            else
+                std::memcpy (d, &out, 4);
         }
     }
     return true;
