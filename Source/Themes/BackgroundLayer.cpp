@@ -552,22 +552,19 @@ const juce::Image& BackgroundLayer::framePicture (const PixelGrid& grid, const j
 bool BackgroundLayer::drawnStraight (DirectPixelsContext& window, const PixelGrid& grid, const juce::RectangleList<int>& shown)
 {
     auto target = window.getPicture();
-    if (target.getFormat() != juce::Image::ARGB || shown.isEmpty())
+    if (target.getFormat() != juce::Image::ARGB || ! picture.isValid() || shown.isEmpty())
         return false;
-    if (picture.isValid())
+    auto due = stale;
+    due.clipTo (shown);
+    const auto size = [] (const juce::RectangleList<int>& list)
     {
-        auto due = stale;
-        due.clipTo (shown);
-        const auto size = [] (const juce::RectangleList<int>& list)
-        {
-            juce::int64 total = 0;
-            for (const auto& r : list)
-                total += (juce::int64) r.getWidth() * r.getHeight();
-            return total;
-        };
-        if (size (due) * 10 < size (shown) * 9)
-            return false;
-    }
+        juce::int64 total = 0;
+        for (const auto& r : list)
+            total += (juce::int64) r.getWidth() * r.getHeight();
+        return total;
+    };
+    if (size (due) * 10 < size (shown) * 9)
+        return false;
     drawFrameOver (target, grid.corner(), grid, shown, true);
     return true;
 }
