@@ -96,7 +96,7 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
     if (! data)
         return std::nullopt;
 
-    return juce::String::createStringFromData (data->getData(), (int) data->getSize());
+    return decodeText (*data);
 }
 
 std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes)

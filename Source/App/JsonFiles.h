@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "App/JsonWriter.h"
+#include "App/TextDecoding.h"
 
 namespace tezmo
 {
@@ -98,7 +99,7 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text);
 // Every line feed not already preceded by a carriage return becomes CR LF.
 juce::String withCrLfLineEnds (const juce::String& text);
 
-// The whole file as text (UTF-8, or UTF-16 with a byte-order mark); nothing when it is missing, is
+// The whole file as text (see decodeText); nothing when it is missing, is
 // not a regular file (a FIFO or a device never blocks or streams forever), is larger than
 // maxBytes or cannot be read. Every text and JSON file the program reads goes through here.
 std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes);

@@ -211,7 +211,7 @@ void SaveStore::SaveFile::load()
 
     if (const auto bytes = platform::readRegularFile (file, maxSaveFileBytes))
     {
-        if (auto parsed = parseSaveText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()), &layout))
+        if (auto parsed = parseSaveText (decodeText (*bytes), &layout))
         {
             root = parsed;
             rememberBytes (bytes->getData(), bytes->getSize());
@@ -337,7 +337,7 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry)
         if (entry.holdsKnownBytes (*bytes))
             return true;
 
-        const auto text = juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+        const auto text = decodeText (*bytes);
 
         // Another instance may have committed keys since we last wrote the file: take them over,
         // so this rewrite does not put their older values back. Keys changed here and not yet

@@ -313,7 +313,7 @@ namespace
             return { {}, "cannot be read" };
         }
 
-        const auto text = juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+        const auto text = decodeText (*bytes);
         if (text.trim().isEmpty())
             return { juce::var (new juce::DynamicObject()), {} };
 
