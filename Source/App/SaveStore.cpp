@@ -275,7 +275,9 @@ juce::String SaveStore::SaveFile::load()
 SaveStore::SaveStore()
     : onSaveRefused ([] (const juce::String& message)
                      {
-                         juce::Logger::writeToLog (message);
+                         // The start-up's stores read the same files: each finding is logged once.
+                         if (! ui::isFailureToastWaiting (message))
+                             juce::Logger::writeToLog (message);
                          ui::showFailureToast (message);
                      })
 {

@@ -89,4 +89,10 @@ void withdrawFailureToast (const juce::String& text)
         waitingFailures->texts.removeString (text);
 }
 
+bool isFailureToastWaiting (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return waitingFailures != nullptr && waitingFailures->texts.contains (text);
+}
+
 } // namespace tezmo::ui

@@ -28,6 +28,9 @@ bool showFailureToast (const juce::String& text);
 /** A text told by showFailureToast that a later one makes needless: dropped if it still waits. */
 void withdrawFailureToast (const juce::String& text);
 
+/** True when the text was told already and waits for the main window. */
+bool isFailureToastWaiting (const juce::String& text);
+
 /** Failures told while the program starts wait here for the main window: the application makes
     this before anything can fail and shows it once the window is on screen. Until then every text
     told waits, in order and each once, whoever told it (a store that is gone since included):
@@ -46,6 +49,7 @@ public:
 private:
     friend bool showFailureToast (const juce::String&);
     friend void withdrawFailureToast (const juce::String&);
+    friend bool isFailureToastWaiting (const juce::String&);
 
     WaitingFailureToasts* const previous;
     juce::StringArray texts;
