@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "App/SaveStore.h"
+#include "Audio/FxParams.h"
 #include "Soundboard/SoundboardDocument.h"
 #include "Soundboard/SoundboardEngine.h"
 #include "FullBoardsDocument.h"
@@ -89,6 +90,42 @@ void BM_WriteLargeBoardsSave (benchmark::State& state)
     state.counters["MB"] = (double) bytes / 1e6;
 }
 
+/** The FX presets tezmo reads back at most: 9 914 of 131 settings each, 27.6 MB on one line (the
+    only form within the cap). */
+juce::var largestPresetLibrary()
+{
+    const auto preset = tezmo::FxParams().toVar();
+    auto* presets = new juce::DynamicObject();
+    for (int i = 0; i < 9914; ++i)
+        presets->setProperty ("Preset " + juce::String (i), preset);
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty ("fxPresets", juce::var (presets));
+    return juce::var (root.get());
+}
+
+/** The check of the reader's limits that every written file passes before it is written: on the
+    largest preset library (range 0) and the large boards save (1), as a commit writes them. */
+void BM_CheckLimitsOfALargeSave (benchmark::State& state)
+{
+    const bool presets = state.range (0) == 0;
+    const auto text = tezmo::writeJson (presets ? largestPresetLibrary() : largeBoardsSave(),
+                                        presets ? tezmo::JsonForm::oneLine : tezmo::JsonForm::multiLine, tezmo::maxSaveFileBytes);
+    if (! text.has_value())
+        state.SkipWithError ("the save was not written");
+    for (auto _ : state)
+        benchmark::DoNotOptimize (tezmo::findJsonLimitPassed (*text));
+    state.counters["MB"] = text.has_value() ? (double) text->getNumBytesAsUTF8() / 1e6 : 0.0;
+}
+
+/** Writing the largest preset library as a commit does, limits checked. */
+void BM_WriteLargestPresetLibrary (benchmark::State& state)
+{
+    const auto save = largestPresetLibrary();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (tezmo::jsonFileText (save, tezmo::maxSaveFileBytes, tezmo::SaveStore::headerLine,
+                                                       tezmo::JsonLayout::multiLineOrOneLine));
+}
+
 /** What a start spends on the large save: the store reads it, stages the boards, and the
     soundboard reads them from the staged file. */
 void BM_StartWithALargeBoardsSave (benchmark::State& state)
@@ -161,6 +198,8 @@ void BM_ParseManyNewNamesInSmallObjects (benchmark::State& state)
 BENCHMARK (BM_ParseManyNewNamesInSmallObjects)->Arg (10000)->Arg (tezmo::maxJsonNames)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CommitBesideALargeValue)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_WriteLargeBoardsSave)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CheckLimitsOfALargeSave)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WriteLargestPresetLibrary)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StartWithALargeBoardsSave)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_ParseObjectOfManyMembers)->Arg (1000)->Arg (10000)->Arg (tezmo::maxJsonNames)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CommitBesideAOneLineValue)->Unit (benchmark::kMillisecond);

@@ -464,21 +464,31 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
 {
     const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
     mods.addMod ("AppA", "clock.so");
-    const std::pair<const char*, juce::String> cases[] = {
-        { "cut short", "{\"city\": \"Rome\", \"units\": " },
-        { "null", "null" },
-        { "an array", "[\"city\", \"Rome\"]" },
+    juce::String manyNames = "{";
+    for (int i = 0; i <= tezmo::maxJsonNames; ++i)
+        manyNames << (i > 0 ? "," : "") << "\"k" << i << "\":\"\"";
+    manyNames << "}";
+
+    // What the file holds, and why the user is told it cannot be read.
+    const std::tuple<const char*, juce::String, const char*> cases[] = {
+        { "cut short", "{\"city\": \"Rome\", \"units\": ", "cut short" },
+        { "null", "null", "not an object" },
+        { "an array", "[\"city\", \"Rome\"]", "not an object" },
         // Left by an older version, which wrote past the cap.
-        { "larger than 32 MB", "{\"big\": \"" + juce::String::repeatedString ("x", (int) tezmo::maxSaveFileBytes) + "\"}" },
+        { "larger than 32 MB", "{\"big\": \"" + juce::String::repeatedString ("x", (int) tezmo::maxSaveFileBytes) + "\"}",
+          "larger than 32 MB" },
+        { "more names than tezmo reads", manyNames, "more than 16384 different names" },
     };
 
     // The cases follow one another in one folder: each copy kept aside gets a name of its own.
     juce::StringArray keptNames;
-    for (const auto& [what, content] : cases)
+    for (const auto& [what, content, why] : cases)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
         CapturedLog log;
+        juce::StringArray told;
+        host.tellUser = [&] (const juce::String& text) { told.add (text); };
         host.loadAll (mods.folder, nullptr);
         ASSERT_EQ (host.mods.size(), 1u);
         auto& mod = *host.mods[0];
@@ -488,6 +498,11 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
         host.runAction (mod, 1, 0);
         host.runAction (mod, 3, 0);
         EXPECT_EQ (mods.calls()[mods.calls().size() - 1], "AppA get_setting 1 Oslo") << what;
+
+        // Told on screen as it is logged, with the reason, once the mod read its settings.
+        ASSERT_EQ (told.size(), 1) << what;
+        EXPECT_TRUE (told[0].contains (file.getFullPathName()) && told[0].contains (why)) << told[0];
+        EXPECT_TRUE (log.lines.contains (told[0])) << what;
 
         // The next write moves the old file aside whole, names it in the log, and writes the
         // settings in its place.
@@ -499,13 +514,15 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
         EXPECT_EQ (kept.getSize(), (juce::int64) content.getNumBytesAsUTF8()) << what;
         EXPECT_TRUE (kept.loadFileAsString() == content) << what;
         EXPECT_TRUE (log.anyContains (file.getFullPathName(), "kept as " + kept.getFullPathName())) << log.lines.joinIntoString ("\n");
+        ASSERT_EQ (told.size(), 2) << what;
+        EXPECT_TRUE (told[1].contains ("kept as " + kept.getFullPathName()) && told[1].contains (why)) << told[1];
         EXPECT_EQ (file.loadFileAsString(), "{\"city\":\"Oslo\"}") << what;
         host.shutdownAll();
     }
 
     // Every copy kept aside is still there, none written over by a later one.
     for (int i = 0; i < keptNames.size(); ++i)
-        EXPECT_TRUE (file.getSiblingFile (keptNames[i]).loadFileAsString() == cases[i].second) << keptNames[i];
+        EXPECT_TRUE (file.getSiblingFile (keptNames[i]).loadFileAsString() == std::get<1> (cases[i])) << keptNames[i];
 }
 
 TEST_F (AppModHostTest, RegistrationLimitsAndDefaults)

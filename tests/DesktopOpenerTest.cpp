@@ -199,10 +199,12 @@ TEST_F (DesktopOpenerTest, QuickRepeatsAreAllReapedAndASuccessIsQuiet)
     EXPECT_EQ (zombieOpeners(), 0);
     EXPECT_TRUE (access->toasts().empty());
 
+    // Each failure is told; the same words again count on the one notice shown.
     installOpener (1);
     for (int i = 0; i < 5; ++i)
         access->hotkeys().openVideoPage();
-    EXPECT_TRUE (pumpUntil ([&] { return access->toasts().size() == 5; }));
+    EXPECT_TRUE (pumpUntil ([&] { return toastTexts().size() == 1 && toastTexts()[0].endsWith (juce::String::fromUTF8 ("(5\xc3\x97)")); }))
+        << toastTexts().joinIntoString ("\n");
     EXPECT_TRUE (pumpUntil ([] { return tezmo::platform::getNumRunningOpeners() == 0; }));
     EXPECT_EQ (zombieOpeners(), 0);
 }

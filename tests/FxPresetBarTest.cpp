@@ -257,6 +257,52 @@ TEST_F (FxPresetBarTest, PresetsSurviveARestartOfTheProgram)
     EXPECT_EQ (parts->bar.names, juce::StringArray ({ "Lasting", "Later" }));
 }
 
+TEST_F (FxPresetBarTest, OneMorePresetPastWhatTezmoReadsIsRefusedAndEveryPresetStays)
+{
+    // As many presets as tezmo reads back: 9 914 of 131 settings each (27.6 MB), whose objects'
+    // members squared come just within the reader's limit. The first 9 913 are saved in one go.
+    const int mostPresets = 9914;
+    const auto preset = parts->params.toVar();
+    ASSERT_EQ (preset.getDynamicObject()->getProperties().size(), 131);
+    auto* document = new juce::DynamicObject();
+    for (int i = 1; i < mostPresets; ++i)
+        document->setProperty ("Preset " + juce::String (i), preset);
+    ASSERT_TRUE (parts->saveStore.storeKey (tezmo::FxPresetStore::key, juce::var (document)));
+    parts.reset();
+    start();
+
+    juce::StringArray told;
+    parts->saveStore.onSaveRefused = [&] (const juce::String& message) { told.add (message); };
+    saveThroughDialog (1, "Last that fits");
+    EXPECT_TRUE (told.isEmpty()) << told.joinIntoString ("\n");
+    EXPECT_EQ (combo().getNumItems(), mostPresets);
+    EXPECT_EQ (combo().getText(), "Last that fits");
+
+    const auto contentFile = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_content.json");
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (contentFile.loadFileAsData (saved));
+    EXPECT_GT (saved.getSize(), (size_t) 27500000);
+
+    // One more: the user is told why, the file stays byte for byte, and the list does not show it.
+    saveThroughDialog (1, "One too many");
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_EQ (told[0], tezmo::SaveStore::pastLimitsMessage (tezmo::FxPresetStore::key, "tezmo_content.json",
+                                                             tezmo::JsonRefusal::tooManyMembers));
+    EXPECT_TRUE (told[0].startsWith ("Not saved: too many FX presets")) << told[0];
+    juce::MemoryBlock after;
+    ASSERT_TRUE (contentFile.loadFileAsData (after));
+    EXPECT_TRUE (after == saved);
+    EXPECT_EQ (combo().getNumItems(), mostPresets);
+    EXPECT_FALSE (parts->bar.names.contains ("One too many"));
+    EXPECT_EQ (combo().getSelectedId(), 0);
+
+    // What was saved reads back whole after a restart.
+    parts.reset();
+    start();
+    EXPECT_EQ (combo().getNumItems(), mostPresets);
+    EXPECT_TRUE (parts->bar.names.contains ("Last that fits"));
+}
+
 TEST_F (FxPresetBarTest, ReturnSavesAndEscapeCancelsInTheShownDialog)
 {
     auto& dialogs = parts->dialogs;

@@ -148,12 +148,21 @@ TEST (JsonNesting, DeepFilesAreUnreadableNotFatal)
     EXPECT_TRUE (work.getChildFile (juce::String (SaveStore::fileNames[0]) + ".unreadable").existsAsFile());
     EXPECT_TRUE (SaveStore::parseSaveText (saveFile.loadFileAsString()) != nullptr);
 
-    // A staged file committed with deep content stores null, as any unreadable staged file does.
+    // A staged file committed with deep content is refused, never stored as null over the saved
+    // value: the owner is handed that value again.
     {
         SaveStore store;
+        juce::StringArray told;
+        store.onSaveRefused = [&] (const juce::String& message) { told.add (message); };
+        auto* rgb = new juce::DynamicObject();
+        rgb->setProperty ("mode", 2);
+        ASSERT_TRUE (store.storeKey ("rgb", juce::var (rgb)));
         ASSERT_TRUE (store.getStagedFile ("rgb").replaceWithText (deep));
-        ASSERT_TRUE (store.commitKey ("rgb"));
-        EXPECT_FALSE (store.exportKey ("rgb").exists());
+        EXPECT_FALSE (store.commitKey ("rgb"));
+        EXPECT_EQ ((int) juce::JSON::parse (store.getStagedFile ("rgb").loadFileAsString())["mode"], 2);
+        EXPECT_EQ ((int) SaveStore::parseSaveText (saveFile.loadFileAsString())->getProperty ("rgb")["mode"], 2);
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_TRUE (told[0].contains ("512 levels")) << told[0];
     }
 
     // A language file is skipped; the others still load.

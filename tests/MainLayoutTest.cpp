@@ -337,3 +337,64 @@ TEST (ToastStack, NoticesShowEveryLineBelowACentredDialogAndCountOnlyOnScreen)
     EXPECT_EQ (stack.shown[0]->getBottom(), bottomBefore);
     EXPECT_EQ (owner.getNumChildComponents(), 1);
 }
+
+TEST (ToastStack, NoticesToldAgainAreCountedAndAFewShowAtOnceBelowTheTop)
+{
+    juce::Component owner;
+    owner.setSize (1280, 860);
+    tezmo::ui::ToastStack stack (owner);
+    const auto texts = [&stack]
+    {
+        juce::StringArray shown;
+        for (const auto& t : stack.shown)
+            shown.add (t->getText());
+        return shown;
+    };
+    const auto paint = [&owner]
+    {
+        juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+        juce::Graphics g (image);
+        owner.paintEntireComponent (g, false);
+    };
+    const auto times = [] (const char* text, int n) { return juce::String (text) + " (" + juce::String (n) + juce::String::fromUTF8 ("\xc3\x97)"); };
+
+    // A slider dragged over a setting that cannot be saved tells the same words at every step:
+    // one notice counts them, its time started again at each.
+    stack.showNotice ("Not saved: A", 560, 4000);
+    paint();
+    auto* first = stack.shown[0].get();
+    for (int step = 0; step < 40; ++step)
+        stack.showNotice ("Not saved: A", 560, 4000);
+    EXPECT_EQ (texts(), juce::StringArray (times ("Not saved: A", 41)));
+    EXPECT_EQ (stack.shown[0].get(), first);
+    EXPECT_TRUE (first->isTimerRunning());
+
+    // At most three at once: the oldest goes first. One told again becomes the newest, on top.
+    for (const auto* text : { "B", "C", "D" })
+        stack.showNotice (text, 560, 4000);
+    EXPECT_EQ (texts(), juce::StringArray ({ "B", "C", "D" }));
+    stack.showNotice ("B", 560, 4000);
+    EXPECT_EQ (texts(), juce::StringArray ("C", "D", times ("B", 2)));
+    EXPECT_LT (stack.shown[2]->getBottom(), stack.shown[1]->getY());
+    EXPECT_EQ (owner.getNumChildComponents(), 3);
+
+    // Long ones in a low window: none reaches past its top; the newest always shows.
+    const juce::String longText = "Could not read tezmo_ui_prefs.json: it holds more than 16384 different names, more than tezmo "
+                                  "reads. It is kept as /home/someone/tezmo/tezmo_ui_prefs.json.unreadable, and the settings in it "
+                                  "start from their defaults.";
+    owner.setSize (700, 200);
+    stack.showNotice (longText + " 1", 560, 4000);
+    stack.showNotice (longText + " 2", 560, 4000);
+    ASSERT_FALSE (stack.shown.empty());
+    EXPECT_EQ (stack.shown.back()->getText(), longText + " 2");
+    for (const auto& t : stack.shown)
+        EXPECT_GE (t->getY(), 0) << t->getText();
+    EXPECT_LT ((int) stack.shown.size(), 3);
+
+    // Made smaller still, the window keeps its newest notice only.
+    owner.setSize (700, 100);
+    stack.layoutNotices();
+    ASSERT_EQ (stack.shown.size(), 1u);
+    EXPECT_EQ (stack.shown[0]->getText(), longText + " 2");
+    EXPECT_EQ (stack.shown[0]->getY(), 0);
+}

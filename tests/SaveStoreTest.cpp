@@ -81,6 +81,43 @@ namespace
         std::optional<std::string> previousRuntime;
     };
 
+    // A FAT file system of its own, in an image file mounted through FUSE (fusefat), as a USB
+    // stick formatted on another system: no hard links, no rename that refuses to replace.
+    class FatMount
+    {
+    public:
+        explicit FatMount (const juce::File& folder)
+            : image (folder.getChildFile ("fat.img")), mountPoint (folder.getChildFile ("fat"))
+        {
+            if (! juce::File ("/dev/fuse").exists())
+                return;
+            if (! image.create().wasOk() || ::truncate (image.getFullPathName().toRawUTF8(), 32 * 1024 * 1024) != 0 || ! mountPoint.createDirectory().wasOk())
+                return;
+            mounted = run ({ "mkfs.vfat", image.getFullPathName() })
+                      && run ({ "fusefat", "-o", "rw+", image.getFullPathName(), mountPoint.getFullPathName() });
+        }
+
+        ~FatMount()
+        {
+            if (mounted)
+                run ({ "fusermount", "-u", mountPoint.getFullPathName() });
+        }
+
+        bool isMounted() const { return mounted; }
+        const juce::File& getFolder() const { return mountPoint; }
+
+    private:
+        // fusefat returns once the file system is mounted, leaving its server running.
+        static bool run (const juce::StringArray& command)
+        {
+            juce::ChildProcess process;
+            return process.start (command, 0) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+        }
+
+        juce::File image, mountPoint;
+        bool mounted = false;
+    };
+
     bool hasLoneLineFeed (const juce::String& text)
     {
         for (int i = 0; i < text.length(); ++i)
@@ -227,6 +264,54 @@ TEST_F (SaveStoreTest, UnparsableSaveFileIsKeptAsideBeforeRewrite)
     EXPECT_FALSE (work.getChildFile ("tezmo_soundboard.json.unreadable").exists());
 }
 
+TEST_F (SaveStoreTest, ASaveFolderWithoutHardLinksStillKeepsUnreadableFilesAsideAndSaves)
+{
+    if (! juce::File ("/dev/fuse").exists())
+        GTEST_SKIP() << "no /dev/fuse on this machine: a FAT file system cannot be mounted";
+
+    juce::StringArray messages;
+    {
+        FatMount fat (root);
+        ASSERT_TRUE (fat.isMounted());
+        const auto folder = fat.getFolder();
+        folder.setAsCurrentWorkingDirectory();
+        const auto content = folder.getChildFile ("tezmo_content.json");
+
+        // The file system refuses hard links, which is what this is about.
+        ASSERT_TRUE (folder.getChildFile ("a").replaceWithText ("a"));
+        ASSERT_NE (::link (folder.getChildFile ("a").getFullPathName().toRawUTF8(), folder.getChildFile ("b").getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE (folder.getChildFile ("a").deleteFile());
+
+        // Broken twice, saved each time: each broken file is kept under a name of its own, none
+        // written over, and the saves go through.
+        for (const auto* broken : { "{\"fxPresets\": {\"Robot\"", "garbage" })
+        {
+            ASSERT_TRUE (content.replaceWithText (header + "\r\n" + broken, false, false, nullptr));
+            SaveStore store;
+            store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+            EXPECT_TRUE (store.storeKey ("arpSongs", object ({ { "n", 1 } })));
+            EXPECT_TRUE (store.storeKey ("arpSongs", object ({ { "n", 7 } })));
+        }
+        EXPECT_EQ (fileText (folder.getChildFile ("tezmo_content.json.unreadable")), header + "\r\n{\"fxPresets\": {\"Robot\"");
+        EXPECT_EQ (fileText (folder.getChildFile ("tezmo_content.json.unreadable2")), header + "\r\ngarbage");
+        EXPECT_EQ ((int) valueAfterRestart ("arpSongs")["n"], 7);
+
+        // A name taken is never replaced, also by what cannot take it first as a hard link.
+        ASSERT_TRUE (content.replaceWithText ("third"));
+        const auto third = tezmo::platform::moveAsideWithoutReplacing (content, ".unreadable");
+        EXPECT_EQ (third.getFileName(), "tezmo_content.json.unreadable3");
+        EXPECT_EQ (fileText (third), "third");
+        EXPECT_FALSE (content.exists());
+
+        work.setAsCurrentWorkingDirectory();
+    }
+
+    // Said each time, with where the file is kept.
+    ASSERT_EQ (messages.size(), 2) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (messages[0].contains ("tezmo_content.json.unreadable,")) << messages[0];
+    EXPECT_TRUE (messages[1].contains ("tezmo_content.json.unreadable2,")) << messages[1];
+}
+
 TEST_F (SaveStoreTest, NullValuesAndMissingStagedFiles)
 {
     {
@@ -283,8 +368,10 @@ TEST_F (SaveStoreTest, FailedWritesNeverReplaceTheSaveFile)
     };
 
     bool storedBig = true, committedBig = true;
+    juce::StringArray told;
     {
         SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { told.add (message); };
         store.exportKey ("fxPresets");
 
         // The staged write fails part-way, so nothing is committed.
@@ -298,6 +385,10 @@ TEST_F (SaveStoreTest, FailedWritesNeverReplaceTheSaveFile)
 
     EXPECT_FALSE (storedBig);
     EXPECT_FALSE (committedBig);
+    // Neither is passed over in silence.
+    ASSERT_EQ (told.size(), 2);
+    EXPECT_TRUE (told[0].startsWith ("Not saved: tezmo could not keep the \"fxPresets\" settings")) << told[0];
+    EXPECT_EQ (told[1], SaveStore::notWrittenMessage (saveFile (3), "writing it failed: a full disk, or a folder tezmo may not write in"));
     EXPECT_EQ (fileText (saveFile (3)), good);
     EXPECT_EQ ((int) valueAfterRestart ("fxPresets")["Robot"]["pitch"], 4);
 
@@ -612,7 +703,7 @@ TEST_F (SaveStoreTest, AFileThatReadsWithinTheCapIsNeverRewrittenPastIt)
     EXPECT_TRUE (juce::JSON::parse (rgb.loadFileAsString()).isArray());
 }
 
-TEST_F (SaveStoreTest, WhatTheUserIsToldWaitsForTheMainWindowToShow)
+TEST_F (SaveStoreTest, SaveFilesThatCannotBeReadAreToldOnceTheMainWindowShowsWithWhereTheyAreKept)
 {
     tezmo::test::OwnDisplay::ensure();
     struct Window : juce::Component, tezmo::ui::ToastHost
@@ -620,24 +711,95 @@ TEST_F (SaveStoreTest, WhatTheUserIsToldWaitsForTheMainWindowToShow)
         void showToast (const juce::String& text, int, int) override { shown.add (text); }
         juce::StringArray shown;
     };
+    struct CapturedLog : juce::Logger
+    {
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    };
+    CapturedLog log;
+    tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
 
-    // Start-up exports tell the user before the main window exists, and while it is hidden behind
-    // the splash.
-    SaveStore store;
-    store.onSaveRefused ("first");
+    // Preferences past the names tezmo reads, and presets cut short by a hand edit.
+    juce::String manyNames = header + "\r\n{\"theme\": {\"theme\": \"Daylight (Light)\"}";
+    for (int i = 0; i < tezmo::maxJsonNames; ++i)
+        manyNames << ", \"extra" << i << "\": 0";
+    manyNames << "}";
+    ASSERT_TRUE (saveFile (0).replaceWithText (manyNames, false, false, nullptr));
+    const auto cutShort = header + "\r\n{\"fxPresets\": {\"Robot\": {\"pitch\": 4";
+    ASSERT_TRUE (saveFile (3).replaceWithText (cutShort, false, false, nullptr));
+
+    // Start-up reads them before the main window exists: the splash's short-lived store first,
+    // gone before any window is built, then the window's own store, which saves the preferences
+    // while the window still waits behind the splash.
+    {
+        SaveStore splashStore;
+        splashStore.exportKey ("splashStyle");
+    }
     Window window;
     window.setSize (300, 200);
     window.addToDesktop (0);
-    store.onSaveRefused ("second");
+    SaveStore store;
+    ASSERT_TRUE (store.storeKey ("supportPopup", object ({ { "shown", true } })));
+    const auto keptAs = work.getChildFile ("tezmo_ui_prefs.json.unreadable");
+    EXPECT_EQ (fileText (keptAs), manyNames);
+    window.setVisible (true);
     EXPECT_TRUE (window.shown.isEmpty());
 
-    window.setVisible (true);
-    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return ! window.shown.isEmpty(); }));
-    EXPECT_EQ (window.shown, juce::StringArray ({ "first", "second" }));
+    // Once the application has shown its window: each file once, with why, in plain words; the
+    // preferences where they are kept now, the presets as they stay until they are next saved.
+    failuresBeforeTheWindow.showOnMainWindow();
+    ASSERT_EQ (window.shown.size(), 2) << window.shown.joinIntoString ("\n");
+    EXPECT_EQ (window.shown[0], SaveStore::unreadableMessage ("tezmo_content.json", "is not complete JSON (cut short, or broken by an edit)"));
+    EXPECT_EQ (window.shown[1], SaveStore::keptAsideMessage ("tezmo_ui_prefs.json", "holds more than 16384 different names, more than tezmo reads", keptAs));
+    EXPECT_EQ (fileText (saveFile (3)), cutShort);
+    for (const auto& message : window.shown)
+        EXPECT_TRUE (log.lines.contains (message)) << message;
 
-    // Once it shows, a message is shown at once.
-    store.onSaveRefused ("third");
-    EXPECT_EQ (window.shown, juce::StringArray ({ "first", "second", "third" }));
+    // From now on a message is shown when it is told.
+    store.onSaveRefused ("later");
+    EXPECT_EQ (window.shown[2], "later");
+}
+
+TEST_F (SaveStoreTest, SavesPastTheJsonLimitsAreRefusedAndWhatWasSavedStays)
+{
+    const auto manyNames = [] (const char* prefix, int count)
+    {
+        auto* o = new juce::DynamicObject();
+        for (int i = 0; i < count; ++i)
+            o->setProperty (prefix + juce::String (i), i);
+        return juce::var (o);
+    };
+
+    juce::StringArray messages;
+    {
+        SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        ASSERT_TRUE (store.storeKey ("theme", object ({ { "theme", "X" } })));
+        ASSERT_TRUE (store.storeKey ("language", manyNames ("l", 9000)));
+        const auto prefs = fileText (saveFile (0));
+
+        // Past the names tezmo reads on its own: refused before its staged copy is written.
+        EXPECT_FALSE (store.storeKey ("rgb", manyNames ("r", tezmo::maxJsonNames + 1)));
+        // Within them on its own, past them with the names the file holds already.
+        EXPECT_FALSE (store.storeKey ("rgb", manyNames ("r", 8000)));
+
+        ASSERT_EQ (messages.size(), 2);
+        for (const auto& message : messages)
+            EXPECT_EQ (message, SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames));
+        EXPECT_TRUE (messages[0].contains ("16384 different names")) << messages[0];
+        EXPECT_EQ (fileText (saveFile (0)), prefs);
+        EXPECT_FALSE (store.getStagedFile ("rgb").exists()); // it had no saved value
+
+        // The refused value is not kept for the next save of the file, which goes through.
+        EXPECT_TRUE (store.storeKey ("rgb", object ({ { "mode", 2 } })));
+    }
+
+    // Everything written reads back.
+    EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), "X");
+    EXPECT_EQ (valueAfterRestart ("language").getDynamicObject()->getProperties().size(), 9000);
+    EXPECT_EQ ((int) valueAfterRestart ("rgb")["mode"], 2);
 }
 
 TEST_F (SaveStoreTest, AOneLineFileWrittenByAnotherToolIsWrittenBackNoLarger)

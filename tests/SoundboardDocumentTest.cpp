@@ -166,6 +166,67 @@ TEST_F (SoundboardDocumentTest, ReadsDocumentsAsStoredAndFallsBackOnBadOnes)
     EXPECT_EQ (missing.boards[0].name, "Soundboard 1");
 }
 
+TEST_F (SoundboardDocumentTest, ASaveWithOneLatin1ByteKeepsEveryOtherNameAndIsWrittenBackInUtf8)
+{
+    const auto u = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    const auto cyrillic = u ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0");
+    const auto cjk = u ("\xe9\x9f\xb3\xe5\xa3\xb0 \xf0\x9f\x8e\xb5");
+    const auto sound = writeSound (u ("\xd0\x97\xd0\xb2\xd1\x83\xd0\xba\xd0\xb8/\xe9\x9f\xb3\xe5\xa3\xb0.wav"), 321);
+    const auto other = writeSound (u ("caf\xc3\xa9/n\xc3\xbc.wav"), 123);
+
+    // One board name was edited in an editor that wrote Latin-1: its byte 0xE9 is no UTF-8.
+    juce::MemoryOutputStream out;
+    out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\":{\"activeBoard\":1,\"boards\":["
+        << "{\"name\":\"Caf\xe9\",\"icon\":\"\",\"slots\":{\"2\":{\"path\":\"" << other.getFullPathName() << "\"}}},"
+        << "{\"name\":\"" << cyrillic << "\",\"icon\":\"" << u ("\xd0\xb8\xd0\xba\xd0\xbe\xd0\xbd\xd0\xba\xd0\xb0.png")
+        << "\",\"slots\":{\"0\":{\"path\":\"" << sound.getFullPathName() << "\",\"tags\":[\"" << cjk << "\"]}}},"
+        << "{\"name\":\"" << cjk << "\",\"icon\":\"\",\"slots\":{}}]},\"deletedRecordings\":[]}";
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithData (out.getData(), out.getDataSize()));
+
+    const auto expectBoards = [&] (SoundboardEngine& e)
+    {
+        ASSERT_EQ (e.boards.size(), 3u);
+        EXPECT_EQ (e.boards[0].name, u ("Caf\xc3\xa9"));
+        EXPECT_EQ (e.boards[1].name, cyrillic);
+        EXPECT_EQ (e.boards[1].icon, u ("\xd0\xb8\xd0\xba\xd0\xbe\xd0\xbd\xd0\xba\xd0\xb0.png"));
+        EXPECT_EQ (e.boards[2].name, cjk);
+        EXPECT_EQ (e.boardSlots[0][2].path, other.getFullPathName());
+        // The active board's sound is found and decoded.
+        EXPECT_EQ (e.liveSlots[0].path, sound.getFullPathName());
+        EXPECT_EQ (e.liveSlots[0].tags, juce::StringArray (cjk));
+        ASSERT_NE (e.liveSlots[0].buffer, nullptr);
+        EXPECT_EQ (e.liveSlots[0].buffer->getNumSamples(), 321);
+    };
+
+    {
+        Program first;
+        expectBoards (first.engine);
+        first.engine.onChanged();
+    }
+
+    // Written back as UTF-8, the Latin-1 name with it.
+    juce::MemoryBlock written;
+    ASSERT_TRUE (saveFile.loadFileAsData (written));
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (written.getData()), (int) written.getSize()));
+    EXPECT_TRUE (written.toString().contains (u ("\"Caf\xc3\xa9\"")));
+
+    Program second;
+    expectBoards (second.engine);
+}
+
+TEST_F (SoundboardDocumentTest, ASaveFileThatIsOnlyAByteOrderMarkStartsEmptyAndIsWrittenOver)
+{
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithData ("\xef\xbb\xbf", 3));
+
+    Program program;
+    ASSERT_EQ (program.engine.boards.size(), 1u);
+    EXPECT_EQ (program.engine.boards[0].name, "Soundboard 1");
+    program.engine.onChanged();
+    EXPECT_EQ (savedDocument()["boards"][0]["name"].toString(), "Soundboard 1");
+}
+
 TEST_F (SoundboardDocumentTest, FreshInstallationSavesOneEmptyBoardInKeyOrder)
 {
     Program program;

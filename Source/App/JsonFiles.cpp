@@ -12,13 +12,10 @@
 namespace tezmo
 {
 
-bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits)
+static JsonRefusal findLimitPassedIn (const char* const start, const char* const end, const JsonLimits& limits)
 {
     // Mirrors the parser's view of the text: strings open with either quote and a backslash
     // escapes the next character. All of these are ASCII, so the UTF-8 bytes can be scanned.
-    const auto* const start = text.toRawUTF8();
-    const auto* const end = start + text.getNumBytesAsUTF8();
-
     // For each open bracket: its members so far when it is an object, -1 for an array.
     std::vector<juce::int64> open;
     std::unordered_set<std::string_view> names;
@@ -54,7 +51,7 @@ bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits)
                     ++open.back();
                     names.emplace (first, (size_t) (p - first));
                     if ((int) names.size() > limits.names)
-                        return false;
+                        return JsonRefusal::tooManyNames;
                 }
             }
         }
@@ -62,7 +59,7 @@ bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits)
         {
             open.push_back (c == '{' ? 0 : -1);
             if ((int) open.size() > limits.nesting)
-                return false;
+                return JsonRefusal::tooDeep;
         }
         else if ((c == ']' || c == '}') && ! open.empty())
         {
@@ -70,12 +67,51 @@ bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits)
         }
 
         if (work > limits.memberWork)
-            return false;
+            return JsonRefusal::tooManyMembers;
     }
 
     while (! open.empty())
         close();
-    return work <= limits.memberWork;
+    return work <= limits.memberWork ? JsonRefusal::none : JsonRefusal::tooManyMembers;
+}
+
+JsonRefusal findJsonLimitPassed (const juce::String& text, const JsonLimits& limits)
+{
+    const auto* const start = text.toRawUTF8();
+    return findLimitPassedIn (start, start + text.getNumBytesAsUTF8(), limits);
+}
+
+bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits)
+{
+    return findJsonLimitPassed (text, limits) == JsonRefusal::none;
+}
+
+juce::String describeJsonRefusal (JsonRefusal refusal, juce::int64 maxBytes)
+{
+    switch (refusal)
+    {
+        case JsonRefusal::tooLarge:       return "more than " + juce::String (maxBytes / (1024 * 1024)) + " MB";
+        case JsonRefusal::tooDeep:        return "more than " + juce::String (maxJsonNesting) + " levels of nesting";
+        case JsonRefusal::tooManyNames:   return "more than " + juce::String (maxJsonNames) + " different names";
+        case JsonRefusal::tooManyMembers: return "too many entries";
+        case JsonRefusal::none:           break;
+    }
+    return {};
+}
+
+juce::String whyNotAJsonObject (const juce::String& text)
+{
+    if (const auto passed = findJsonLimitPassed (text); passed != JsonRefusal::none)
+        return "holds " + describeJsonRefusal (passed) + ", more than tezmo reads";
+
+    // The parser takes only an object or an array at the top; a lone number, string or null is
+    // JSON all the same.
+    const auto parsed = juce::JSON::parse (text);
+    if (parsed.isVoid() && juce::JSON::fromString (text).isVoid() && text.trim() != "null")
+        return "is not complete JSON (cut short, or broken by an edit)";
+    if (parsed.getDynamicObject() == nullptr)
+        return "holds JSON that is not an object";
+    return {};
 }
 
 bool isJsonNestingWithin (const juce::String& text, int limit)
@@ -96,7 +132,7 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
     if (! data)
         return std::nullopt;
 
-    return juce::String::createStringFromData (data->getData(), (int) data->getSize());
+    return decodeText (*data);
 }
 
 std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes)
@@ -181,15 +217,27 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
 }
 
 std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,
-                                          JsonLayout layout)
+                                          JsonLayout layout, JsonRefusal* refusal)
 {
     const auto prefix = firstLine.isNotEmpty() ? firstLine + "\r\n" : juce::String();
 
-    if (layout != JsonLayout::oneLine)
-        if (auto text = writeJson (value, JsonForm::multiLine, maxBytes, prefix); text.has_value() || layout == JsonLayout::multiLine)
-            return text;
+    auto text = layout != JsonLayout::oneLine ? writeJson (value, JsonForm::multiLine, maxBytes, prefix) : std::nullopt;
+    if (! text.has_value() && layout != JsonLayout::multiLine)
+        text = writeJson (value, JsonForm::oneLine, maxBytes, prefix);
 
-    return writeJson (value, JsonForm::oneLine, maxBytes, prefix);
+    // The reader checks the limits on the text it parses, the first line (a comment) aside; the
+    // layout changes none of them.
+    auto why = JsonRefusal::tooLarge;
+    if (text.has_value())
+    {
+        const auto* const start = text->toRawUTF8();
+        why = findLimitPassedIn (start + prefix.getNumBytesAsUTF8(), start + text->getNumBytesAsUTF8(), {});
+    }
+    if (refusal != nullptr)
+        *refusal = why;
+    if (why != JsonRefusal::none)
+        return std::nullopt;
+    return text;
 }
 
 bool isOnOneLine (const juce::String& jsonText)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "App/JsonWriter.h"
+#include "App/TextDecoding.h"
 
 namespace tezmo
 {
@@ -35,6 +36,20 @@ struct JsonLimits
     juce::int64 memberWork = maxJsonMemberWork;
 };
 
+// Why JSON text is refused by its reader, and so never written by the program.
+enum class JsonRefusal
+{
+    none,
+    tooLarge,       // past the reader's size cap
+    tooDeep,        // nested deeper than JsonLimits::nesting
+    tooManyNames,   // more different member names than JsonLimits::names
+    tooManyMembers  // objects' members squared past JsonLimits::memberWork
+};
+
+// The refusal in plain words, as what a file or a setting holds ("more than 16384 different
+// names"); maxBytes names the cap for tooLarge. Empty for none.
+juce::String describeJsonRefusal (JsonRefusal refusal, juce::int64 maxBytes = 0);
+
 // The one way the program parses JSON text: the framework's parser (an object or an array at the
 // top), but text past the limits above, like unparsable text, gives void.
 juce::var parseJson (const juce::String& text);
@@ -47,6 +62,15 @@ bool isJsonNestingWithin (const juce::String& text, int limit);
 // objects of their members squared at most `memberWork`. A scan of the bytes, far quicker than the
 // parse it guards.
 bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits = {});
+
+// The first of the limits the text passes (tooDeep, tooManyNames or tooManyMembers); none when it
+// is within them all.
+JsonRefusal findJsonLimitPassed (const juce::String& text, const JsonLimits& limits = {});
+
+// Why text that should hold a JSON object cannot be read as one, in plain words as the end of a
+// sentence naming the file ("holds more than 16384 different names, more than tezmo reads");
+// empty when it reads as an object.
+juce::String whyNotAJsonObject (const juce::String& text);
 
 // The file's JSON when it holds an object; nothing when it is missing, is not a regular file, is
 // larger than maxBytes, cannot be read or holds anything else.
@@ -69,14 +93,15 @@ enum class JsonLayout
 };
 
 // The value as JSON text (the program's writer, JsonWriter.h), after firstLine and a CR LF when
-// firstLine is given. Nothing when the text would be larger than maxBytes: a reader with that cap
-// would refuse it. Writing stops at the cap, so a value far past it costs no more.
+// firstLine is given. Nothing when the text would be larger than maxBytes or past the JSON limits
+// above: a reader with that cap would refuse it. Writing stops at the cap, so a value far past it
+// costs no more. refusal, when given, is set to why nothing was written (none when it was).
 //
 // One line is never longer than multi-line, nor than any JSON text the value was read from, so
 // multiLineOrOneLine keeps a value as large as a file that was read (written on one line by
 // another tool) within the cap it was read with.
 std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine = {},
-                                          JsonLayout layout = JsonLayout::multiLine);
+                                          JsonLayout layout = JsonLayout::multiLine, JsonRefusal* refusal = nullptr);
 
 // True when the JSON text has no line end before its trailing white space: a file written on one
 // line, which is written back on one line.
@@ -84,7 +109,8 @@ bool isOnOneLine (const juce::String& jsonText);
 
 // Writes the value as multi-line JSON with CR LF line ends, replacing the file only once the new
 // content is completely on disk (see replaceFileWithText). False when nothing was replaced, also
-// when the text would be larger than maxBytes, so nothing is written that its reader would refuse.
+// when the text would be larger than maxBytes or past the JSON limits, so nothing is written that
+// its reader would refuse.
 bool saveJsonFile (const juce::File& file, const juce::var& value, juce::int64 maxBytes = maxSaveFileBytes);
 
 // Replaces the file with the text as UTF-8 (no byte-order mark). The text goes to a hidden
@@ -98,7 +124,7 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text);
 // Every line feed not already preceded by a carriage return becomes CR LF.
 juce::String withCrLfLineEnds (const juce::String& text);
 
-// The whole file as text (UTF-8, or UTF-16 with a byte-order mark); nothing when it is missing, is
+// The whole file as text (see decodeText); nothing when it is missing, is
 // not a regular file (a FIFO or a device never blocks or streams forever), is larger than
 // maxBytes or cannot be read. Every text and JSON file the program reads goes through here.
 std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes);

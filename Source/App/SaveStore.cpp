@@ -111,11 +111,39 @@ namespace
         }
     }
 
-    // A save file that is there but cannot be read as an object is renamed, never overwritten,
-    // so a stray character does not silently cost the user every key in it.
-    bool keepAside (const juce::File& file)
+    // Why a save file's text reads as no object, as the end of a sentence naming the file; empty
+    // when it holds nothing (no bytes, or only the header).
+    juce::String whySaveTextIsUnreadable (const juce::String& text)
     {
-        return platform::moveAsideWithoutReplacing (file, ".unreadable") != juce::File();
+        const auto json = stripLeadingCommentLines (text);
+        return json.trim().isEmpty() ? juce::String() : whyNotAJsonObject (json);
+    }
+
+    // Why a save file that is there could not be read at all; empty when it is missing.
+    juce::String whyFileIsUnreadable (const juce::File& file, platform::FileReadProblem problem)
+    {
+        switch (problem)
+        {
+            case platform::FileReadProblem::missing:
+                return file.exists() ? "cannot be opened (tezmo may not read it)" : juce::String();
+            case platform::FileReadProblem::notRegularFile:
+                return "is not a file tezmo can read (a folder, or a device)";
+            case platform::FileReadProblem::tooLarge:
+                return "is larger than " + juce::String (maxSaveFileBytes / (1024 * 1024)) + " MB, more than tezmo reads";
+            case platform::FileReadProblem::unreadable:
+                return "could not be read from the disk";
+            case platform::FileReadProblem::none:
+                break;
+        }
+        return {};
+    }
+
+    // How the user knows the settings kept in a key: its own words where there are some.
+    juce::String pluralNameOfKey (const juce::String& key)
+    {
+        if (key == "fxPresets") return "FX presets";
+        if (key == "arpSongs")  return "songs";
+        return {};
     }
 }
 
@@ -131,16 +159,17 @@ juce::DynamicObject::Ptr SaveStore::parseSaveText (const juce::String& text, Jso
     return parsed.getDynamicObject();
 }
 
-std::optional<juce::String> SaveStore::buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes, JsonLayout layout)
+std::optional<juce::String> SaveStore::buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes, JsonLayout layout,
+                                                            JsonRefusal* refusal)
 {
     const juce::var rootVar (const_cast<juce::DynamicObject*> (&root));
-    return jsonFileText (rootVar, maxBytes, headerLine, layout);
+    return jsonFileText (rootVar, maxBytes, headerLine, layout, refusal);
 }
 
 juce::String SaveStore::buildSaveText (const juce::DynamicObject& root)
 {
     const juce::var rootVar (const_cast<juce::DynamicObject*> (&root));
-    return *jsonFileText (rootVar, std::numeric_limits<juce::int64>::max(), headerLine);
+    return *writeJson (rootVar, JsonForm::multiLine, std::numeric_limits<juce::int64>::max(), juce::String (headerLine) + "\r\n");
 }
 
 juce::String SaveStore::tooLargeMessage (const juce::String& what)
@@ -162,28 +191,47 @@ juce::String SaveStore::heldKeyMessage (const juce::String& key, const juce::Str
            + " are too large for tezmo to show, and this save would replace them. They are kept as they are.";
 }
 
-void SaveStore::WaitingNotices::tell (const juce::String& message)
+juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal)
 {
-    waiting.addIfNotAlreadyThere (message);
-    timerCallback();
+    const auto plural = pluralNameOfKey (key);
+    if (plural.isNotEmpty())
+        return "Not saved: too many " + plural + " for tezmo to read back (" + fileName + " would hold "
+               + describeJsonRefusal (refusal) + "). The " + plural + " saved before are kept; delete some to make room.";
+
+    return "Not saved: the \"" + key + "\" settings would hold " + describeJsonRefusal (refusal)
+           + ", more than tezmo can read back from " + fileName + ". The last save is kept.";
 }
 
-void SaveStore::WaitingNotices::timerCallback()
+juce::String SaveStore::notWrittenMessage (const juce::File& saveFile, const juce::String& why)
 {
-    // A toast on a window that is still hidden (the main window behind the splash) could run out
-    // before anyone sees it.
-    auto* window = dynamic_cast<juce::Component*> (ui::findToastHost());
-    if (window != nullptr && window->isShowing())
-    {
-        for (const auto& message : waiting)
-            ui::showFailureToast (message);
-        waiting.clear();
-        stopTimer();
-    }
-    else if (! isTimerRunning())
-    {
-        startTimer (250);
-    }
+    return "Not saved: tezmo could not write " + saveFile.getFullPathName() + " (" + why
+           + "). The change is kept while tezmo runs and saved with the next change that can be written.";
+}
+
+juce::String SaveStore::stagedNotWrittenMessage (const juce::String& key, const juce::File& stagedFile)
+{
+    const auto where = stagedFile == juce::File() ? juce::String ("its temporary folder could not be made")
+                                                  : "writing " + stagedFile.getFullPathName() + " failed";
+    return "Not saved: tezmo could not keep the \"" + key + "\" settings (" + where
+           + "; a full disk, or a folder tezmo may not write in). The last save is kept.";
+}
+
+juce::String SaveStore::unreadableMessage (const juce::String& fileName, const juce::String& why)
+{
+    return "Could not read " + fileName + ": it " + why + ". The settings in it start from their defaults; the file "
+           + "stays as it is until they are next saved, and is then kept under another name.";
+}
+
+juce::String SaveStore::keptAsideMessage (const juce::String& fileName, const juce::String& why, const juce::File& keptAs)
+{
+    return "Could not read " + fileName + ": it " + why + ". It is kept as " + keptAs.getFullPathName()
+           + ", and the settings in it start from their defaults.";
+}
+
+void SaveStore::tell (const juce::String& message)
+{
+    if (onSaveRefused)
+        onSaveRefused (message);
 }
 
 namespace
@@ -205,22 +253,33 @@ bool SaveStore::SaveFile::holdsKnownBytes (const juce::MemoryBlock& bytes) const
     return knownSize == (juce::int64) bytes.getSize() && knownHash == hashOf (bytes.getData(), bytes.getSize());
 }
 
-void SaveStore::SaveFile::load()
+juce::String SaveStore::SaveFile::load()
 {
     file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
 
-    if (const auto bytes = platform::readRegularFile (file, maxSaveFileBytes))
+    auto problem = platform::FileReadProblem::none;
+    if (const auto bytes = platform::readRegularFile (file, maxSaveFileBytes, &problem))
     {
-        if (auto parsed = parseSaveText (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()), &layout))
+        const auto text = decodeText (*bytes);
+        if (auto parsed = parseSaveText (text, &layout))
         {
             root = parsed;
             rememberBytes (bytes->getData(), bytes->getSize());
+            return {};
         }
+        return whySaveTextIsUnreadable (text);
     }
+    return whyFileIsUnreadable (file, problem);
 }
 
 SaveStore::SaveStore()
-    : onSaveRefused ([this] (const juce::String& message) { notices.tell (message); })
+    : onSaveRefused ([] (const juce::String& message)
+                     {
+                         // The start-up's stores read the same files: each finding is logged once.
+                         if (! ui::isFailureToastWaiting (message))
+                             juce::Logger::writeToLog (message);
+                         ui::showFailureToast (message);
+                     })
 {
     for (size_t i = 0; i < saveFiles.size(); ++i)
         saveFiles[i].fileName = fileNames[i];
@@ -246,7 +305,13 @@ SaveStore::SaveStore()
     removeLeftoverTempFiles (juce::File::getCurrentWorkingDirectory());
 
     for (auto& entry : saveFiles)
-        entry.load();
+    {
+        if (const auto why = entry.load(); why.isNotEmpty())
+        {
+            entry.unreadableNotice = unreadableMessage (entry.fileName, why);
+            tell (entry.unreadableNotice);
+        }
+    }
 }
 
 SaveStore::~SaveStore()
@@ -305,8 +370,7 @@ juce::File SaveStore::exportKey (const juce::String& key)
     {
         staged.deleteFile();
         heldKeys.add (key);
-        if (onSaveRefused)
-            onSaveRefused (tooLargeToShowMessage (key, entry.fileName));
+        tell (tooLargeToShowMessage (key, entry.fileName));
         return staged;
     }
 
@@ -322,22 +386,27 @@ juce::File SaveStore::lockFileFor (const juce::File& saveFile)
     return saveFile.getSiblingFile ("." + saveFile.getFileName() + ".lock");
 }
 
-bool SaveStore::takeOverFromDisk (SaveFile& entry)
+bool SaveStore::takeOverFromDisk (SaveFile& entry, juce::String& why)
 {
     if (! entry.file.exists())
         return true;
 
     if (entry.file.isDirectory())
+    {
+        why = "a folder has its name";
         return false;
+    }
 
-    if (const auto bytes = platform::readRegularFile (entry.file, maxSaveFileBytes))
+    juce::String unreadable;
+    auto problem = platform::FileReadProblem::none;
+    if (const auto bytes = platform::readRegularFile (entry.file, maxSaveFileBytes, &problem))
     {
         // Still what this store last read or wrote: every key in it is in the root already. A file
         // near the size cap takes seconds to parse, so this spares each commit that.
         if (entry.holdsKnownBytes (*bytes))
             return true;
 
-        const auto text = juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+        const auto text = decodeText (*bytes);
 
         // Another instance may have committed keys since we last wrote the file: take them over,
         // so this rewrite does not put their older values back. Keys changed here and not yet
@@ -350,53 +419,102 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry)
             return true;
         }
 
-        if (stripLeadingCommentLines (text).trim().isEmpty())
+        unreadable = whySaveTextIsUnreadable (text);
+        if (unreadable.isEmpty())
             return true;
     }
     else if (entry.file.getSize() == 0)
     {
         return true;
     }
+    else
+    {
+        unreadable = whyFileIsUnreadable (entry.file, problem);
+    }
 
-    return keepAside (entry.file);
+    // Renamed, never overwritten, so a stray character does not silently cost the user every
+    // key in it.
+    const auto keptAs = platform::moveAsideWithoutReplacing (entry.file, ".unreadable");
+    if (keptAs == juce::File())
+    {
+        why = "it " + unreadable + ", and it could not be kept aside under another name, so it is not written over";
+        return false;
+    }
+
+    // Said once, where it is now, in place of the word given at start that is still waiting.
+    ui::withdrawFailureToast (std::exchange (entry.unreadableNotice, {}));
+    tell (keptAsideMessage (entry.fileName, unreadable, keptAs));
+    return true;
 }
 
 SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
 {
+    Rewrite result;
     const platform::InterProcessLock lock (lockFileFor (entry.file), lockTimeoutMs);
-    if (! lock.isLocked() || ! takeOverFromDisk (entry))
-        return Rewrite::failed;
+    if (! lock.isLocked())
+    {
+        result.why = "another tezmo kept it locked, or its folder cannot be written";
+        return result;
+    }
 
-    const auto text = buildSaveTextWithin (*entry.root, maxSaveFileBytes, entry.layout);
+    if (! takeOverFromDisk (entry, result.why))
+        return result;
+
+    const auto text = buildSaveTextWithin (*entry.root, maxSaveFileBytes, entry.layout, &result.refusal);
     if (! text.has_value())
-        return Rewrite::tooLarge;
+    {
+        result.outcome = Rewrite::refused;
+        return result;
+    }
 
     if (! replaceFileWithText (entry.file, *text))
-        return Rewrite::failed;
+    {
+        result.why = "writing it failed: a full disk, or a folder tezmo may not write in";
+        return result;
+    }
 
     entry.rememberBytes (text->toRawUTF8(), text->getNumBytesAsUTF8());
     entry.unsavedKeys.clear();
-    return Rewrite::written;
+    result.outcome = Rewrite::written;
+    return result;
+}
+
+bool SaveStore::refuseStaged (const juce::String& key, const juce::String& message)
+{
+    exportKey (key);
+    tell (message);
+    return false;
 }
 
 bool SaveStore::commitKey (const juce::String& key)
 {
     const auto staged = getStagedFile (key);
 
+    auto& entry = saveFiles[(size_t) fileIndexForKey (key)];
+
     if (heldKeys.contains (key))
     {
         // Its owner never saw the saved value, so what it saves would put less in its place.
         staged.deleteFile();
-        if (onSaveRefused)
-            onSaveRefused (heldKeyMessage (key, saveFiles[(size_t) fileIndexForKey (key)].fileName));
+        tell (heldKeyMessage (key, entry.fileName));
         return false;
     }
 
+    // A staged file its reader refuses for a limit would be stored as null in place of the saved
+    // value; only a missing or broken one is.
     juce::var value;
     if (const auto text = readTextFile (staged))
+    {
         value = parseJson (*text);
+        if (value.isVoid())
+            if (const auto passed = findJsonLimitPassed (*text); passed != JsonRefusal::none)
+                return refuseStaged (key, pastLimitsMessage (key, entry.fileName, passed));
+    }
+    else if (staged.getSize() > maxSaveFileBytes)
+    {
+        return refuseStaged (key, tooLargeMessage ("the \"" + key + "\" settings"));
+    }
 
-    auto& entry = saveFiles[(size_t) fileIndexForKey (key)];
     const bool hadValue = entry.root->hasProperty (key);
     const auto previous = entry.root->getProperty (key);
     const bool wasUnsaved = entry.unsavedKeys.contains (key);
@@ -405,7 +523,7 @@ bool SaveStore::commitKey (const juce::String& key)
     entry.unsavedKeys.addIfNotAlreadyThere (key);
 
     const auto outcome = rewrite (entry);
-    if (outcome == Rewrite::tooLarge)
+    if (outcome.outcome == Rewrite::refused)
     {
         // Kept in memory, this value would make every later save of the file too large as well.
         if (hadValue)
@@ -416,26 +534,38 @@ bool SaveStore::commitKey (const juce::String& key)
             entry.unsavedKeys.removeString (key);
         exportKey (key);
 
-        if (onSaveRefused)
-            onSaveRefused (tooLargeMessage (entry.fileName));
+        tell (outcome.refusal == JsonRefusal::tooLarge ? tooLargeMessage (entry.fileName)
+                                                       : pastLimitsMessage (key, entry.fileName, outcome.refusal));
     }
-    return outcome == Rewrite::written;
+    else if (outcome.outcome == Rewrite::failed)
+    {
+        tell (notWrittenMessage (entry.file, outcome.why));
+    }
+    return outcome.outcome == Rewrite::written;
 }
 
 bool SaveStore::storeKey (const juce::String& key, const juce::var& value)
 {
     // The cap the commit reads the staged file with. A save file on one line is staged on one line
     // too: its values are mostly far too large multi-line, and trying costs a whole write.
-    const auto layout = saveFiles[(size_t) fileIndexForKey (key)].layout;
-    const auto text = jsonFileText (value, maxSaveFileBytes, {}, layout);
+    const auto& entry = saveFiles[(size_t) fileIndexForKey (key)];
+    auto refusal = JsonRefusal::none;
+    const auto text = jsonFileText (value, maxSaveFileBytes, {}, entry.layout, &refusal);
     if (! text.has_value())
     {
         // Committed, it would be read back as nothing and stored as null over the saved value.
-        if (onSaveRefused)
-            onSaveRefused (tooLargeMessage ("the \"" + key + "\" settings"));
+        tell (refusal == JsonRefusal::tooLarge ? tooLargeMessage ("the \"" + key + "\" settings")
+                                               : pastLimitsMessage (key, entry.fileName, refusal));
         return false;
     }
-    return replaceFileWithText (getStagedFile (key), *text) && commitKey (key);
+
+    const auto staged = getStagedFile (key);
+    if (! replaceFileWithText (staged, *text))
+    {
+        tell (stagedNotWrittenMessage (key, staged));
+        return false;
+    }
+    return commitKey (key);
 }
 
 } // namespace tezmo

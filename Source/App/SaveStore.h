@@ -39,8 +39,13 @@ public:
         // it so, or an earlier save had to), else multi-line unless that would pass the cap.
         JsonLayout layout = JsonLayout::multiLineOrOneLine;
 
-        // Resolves the file in the current working directory and reads it into the root.
-        void load();
+        // Resolves the file in the current working directory and reads it into the root. Returns
+        // why a file that is there could not be read (see unreadableText); empty when it was read,
+        // is missing or holds nothing.
+        juce::String load();
+
+        // What the user was told when the file could not be read at load; empty otherwise.
+        juce::String unreadableNotice;
 
         void rememberBytes (const void* data, size_t numBytes);
         bool holdsKnownBytes (const juce::MemoryBlock& bytes) const;
@@ -83,7 +88,11 @@ public:
 
     // Copies the staged file's value into the owning save file and rewrites that file. Returns
     // false when the save file could not be written; the in-memory value is set regardless and
-    // goes to disk with the next commit of that file.
+    // goes to disk with the next commit of that file, and the user is told.
+    //
+    // A staged file past the size cap or the JSON limits is refused like a save too large: the
+    // key keeps its last saved value (in memory and staged again), the file stays as it was and
+    // the user is told. Only a missing or unparsable staged file stores null.
     //
     // Other instances may share the working directory: the read of the file, the merge of their
     // keys and the rewrite happen under a lock between processes, and only keys this store has
@@ -93,21 +102,41 @@ public:
     // is told.
     bool commitKey (const juce::String& key);
 
-    // Writes the value into the key's staged file and commits it. A failed staged write is not
-    // committed, so it can never store null over a good value.
+    // Writes the value into the key's staged file and commits it. A value that its reader would
+    // refuse (past the size cap or the JSON limits) or a failed staged write is not committed, so
+    // it can never store null over a good value; the user is told.
     bool storeKey (const juce::String& key, const juce::var& value);
 
-    // The store never writes a file it would refuse to read (larger than maxSaveFileBytes). Save
-    // files are multi-line, or one line where multi-line would pass the cap or the file was read
-    // on one line; what is read is never written back larger (see JsonWriter.h). A save too large
-    // even so is refused whole: the file stays as it was, and a commit also puts the key's last
-    // saved value back, in memory and in its staged file, so the file's other keys still save.
-    // This tells the user, as do held keys (see exportKey); by default as a toast on the main
-    // window, which waits for the window to show when it is not shown yet (a start-up export).
+    // The store never writes a file it would refuse to read (larger than maxSaveFileBytes or past
+    // the JSON limits). Save files are multi-line, or one line where multi-line would pass the cap
+    // or the file was read on one line; what is read is never written back larger (see
+    // JsonWriter.h). A save refused even so is refused whole: the file stays as it was, and a
+    // commit also puts the key's last saved value back, in memory and in its staged file, so the
+    // file's other keys still save.
+    //
+    // This tells the user, as do held keys (see exportKey), writes that failed, and save files
+    // that could not be read (at load, and when one is kept aside); by default in the log and as
+    // a notice on the main window (ui::showFailureToast, which keeps it until the window shows).
     std::function<void (const juce::String& message)> onSaveRefused;
 
     // What the user is told when a save of the named file or settings would be too large to read.
     static juce::String tooLargeMessage (const juce::String& what);
+
+    // What the user is told when a save of the key would be refused by its reader for a JSON limit
+    // (refusal is tooDeep, tooManyNames or tooManyMembers).
+    static juce::String pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal);
+
+    // What the user is told when a save file could not be written, for the reason given: the
+    // change is kept in memory and written with the next commit of the file.
+    static juce::String notWrittenMessage (const juce::File& saveFile, const juce::String& why);
+
+    // What the user is told when a key's staged copy could not be written: nothing is saved.
+    static juce::String stagedNotWrittenMessage (const juce::String& key, const juce::File& stagedFile);
+
+    // What the user is told about a save file that could not be read (why as the end of a
+    // sentence naming it): at load, and once it is kept aside as keptAs.
+    static juce::String unreadableMessage (const juce::String& fileName, const juce::String& why);
+    static juce::String keptAsideMessage (const juce::String& fileName, const juce::String& why, const juce::File& keptAs);
 
     // What the user is told when a key's saved value is too large to hand to its owner, and when
     // a save of such a key is refused.
@@ -132,36 +161,36 @@ public:
     static juce::String buildSaveText (const juce::DynamicObject& root);
 
     // The same in the given layout (by default multi-line, or the root on one line when that
-    // would be larger than maxBytes); nothing when the text would be larger than maxBytes.
+    // would be larger than maxBytes); nothing when the text would be larger than maxBytes or past
+    // the JSON limits (refusal, when given, says which).
     static std::optional<juce::String> buildSaveTextWithin (const juce::DynamicObject& root, juce::int64 maxBytes,
-                                                            JsonLayout layout = JsonLayout::multiLineOrOneLine);
+                                                            JsonLayout layout = JsonLayout::multiLineOrOneLine,
+                                                            JsonRefusal* refusal = nullptr);
 
     // Parses a save file's text: leading "//" lines are skipped; anything but a JSON object gives
     // nothing. For an object, layout (when given) is set to how the file is to be written back.
     static juce::DynamicObject::Ptr parseSaveText (const juce::String& text, JsonLayout* layout = nullptr);
 
 private:
-    enum class Rewrite { written, failed, tooLarge };
-
-    static bool takeOverFromDisk (SaveFile& entry);
-    static Rewrite rewrite (SaveFile& entry);
-
-    // Messages for the user that found no shown main window wait here until one shows.
-    class WaitingNotices : private juce::Timer
+    struct Rewrite
     {
-    public:
-        ~WaitingNotices() override { stopTimer(); }
-        void tell (const juce::String& message);
-
-    private:
-        void timerCallback() override;
-        juce::StringArray waiting;
+        enum Outcome { written, failed, refused } outcome = failed;
+        JsonRefusal refusal = JsonRefusal::none; // why it was refused
+        juce::String why;                        // why it failed, for the user
     };
+
+    // False (with why set) when the file on disk can neither be read nor kept aside.
+    bool takeOverFromDisk (SaveFile& entry, juce::String& why);
+    Rewrite rewrite (SaveFile& entry);
+
+    // Hands the key's owner its last saved value again, instead of one that is not saved.
+    bool refuseStaged (const juce::String& key, const juce::String& message);
+
+    void tell (const juce::String& message);
 
     std::array<SaveFile, numSaveFiles> saveFiles;
     juce::File stagingFolder;
     juce::StringArray heldKeys;
-    WaitingNotices notices;
 
     JUCE_DECLARE_NON_COPYABLE (SaveStore)
 };

@@ -204,7 +204,11 @@ void TezmoApplication::showSplashFrame (juce::Component::SafePointer<tezmo::ui::
 void TezmoApplication::splashFinished()
 {
     if (mainWindow != nullptr)
+    {
         mainWindow->setVisible (true);
+        // What start-up found wrong is told now, on the window that shows it.
+        failuresBeforeTheWindow.showOnMainWindow();
+    }
     splashWindow.reset();
 }
 

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "UI/ToastHost.h"
+
 class MainComponent;
 
 namespace tezmo
@@ -74,6 +76,9 @@ public:
     static int readSavedSplashStyle();
 
 private:
+    // What start-up finds wrong (a save file that cannot be read) waits here until the main
+    // window shows; declared first, so it outlasts every window.
+    tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
     std::unique_ptr<SplashWindow> splashWindow;
     std::unique_ptr<MainWindow> mainWindow;
 

@@ -29,7 +29,9 @@ public:
     juce::StringArray getNames();
 
     /** Stores the live parameters under the trimmed name, replacing a preset of exactly that
-        name in place. Returns the name stored, or empty (nothing stored) for a blank name. */
+        name in place. Returns the name stored, or empty (nothing stored) for a blank name. A save
+        the store refuses (too many presets for tezmo to read back) leaves the document as it was
+        and tells the user; getNames() does not list the name then. */
     juce::String save (const juce::String& name, const FxParams& params);
 
     /** Removes the preset of exactly that name; absent names change nothing. */

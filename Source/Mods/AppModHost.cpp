@@ -4,6 +4,7 @@
 #include "App/SaveStore.h"
 #include "Platform/RegularFiles.h"
 #include "Platform/SafeFiles.h"
+#include "UI/ToastHost.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -272,9 +273,14 @@ namespace
         return juce::String (maxSaveFileBytes / (1024 * 1024)) + " MB";
     }
 
+    juce::String forMod (const AppMod& mod, const juce::String& text)
+    {
+        return "App Mod \"" + mod.getName() + "\" (" + mod.fileName + "): " + text;
+    }
+
     void logForMod (const AppMod& mod, const juce::String& text)
     {
-        juce::Logger::writeToLog ("App Mod \"" + mod.getName() + "\" (" + mod.fileName + "): " + text);
+        juce::Logger::writeToLog (forMod (mod, text));
     }
 
     juce::String listOfKeys (const juce::StringArray& keys)
@@ -313,17 +319,15 @@ namespace
             return { {}, "cannot be read" };
         }
 
-        const auto text = juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize());
+        const auto text = decodeText (*bytes);
         if (text.trim().isEmpty())
             return { juce::var (new juce::DynamicObject()), {} };
 
         // JSON of another kind (an array, a number) holds no settings the host can read, but it is
         // still what the user had.
         const auto parsed = parseJson (text);
-        if (parsed.isVoid())
-            return { {}, "cannot be read as JSON (cut short, or not an object)" };
         if (parsed.getDynamicObject() == nullptr)
-            return { {}, "holds JSON that is not an object" };
+            return { {}, whyNotAJsonObject (text) };
         return { parsed, {} };
     }
 
@@ -354,6 +358,7 @@ namespace
 
 //==============================================================================
 AppModHost::AppModHost()
+    : tellUser ([] (const juce::String& text) { ui::showFailureToast (text); })
 {
     api.get_app_version = hostGetAppVersion;
     api.get_current_tab = hostGetCurrentTab;
@@ -506,11 +511,18 @@ void AppModHost::loadSettings (AppMod& mod)
         mod.settingsFile = folder.getChildFile (".moddata").getChildFile (mod.fileName + ".json");
         auto onDisk = readSettingsFile (mod.settingsFile);
         if (onDisk.problem.isEmpty())
+        {
             mod.settings = onDisk.object;
+        }
         else
-            logForMod (mod, "the settings file " + mod.settingsFile.getFullPathName() + " " + onDisk.problem
-                                + "; the mod starts without the settings in it. The file is kept under another name "
-                                  "when the mod's settings are next saved.");
+        {
+            mod.unreadableNotice = forMod (mod, "the settings file " + mod.settingsFile.getFullPathName() + " " + onDisk.problem
+                                                    + "; the mod starts without the settings in it. The file is kept under "
+                                                      "another name when the mod's settings are next saved.");
+            juce::Logger::writeToLog (mod.unreadableNotice);
+            if (tellUser)
+                tellUser (mod.unreadableNotice);
+        }
     }
 
     mod.settingsBytes = jsonBytes (mod.settings);
@@ -601,13 +613,21 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         const auto what = "the settings file " + mod.settingsFile.getFullPathName() + " " + onDisk.problem;
         if (keptAs == juce::File())
         {
-            logForMod (mod, what + " and cannot be moved aside; it is left as it is, and this mod's settings are kept "
-                                   "only until it is unloaded.");
+            const auto notSaved = forMod (mod, what + " and cannot be moved aside; it is left as it is, and this mod's "
+                                                      "settings are kept only until it is unloaded.");
+            juce::Logger::writeToLog (notSaved);
+            if (tellUser)
+                tellUser (notSaved);
             mod.settingsInMemoryOnly = true;
             mod.unsavedSettingKeys.clear();
             return true;
         }
-        logForMod (mod, what + "; it is kept as " + keptAs.getFullPathName() + ", and the mod's settings are saved anew.");
+        const auto kept = forMod (mod, what + "; it is kept as " + keptAs.getFullPathName() + ", and the mod's settings are saved anew.");
+        juce::Logger::writeToLog (kept);
+        // Said once, where it is now, in place of the word from the load when that still waits.
+        ui::withdrawFailureToast (std::exchange (mod.unreadableNotice, {}));
+        if (tellUser)
+            tellUser (kept);
         onDisk = { juce::var (new juce::DynamicObject()), {} };
     }
 

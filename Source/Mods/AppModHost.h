@@ -75,6 +75,7 @@ struct AppMod
     juce::StringArray unsavedSettingKeys; // set here, not yet written to settingsFile
     juce::int64 settingsBytes = 0;        // size of `settings` written as the file is: one line of JSON
     bool settingsInMemoryOnly = false;    // the file could not be read nor moved aside: never written
+    juce::String unreadableNotice;        // told when the settings file could not be read at load
     juce::StringArray loggedRefusals;     // keys whose refused set_setting has been logged
     AppModHost* host = nullptr;           // the host that loaded it, which writes its settings
 
@@ -109,6 +110,9 @@ public:
     std::function<bool()> reservedFlag;   // never set
     std::function<void()> reloadAllMods;
     std::function<void()> onUiChanged;    // rebuilds the App Mods panel
+    // What the user must see as well as the log (a settings file that could not be read, where
+    // it is kept); a notice on the main window (ui::showFailureToast) unless set otherwise.
+    std::function<void (const juce::String&)> tellUser;
 
     std::vector<std::unique_ptr<AppMod>> mods;   // listed mods (init returned true), load order
     std::vector<juce::uint8> canvasPixels;       // one buffer for every canvas; only grows
@@ -138,9 +142,9 @@ public:
     bool handleHotkey (const juce::String& hotkeyText);
 
     /** Reads the mod's settings file the first time it is needed. A file that is there but cannot
-        be read (larger than the cap, cut short, JSON that is not an object, not a regular file) is
-        logged and the mod starts without settings; what it sets is kept, and the first save moves
-        the file aside (see saveSettings). */
+        be read (larger than the cap, past the JSON limits, cut short, JSON that is not an object,
+        not a regular file) is logged and told to the user, with why, and the mod starts without
+        settings; what it sets is kept, and the first save moves the file aside (see saveSettings). */
     void loadSettings (AppMod& mod);
 
     /** set_setting: the key holds the value, unless the settings file would then be larger than
@@ -174,7 +178,8 @@ private:
         Nothing is written that the reader would refuse: when the other instance's keys take the
         merged settings past the cap, the changes made here give way, the latest first, and are
         logged. A file on disk that cannot be read is never written over: it is moved aside under
-        a name of its own (".unreadable", never replacing an earlier one), the log says where, and
+        a name of its own (".unreadable", never replacing an earlier one), the log and the user are
+        told where, and
         the settings are written in its place; when it cannot be moved, the settings stay in
         memory only. */
     bool saveSettings (AppMod& mod, int lockWaitMs);

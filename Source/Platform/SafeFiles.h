@@ -39,8 +39,8 @@ bool replaceFileInOneStep (const juce::File& source, const juce::File& target);
 // Moves a file (or anything else with a name) that cannot be read out of the way, so that a new
 // one can be written in its place without destroying what it held: it is renamed to the first
 // free name of file + suffix, file + suffix + "2", "3", ... beside it. An existing file is never
-// replaced, even by another process choosing a name at the same moment. Returns the new
-// location; an empty File when nothing was moved.
+// replaced, even by another process choosing a name at the same moment, also on file systems
+// without hard links (FAT, exFAT). Returns the new location; an empty File when nothing was moved.
 juce::File moveAsideWithoutReplacing (const juce::File& file, const juce::String& suffix);
 
 // Deletes the files of the folder named like OwnedTempFile's whose process has ended. Files of

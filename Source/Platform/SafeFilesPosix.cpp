@@ -73,14 +73,32 @@ namespace
        #ifdef RENAME_NOREPLACE
         if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
             return true;
-        if (errno != EINVAL && errno != ENOSYS)
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return false;
        #endif
         // A file system without the flag: a hard link is never made over an existing name.
-        if (::link (source, target) != 0)
+        if (::link (source, target) == 0)
+        {
+            ::unlink (source);
+            return true;
+        }
+        if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
             return false;
-        ::unlink (source);
-        return true;
+
+        // Nor hard links (FAT and exFAT, some network mounts): the name is taken first, by creating
+        // it exclusively, then the file is renamed over that empty file of our own.
+        const int placeholder = ::open (target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (placeholder < 0)
+            return false;
+        ::close (placeholder);
+
+        if (::rename (source, target) == 0)
+            return true;
+
+        const int error = errno;
+        ::unlink (target);
+        errno = error;
+        return false;
     }
 }
 

@@ -187,7 +187,7 @@ juce::String UpdateChecker::fetchDocument()
         return {};
     if (curl_easy_perform (c) != CURLE_OK || transfer.tooLong || threadShouldExit())
         return {};
-    return transfer.body.toUTF8();
+    return decodeText (transfer.body.getData(), transfer.body.getDataSize());
 }
 
 void UpdateChecker::run()

@@ -29,7 +29,9 @@ juce::String restore (SaveStore& store, const juce::String& key)
 
 bool save (SaveStore& store, const juce::String& key, const juce::String& name)
 {
-    return write (store.getStagedFile (key), key, name) && store.commitKey (key);
+    auto* document = new juce::DynamicObject();
+    document->setProperty (key, name);
+    return store.storeKey (key, juce::var (document));
 }
 
 } // namespace tezmo::selection

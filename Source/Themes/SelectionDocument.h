@@ -21,8 +21,8 @@ namespace selection
     // Start-up: exports the key and reads its document.
     juce::String restore (SaveStore& store, const juce::String& key);
 
-    // After a choice: stages {key: name} and commits the key. A failed staged write is not
-    // committed.
+    // After a choice: stages {key: name} and commits the key (SaveStore::storeKey). A failed
+    // staged write is not committed, and the user is told.
     bool save (SaveStore& store, const juce::String& key, const juce::String& name);
 }
 

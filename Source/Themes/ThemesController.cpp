@@ -3,6 +3,7 @@
 #include "App/SaveStore.h"
 #include "Platform/SafeFiles.h"
 #include "Themes/RgbEngine.h"
+#include "Themes/SelectionDocument.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
 
@@ -47,8 +48,7 @@ void ThemesController::loadColourCycling()
 void ThemesController::chooseTheme (const juce::String& name)
 {
     themes.applyTheme (name);
-    if (themes.writeSelection (themeFile))
-        store.commitKey (ThemeManager::selectionKey);
+    selection::save (store, ThemeManager::selectionKey, themes.getCurrentName());
     rgb.captureBasePalette();
     hooks.repaintPages();
 }
@@ -56,9 +56,8 @@ void ThemesController::chooseTheme (const juce::String& name)
 void ThemesController::onThemeSaved()
 {
     // Only a saved theme is persisted; previews and reverts never get here. A failed write keeps
-    // the previous choice on disk and the program goes on.
-    if (themes.writeSelection (themeFile))
-        store.commitKey (ThemeManager::selectionKey);
+    // the previous choice on disk, is told, and the program goes on.
+    selection::save (store, ThemeManager::selectionKey, themes.getCurrentName());
     hooks.themeSaved();
     // Cycling goes on over the new theme's colours.
     rgb.captureBasePalette();

@@ -15,7 +15,7 @@ namespace
 }
 
 Toast::Toast (const juce::String& text, int duration, std::function<void (Toast&)> onExpired, Countdown when)
-    : juce::Label (juce::String(), text), durationMs (juce::jmax (1, duration)), countdown (when),
+    : juce::Label (juce::String(), text), told (text), durationMs (juce::jmax (1, duration)), countdown (when),
       expired (std::move (onExpired))
 {
     setJustificationType (juce::Justification::centred);
@@ -69,6 +69,17 @@ void Toast::paint (juce::Graphics& g)
     g.drawFittedText (getText(), getLocalBounds().reduced (noticeMargin), juce::Justification::centred, 1000, 1.0f);
 }
 
+void Toast::repeat()
+{
+    ++timesTold;
+    setText (told + " (" + juce::String (timesTold) + juce::String (juce::CharPointer_UTF8 ("\xc3\x97")) + ")",
+             juce::dontSendNotification);
+    // A notice not painted yet starts its whole time when it is.
+    if (counting)
+        startTimer (durationMs);
+    repaint();
+}
+
 void Toast::mouseUp (const juce::MouseEvent&)
 {
     if (countdown == Countdown::fromFirstPaint)
@@ -102,8 +113,38 @@ void ToastStack::show (const juce::String& text, int maxWidth, int durationMs)
     shown.push_back (std::move (toast));
 }
 
+int ToastStack::numNotices() const
+{
+    return (int) std::count_if (shown.begin(), shown.end(), [] (const auto& t) { return t->isNotice(); });
+}
+
+void ToastStack::removeOldestNotice()
+{
+    const auto oldest = std::find_if (shown.begin(), shown.end(), [] (const auto& t) { return t->isNotice(); });
+    if (oldest != shown.end())
+        shown.erase (oldest);
+}
+
 void ToastStack::showNotice (const juce::String& text, int maxWidth, int durationMs)
 {
+    // Told again (a slider dragged over a setting that cannot be saved tells it at every step):
+    // counted on the one shown, which moves up to be the newest.
+    const auto same = std::find_if (shown.begin(), shown.end(),
+                                    [&] (const auto& t) { return t->isNotice() && t->getToldText() == text; });
+    if (same != shown.end())
+    {
+        auto notice = std::move (*same);
+        shown.erase (same);
+        notice->repeat();
+        notice->toFront (false);
+        shown.push_back (std::move (notice));
+        layoutNotices();
+        return;
+    }
+
+    while (numNotices() >= maxNotices)
+        removeOldestNotice();
+
     // Time to read it: about fifteen characters a second, on top of a glance.
     const int readingMs = 4000 + 65 * text.length();
     auto toast = std::make_unique<Toast> (text, juce::jmax (durationMs, readingMs), [this] (Toast& expired) { remove (expired); },
@@ -117,12 +158,30 @@ void ToastStack::showNotice (const juce::String& text, int maxWidth, int duratio
 
 void ToastStack::layoutNotices()
 {
+    const auto widthOf = [this] (const Toast& notice)
+    {
+        return juce::jmax (0, juce::jmin (notice.maxWidth, owner.getWidth() - 40));
+    };
+
+    // Stacked upwards from the newest's place, the oldest lowest: while they reach past the top,
+    // the oldest go. The newest stays, cut at the top if it alone is taller than the owner.
+    for (;;)
+    {
+        int needed = noticeBottom, count = 0;
+        for (const auto& notice : shown)
+            if (notice->isNotice())
+                needed += Toast::heightFor (notice->getText(), widthOf (*notice)) + (count++ > 0 ? noticeGap : 0);
+        if (count <= 1 || needed <= owner.getHeight())
+            break;
+        removeOldestNotice();
+    }
+
     int bottom = owner.getHeight() - noticeBottom;
     for (const auto& notice : shown)
     {
         if (! notice->isNotice())
             continue;
-        const int w = juce::jmax (0, juce::jmin (notice->maxWidth, owner.getWidth() - 40));
+        const int w = widthOf (*notice);
         const int h = Toast::heightFor (notice->getText(), w);
         notice->setBounds ((owner.getWidth() - w) / 2, juce::jmax (0, bottom - h), w, h);
         bottom -= h + noticeGap;

@@ -35,12 +35,20 @@ public:
 
     bool isNotice() const noexcept { return countdown == Countdown::fromFirstPaint; }
 
+    /** The text it was made with, without the count of repeats. */
+    const juce::String& getToldText() const noexcept { return told; }
+
+    /** The same text told again: counted in the text ("... (3×)"), and its time starts again. */
+    void repeat();
+
     // The widest a notice may be.
     int maxWidth = 0;
 
 private:
     void timerCallback() override;
 
+    juce::String told;
+    int timesTold = 1;
     int durationMs;
     Countdown countdown;
     bool counting = false;
@@ -63,16 +71,24 @@ public:
         every line of it, at most maxWidth wide, in the lower part of the owner where a dialog
         centred on the window does not cover it, above the notices already shown. It stays at
         least durationMs, longer for a long text, counted from when it is first on screen; a
-        click puts it away. */
+        click puts it away.
+
+        A text already shown is not shown twice: the notice on screen counts it and becomes the
+        newest. At most maxNotices are shown, and none past the owner's top: the oldest go first. */
     void showNotice (const juce::String& text, int maxWidth, int durationMs);
 
-    /** Places the notices again (after the owner's size changed), the oldest lowest. */
+    /** Places the notices again (after the owner's size changed), the oldest lowest; the oldest
+        go while the rest would not fit. */
     void layoutNotices();
+
+    static constexpr int maxNotices = 3;
 
     std::vector<std::unique_ptr<Toast>> shown;
 
 private:
     void remove (Toast&);
+    int numNotices() const;
+    void removeOldestNotice();
 
     juce::Component& owner;
 };

@@ -38,9 +38,40 @@ ToastHost* findToastHost()
     return hidden;
 }
 
+namespace
+{
+    WaitingFailureToasts* waitingFailures = nullptr;
+}
+
+WaitingFailureToasts::WaitingFailureToasts()
+    : previous (waitingFailures)
+{
+    waitingFailures = this;
+}
+
+WaitingFailureToasts::~WaitingFailureToasts()
+{
+    waitingFailures = previous;
+}
+
+void WaitingFailureToasts::showOnMainWindow()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    windowShown = true;
+    for (const auto& text : std::exchange (texts, {}))
+        showFailureToast (text);
+}
+
 bool showFailureToast (const juce::String& text)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (waitingFailures != nullptr && ! waitingFailures->windowShown)
+    {
+        waitingFailures->texts.addIfNotAlreadyThere (text);
+        return false;
+    }
 
     if (auto* host = findToastHost())
     {
@@ -48,6 +79,20 @@ bool showFailureToast (const juce::String& text)
         return true;
     }
     return false;
+}
+
+void withdrawFailureToast (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (waitingFailures != nullptr)
+        waitingFailures->texts.removeString (text);
+}
+
+bool isFailureToastWaiting (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return waitingFailures != nullptr && waitingFailures->texts.contains (text);
 }
 
 } // namespace tezmo::ui

@@ -20,11 +20,43 @@ public:
 };
 
 /** Tells the user about a failure from anywhere on the message thread: shows text as a notice on
-    the main window, found among the desktop's windows (no reference to it is needed). A shown
-    host is preferred; while the main window is still hidden (start-up) the toast waits on it.
-    False when no window can show toasts (e.g. before the main window exists or after it is
-    gone); nothing is shown then. */
+    the main window, found among the desktop's windows (no reference to it is needed), or keeps it
+    in the WaitingFailureToasts while they wait for the window to show. True when it was shown at
+    once. */
 bool showFailureToast (const juce::String& text);
+
+/** A text told by showFailureToast that a later one makes needless: dropped if it still waits. */
+void withdrawFailureToast (const juce::String& text);
+
+/** True when the text was told already and waits for the main window. */
+bool isFailureToastWaiting (const juce::String& text);
+
+/** Failures told while the program starts wait here for the main window: the application makes
+    this before anything can fail and shows it once the window is on screen. Until then every text
+    told waits, in order and each once, whoever told it (a store that is gone since included):
+    nothing reaches a window that is not built yet, or one hidden behind the splash where the
+    notice would run out unseen. Message thread only; the latest made is the one in use. */
+class WaitingFailureToasts
+{
+public:
+    WaitingFailureToasts();
+    ~WaitingFailureToasts();
+
+    /** The main window is on screen: every text that waited is shown on it, oldest first, and from
+        now on each is shown when told. */
+    void showOnMainWindow();
+
+private:
+    friend bool showFailureToast (const juce::String&);
+    friend void withdrawFailureToast (const juce::String&);
+    friend bool isFailureToastWaiting (const juce::String&);
+
+    WaitingFailureToasts* const previous;
+    juce::StringArray texts;
+    bool windowShown = false;
+
+    JUCE_DECLARE_NON_COPYABLE (WaitingFailureToasts)
+};
 
 /** The toast host the above would use, or null. */
 ToastHost* findToastHost();
