@@ -192,13 +192,19 @@ start_program() {
 # Maximizes the window once the window manager has taken it: asked again until it fills the
 # screen's width.
 maximize() {
-    local width="${1%x*}" i shown
+    local width="${1%x*}" i shown id
     for i in $(seq 50); do
-        # By its id: the framework gives the window no title the window manager lists.
-        wmctrl -i -r "$(window_id)" -b add,maximized_vert,maximized_horz 2>/dev/null || true
-        sleep 0.2
-        shown=$(xwininfo -id "$(window_id)" 2>/dev/null | awk '/Width:/ { print $2 }')
-        ((${shown:-0} >= width - 16)) && return 0
+        # By its id: the framework gives the window no title the window manager lists. (Without
+        # an id xwininfo would wait for a click.)
+        id=$(window_id)
+        if [[ -n "$id" ]]; then
+            wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz 2>/dev/null || true
+            sleep 0.2
+            shown=$(timeout 5 xwininfo -id "$id" 2>/dev/null | awk '/Width:/ { print $2 }')
+            ((${shown:-0} >= width - 16)) && return 0
+        else
+            sleep 0.2
+        fi
     done
     echo "the window could not be maximized on $1" >&2
 }
