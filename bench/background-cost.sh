@@ -158,7 +158,7 @@ window_shown() {
 }
 
 window_id() {
-    xwininfo -root -tree 2>/dev/null | grep -E '^ *0x[0-9a-f]+ "TEZMO Lite' | head -1 | awk '{print $1}'
+    xwininfo -root -tree 2>/dev/null | grep -E '^ *0x[0-9a-f]+ "TEZMO Lite' | head -1 | awk '{print $1}' || true
 }
 
 cpu_ticks() {
