@@ -1,6 +1,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "App/JsonFiles.h"
 #include "App/JsonReader.h"
 
@@ -65,12 +67,26 @@ TEST (JsonReader, ReadsEveryTextAsTheFrameworksParserDoes)
     }
 }
 
-TEST (JsonReader, AMinusWithoutADigitFailsInsteadOfReadingOn)
+TEST (JsonReader, WhereTheFrameworksParserGoesWrongItFailsOrSaturates)
 {
     // The framework's parser reads past the end of "[-" and makes a number of "-x".
     for (const char* text : { "[-", "[-x]", "{\"a\":-}", "[- ]" })
         EXPECT_TRUE (readJsonText (juce::String (text)).isVoid()) << text;
     EXPECT_EQ ((int) readJsonText ("[- 4]")[0], -4);
+
+    // Its double reader overflows an int on an exponent of ten digits.
+    const auto inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, double> numbers[] = {
+        { "[1e1234567890]", inf }, { "[-2.5E+99999999999999]", -inf }, { "[1e-1234567890]", 0.0 },
+        { "[0e123456789012]", inf }, { "[1.5e000000000000003]", 1500.0 }, { "[1e99999999]", inf },
+    };
+    for (const auto& [text, value] : numbers)
+    {
+        const auto read = readJsonText (juce::String (text));
+        ASSERT_TRUE (read.isArray()) << text;
+        EXPECT_EQ ((double) read[0], value) << text;
+    }
+    EXPECT_TRUE (readJsonText ("[1e1234567890x]").isVoid());
 }
 
 TEST (JsonReader, KeepsOnlyTheNamedMembersAtEveryDepthAndStillChecksTheRest)

@@ -145,7 +145,7 @@ namespace
                 if (c == 'e' || c == 'E' || c == '.')
                 {
                     location = start;
-                    const auto asDouble = juce::CharacterFunctions::readDoubleValue (location);
+                    const auto asDouble = readDouble();
                     return juce::var (isNegative ? -asDouble : asDouble);
                 }
                 if (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
@@ -158,6 +158,45 @@ namespace
 
             const auto value = isNegative ? (juce::int64) (0u - (juce::uint64) intValue) : intValue;
             return (intValue >> 31) != 0 ? juce::var (value) : juce::var ((int) value);
+        }
+
+        // The framework's double reader at the location, but an exponent of nine digits or more
+        // (leading zeros aside), on which its int would overflow, is read as 100000000: past any
+        // double either way, as the exponent was.
+        double readDouble()
+        {
+            auto p = location;
+            while (p.isDigit())
+                ++p;
+            if (*p == '.')
+                for (++p; p.isDigit(); ++p) {}
+
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
+                if (*p == '+' || *p == '-')
+                    ++p;
+                const auto digitsStart = p;
+                while (*p == '0')
+                    ++p;
+                int significant = 0;
+                for (auto q = p; q.isDigit(); ++q)
+                    ++significant;
+
+                if (significant >= 9)
+                {
+                    auto end = p;
+                    while (end.isDigit())
+                        ++end;
+                    auto capped = juce::String (location, digitsStart) + "100000000";
+                    auto cappedLocation = capped.getCharPointer();
+                    const auto value = juce::CharacterFunctions::readDoubleValue (cappedLocation);
+                    location = end;
+                    return value;
+                }
+            }
+
+            return juce::CharacterFunctions::readDoubleValue (location);
         }
 
         juce::var parseObject (bool build)
