@@ -108,8 +108,8 @@ juce::String whyNotAJsonObject (const juce::String& text)
     // The parser takes only an object or an array at the top; a lone number, string or null is
     // JSON all the same.
     const auto parsed = readJsonText (text);
-    const auto* loneValue = readJsonText ("[" + text + "\n]").getArray();
-    if (parsed.isVoid() && (loneValue == nullptr || loneValue->size() != 1))
+    const auto asList = readJsonText ("[" + text + "]");
+    if (parsed.isVoid() && (! asList.isArray() || asList.size() != 1))
         return "is not complete JSON (cut short, or broken by an edit)";
     if (parsed.getDynamicObject() == nullptr)
         return "holds JSON that is not an object";
