@@ -1,4 +1,5 @@
 #include "JsonFiles.h"
+#include "JsonReader.h"
 
 #include "Platform/RegularFiles.h"
 #include "Platform/SafeFiles.h"
@@ -106,8 +107,9 @@ juce::String whyNotAJsonObject (const juce::String& text)
 
     // The parser takes only an object or an array at the top; a lone number, string or null is
     // JSON all the same.
-    const auto parsed = juce::JSON::parse (text);
-    if (parsed.isVoid() && juce::JSON::fromString (text).isVoid() && text.trim() != "null")
+    const auto parsed = readJsonText (text);
+    const auto asList = readJsonText ("[" + text + "]");
+    if (parsed.isVoid() && (! asList.isArray() || asList.size() != 1))
         return "is not complete JSON (cut short, or broken by an edit)";
     if (parsed.getDynamicObject() == nullptr)
         return "holds JSON that is not an object";
@@ -123,7 +125,14 @@ juce::var parseJson (const juce::String& text)
 {
     if (! isJsonWithinLimits (text))
         return {};
-    return juce::JSON::parse (text);
+    return readJsonText (text);
+}
+
+juce::var parseJson (const juce::String& text, const juce::StringArray& keptNames)
+{
+    if (! isJsonWithinLimits (text))
+        return {};
+    return readJsonText (text, &keptNames);
 }
 
 std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes)
@@ -135,16 +144,29 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
     return decodeText (*data);
 }
 
+namespace
+{
+    std::optional<juce::var> readObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray* keptNames)
+    {
+        if (const auto text = readTextFile (file, maxBytes))
+        {
+            auto parsed = keptNames != nullptr ? parseJson (*text, *keptNames) : parseJson (*text);
+            if (parsed.getDynamicObject() != nullptr)
+                return parsed;
+        }
+
+        return std::nullopt;
+    }
+}
+
 std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (const auto text = readTextFile (file, maxBytes))
-    {
-        auto parsed = parseJson (*text);
-        if (parsed.getDynamicObject() != nullptr)
-            return parsed;
-    }
+    return readObjectFile (file, maxBytes, nullptr);
+}
 
-    return std::nullopt;
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray& keptNames)
+{
+    return readObjectFile (file, maxBytes, &keptNames);
 }
 
 juce::var loadJsonObject (const juce::File& file, juce::int64 maxBytes)

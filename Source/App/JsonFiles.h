@@ -50,9 +50,14 @@ enum class JsonRefusal
 // names"); maxBytes names the cap for tooLarge. Empty for none.
 juce::String describeJsonRefusal (JsonRefusal refusal, juce::int64 maxBytes = 0);
 
-// The one way the program parses JSON text: the framework's parser (an object or an array at the
-// top), but text past the limits above, like unparsable text, gives void.
+// The one way the program parses JSON text: as the framework's parser would (an object or an
+// array at the top, see readJsonText), but text past the limits above, like unparsable text,
+// gives void.
 juce::var parseJson (const juce::String& text);
+
+// The same, but only members named in keptNames are read into objects, at any depth: for readers
+// that know their keys, so a file of many other names costs no more than its bytes.
+juce::var parseJson (const juce::String& text, const juce::StringArray& keptNames);
 
 // True when no bracket of the text (outside strings) opens a level deeper than the limit.
 bool isJsonNestingWithin (const juce::String& text, int limit);
@@ -75,6 +80,9 @@ juce::String whyNotAJsonObject (const juce::String& text);
 // The file's JSON when it holds an object; nothing when it is missing, is not a regular file, is
 // larger than maxBytes, cannot be read or holds anything else.
 std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes);
+
+// The same, reading only the members named in keptNames (see parseJson).
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray& keptNames);
 
 // Reads a JSON file that should hold an object. Always returns an object: an empty one when
 // readJsonObjectFile gives nothing.

@@ -21,6 +21,13 @@ float toFloat (const juce::var& v)
     constexpr double largest = std::numeric_limits<float>::max();
     return std::isfinite (d) ? (float) std::clamp (d, -largest, largest) : (float) d;
 }
+
+/** Every key parseSongJson reads; a song file's other members are left out as it is read. */
+const juce::StringArray& songFileKeys()
+{
+    static const juce::StringArray keys { "loop", "steps", "note", "dur", "vel", "rest" };
+    return keys;
+}
 } // namespace
 
 ArpPattern parseSongJson (const juce::var& song)
@@ -67,7 +74,7 @@ SongMap loadSongLibrary (const juce::File& songsFile, const juce::File& songsFol
         for (const auto& file : files)
         {
             // A file that is not a JSON object is skipped (not listed as an empty song).
-            if (const auto parsed = readJsonObjectFile (file, maxContentFileBytes))
+            if (const auto parsed = readJsonObjectFile (file, maxContentFileBytes, songFileKeys()))
                 songs[platform::fileNameWithoutLastExtension (file.getFileName())] = parseSongJson (*parsed);
         }
     }

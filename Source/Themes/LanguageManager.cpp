@@ -80,7 +80,14 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
 {
     for (const auto& file : platform::findFilesMatching (folder, "*.lang.json"))
     {
-        const auto json = readJsonObjectFile (file, maxContentFileBytes);
+        // Texts of ids no button has are never shown: they are left out as the file is read.
+        static const juce::StringArray keptNames = []
+        {
+            auto names = getElementIds();
+            names.addArray ({ "name", "strings" });
+            return names;
+        }();
+        const auto json = readJsonObjectFile (file, maxContentFileBytes, keptNames);
         if (! json)
             continue;
         auto* object = json->getDynamicObject();

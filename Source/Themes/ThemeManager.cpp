@@ -67,6 +67,21 @@ namespace
         { "linkColour", &ThemePalette::linkColour }, { "focusRing", &ThemePalette::focusRing },
     };
 
+    // Every key a theme file has; the reader leaves any other member out (see parseJson).
+    const juce::StringArray& themeFileKeys()
+    {
+        static const juce::StringArray keys = []
+        {
+            juce::StringArray result { "name", "cursorStyle", "cursorImage", "cursorHotspotX", "cursorHotspotY", "cursorSize" };
+            for (const auto& entry : baseColourKeys)
+                result.add (entry.key);
+            for (const auto& entry : roleColourKeys)
+                result.add (entry.key);
+            return result;
+        }();
+        return keys;
+    }
+
     std::string keyOf (const juce::String& name) { return name.toStdString(); }
 
     // A number of a theme file as an int, the framework's way, but without the undefined cast of
@@ -197,7 +212,7 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
 {
     for (const auto& file : platform::findFilesMatching (folder, "*.theme.json"))
     {
-        const auto json = readJsonObjectFile (file, maxContentFileBytes);
+        const auto json = readJsonObjectFile (file, maxContentFileBytes, themeFileKeys());
         if (! json)
             continue;
         auto* object = json->getDynamicObject();
