@@ -18,18 +18,19 @@ juce::String ThemePalette::toColourText (juce::uint32 argb)
     return "#" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8);
 }
 
+double ThemePalette::relativeLuminance (juce::Colour c) noexcept
+{
+    const auto channel = [] (juce::uint8 v)
+    {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
 double ThemePalette::contrastRatio (juce::Colour a, juce::Colour b) noexcept
 {
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 v)
-        {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-    auto la = luminance (a), lb = luminance (b);
+    auto la = relativeLuminance (a), lb = relativeLuminance (b);
     if (la < lb)
         std::swap (la, lb);
     return (la + 0.05) / (lb + 0.05);
