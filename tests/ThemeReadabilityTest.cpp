@@ -305,25 +305,24 @@ namespace
                         auto& viewport = *access->viewports()[(size_t) page];
                         // Down the page, a view at a time, until every text of it was seen whole.
                         std::set<juce::Component*> measured;
-                        for (int y = 0;;)
+                        for (;;)
                         {
-                            viewport.setViewPosition (0, y);
                             for (auto& f : unreadableOverThePicture (where, measured))
                                 failures.push_back (std::move (f));
 
-                            std::vector<ShownText> below;
-                            collectTexts (content, below);
+                            // The view moves down to the nearest text below its top not seen yet.
+                            std::vector<ShownText> texts;
+                            collectTexts (content, texts);
+                            const int top = viewport.getViewPositionY();
                             int next = -1;
-                            for (const auto& text : below)
+                            for (const auto& text : texts)
                                 if (measured.count (text.component) == 0)
-                                {
-                                    const int top = content.getLocalArea (text.component, text.area).getY() - 8;
-                                    if (top > viewport.getViewPositionY() && (next < 0 || top < next))
-                                        next = top;
-                                }
-                            if (next < 0)
+                                    if (const int y = content.getLocalArea (text.component, text.area).getY() - 8; y > top && (next < 0 || y < next))
+                                        next = y;
+                            if (next >= 0)
+                                viewport.setViewPosition (0, next);
+                            if (viewport.getViewPositionY() == top)
                                 break;
-                            y = next;
                         }
                         viewport.setViewPosition (0, 0);
                     }

@@ -77,9 +77,10 @@ float textPlateOpacity (juce::Colour text, juce::Colour background, float pictur
 
     if (holds (0.0f))
         return 0.0f;
-    // A fully opaque plate is the plain background, which always holds.
+    // A fully opaque plate is the plain background, which always holds. Eight halvings reach the
+    // step of an alpha byte.
     float low = 0.0f, high = 1.0f;
-    for (int step = 0; step < 10; ++step)
+    for (int step = 0; step < 8; ++step)
     {
         const float middle = 0.5f * (low + high);
         (holds (middle) ? high : low) = middle;
