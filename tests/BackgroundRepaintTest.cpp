@@ -207,7 +207,7 @@ TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEvery
     }
 }
 
-TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextAndLayout)
+TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextLayoutAndOpacity)
 {
     show ({ patternFrame (3), patternFrame (4) });
     ASSERT_TRUE (keptAsImages());
@@ -221,6 +221,13 @@ TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextAndLayout)
     main->selectTab (2);
     shown = render (&shown);
     expectSame (shown, renderStraight(), "after the changes");
+
+    // The texts over the picture back themselves by its opacity, which the user moves on the
+    // Settings page.
+    shown = render (&shown);
+    access->settings().onBackgroundOpacityChanged (1.0);
+    shown = render (&shown);
+    expectSame (shown, renderStraight(), "after the opacity changed");
 
     // A still picture keeps nothing.
     show ({ patternFrame (3) });

@@ -9,6 +9,7 @@
 #include "Themes/SelectionDocument.h"
 #include "Themes/ThemeManager.h"
 #include "Themes/UiPresetManager.h"
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -30,6 +31,7 @@ namespace
 SettingsPage::SettingsPage (Context c)
     : context (c)
 {
+    markSeeThrough (*this);
     // The recorder and the binding report on the page's one status line.
     const auto showStatus = [this] (const juce::String& text, StatusTone tone) { setStatus (text, statusToneRole (tone)); };
     context.recorder.showStatus = showStatus;

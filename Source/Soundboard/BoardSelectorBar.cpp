@@ -1,5 +1,6 @@
 #include "Soundboard/BoardSelectorBar.h"
 
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -77,9 +78,19 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
 
     juce::Colour background;
     if (isActive)
+    {
         background = juce::Colour (pal.accentDim).withAlpha ((juce::uint8) 89);
+        // The tint is meant over the window's background: over a picture its name could vanish.
+        if (pictureOpacityBehind (*this) > 0.0f)
+        {
+            g.setColour (juce::Colour (pal.bg).withAlpha (1.0f));
+            g.fillRoundedRectangle (2.0f, 2.0f, w, h, 10.0f);
+        }
+    }
     else
+    {
         background = isHovered ? juce::Colour (pal.panelAlt).brighter (0.08f) : juce::Colour (pal.panelAlt);
+    }
     g.setColour (background);
     g.fillRoundedRectangle (2.0f, 2.0f, w, h, 10.0f);
 
@@ -119,6 +130,8 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
 //==============================================================================
 BoardSelectorBar::BoardSelectorBar (DialogHost& dialogHost) : dialogs (dialogHost)
 {
+    markSeeThrough (*this);
+    markSeeThrough (content);
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (false, true, false, false);

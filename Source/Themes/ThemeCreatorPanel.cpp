@@ -5,6 +5,7 @@
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "UI/Pictures/PictureReader.h"
+#include "UI/TextOverPicture.h"
 
 namespace tezmo::ui
 {
@@ -52,6 +53,7 @@ const juce::StringArray& ThemeCreatorPanel::getCursorStyles()
 ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& folder)
     : themeManager (manager), themesFolder (folder)
 {
+    markSeeThrough (*this);
     styleLabel (titleLabel, "Theme Creator", juce::Font (18.0f, juce::Font::bold), TextRole::accent);
     styleLabel (descriptionLabel,
                 "Edit every colour in the app's theme by hand, click a swatch to pick visually, or type/paste a hex "
