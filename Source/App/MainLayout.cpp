@@ -254,7 +254,8 @@ void MainComponent::keepCoveringAsImages()
 
     if (keep)
         backgroundLayer.setFront ({ [this] { return tezmo::ui::opaqueAreaOfKeptChildren (*this); },
-                                    [this] { return tezmo::ui::updateKeptChildren (*this); } });
+                                    // The layer fills this component: their grids are one.
+                                    [this] (const tezmo::ui::PixelGrid& grid) { return tezmo::ui::updateKeptChildren (*this, grid); } });
     else
         backgroundLayer.setFront ({});
 }
