@@ -75,3 +75,71 @@ TEST (PictureScaler, DrawsWhatTheFrameworksResamplingDrawsWithinALevelOrTwo)
     juce::Image target (juce::Image::ARGB, 10, 10, true);
     EXPECT_FALSE (tezmo::ui::drawScaledOver (target, { 0, 0, 10, 10 }, opaque, juce::AffineTransform::rotation (0.1f), 0.5f));
 }
+
+TEST (PictureScaler, OverColourRunsItDrawsWhatItDrawsOverThosePixels)
+{
+    // A backdrop as the window's: bands of a gradient with a line down it, and a second colour
+    // on the right; kept as runs read in two pieces, and placed on the target away from its corner.
+    juce::Image backdrop (juce::Image::ARGB, 150, 97, false);
+    {
+        juce::Graphics g (backdrop);
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff305070), 0.0f, juce::Colour (0xff102030), 97.0f));
+        g.fillAll();
+        g.setColour (juce::Colour (0xff8090a0));
+        g.fillRect (41, 0, 1, 97);
+        g.setColour (juce::Colour (0xffe0d0c0));
+        g.fillRect (120, 0, 30, 97);
+    }
+    tezmo::ui::ColourRuns runs;
+    ASSERT_TRUE (runs.addRows (backdrop.getClippedImage ({ 0, 0, 150, 40 }), 8));
+    ASSERT_TRUE (runs.addRows (backdrop.getClippedImage ({ 0, 40, 150, 57 }), 8));
+    ASSERT_EQ (runs.getHeight(), 97);
+    const juce::Point<int> at (5, 3);
+
+    // Areas crossing the runs' edges, of odd widths and places, two overlapping.
+    juce::RectangleList<int> areas;
+    for (const auto& r : { juce::Rectangle<int> (5, 3, 150, 10), { 30, 13, 17, 50 }, { 40, 20, 3, 70 }, { 118, 40, 37, 57 },
+                           { 6, 80, 1, 20 }, { 60, 60, 61, 1 } })
+        areas.addWithoutMerging (r);
+    juce::RectangleList<int> apart;
+    for (const auto& r : areas)
+        apart.add (r);
+
+    const auto opaque = noise (25, 26, juce::Image::ARGB, false);
+    const auto fill = juce::AffineTransform::scale (6.1f, 3.9f).translated (4.3f, 2.2f);
+    const std::pair<const char*, juce::Image> pictures[] = { { "opaque", opaque }, { "see-through", noise (25, 26, juce::Image::ARGB, true) },
+                                                             { "without alpha", noise (25, 26, juce::Image::RGB, false) } };
+    for (const auto& [name, picture] : pictures)
+        for (const float opacity : { 0.5f, 1.0f, 0.03f })
+            for (const bool wide : { true, false })
+            {
+                tezmo::ui::setWideVectorsAllowed (wide);
+                juce::Image expected (juce::Image::ARGB, 160, 100, false);
+                expected.clear (expected.getBounds(), juce::Colours::magenta);
+                auto got = expected.createCopy();
+                {
+                    juce::Graphics g (expected);
+                    g.reduceClipRegion (apart);
+                    g.drawImageAt (backdrop, at.x, at.y);
+                }
+                auto overlapping = expected.createCopy();
+                ASSERT_TRUE (tezmo::ui::drawScaledOver (expected, apart, picture, fill, opacity));
+                ASSERT_TRUE (tezmo::ui::drawScaledOver (overlapping, areas, picture, fill, opacity));
+                EXPECT_EQ (largestStep (expected, overlapping, got.getBounds()), 0) << name << ", opacity " << opacity;
+                ASSERT_TRUE (tezmo::ui::drawScaledOver (got, areas, picture, fill, opacity, &runs, at));
+                EXPECT_EQ (largestStep (expected, got, got.getBounds()), 0) << name << ", opacity " << opacity << ", wide " << wide;
+                EXPECT_EQ (got.getPixelAt (4, 3), juce::Colours::magenta);
+            }
+    tezmo::ui::setWideVectorsAllowed (true);
+
+    // Runs that do not reach under an area: nothing drawn, for the caller to draw otherwise.
+    juce::Image target (juce::Image::ARGB, 160, 100, true);
+    EXPECT_FALSE (tezmo::ui::drawScaledOver (target, juce::RectangleList<int> ({ 0, 0, 20, 20 }), opaque, fill, 0.5f, &runs, at));
+    EXPECT_EQ (target.getPixelAt (10, 10).getARGB(), 0u);
+
+    // What is not a few runs of opaque colours a row is refused, and leaves no runs.
+    juce::Image seeThroughRows (juce::Image::ARGB, 150, 2, true);
+    EXPECT_FALSE (runs.addRows (seeThroughRows, 8));
+    EXPECT_EQ (runs.getHeight(), 0);
+    EXPECT_FALSE (runs.addRows (noise (30, 2, juce::Image::ARGB, false), 8));
+}

@@ -431,10 +431,40 @@ void BackgroundLayer::dropScaledFrames()
     scaledBytes = 0;
     picture = {};
     stale.clear();
+    underneathRuns.clear();
+    underneathRunsRead = false;
+}
+
+const ColourRuns* BackgroundLayer::underneathAsRuns (const PixelGrid& grid)
+{
+    if (! underneathRunsRead)
+    {
+        underneathRunsRead = true;
+        // Painted a strip at a time and read back: a backdrop of bands and lines has a few runs a
+        // row, a picture too many.
+        constexpr int stripRows = 64, mostRunsPerRow = 16;
+        const auto size = grid.pixelsOf (getLocalBounds());
+        const int width = juce::jmax (1, size.getRight()), height = juce::jmax (1, size.getBottom());
+        juce::Image strip (juce::Image::ARGB, width, stripRows, false);
+        for (int top = 0; top < height; top += stripRows)
+        {
+            const int rows = juce::jmin (stripRows, height - top);
+            strip.clear (strip.getBounds());
+            {
+                juce::LowLevelGraphicsSoftwareRenderer context (strip, { 0, -top }, juce::Rectangle<int> (width, rows));
+                juce::Graphics g (context);
+                g.addTransform (grid.unitsToPixels());
+                paintUnderneath (g);
+            }
+            if (! underneathRuns.addRows (strip.getClippedImage ({ width, rows }), mostRunsPerRow))
+                break;
+        }
+    }
+    return underneathRuns.getHeight() > 0 ? &underneathRuns : nullptr;
 }
 
 void BackgroundLayer::drawFrameOver (juce::Image& target, juce::Point<int> at, const PixelGrid& grid,
-                                     const juce::RectangleList<int>& area, bool quick) const
+                                     const juce::RectangleList<int>& area, bool quick)
 {
     auto pixels = area;
     pixels.offsetAll (at);
@@ -444,20 +474,20 @@ void BackgroundLayer::drawFrameOver (juce::Image& target, juce::Point<int> at, c
     const auto& frame = frames[(size_t) currentFrame];
     const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
                                .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat());
+    // Over what lies underneath kept as runs of colour, the frame is laid in one pass, without
+    // painting that first.
+    if (quick && over && opacity > 0.0f)
+        if (const auto* runs = underneathAsRuns (grid))
+            if (drawScaledOver (target, pixels, frame, placement.followedBy (toPixels), opacity, runs, at))
+                return;
     {
         juce::LowLevelGraphicsSoftwareRenderer context (target, {}, pixels);
         juce::Graphics g (context);
         g.addTransform (toPixels);
         if (over)
             paintUnderneath (g);
-        // The quick scaler refuses a placement or format whatever the area: at the first or never.
-        if (quick && over && opacity > 0.0f && ! pixels.isEmpty()
-            && drawScaledOver (target, pixels.getRectangle (0), frame, placement.followedBy (toPixels), opacity))
-        {
-            for (int i = 1; i < pixels.getNumRectangles(); ++i)
-                drawScaledOver (target, pixels.getRectangle (i), frame, placement.followedBy (toPixels), opacity);
+        if (quick && over && opacity > 0.0f && drawScaledOver (target, pixels, frame, placement.followedBy (toPixels), opacity))
             return;
-        }
         if (over)
             g.setOpacity (opacity);
         if (! over || opacity > 0.0f)

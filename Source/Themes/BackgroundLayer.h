@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include "UI/Compositor/DirectPixels.h"
+#include "UI/Compositor/PictureScaler.h"
 #include "UI/Pictures/PictureReader.h"
 #include <atomic>
 #include <functional>
@@ -162,7 +163,11 @@ private:
     // draws the frame with drawScaledOver (a level or two apart from the framework here and there).
     // The grid's corner is the picture's pixel `at`.
     void drawFrameOver (juce::Image& picture, juce::Point<int> at, const PixelGrid& grid, const juce::RectangleList<int>& pixels,
-                        bool quick) const;
+                        bool quick);
+    /** What lies underneath on the grid (the scaled frames' one: see keepScaledFor) as runs of
+        colour, read once per size, scale and underneath; none when it is not made of a few runs
+        a row. */
+    const ColourRuns* underneathAsRuns (const PixelGrid& grid);
     /** Draws the current frame straight onto the window's picture where it shows, when it changed
         (nearly) everywhere there since the kept picture was drawn: drawing it into that picture
         first would only add a copy. False when it did not. */
@@ -202,6 +207,8 @@ private:
     juce::uint64 scaledUnderneath = 0;
     juce::Image picture;                     // see framePicture
     juce::RectangleList<int> stale;          // its pixels a frame changed since they were drawn
+    ColourRuns underneathRuns;               // see underneathAsRuns
+    bool underneathRunsRead = false;
 
     std::function<void (juce::Graphics&)> paintUnderneath;
     std::function<juce::uint64()> underneathStamp;
