@@ -1,5 +1,7 @@
 #include "UI/Compositor/DirectPixels.h"
 
+#include "UI/Compositor/PixelLanes.h"
+
 #include <cstring>
 
 namespace tezmo::ui
@@ -50,18 +52,24 @@ namespace
         }
     }
 
-    // PixelARGB::blend (PixelARGB), pixel for pixel, in a loop the compiler can widen.
+    // PixelARGB::blend (PixelARGB), pixel for pixel: each channel of the destination weighed by
+    // what the source's alpha leaves, the source's added, at most 255; two pixels at a time.
     void blendArgbRow (juce::uint32* __restrict dest, const juce::uint32* __restrict src, int width)
     {
-        for (int x = 0; x < width; ++x)
+        using Two = PixelLanes<2>;
+        const auto blendTwo = [] (juce::uint32* d, const juce::uint32* s)
         {
-            const juce::uint32 s = src[x], d = dest[x];
-            const juce::uint32 alpha = 0x100 - (s >> 24);
-            juce::uint32 rb = (s & 0x00ff00ffu) + ((((d & 0x00ff00ffu) * alpha) >> 8) & 0x00ff00ffu);
-            juce::uint32 ag = ((s >> 8) & 0x00ff00ffu) + (((((d >> 8) & 0x00ff00ffu) * alpha) >> 8) & 0x00ff00ffu);
-            rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-            ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-            dest[x] = rb | (ag << 8);
+            const auto source = Two::load (s);
+            Two::store (d, Two::clamped (source + ((Two::Lanes) (Two::load (d) * Two::leftUnder (source)) >> 8)));
+        };
+        int x = 0;
+        for (; x + 2 <= width; x += 2)
+            blendTwo (dest + x, src + x);
+        if (x < width)
+        {
+            juce::uint32 d[2] = { dest[x], 0 }, s[2] = { src[x], 0 };
+            blendTwo (d, s);
+            dest[x] = d[0];
         }
     }
 

@@ -1,5 +1,7 @@
 #include "UI/Compositor/PictureScaler.h"
 
+#include "UI/Compositor/PixelLanes.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -34,30 +36,8 @@ namespace
         return { pixel, hiRes & 255 };
     }
 
-    // Pixels' channels, one in each 16-bit lane, in the order of their bytes in memory. Weights
-    // adding up to 256 keep a weighted sum of channels within its lane, so one multiplication
-    // weighs every channel of the pixels at once. Two pixels fill the vector registers every
-    // x86-64 processor has, four those of processors with AVX2.
     template <int pixels>
-    struct Vectors
-    {
-        using Lanes = juce::uint16 __attribute__ ((vector_size (8 * pixels)));
-        using Bytes = juce::uint8 __attribute__ ((vector_size (4 * pixels)));
-
-        __attribute__ ((always_inline)) static Lanes load (const juce::uint32* from)
-        {
-            Bytes bytes;
-            std::memcpy (&bytes, from, sizeof (bytes));
-            return __builtin_convertvector (bytes, Lanes);
-        }
-
-        // Every lane at most 255.
-        __attribute__ ((always_inline)) static void store (juce::uint32* to, const Lanes& lanes)
-        {
-            const auto bytes = __builtin_convertvector (lanes, Bytes);
-            std::memcpy (to, &bytes, sizeof (bytes));
-        }
-    };
+    using Vectors = PixelLanes<pixels>;
     using Two = Vectors<2>;
     using Lanes = Two::Lanes;
 
@@ -95,15 +75,12 @@ namespace
     Lanes blendTwo (const Lanes& top, const Lanes& bottom, const Lanes& under, const Lanes& above, const Lanes& below,
                     juce::uint16 extra)
     {
-        constexpr int a = alphaLane;
         auto source = (Lanes) (top * above + bottom * below + 128) >> 8;
         if constexpr (atOpacity)
             source = (Lanes) (source * extra) >> 8;
-        const Lanes rest = 256 - __builtin_shufflevector (source, source, a, a, a, a, 4 + a, 4 + a, 4 + a, 4 + a);
-        auto sum = source + ((Lanes) (under * rest) >> 8);
         Lanes opaque {};
-        opaque[a] = opaque[4 + a] = 255;
-        return ((sum | (0x100 - (sum >> 8))) & 0xff) | opaque;
+        opaque[alphaLane] = opaque[4 + alphaLane] = 255;
+        return Two::clamped (source + ((Lanes) (under * Two::leftUnder (source)) >> 8)) | opaque;
     }
 
     /** A target row's pixels from two scaled rows, laid over the target's own pixels or, with
@@ -328,20 +305,18 @@ bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas,
     // A source row scaled to the columns, in blocks as the areas need them: upwards, a row
     // serves many target rows, each of which then weighs the two scaled rows it lies between.
     // Two are kept, as the target's rows go down the source.
-    constexpr int block = 16;
     struct ScaledRow
     {
         int from = -1;
         bool opaque = false;   // every source pixel it weighs
         std::vector<juce::uint32> source, pixels;
-        std::vector<bool> done;
+        std::vector<juce::Range<int>> done;   // the columns scaled, in order, apart
     };
     ScaledRow scaled[2];
     for (auto& row : scaled)
     {
         row.source.resize ((size_t) (lastColumn - firstColumn + 2));
         row.pixels.resize ((size_t) width);
-        row.done.resize ((size_t) (width + block - 1) / block);
     }
     const auto scaledFrom = [&] (int y) -> ScaledRow&
     {
@@ -361,20 +336,38 @@ bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas,
         // Read beside the last pixel, and weighed by 0.
         row.source[used] = row.source[used - 1];
         row.opaque = (alphas >> 24) == 0xff;
-        std::fill (row.done.begin(), row.done.end(), false);
+        row.done.clear();
         row.from = y;
         return row;
     };
-    const auto scaleSpan = [&] (ScaledRow& row, int left, int right)
+    // The target rows a source row serves mostly show the same spans: each is scaled once.
+    const auto scaleSpan = [&] (ScaledRow& row, juce::Range<int> span)
     {
-        for (int b = left / block; b * block < right; ++b)
-            if (! row.done[(size_t) b])
-            {
-                const int start = b * block;
-                scaleRow (row.pixels.data() + start, row.source.data(), lefts.data() + start, weights.data() + start,
-                          juce::jmin (block, width - start));
-                row.done[(size_t) b] = true;
-            }
+        auto& done = row.done;
+        const auto scale = [&] (int start, int end)
+        {
+            scaleRow (row.pixels.data() + start, row.source.data(), lefts.data() + start, weights.data() + start, end - start);
+        };
+        // The first scaled range that reaches the span or lies past it.
+        auto first = std::lower_bound (done.begin(), done.end(), span, [] (auto a, auto b) { return a.getEnd() < b.getStart(); });
+        if (first != done.end() && first->contains (span))
+            return;
+        int x = span.getStart();
+        auto last = first;
+        for (; last != done.end() && last->getStart() <= span.getEnd(); ++last)
+        {
+            if (last->getStart() > x)
+                scale (x, last->getStart());
+            x = juce::jmax (x, last->getEnd());
+        }
+        if (x < span.getEnd())
+            scale (x, span.getEnd());
+
+        // Kept in order, joined with those it meets.
+        auto joined = span;
+        for (auto r = first; r != last; ++r)
+            joined = joined.getUnionWith (*r);
+        done.insert (done.erase (first, last), joined);
     };
     const auto opaqueRowOver = opaqueRow();
 
@@ -418,8 +411,8 @@ bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas,
         auto* out = reinterpret_cast<juce::uint32*> (dest.getPixelPointer (bounds.getX(), bounds.getY() + y));
         for (const auto span : spans)
         {
-            scaleSpan (top, span.getStart(), span.getEnd());
-            scaleSpan (bottom, span.getStart(), span.getEnd());
+            scaleSpan (top, span);
+            scaleSpan (bottom, span);
             const auto* topRow = top.pixels.data();
             const auto* bottomRow = bottom.pixels.data();
             if (under == nullptr)
