@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "UI/Compositor/DirectPixels.h"
+#include "UI/Compositor/PixelLanes.h"
 
-// Pixels put straight on a picture are the framework's own drawing of them, to the last bit.
+// Pixels put straight on a picture are the framework's own drawing of them, to the last bit, with
+// the processor's wider vectors and without.
 TEST (DirectPixels, PutPixelsAreWhatTheFrameworkDraws)
 {
     // Every alpha from transparent to opaque over a picture of every colour, in rows of odd
@@ -20,8 +22,10 @@ TEST (DirectPixels, PutPixelsAreWhatTheFrameworkDraws)
     clip.add ({ 24, 5, 1, 9 });
     clip.add ({ 30, 11, 30, 17 });
 
+    for (const bool wide : { true, false })
     for (const auto kind : { tezmo::ui::PixelKind::premultiplied, tezmo::ui::PixelKind::opaque })
     {
+        tezmo::ui::setWideVectorsAllowed (wide);
         const auto shown = kind == tezmo::ui::PixelKind::opaque ? source.convertedToFormat (juce::Image::RGB) : source;
         auto expected = under.createCopy(), got = under.createCopy();
         {
@@ -35,6 +39,7 @@ TEST (DirectPixels, PutPixelsAreWhatTheFrameworkDraws)
         }
         const juce::Image::BitmapData a (expected, juce::Image::BitmapData::readOnly), b (got, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < a.height; ++y)
-            ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) a.width * 4), 0) << "row " << y;
+            ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) a.width * 4), 0) << "row " << y << ", wide " << wide;
     }
+    tezmo::ui::setWideVectorsAllowed (true);
 }

@@ -53,24 +53,81 @@ namespace
     }
 
     // PixelARGB::blend (PixelARGB), pixel for pixel: each channel of the destination weighed by
-    // what the source's alpha leaves, the source's added, at most 255; two pixels at a time.
-    void blendArgbRow (juce::uint32* __restrict dest, const juce::uint32* __restrict src, int width)
+    // what the source's alpha leaves, the source's added, at most 255; `pixels` at a time.
+    template <int pixels>
+    __attribute__ ((always_inline)) inline void blendArgbRowOf (juce::uint32* __restrict dest, const juce::uint32* __restrict src, int width)
     {
-        using Two = PixelLanes<2>;
-        const auto blendTwo = [] (juce::uint32* d, const juce::uint32* s)
+        using V = PixelLanes<pixels>;
+        const auto some = [] (juce::uint32* d, const juce::uint32* s)
         {
-            const auto source = Two::load (s);
-            Two::store (d, Two::clamped (source + ((Two::Lanes) (Two::load (d) * Two::leftUnder (source)) >> 8)));
+            const auto source = V::load (s);
+            V::store (d, V::clamped (source + ((typename V::Lanes) (V::load (d) * V::leftUnder (source)) >> 8)));
         };
         int x = 0;
-        for (; x + 2 <= width; x += 2)
-            blendTwo (dest + x, src + x);
+        for (; x + pixels <= width; x += pixels)
+            some (dest + x, src + x);
         if (x < width)
         {
-            juce::uint32 d[2] = { dest[x], 0 }, s[2] = { src[x], 0 };
-            blendTwo (d, s);
-            dest[x] = d[0];
+            juce::uint32 d[pixels] {}, s[pixels] {};
+            const auto rest = (size_t) (width - x) * 4;
+            std::memcpy (d, dest + x, rest);
+            std::memcpy (s, src + x, rest);
+            some (d, s);
+            std::memcpy (dest + x, d, rest);
         }
+    }
+
+    void blendArgbRow (juce::uint32* __restrict dest, const juce::uint32* __restrict src, int width)
+    {
+        blendArgbRowOf<2> (dest, src, width);
+    }
+
+   #if TEZMO_WIDE_VECTORS
+    // The same rows for processors with AVX2 (which has SSSE3's byte shuffle).
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wpsabi"
+    __attribute__ ((target ("avx2"))) void blendArgbRowAvx2 (juce::uint32* __restrict dest, const juce::uint32* __restrict src, int width)
+    {
+        blendArgbRowOf<4> (dest, src, width);
+    }
+   #pragma GCC diagnostic pop
+
+    __attribute__ ((target ("avx2"))) void rgbOntoArgbRowAvx2 (juce::uint32* __restrict dest, const juce::uint8* __restrict src, int width)
+    {
+        // Four pixels from each 16 bytes read (12 used), while the row has 16 more to read.
+        using Bytes = juce::uint8 __attribute__ ((vector_size (16)));
+        constexpr Bytes opaque { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
+        int x = 0;
+        for (; x + 6 <= width; x += 4, src += 12)
+        {
+            Bytes bytes;
+            std::memcpy (&bytes, src, sizeof (bytes));
+            const Bytes argb = __builtin_shufflevector (bytes, bytes, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0) | opaque;
+            std::memcpy (dest + x, &argb, sizeof (argb));
+        }
+        rgbOntoArgbRow (dest + x, src, width - x);
+    }
+   #endif
+
+    using BlendRow = void (*) (juce::uint32*, const juce::uint32*, int);
+    using RgbOntoArgbRow = void (*) (juce::uint32*, const juce::uint8*, int);
+
+    BlendRow blendRowInUse()
+    {
+       #if TEZMO_WIDE_VECTORS
+        if (wideVectorsInUse())
+            return blendArgbRowAvx2;
+       #endif
+        return blendArgbRow;
+    }
+
+    RgbOntoArgbRow rgbOntoArgbRowInUse()
+    {
+       #if TEZMO_WIDE_VECTORS
+        if (wideVectorsInUse())
+            return rgbOntoArgbRowAvx2;
+       #endif
+        return rgbOntoArgbRow;
     }
 
     enum class RowKind { copy, rgbOntoArgb, argbOntoRgb, blend };
@@ -141,6 +198,8 @@ bool DirectPixelsContext::putPixelsAt (const juce::Image& source, juce::Rectangl
         return false;
 
     const auto target = (area.getIntersection (source.getBounds()) + at).getIntersection ({ dest.width, dest.height });
+    const auto blendRow = blendRowInUse();
+    const auto rgbRow = rgbOntoArgbRowInUse();
     for (auto r : region->clip)
     {
         r = r.getIntersection (target);
@@ -154,10 +213,10 @@ bool DirectPixelsContext::putPixelsAt (const juce::Image& source, juce::Rectangl
             switch (row)
             {
                 case RowKind::copy:        copyRow (d, s, r.getWidth(), dest.pixelStride); break;
-                case RowKind::rgbOntoArgb: rgbOntoArgbRow (reinterpret_cast<juce::uint32*> (d), s, r.getWidth()); break;
+                case RowKind::rgbOntoArgb: rgbRow (reinterpret_cast<juce::uint32*> (d), s, r.getWidth()); break;
                 case RowKind::argbOntoRgb: opaqueArgbOntoRgbRow (d, reinterpret_cast<const juce::uint32*> (s), r.getWidth()); break;
                 case RowKind::blend:
-                    blendArgbRow (reinterpret_cast<juce::uint32*> (d), reinterpret_cast<const juce::uint32*> (s), r.getWidth());
+                    blendRow (reinterpret_cast<juce::uint32*> (d), reinterpret_cast<const juce::uint32*> (s), r.getWidth());
                     break;
             }
         }

@@ -3,15 +3,8 @@
 #include "UI/Compositor/PixelLanes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <vector>
-
-#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
- #define TEZMO_WIDE_VECTORS 1
-#else
- #define TEZMO_WIDE_VECTORS 0
-#endif
 
 namespace tezmo::ui
 {
@@ -191,13 +184,10 @@ namespace
 
    #pragma GCC diagnostic pop
 
-    std::atomic<bool> wideVectorsAllowed { true };
-
     OpaqueRow opaqueRow()
     {
        #if TEZMO_WIDE_VECTORS
-        static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
-        if (hasAvx2 && wideVectorsAllowed.load (std::memory_order_relaxed))
+        if (wideVectorsInUse())
             return opaqueRowAvx2;
        #endif
         return opaqueRowOf<2>;
@@ -250,11 +240,6 @@ bool ColourRuns::addRows (const juce::Image& rows, int mostPerRow)
         rowStarts.push_back (runs.size());
     }
     return true;
-}
-
-void setWideVectorsAllowed (bool allowed)
-{
-    wideVectorsAllowed = allowed;
 }
 
 bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas, const juce::Image& picture,

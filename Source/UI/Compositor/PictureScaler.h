@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "UI/Compositor/PixelLanes.h"
+
 #include <vector>
 
 namespace tezmo::ui
@@ -54,10 +56,6 @@ private:
 bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas, const juce::Image& picture,
                      const juce::AffineTransform& placement, float opacity, const ColourRuns* under = nullptr,
                      juce::Point<int> underAt = {});
-
-/** Whether drawScaledOver may use the processor's wider vector instructions where it has them
-    (AVX2; allowed unless told otherwise). The pixels are the same either way. */
-void setWideVectorsAllowed (bool allowed);
 
 /** The same within one rectangle, over the target's pixels. */
 bool drawScaledOver (juce::Image& target, juce::Rectangle<int> area, const juce::Image& picture,

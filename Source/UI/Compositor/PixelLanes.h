@@ -3,9 +3,25 @@
 #include <JuceHeader.h>
 
 #include <cstring>
+#include <utility>
+
+// Code built for AVX2 sits beside plain code giving the same pixels, and is chosen while the
+// program runs: not every x86-64 processor has it.
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+ #define TEZMO_WIDE_VECTORS 1
+#else
+ #define TEZMO_WIDE_VECTORS 0
+#endif
 
 namespace tezmo::ui
 {
+
+/** Whether code built for AVX2 may run: the processor has it and it is allowed. */
+bool wideVectorsInUse();
+
+/** Whether the pixel loops may use the processor's wider vector instructions where it has them
+    (AVX2; allowed unless told otherwise). The pixels are the same either way. */
+void setWideVectorsAllowed (bool allowed);
 
 /** Pixels' channels, one in each 16-bit lane, in the order of their bytes in memory (four bytes
     a pixel). A channel weighed by at most 256 stays within its lane, so one multiplication weighs
@@ -31,19 +47,24 @@ struct PixelLanes
         std::memcpy (to, &bytes, sizeof (bytes));
     }
 
-    /** What each of two premultiplied pixels' alpha leaves of what lies under it (256 less the
-        alpha), in every lane of that pixel. */
+    /** What each premultiplied pixel's alpha leaves of what lies under it (256 less the alpha),
+        in every lane of that pixel. */
     __attribute__ ((always_inline)) static Lanes leftUnder (const Lanes& lanes)
     {
-        static_assert (pixels == 2);
-        constexpr int a = juce::PixelARGB::indexA;
-        return 256 - __builtin_shufflevector (lanes, lanes, a, a, a, a, 4 + a, 4 + a, 4 + a, 4 + a);
+        return 256 - alphas (lanes, std::make_index_sequence<4 * pixels>());
     }
 
     /** Each lane at most 255, as the framework clamps a blended channel (which is at most 510). */
     __attribute__ ((always_inline)) static Lanes clamped (const Lanes& lanes)
     {
         return (lanes | (0x100 - (lanes >> 8))) & 0xff;
+    }
+
+private:
+    template <size_t... lane>
+    __attribute__ ((always_inline)) static Lanes alphas (const Lanes& lanes, std::index_sequence<lane...>)
+    {
+        return __builtin_shufflevector (lanes, lanes, (int) (lane / 4 * 4 + juce::PixelARGB::indexA)...);
     }
 };
 
