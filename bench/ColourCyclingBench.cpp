@@ -21,8 +21,18 @@ struct MainComponentTestAccess
 
 namespace
 {
-    /** The real main component at its start-up size in a scratch working folder (it writes its
-        save files there), looking for a JACK server nobody runs. */
+    /** A window's size in units and the display's scale: the start-up size, and windows
+        maximized on large screens (a 3200 by 2000 screen at scale 2 gives 1600 by 1000 units). */
+    struct Screen
+    {
+        int width, height;
+        float scale;
+    };
+    constexpr Screen screens[] = { { 1280, 860, 1.0f }, { 1920, 1080, 1.0f }, { 2560, 1440, 1.0f }, { 3200, 2000, 1.0f },
+                                   { 1600, 1000, 2.0f } };
+
+    /** The real main component at a size (the start-up size unless told) in a scratch working
+        folder (it writes its save files there), looking for a JACK server nobody runs. */
     struct MainComponentOnItsOwn
     {
         juce::File previous = juce::File::getCurrentWorkingDirectory();
@@ -30,7 +40,7 @@ namespace
         tezmo::test::RecordingWindow window;
         std::unique_ptr<MainComponent> main;
 
-        MainComponentOnItsOwn()
+        explicit MainComponentOnItsOwn (Screen screenToUse = screens[0]) : screen (screenToUse)
         {
             const auto server = "tezmo-bench-none-" + std::to_string (::getpid());
             ::setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
@@ -41,8 +51,8 @@ namespace
             folder.getChildFile ("tezmo_ui_prefs.json")
                 .replaceWithText (juce::String (tezmo::SaveStore::headerLine) + "\n{ \"supportPopup\": { \"shown\": true } }\n");
             main = std::make_unique<MainComponent> (nullptr);
-            main->setSize (1280, 860);
-            window.setSize (1280, 860);
+            main->setSize (screen.width, screen.height);
+            window.setSize (screen.width, screen.height);
             window.addAndMakeVisible (*main);
             window.setVisible (true);
             window.addToDesktop (0);
@@ -50,29 +60,45 @@ namespace
 
         juce::RectangleList<int> takeDirtyArea() { return window.takeDirtyArea(); }
 
-        /** Paints what was asked to be repainted into the frame as the window would: the area
-            cleared first, then painted. Adds the area painted to `paintedArea`; false when nothing
-            was asked for. */
+        /** The window's picture, in pixels. */
+        juce::Image makeFrame() const
+        {
+            return juce::Image (juce::Image::ARGB, (int) std::ceil ((float) screen.width * screen.scale),
+                                (int) std::ceil ((float) screen.height * screen.scale), true);
+        }
+
+        /** The window's area in units. */
+        double area() const { return (double) screen.width * screen.height; }
+
+        /** Paints what was asked to be repainted into the frame as the window would (at the
+            display's scale, on every pixel a rectangle touches): the area cleared first, then
+            painted. Adds the area painted, in units, to `paintedArea`; false when nothing was
+            asked for. */
         bool paintDirtyArea (juce::Image& frame, double& paintedArea)
         {
-            const auto dirty = takeDirtyArea();
-            if (dirty.isEmpty())
+            const auto asked = takeDirtyArea();
+            if (asked.isEmpty())
                 return false;
+            juce::RectangleList<int> dirty;
+            for (const auto& r : asked)
+                dirty.add (r * screen.scale);
             // The window clears, and puts on the screen, each rectangle on its own.
             repaintedRectangles += dirty.getNumRectangles();
             for (const auto& r : dirty)
             {
                 frame.clear (r);
-                paintedArea += (double) r.getWidth() * r.getHeight();
+                paintedArea += (double) r.getWidth() * r.getHeight() / (screen.scale * screen.scale);
             }
             // Through the context the window paints with.
             const auto context = main->getLookAndFeel().createGraphicsContext (frame, {}, dirty);
+            context->addTransform (juce::AffineTransform::scale (screen.scale));
             juce::Graphics g (*context);
             main->paintEntireComponent (g, false);
             return true;
         }
 
         int64_t repaintedRectangles = 0;
+        Screen screen;
 
         ~MainComponentOnItsOwn()
         {
@@ -168,14 +194,15 @@ namespace
 
 // One frame of a 20-frame GIF behind the window (250 by 256; the second argument: 2 a ball moving
 // over a still gradient, 3 every pixel changing), and the repaint it asks for, painted as the
-// window would into a 1280 by 860 image; on every page. rectangles_per_frame: the rectangles of
-// that repaint.
+// window would into an image of its size; on every page. The third argument is the window: 0 the
+// start-up 1280 by 860, maximized on 1 a 1920 by 1080 screen, 2 2560 by 1440, 3 3200 by 2000, 4
+// 3200 by 2000 at scale 2. rectangles_per_frame: the rectangles of that repaint.
 static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
 {
-    MainComponentOnItsOwn app;
+    MainComponentOnItsOwn app (screens[state.range (2)]);
     auto& layer = showPageOver (*app.main, (int) state.range (0), (Background) state.range (1));
 
-    juce::Image frame (juce::Image::ARGB, 1280, 860, true);
+    auto frame = app.makeFrame();
     double paintedArea = 0.0;
     app.paintDirtyArea (frame, paintedArea);
     // One round of every frame first: each is scaled to the window once.
@@ -192,13 +219,14 @@ static void BM_BackgroundGifFrameRepaint (benchmark::State& state)
         layer.timerCallback();
         frames += app.paintDirtyArea (frame, paintedArea) ? 1 : 0;
     }
-    state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * 1280.0 * 860.0) : 0.0;
+    state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * app.area()) : 0.0;
     state.counters["rectangles_per_frame"] = frames > 0 ? (double) app.repaintedRectangles / (double) frames : 0.0;
 }
 BENCHMARK (BM_BackgroundGifFrameRepaint)
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 3 } })
-    ->Args ({ 0, 2 })
-    ->ArgNames ({ "page", "background" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 3 }, { 0 } })
+    ->Args ({ 0, 2, 0 })
+    ->ArgsProduct ({ { 0 }, { 2, 3 }, { 1, 2, 3, 4 } })
+    ->ArgNames ({ "page", "background", "screen" })
     ->Unit (benchmark::kMillisecond);
 
 // One "Rainbow Cycle" tick at 60 Hz and the repaint it asks for, as the window's repaint would
@@ -234,7 +262,7 @@ static void BM_RainbowTickAndRepaint (benchmark::State& state)
 
     // What the tick marks dirty is what the window repaints: the component's repaint requests are
     // caught, as its window would collect them, and only that area is painted.
-    juce::Image frame (juce::Image::ARGB, 1280, 860, true);
+    auto frame = app.makeFrame();
     int64_t frames = 0;
     double paintedArea = 0.0;
     app.paintDirtyArea (frame, paintedArea);   // the set-up's own repaints
@@ -245,7 +273,7 @@ static void BM_RainbowTickAndRepaint (benchmark::State& state)
         frames += app.paintDirtyArea (frame, paintedArea) ? 1 : 0;
     }
     state.counters["repaints_per_tick"] = (double) frames / (double) state.iterations();
-    state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * 1280.0 * 860.0) : 0.0;
+    state.counters["painted_fraction"] = frames > 0 ? paintedArea / ((double) frames * app.area()) : 0.0;
 }
 BENCHMARK (BM_RainbowTickAndRepaint)
     ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 0 }, { 0, 1, 3 } })
@@ -257,20 +285,21 @@ BENCHMARK (BM_RainbowTickAndRepaint)
 // 1 still, 2 a GIF whose frames change little, 3 one whose every pixel changes; 25 frames a
 // second) with colour cycling off or on (third argument: "Rainbow Cycle" at 60 ticks a second),
 // and at each of the display's 60 frames a second what was asked to be repainted since the one
-// before painted as the window would, into a 1280 by 860 image; on every page. The time of one
+// before painted as the window would, into an image of its size (fourth argument, the window as
+// for BM_BackgroundGifFrameRepaint); on every page. The time of one
 // iteration is the window's painting per second of showing: core_percent is its share of a core
 // (without putting the pictures on the screen, the timers and the pages' own animations);
 // rectangles_per_frame, the rectangles the window clears and puts on the screen at a display
 // frame, each of which costs it a call of its own.
 static void BM_BackgroundAndCyclingSecond (benchmark::State& state)
 {
-    MainComponentOnItsOwn app;
+    MainComponentOnItsOwn app (screens[state.range (3)]);
     MainComponentTestAccess access { *app.main };
     auto& layer = showPageOver (*app.main, (int) state.range (0), (Background) state.range (1));
     const bool cycling = state.range (2) != 0;
     const auto tick = cycling ? startRainbowByHand (access.rgbEngine()) : std::function<void()> ([] {});
 
-    juce::Image frame (juce::Image::ARGB, 1280, 860, true);
+    auto frame = app.makeFrame();
     double paintedArea = 0.0;
     const bool animated = layer.getFrames().size() > 1;
     // One round of every frame first: each is laid over the window's backdrop once.
@@ -298,11 +327,12 @@ static void BM_BackgroundAndCyclingSecond (benchmark::State& state)
     }
     // Milliseconds per second of showing, a tenth of which is the percentage.
     state.counters["core_percent"] = (juce::Time::getMillisecondCounterHiRes() - started) / (double) state.iterations() / 10.0;
-    state.counters["painted_fraction"] = paintedArea / ((double) state.iterations() * displayRate * 1280.0 * 860.0);
+    state.counters["painted_fraction"] = paintedArea / ((double) state.iterations() * displayRate * app.area());
     state.counters["rectangles_per_frame"] = (double) app.repaintedRectangles / ((double) state.iterations() * displayRate);
 }
 BENCHMARK (BM_BackgroundAndCyclingSecond)
-    ->ArgsProduct ({ { 0 }, { 0, 1, 2, 3 }, { 0, 1 } })
-    ->ArgsProduct ({ { 1, 2, 3, 4, 5, 6, 7 }, { 0, 3 }, { 0, 1 } })
-    ->ArgNames ({ "page", "background", "cycling" })
+    ->ArgsProduct ({ { 0 }, { 0, 1, 2, 3 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct ({ { 1, 2, 3, 4, 5, 6, 7 }, { 0, 3 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct ({ { 0 }, { 0, 2, 3 }, { 0 }, { 1, 2, 3, 4 } })
+    ->ArgNames ({ "page", "background", "cycling", "screen" })
     ->Unit (benchmark::kMillisecond);

@@ -1,15 +1,16 @@
 // An animated background keeps what lies in front of it as images and repaints only where a new
-// frame shows: the window must look as it does with everything drawn straight. A kept image is
-// laid over the picture as a whole, where drawing straight lays each of its see-through shapes
-// over the picture in turn: rounding may then set a pixel of an antialiased edge or of text over a
-// see-through panel (or a faded control, drawn through a layer of its own) a few levels apart,
-// which nobody can see.
+// frame shows: the window must look as it does with everything drawn straight, at every display
+// scale. A kept image is laid over the picture as a whole, where drawing straight lays each of its
+// see-through shapes over the picture in turn: rounding may then set a pixel of an antialiased
+// edge or of text over a see-through panel (or a faded control, drawn through a layer of its own)
+// a few levels apart, which nobody can see.
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
 #include "BackgroundLoading.h"
 #include "MainInRecordingWindow.h"
+#include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
 #include "UI/ThemePalette.h"
 
@@ -40,10 +41,13 @@ namespace
     Difference compare (const juce::Image& a, const juce::Image& b, int tolerance = 0)
     {
         Difference d;
+        if (! a.isValid() || ! b.isValid())
+            return d;
+        const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
             {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const auto p = first.getPixelColour (x, y), q = second.getPixelColour (x, y);
                 const int step = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
                                              std::abs (p.getBlue() - q.getBlue()));
                 if (step <= tolerance)
@@ -75,21 +79,30 @@ namespace
         bool keptAsImages() { return dynamic_cast<tezmo::ui::KeptImage*> (access->sidebar().titleLabel.getCachedComponentImage()) != nullptr; }
 
         /** The window as it shows after painting what it was asked to repaint over `before`
-            (everything when there is no before), as the window's own paint would. */
+            (everything when there is no before), as the window's own paint would at the display
+            scale: each rectangle asked for on every pixel it touches, then all drawn scaled. */
         juce::Image render (const juce::Image* before = nullptr)
         {
-            auto dirty = window.takeDirtyArea();
+            const auto asked = window.takeDirtyArea();
             auto image = before != nullptr ? before->createCopy()
-                                           : juce::Image (juce::Image::ARGB, main->getWidth(), main->getHeight(), true);
+                                           : juce::Image (juce::Image::ARGB, (int) std::ceil ((float) main->getWidth() * scale),
+                                                          (int) std::ceil ((float) main->getHeight() * scale), true);
+            juce::RectangleList<int> dirty;
             if (before == nullptr)
                 dirty = image.getBounds();
+            else
+                for (const auto& r : asked)
+                    dirty.add (r * scale);
             for (const auto& r : dirty)
                 image.clear (r);
             const auto context = main->getLookAndFeel().createGraphicsContext (image, {}, dirty);
+            context->addTransform (juce::AffineTransform::scale (scale));
             juce::Graphics g (*context);
             main->paintEntireComponent (g, false);
             return image;
         }
+
+        float scale = 1.0f;   // the display's
 
         /** The whole window with everything drawn straight, as without an animated picture. */
         juce::Image renderStraight()
@@ -105,8 +118,12 @@ namespace
         void expectSame (const juce::Image& shown, const juce::Image& straight, const juce::String& what)
         {
             const auto d = compare (shown, straight, roundingSteps);
-            EXPECT_EQ (d.pixels, 0) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
-                                    << d.within.toString();
+            // The framework's own drawing is not the same to the level at every whole-pixel offset
+            // once scaled: drawn 37 by 51 pixels further, a window at scale 2 shows 6 pixels of
+            // antialiased edges up to 23 levels apart. A kept image is drawn at its own offset.
+            const int offsetNoise = scale == 1.0f ? 0 : shown.getWidth() * shown.getHeight() / 20000;
+            EXPECT_LE (d.pixels, offsetNoise) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
+                                              << d.within.toString();
         }
     };
 }
@@ -157,7 +174,40 @@ TEST_F (BackgroundRepaintTest, DisplaysDrawnAtEveryTickShowOverTheKeptPage)
     }
 }
 
-TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextAndLayout)
+TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEverythingStraightShows)
+{
+    // At a scale other than 1 the pages sit between pixels: the kept images, the displays drawn
+    // live over them and the frame's picture must still land on the window's own pixels.
+    show ({ patternFrame (9), patternFrame (10) });
+    ASSERT_TRUE (keptAsImages());
+    auto& page = access->visualizerPage();
+    std::vector<float> block (256);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = 0.7f * std::sin ((float) i * 0.3f);
+
+    for (float displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        scale = displayScale;
+        for (int tab : { 3, 0 })
+        {
+            const auto what = "scale " + juce::String (displayScale) + ", page " + juce::String (tab);
+            main->selectTab (tab);
+            auto shown = render();
+            expectSame (shown, renderStraight(), what);
+
+            page.waveform.pushBlock (block);
+            page.statsPanel.repaint();
+            shown = render (&shown);
+            expectSame (shown, renderStraight(), what + ", a tick");
+
+            layer().timerCallback();
+            shown = render (&shown);
+            expectSame (shown, renderStraight(), what + ", the next frame");
+        }
+    }
+}
+
+TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextLayoutAndOpacity)
 {
     show ({ patternFrame (3), patternFrame (4) });
     ASSERT_TRUE (keptAsImages());
@@ -171,6 +221,13 @@ TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextAndLayout)
     main->selectTab (2);
     shown = render (&shown);
     expectSame (shown, renderStraight(), "after the changes");
+
+    // The texts over the picture back themselves by its opacity, which the user moves on the
+    // Settings page.
+    shown = render (&shown);
+    access->settings().onBackgroundOpacityChanged (1.0);
+    shown = render (&shown);
+    expectSame (shown, renderStraight(), "after the opacity changed");
 
     // A still picture keeps nothing.
     show ({ patternFrame (3) });
@@ -274,6 +331,85 @@ TEST (BackgroundLayerFrames, OverWhatLiesUnderneathItShowsTheFrameAtItsOpacity)
     EXPECT_EQ (compare (render(), straight()).pixels, 0);
 }
 
+TEST (BackgroundLayerFrames, PastTheScaledFramesBudgetEveryFrameShowsAsDrawnStraight)
+{
+    // A large window: 15 of the 20 frames fit the budget beside the picture the others are drawn
+    // into where they change and show (or straight into the window where all of them changes). A
+    // square moves over a gradient, or every pixel changes; something else repaints a part of the
+    // window between frames, as colour cycling does.
+    constexpr int width = 2400, height = 1400;
+    for (const bool everyPixel : { false, true })
+    {
+        tezmo::test::RecordingWindow window;
+        BackgroundLayer layer;
+        window.setSize (width, height);
+        window.addAndMakeVisible (layer);
+        window.setVisible (true);
+        window.addToDesktop (0);
+        layer.setBounds (0, 0, width, height);
+        const auto underneath = juce::Colours::darkslateblue;
+        layer.setUnderneath ([underneath] (juce::Graphics& g) { g.fillAll (underneath); }, [underneath] { return (juce::uint64) underneath.getARGB(); });
+
+        std::vector<juce::Image> frames;
+        for (int f = 0; f < 20; ++f)
+        {
+            juce::Image frame (juce::Image::ARGB, 24, 14, false);
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 24; ++x)
+                    frame.setPixelAt (x, y, juce::Colour::fromHSV ((float) (x + y + (everyPixel ? f : 0)) / 40.0f, 0.7f, 0.8f, 1.0f));
+            frame.clear ({ f, 5, 3, 3 }, juce::Colours::white);
+            frames.push_back (frame);
+        }
+        layer.setDecoder ([&frames] (const juce::String&, const std::atomic<bool>&)
+                          {
+                              BackgroundLayer::Picture picture;
+                              picture.frames = frames;
+                              picture.delaysMs.assign (frames.size(), 60000);   // stepped by hand
+                              picture.changedAreas = BackgroundLayer::findChangedAreas (picture.frames);
+                              return picture;
+                          });
+        ASSERT_EQ (tezmo::test::loadBackground (layer, "/picture"), "");
+        ASSERT_GT ((juce::int64) width * height * 3 * 20, BackgroundLayer::maxScaledBytes);
+
+        juce::Image shown (juce::Image::ARGB, width, height, true);
+        const auto paint = [&] (const juce::RectangleList<int>& area)
+        {
+            tezmo::ui::DirectPixelsContext context (shown, {}, area);
+            juce::Graphics g (context);
+            layer.paintEntireComponent (g, false);
+        };
+        paint (shown.getBounds());
+        for (int step = 0; step < 30; ++step)
+        {
+            layer.timerCallback();
+            auto dirty = window.takeDirtyArea();
+            dirty.add ({ (step * 397) % width, (step * 211) % height, 500, 260 });
+            paint (dirty);
+
+            juce::Image straight (juce::Image::ARGB, width, height, false);
+            {
+                juce::Graphics g (straight);
+                g.reduceClipRegion (dirty);
+                g.fillAll (underneath);
+                g.setOpacity (layer.getOpacity());
+                const auto& frame = frames[(size_t) layer.getCurrentFrame()];
+                g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                                                   .getTransformToFit (frame.getBounds().toFloat(), { 0.0f, 0.0f, (float) width, (float) height }));
+            }
+            // What was painted (the rest the window keeps from before).
+            for (const auto& r : dirty)
+            {
+                const auto d = compare (shown.getClippedImage (r), straight.getClippedImage (r), 2);
+                ASSERT_EQ (d.pixels, 0) << (everyPixel ? "every pixel changing" : "a square moving") << ", step " << step << ": "
+                                        << d.pixels << " pixels differ by up to " << d.largest << " within "
+                                        << (d.within + r.getPosition()).toString();
+            }
+        }
+        window.removeFromDesktop();
+        window.removeAllChildren();
+    }
+}
+
 TEST (KeptImageAreas, UncoveredIsTheAreaLessTheCoveringAndARepaintJoinsItIntoFewRectangles)
 {
     // Random coverings of a window-sized area, overlapping and reaching past its edges, as the
@@ -321,3 +457,4 @@ TEST (KeptImageAreas, UncoveredIsTheAreaLessTheCoveringAndARepaintJoinsItIntoFew
     EXPECT_EQ (tezmo::ui::uncoveredArea (area, {}).getBounds(), area);
     EXPECT_TRUE (tezmo::ui::uncoveredArea (area, juce::RectangleList<int> (area.expanded (5))).isEmpty());
 }
+

@@ -7,6 +7,7 @@
 #include "PainterTestUtil.h"
 #include "PumpUntil.h"
 #include "Soundboard/SoundSlotCard.h"
+#include "UI/Compositor/DirectPixels.h"
 #include "OwnDisplay.h"
 
 using tezmo::ui::SoundSlotCard;
@@ -273,4 +274,47 @@ TEST_F (SoundSlotCardPickerTest, PickerChangesReachTheCardUntilTheCardGoes)
     if (auto* box = stillOpen->findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
     EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return stillOpen == nullptr; }));
+}
+
+TEST_F (SoundSlotCardTest, AtEveryDisplayScaleItsKeptPicturesShowWhatPaintingItShows)
+{
+    // The body and the button looks are kept as pictures on the window's pixels; painted through
+    // a context that cannot take them, the card paints itself. Both at a place between pixels.
+    slot.buffer = someAudio();
+    slot.name = "kick.wav";
+    card->slot = &slot;
+    card->refresh();
+    for (float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        const auto draw = [&] (bool kept)
+        {
+            auto image = painter_test::blankImage ((int) std::ceil (203.0f * scale), (int) std::ceil (133.0f * scale));
+            std::unique_ptr<juce::LowLevelGraphicsContext> context;
+            if (kept)
+                context = std::make_unique<tezmo::ui::DirectPixelsContext> (image, juce::Point<int>(), image.getBounds());
+            else
+                context = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (image);
+            juce::Graphics g (*context);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin ({ 3, 3 });
+            card->paintEntireComponent (g, false);
+            return image;
+        };
+        const auto kept = draw (true), painted = draw (false);
+        int differing = 0, largest = 0;
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x)
+            {
+                const auto p = kept.getPixelAt (x, y), q = painted.getPixelAt (x, y);
+                const int step = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                             std::abs (p.getBlue() - q.getBlue()));
+                largest = juce::jmax (largest, step);
+                differing += step > 3 ? 1 : 0;
+            }
+        // A picture laid over the window as a whole rounds an antialiased edge a few levels off; and
+        // once scaled, the framework draws an edge a level or more apart at another whole-pixel
+        // offset, as a picture drawn ahead is: a few pixels of the card's many edges.
+        EXPECT_LE (differing, scale == 1.0f ? 0 : kept.getWidth() * kept.getHeight() / 2000)
+            << "scale " << scale << ": " << differing << " differ, largest difference " << largest;
+    }
 }

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "BackgroundLoading.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
+#include "TestImages.h"
 #include "App/SaveStore.h"
 #include "UI/LookAndFeel.h"
 #include "Synth/SynthKeyboard.h"
@@ -17,8 +20,9 @@
 #include "UI/UiStyle.h"
 
 // Every text of the real main window readable in every built-in theme, whether the theme was
-// there at start or chosen while the program runs, selected text included; piano keys that show
-// on the page and show when pressed; and tooltips that show on hover.
+// there at start or chosen while the program runs, selected text included, and over any picture
+// behind the window; piano keys that show on the page and show when pressed; and tooltips that
+// show on hover.
 namespace
 {
     const char* const builtInThemes[] = { "Default Green", "Ocean Blue", "Amethyst", "Crimson", "Monochrome",
@@ -86,20 +90,31 @@ namespace
         return r;
     }
 
-    // Labels (combo box and slider value boxes are labels too) and text editors that show text.
-    // Controls drawn dimmed or disabled, on purpose while they do not apply, are left out.
-    void collectTexts (juce::Component& c, std::vector<std::pair<juce::Component*, juce::String>>& out)
+    /** A text that shows, and where it is drawn in its component. */
+    struct ShownText
+    {
+        juce::Component* component;
+        juce::String text;
+        juce::Rectangle<int> area;
+    };
+
+    // Labels (combo box and slider value boxes are labels too), text editors (inside their
+    // outline) and switches (right of the switch) that show text. Controls drawn dimmed or
+    // disabled, on purpose while they do not apply, are left out.
+    void collectTexts (juce::Component& c, std::vector<ShownText>& out)
     {
         if (! c.isVisible() || ! c.isEnabled() || c.getAlpha() < 1.0f)
             return;
         if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->getText().trim().isNotEmpty())
-            out.emplace_back (&c, label->getText());
+            out.push_back ({ &c, label->getText(), c.getLocalBounds() });
         if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
         {
             const auto shown = editor->isEmpty() ? editor->getTextToShowWhenEmpty() : editor->getText();
             if (shown.trim().isNotEmpty())
-                out.emplace_back (&c, shown);
+                out.push_back ({ &c, shown, c.getLocalBounds().reduced (3) });
         }
+        if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&c); toggle != nullptr && toggle->getButtonText().trim().isNotEmpty())
+            out.push_back ({ &c, toggle->getButtonText(), c.getLocalBounds().withTrimmedLeft (48) });
         for (auto* child : c.getChildren())
             collectTexts (*child, out);
     }
@@ -114,31 +129,43 @@ namespace
         return image;
     }
 
+    juce::String failureLine (const juce::String& where, const ShownText& text, const Reading& r, double ratio)
+    {
+        return where + ": \"" + text.text.substring (0, 40) + "\" " + r.text.toDisplayString (false) + " on "
+             + r.background.toDisplayString (false) + " (" + juce::String (ratio, 2) + ":1)";
+    }
+
     // Every text under the root with less than 3:1 contrast against what is behind it.
     std::vector<std::string> unreadableTexts (juce::Component& root, const juce::String& where)
     {
         const auto image = render (root);
-        std::vector<std::pair<juce::Component*, juce::String>> texts;
+        std::vector<ShownText> texts;
         for (auto* child : root.getChildren())
             collectTexts (*child, texts);
 
         std::vector<std::string> failures;
-        for (const auto& [component, text] : texts)
+        for (const auto& text : texts)
         {
-            auto area = shownArea (root, *component);
-            // Text editors: inside their outline.
-            if (dynamic_cast<juce::TextEditor*> (component) != nullptr)
-                area = area.reduced (3);
+            const auto area = root.getLocalArea (text.component, text.area).getIntersection (shownArea (root, *text.component));
             if (area.getWidth() < 4 || area.getHeight() < 4)
                 continue;
 
             const auto r = read (image, area);
             if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
-                failures.push_back ((where + ": \"" + text.substring (0, 40) + "\" " + r.text.toDisplayString (false)
-                                     + " on " + r.background.toDisplayString (false) + " ("
-                                     + juce::String (ratio, 2) + ":1)").toStdString());
+                failures.push_back (failureLine (where, text, r, ratio).toStdString());
         }
         return failures;
+    }
+
+    // The bounds of the pixels of the area that differ between the two images.
+    juce::Rectangle<int> changedBounds (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        juce::Rectangle<int> changed;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+        return changed;
     }
 
     juce::String lines (const std::vector<std::string>& failures)
@@ -250,6 +277,58 @@ namespace
             // The sidebar and header, over whichever page is shown.
             for (auto& f : unreadableTexts (*main, "Window"))
                 failures.push_back (std::move (f));
+        }
+
+        /** Every text stands out from a picture behind the window, whatever the picture: one as
+            light as can be, one as dark, a saturated yellow and one in the theme's own dim text
+            colour, each at opacity 0.8 and 1, on every page. A text is measured where it shows:
+            what lies around its letters within the pixels it changes. */
+        void everyTextOverAPicture (std::vector<std::string>& failures)
+        {
+            auto& layer = access->backgroundLayer();
+            const std::pair<const char*, juce::Colour> pictures[] = {
+                { "white", juce::Colours::white }, { "black", juce::Colours::black }, { "yellow", juce::Colour (0xffffe600) },
+                { "dim text", juce::Colour (tezmo::ThemePalette::getCurrent().textDim) },
+            };
+            for (const auto& [name, colour] : pictures)
+            {
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (name) + ".png");
+                tezmo::test::writePng (file, 32, 20, colour);
+                ASSERT_EQ (tezmo::test::loadBackground (layer, file.getFullPathName()), "") << name;
+                for (const float opacity : { 0.8f, 1.0f })
+                {
+                    layer.setOpacity (opacity);
+                    for (int page = 0; page < 8; ++page)
+                    {
+                        const auto where = juce::String (name) + " picture at " + juce::String (opacity, 1) + ", " + pageNames[page];
+                        auto& content = showPage (page);
+                        auto& viewport = *access->viewports()[(size_t) page];
+                        // Down the page, a view at a time, until every text of it was seen whole.
+                        std::set<juce::Component*> measured;
+                        for (;;)
+                        {
+                            for (auto& f : unreadableOverThePicture (where, measured))
+                                failures.push_back (std::move (f));
+
+                            // The view moves down to the nearest text below its top not seen yet.
+                            std::vector<ShownText> texts;
+                            collectTexts (content, texts);
+                            const int top = viewport.getViewPositionY();
+                            int next = -1;
+                            for (const auto& text : texts)
+                                if (measured.count (text.component) == 0)
+                                    if (const int y = content.getLocalArea (text.component, text.area).getY() - 8; y > top && (next < 0 || y < next))
+                                        next = y;
+                            if (next >= 0)
+                                viewport.setViewPosition (0, next);
+                            if (viewport.getViewPositionY() == top)
+                                break;
+                        }
+                        viewport.setViewPosition (0, 0);
+                    }
+                }
+            }
+            layer.clear();
         }
 
         /** A board chip without a picture shows its initial on the thumbnail. */
@@ -404,6 +483,48 @@ namespace
         }
 
     private:
+        // Every text of the window shown whole and not measured before, the board chips' names
+        // included, with less than 3:1 contrast against what lies around its letters. Adds what
+        // it measured to `measured`.
+        std::vector<std::string> unreadableOverThePicture (const juce::String& where, std::set<juce::Component*>& measured)
+        {
+            std::vector<ShownText> texts;
+            for (auto* child : main->getChildren())
+                collectTexts (*child, texts);
+            if (access->boardPage().isVisible())
+                for (auto& chip : access->boardPage().boardBar.chips)
+                    // Right of the thumbnail, a square as high as the chip less its margins.
+                    texts.push_back ({ chip.get(), chip->boardName, chip->getLocalBounds().withTrimmedLeft (chip->getHeight()) });
+
+            // The window, and the window without the texts: what a text changes is where it shows.
+            const auto shown = render (*main);
+            for (const auto& text : texts)
+                text.component->setAlpha (0.0f);
+            const auto bare = render (*main);
+            for (const auto& text : texts)
+                text.component->setAlpha (1.0f);
+
+            std::vector<std::string> failures;
+            for (const auto& text : texts)
+            {
+                const auto area = main->getLocalArea (text.component, text.area);
+                if (area.getWidth() < 4 || area.getHeight() < 4 || measured.count (text.component) != 0
+                    || ! shownArea (*main, *text.component).contains (area))
+                    continue;
+                measured.insert (text.component);
+                const auto letters = changedBounds (shown, bare, area);
+                if (letters.isEmpty())
+                {
+                    failures.push_back ((where + ": \"" + text.text.substring (0, 40) + "\" does not show").toStdString());
+                    continue;
+                }
+                const auto r = read (shown, letters);
+                if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
+                    failures.push_back (failureLine (where, text, r, ratio).toStdString());
+            }
+            return failures;
+        }
+
         std::optional<tezmo::test::FreshWorkingDirectory> work;
     };
 }
@@ -415,6 +536,7 @@ TEST_P (ThemeContrast, EveryTextKeyDialogAndSelectionStandsOutAtStartAndLive)
     using Row = void (ThemeContrast::*) (std::vector<std::string>&);
     const std::pair<const char*, Row> rows[] = {
         { "every text of every page", &ThemeContrast::everyTextOfEveryPage },
+        { "every text over a picture", &ThemeContrast::everyTextOverAPicture },
         { "board initials", &ThemeContrast::boardInitials },
         { "piano keys", &ThemeContrast::pianoKeys },
         { "dialogs and the file chooser", &ThemeContrast::dialogsAndTheFileChooser },

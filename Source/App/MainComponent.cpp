@@ -82,6 +82,9 @@ MainComponent::MainComponent (ProgressCallback splashProgressCallback)
     backgroundLayer.onShowingChanged = [this] { keepCoveringAsImages(); };
     // The layer lays its picture over this component's own painting, which it then hides.
     backgroundLayer.setUnderneath ([this] (juce::Graphics& g) { paint (g); }, [this] { return backdropStamp(); });
+    // Texts straight over the picture lay plates under themselves by its opacity; pages kept as
+    // images would show the plates of the opacity before.
+    presenceAndBackground.onOpacityChanged = [this] { tezmo::ui::repaintIncludingImages (*this); };
     presenceAndBackground.load();
     startupSound.load();
 

@@ -159,6 +159,11 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (tezmo::ui::Sidebar::width, 0, 1, getHeight());
 }
 
+float MainComponent::getPictureOpacity() const
+{
+    return backgroundLayer.isShowingPicture() ? backgroundLayer.getOpacity() : 0.0f;
+}
+
 juce::ResizableWindow* MainComponent::windowUnderSeeThroughBackground()
 {
     if (juce::Colour (tezmo::ThemePalette::getCurrent().bg).isOpaque())
@@ -249,7 +254,8 @@ void MainComponent::keepCoveringAsImages()
 
     if (keep)
         backgroundLayer.setFront ({ [this] { return tezmo::ui::opaqueAreaOfKeptChildren (*this); },
-                                    [this] { return tezmo::ui::updateKeptChildren (*this); } });
+                                    // The layer fills this component: their grids are one.
+                                    [this] (const tezmo::ui::PixelGrid& grid) { return tezmo::ui::updateKeptChildren (*this, grid); } });
     else
         backgroundLayer.setFront ({});
 }

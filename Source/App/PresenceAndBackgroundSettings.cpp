@@ -144,6 +144,8 @@ void PresenceAndBackgroundSettings::saveBackground()
 void PresenceAndBackgroundSettings::setBackgroundOpacity (double opacity)
 {
     background.setOpacity ((float) opacity);
+    if (onOpacityChanged)
+        onOpacityChanged();
     saveBackground();
 }
 

@@ -49,6 +49,9 @@ public:
     bool richPresenceEnabled = true;
     juce::String backgroundPath;
 
+    /** After the user changed the picture's opacity (texts over the picture follow it). */
+    std::function<void()> onOpacityChanged;
+
 private:
     void saveBackground();
 

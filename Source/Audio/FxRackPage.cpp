@@ -1,5 +1,7 @@
 #include "FxRackPage.h"
 
+#include "UI/TextOverPicture.h"
+
 namespace tezmo::ui
 {
 
@@ -177,6 +179,7 @@ const juce::StringArray& FxRackPage::stutterTypeNames()
 
 FxRackPage::FxRackPage (FxParams& paramsToEdit) : params (paramsToEdit)
 {
+    markSeeThrough (*this);
     setInterceptsMouseClicks (false, true);
 
     resetFxButton.getProperties().set ("danger", true);

@@ -1,6 +1,7 @@
 #include "Mods/ModsPage.h"
 
 #include "UI/LookAndFeel.h"
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -45,6 +46,7 @@ namespace
 
 ModsPage::ModsPage()
 {
+    markSeeThrough (*this);
     // Clicks go to the rows and buttons, never to the page itself.
     setInterceptsMouseClicks (false, true);
     addAndMakeVisible (dllModsList);

@@ -5,6 +5,7 @@
 #include "Soundboard/SoundImport.h"
 #include "UI/LookAndFeel.h"
 #include "UI/Pictures/PictureReader.h"
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -18,6 +19,7 @@ namespace
 BoardPage::BoardPage (SoundboardEngine& e, DialogHost& d, PlaybackDefaults& p)
     : boardBar (d), engine (e), dialogs (d), playback (p)
 {
+    markSeeThrough (*this);
     buildPlaybackRow();
 
     addAndMakeVisible (boardBar);

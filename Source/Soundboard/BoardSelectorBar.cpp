@@ -1,5 +1,6 @@
 #include "Soundboard/BoardSelectorBar.h"
 
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -77,9 +78,19 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
 
     juce::Colour background;
     if (isActive)
+    {
         background = juce::Colour (pal.accentDim).withAlpha ((juce::uint8) 89);
+        // The tint is meant over the window's background: over a picture its name could vanish.
+        if (pictureOpacityBehind (*this) > 0.0f)
+        {
+            g.setColour (juce::Colour (pal.bg).withAlpha (1.0f));
+            g.fillRoundedRectangle (2.0f, 2.0f, w, h, 10.0f);
+        }
+    }
     else
+    {
         background = isHovered ? juce::Colour (pal.panelAlt).brighter (0.08f) : juce::Colour (pal.panelAlt);
+    }
     g.setColour (background);
     g.fillRoundedRectangle (2.0f, 2.0f, w, h, 10.0f);
 
@@ -119,6 +130,8 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
 //==============================================================================
 BoardSelectorBar::BoardSelectorBar (DialogHost& dialogHost) : dialogs (dialogHost)
 {
+    markSeeThrough (*this);
+    markSeeThrough (content);
     addAndMakeVisible (viewport);
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (false, true, false, false);
@@ -179,7 +192,33 @@ void BoardSelectorBar::rebuildChips (SoundboardEngine& source)
         chips.push_back (std::move (chip));
     }
 
+    if (source.activeBoard != activeShown)
+    {
+        activeShown = source.activeBoard;
+        revealActive = true;
+    }
     resized();
+}
+
+void BoardSelectorBar::scrollActiveChipIntoView()
+{
+    if (! revealActive || viewport.getWidth() <= 0)
+        return;
+    revealActive = false;
+
+    for (const auto& chip : chips)
+    {
+        if (! chip->isActive)
+            continue;
+        // Moved no further than it takes to show the whole chip.
+        const auto area = viewport.getViewArea();
+        int x = area.getX();
+        if (chip->getRight() > area.getRight())
+            x = chip->getRight() - area.getWidth();
+        if (chip->getX() < x)
+            x = chip->getX();
+        viewport.setViewPosition (x, area.getY());
+    }
 }
 
 void BoardSelectorBar::showPicture (const juce::String& path, const juce::Image& thumbnail)
@@ -223,6 +262,7 @@ void BoardSelectorBar::resized()
         chips[k]->setBounds ((int) k * chipStride, 4, chipWidth, juce::jmax (height - 8, 0));
 
     content.setSize (juce::jmax (viewport.getWidth(), chipStride * (int) chips.size()), height);
+    scrollActiveChipIntoView();
 }
 
 } // namespace tezmo::ui

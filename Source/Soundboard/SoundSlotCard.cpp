@@ -4,6 +4,7 @@
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
+#include <optional>
 #include <vector>
 
 namespace tezmo::ui
@@ -24,6 +25,17 @@ namespace
     // Pictures of button looks, shared by every card: the cards on screen show the same few
     // looks, which colour cycling has repainted many times a second. A look is painted once per
     // colour step and copied onto the other cards. Message thread only.
+    /** A picture of what `paint` draws in width by height units, on the grid's pixels. */
+    juce::Image pictureOnGrid (const PixelGrid& grid, int width, int height, const std::function<void (juce::Graphics&)>& paint)
+    {
+        const auto pixels = grid.pixelsOf ({ width, height });
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, pixels.getRight()), juce::jmax (1, pixels.getBottom()), true);
+        juce::Graphics g (image);
+        g.addTransform (grid.unitsToPixels());
+        paint (g);
+        return image;
+    }
+
     template <size_t N>
     class SharedLooks
     {
@@ -32,19 +44,16 @@ namespace
 
         explicit SharedLooks (size_t capacityToKeep) : capacity (capacityToKeep) {}
 
-        const SplitPicture& get (const Key& key, int width, int height, const std::function<void (juce::Graphics&)>& paint)
+        /** The look on the grid's pixels (see PixelGrid). */
+        const SplitPicture& get (const Key& key, const PixelGrid& grid, int width, int height,
+                                 const std::function<void (juce::Graphics&)>& paint)
         {
             for (const auto& entry : entries)
-                if (entry.key == key)
+                if (entry.key == key && entry.scale == grid.scale && entry.phase == grid.phase())
                     return entry.picture;
             if (entries.size() >= capacity)
                 entries.erase (entries.begin());
-            juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
-            {
-                juce::Graphics g (image);
-                paint (g);
-            }
-            entries.push_back ({ key, SplitPicture (std::move (image)) });
+            entries.push_back ({ key, grid.scale, grid.phase(), SplitPicture (pictureOnGrid (grid, width, height, paint)) });
             return entries.back().picture;
         }
 
@@ -52,17 +61,22 @@ namespace
         struct Entry
         {
             Key key;
+            float scale;
+            juce::Point<float> phase;
             SplitPicture picture;
         };
         std::vector<Entry> entries;
         size_t capacity;
     };
 
-    // Pictures are copied pixel for pixel only onto an unscaled, untransformed context.
-    bool paintsPixelForPixel (juce::Graphics& g)
+    // Pictures are copied pixel for pixel onto a context that can say where a unit lands, at any
+    // display scale; onto another one the looks are painted.
+    std::optional<PixelGrid> pixelGridOf (juce::Graphics& g)
     {
-        auto& context = g.getInternalContext();
-        return context.getPhysicalPixelScaleFactor() == 1.0f && ! context.isClipEmpty();
+        auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext());
+        if (direct == nullptr || direct->isClipEmpty())
+            return std::nullopt;
+        return direct->getPixelGrid();
     }
 
     juce::uint32 bit (bool b) { return b ? 1u : 0u; }
@@ -98,7 +112,8 @@ SoundSlotCard::PlayButton::PlayButton() : juce::Button ({}) {}
 
 void SoundSlotCard::PlayButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    if (! paintsPixelForPixel (g))
+    const auto grid = pixelGridOf (g);
+    if (! grid)
     {
         paintLook (g, highlighted, down);
         return;
@@ -107,7 +122,7 @@ void SoundSlotCard::PlayButton::paintButton (juce::Graphics& g, bool highlighted
     const auto& p = ThemePalette::getCurrent();
     const SharedLooks<11>::Key key { (juce::uint32) getWidth(), (juce::uint32) getHeight(), bit (isEmpty), bit (isPlaying),
                                      bit (highlighted), bit (down), p.accent, p.panelAlt, p.stroke, p.bg, p.text };
-    looks.get (key, getWidth(), getHeight(), [&] (juce::Graphics& ig) { paintLook (ig, highlighted, down); }).drawAt (g, 0, 0);
+    looks.get (key, *grid, getWidth(), getHeight(), [&] (juce::Graphics& ig) { paintLook (ig, highlighted, down); }).drawOnGrid (g, *grid);
 }
 
 void SoundSlotCard::PlayButton::paintLook (juce::Graphics& g, bool highlighted, bool down) const
@@ -193,7 +208,8 @@ SoundSlotCard::GlyphButton::GlyphButton (int g)
 
 void SoundSlotCard::GlyphButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    if (! paintsPixelForPixel (g))
+    const auto grid = pixelGridOf (g);
+    if (! grid)
     {
         paintLook (g, highlighted, down);
         return;
@@ -203,7 +219,7 @@ void SoundSlotCard::GlyphButton::paintButton (juce::Graphics& g, bool highlighte
     const SharedLooks<12>::Key key { (juce::uint32) getWidth(), (juce::uint32) getHeight(), (juce::uint32) glyph, bit (active),
                                      bit (highlighted), bit (down), colour.has_value() ? colour->getARGB() : 0u, bit (colour.has_value()),
                                      p.accent, p.danger, p.panelAlt, p.stroke };
-    looks.get (key, getWidth(), getHeight(), [&] (juce::Graphics& ig) { paintLook (ig, highlighted, down); }).drawAt (g, 0, 0);
+    looks.get (key, *grid, getWidth(), getHeight(), [&] (juce::Graphics& ig) { paintLook (ig, highlighted, down); }).drawOnGrid (g, *grid);
 }
 
 void SoundSlotCard::GlyphButton::paintLook (juce::Graphics& g, bool highlighted, bool down) const
@@ -597,23 +613,21 @@ void SoundSlotCard::paint (juce::Graphics& g)
     const float R = style.cornerRadius;
     const juce::Rectangle<float> card (1.0f, 1.0f, w, h);
 
-    if (paintsPixelForPixel (g))
+    if (const auto grid = pixelGridOf (g))
     {
         const std::array<juce::uint32, 9> key { (juce::uint32) getWidth(), (juce::uint32) getHeight(), bit (isHovered),
                                                 bit (isSeeking), bit (isEmpty), pal.panel, pal.panelAlt, pal.text, pal.textDim };
-        if (! body.picture.isValid() || body.key != key || body.name != displayName || body.style != style)
+        if (! body.picture.isValid() || body.key != key || body.name != displayName || body.style != style
+            || body.scale != grid->scale || body.phase != grid->phase())
         {
-            juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
-            {
-                juce::Graphics bg (image);
-                paintBody (bg);
-            }
-            body.picture = SplitPicture (std::move (image));
+            body.picture = SplitPicture (pictureOnGrid (*grid, getWidth(), getHeight(), [this] (juce::Graphics& bg) { paintBody (bg); }));
             body.key = key;
             body.name = displayName;
             body.style = style;
+            body.scale = grid->scale;
+            body.phase = grid->phase();
         }
-        body.picture.drawAt (g, 0, 0);
+        body.picture.drawOnGrid (g, *grid);
     }
     else
     {

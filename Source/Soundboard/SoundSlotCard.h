@@ -124,6 +124,8 @@ private:
         std::array<juce::uint32, 9> key {};
         juce::String name;
         UiStyle style;
+        float scale = 0.0f;   // the display's, and where in a pixel the card begins
+        juce::Point<float> phase;
     };
     BodyPicture body;
     void paintBody (juce::Graphics&) const;

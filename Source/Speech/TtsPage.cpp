@@ -1,6 +1,7 @@
 #include "Speech/TtsPage.h"
 
 #include "UI/LookAndFeel.h"
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -9,6 +10,7 @@ namespace tezmo::ui
 TtsPage::TtsPage (TtsEngine& e, SoundboardEngine& board, const juce::StringArray& voiceNames)
     : engine (e), soundboard (board)
 {
+    markSeeThrough (*this);
     setInterceptsMouseClicks (false, true);
 
     juce::StringArray voices { "Default (system)" };

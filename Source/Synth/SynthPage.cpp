@@ -1,6 +1,7 @@
 #include "Synth/SynthPage.h"
 
 #include "UI/LookAndFeel.h"
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 #include <cmath>
@@ -232,6 +233,7 @@ const std::vector<SynthPage::ControlSpec>& SynthPage::table()
 SynthPage::SynthPage (SynthEngine& e, SynthSettings& s, SongManager* songs)
     : keyboard (e, s), engine (e), settings (s), songManager (songs)
 {
+    markSeeThrough (*this);
     buildSynthPage();
 }
 

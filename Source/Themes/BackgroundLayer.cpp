@@ -3,6 +3,7 @@
 #include "Platform/FileNames.h"
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
+#include "UI/Compositor/PictureScaler.h"
 #include "UI/Pictures/PictureReader.h"
 
 #include <algorithm>
@@ -401,9 +402,11 @@ void BackgroundLayer::timerCallback()
                                               .getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
     if (! area.isEmpty())
     {
+        if (picture.isValid())
+            stale.add (scaledGrid.pixelsOf (area));
         if (front.coveredArea)
         {
-            for (const auto& r : uncoveredByFront (front.coveredArea()).joined)
+            for (const auto& r : uncoveredBy (uncoveredUnits, getLocalBounds(), front.coveredArea()).joined)
                 if (const auto shown = r.getIntersection (area); ! shown.isEmpty())
                     repaint (shown);
         }
@@ -426,46 +429,77 @@ void BackgroundLayer::dropScaledFrames()
     scaledSpare = {};
     scaledSpareFrame = -1;
     scaledBytes = 0;
+    picture = {};
+    stale.clear();
 }
 
-const juce::Image& BackgroundLayer::scaledFrame (int index, float pixelScale)
+void BackgroundLayer::drawFrameOver (juce::Image& target, juce::Point<int> at, const PixelGrid& grid,
+                                     const juce::RectangleList<int>& area, bool quick) const
+{
+    auto pixels = area;
+    pixels.offsetAll (at);
+    const auto toPixels = grid.unitsToPixels().translated (at);
+    // The same placement and resampling as drawing the frame straight into the window.
+    const bool over = paintUnderneath != nullptr;
+    const auto& frame = frames[(size_t) currentFrame];
+    const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                               .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat());
+    {
+        juce::LowLevelGraphicsSoftwareRenderer context (target, {}, pixels);
+        juce::Graphics g (context);
+        g.addTransform (toPixels);
+        if (over)
+            paintUnderneath (g);
+        // The quick scaler refuses a placement or format whatever the area: at the first or never.
+        if (quick && over && opacity > 0.0f && ! pixels.isEmpty()
+            && drawScaledOver (target, pixels.getRectangle (0), frame, placement.followedBy (toPixels), opacity))
+        {
+            for (int i = 1; i < pixels.getNumRectangles(); ++i)
+                drawScaledOver (target, pixels.getRectangle (i), frame, placement.followedBy (toPixels), opacity);
+            return;
+        }
+        if (over)
+            g.setOpacity (opacity);
+        if (! over || opacity > 0.0f)
+            g.drawImageTransformed (frame, placement);
+    }
+}
+
+void BackgroundLayer::keepScaledFor (const PixelGrid& grid)
 {
     const auto underneath = underneathStamp ? underneathStamp() : 0;
-    if (pixelScale != scaledPixelScale || underneath != scaledUnderneath || scaledFrames.size() != frames.size())
-    {
-        dropScaledFrames();
-        scaledPixelScale = pixelScale;
-        scaledUnderneath = underneath;
-        scaledFrames.resize (frames.size());
-    }
+    const bool sameDrawing = grid.scale == scaledGrid.scale && grid.phase() == scaledGrid.phase();
+    if (sameDrawing && underneath == scaledUnderneath && scaledFrames.size() == frames.size())
+        return;
+    dropScaledFrames();
+    scaledGrid = grid;
+    scaledUnderneath = underneath;
+    scaledFrames.resize (frames.size());
+}
 
+juce::Image BackgroundLayer::drawnFrame (int index, const PixelGrid& grid)
+{
+    // Opaque over what lies underneath: three bytes a pixel, and copied rather than blended.
+    const bool over = paintUnderneath != nullptr;
+    const auto size = grid.pixelsOf (getLocalBounds());
+    juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getRight()),
+                       juce::jmax (1, size.getBottom()), ! over);
+    const juce::ScopedValueSetter<int> shown (currentFrame, index);
+    drawFrameOver (image, {}, grid, image.getBounds(), false);
+    return image;
+}
+
+const juce::Image& BackgroundLayer::scaledFrame (int index, const PixelGrid& grid)
+{
+    keepScaledFor (grid);
     auto& kept = scaledFrames[(size_t) index];
     if (kept.isValid())
         return kept;
     if (scaledSpareFrame == index)
         return scaledSpare;
 
-    // Opaque over what lies underneath: three bytes a pixel, and copied rather than blended.
-    const bool over = paintUnderneath != nullptr;
-    const auto size = (getLocalBounds().toFloat() * pixelScale).getSmallestIntegerContainer();
-    juce::Image image (over ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getWidth()),
-                       juce::jmax (1, size.getHeight()), ! over);
-    {
-        // The same placement and resampling as drawing the frame straight into the window.
-        const auto& frame = frames[(size_t) index];
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (pixelScale));
-        if (over)
-        {
-            paintUnderneath (g);
-            g.setOpacity (opacity);
-        }
-        if (! over || opacity > 0.0f)
-            g.drawImageTransformed (frame, juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
-                                               .getTransformToFit (frame.getBounds().toFloat(), getLocalBounds().toFloat()));
-    }
-
-    const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (over ? 3 : 4);
+    auto image = drawnFrame (index, grid);
+    const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (paintUnderneath != nullptr ? 3 : 4);
     if (scaledBytes + bytes <= maxScaledBytes)
     {
         scaledBytes += bytes;
@@ -477,6 +511,63 @@ const juce::Image& BackgroundLayer::scaledFrame (int index, float pixelScale)
     return scaledSpare;
 }
 
+const juce::Image* BackgroundLayer::keptFrame (int index, const PixelGrid& grid)
+{
+    keepScaledFor (grid);
+    auto& kept = scaledFrames[(size_t) index];
+    if (kept.isValid())
+        return &kept;
+
+    // When not every frame fits, the picture that the others are drawn into takes its share first.
+    const auto size = grid.pixelsOf (getLocalBounds());
+    const auto pixels = (juce::int64) juce::jmax (1, size.getRight()) * juce::jmax (1, size.getBottom());
+    const bool allFit = pixels * 3 * (juce::int64) frames.size() <= maxScaledBytes;
+    if (scaledBytes + pixels * 3 + (allFit ? 0 : pixels * 4) > maxScaledBytes)
+        return nullptr;
+    kept = drawnFrame (index, grid);
+    scaledBytes += pixels * 3;
+    return &kept;
+}
+
+const juce::Image& BackgroundLayer::framePicture (const PixelGrid& grid, const juce::RectangleList<int>& shown)
+{
+    keepScaledFor (grid);
+    if (! picture.isValid())
+    {
+        const auto size = grid.pixelsOf (getLocalBounds());
+        picture = juce::Image (juce::Image::ARGB, juce::jmax (1, size.getRight()), juce::jmax (1, size.getBottom()), false);
+        stale = picture.getBounds();
+    }
+
+    auto due = stale;
+    due.clipTo (shown);
+    if (! due.isEmpty())
+    {
+        drawFrameOver (picture, {}, grid, due, true);
+        stale.subtract (due);
+    }
+    return picture;
+}
+
+bool BackgroundLayer::drawnStraight (DirectPixelsContext& window, const PixelGrid& grid, const juce::RectangleList<int>& shown)
+{
+    auto target = window.getPicture();
+    if (target.getFormat() != juce::Image::ARGB || ! picture.isValid() || shown.isEmpty())
+        return false;
+    auto due = stale;
+    due.clipTo (shown);
+    const auto size = [] (const juce::RectangleList<int>& list)
+    {
+        juce::int64 total = 0;
+        for (const auto& r : list)
+            total += (juce::int64) r.getWidth() * r.getHeight();
+        return total;
+    };
+    if (size (due) * 10 < size (shown) * 9)
+        return false;
+    drawFrameOver (target, grid.corner(), grid, shown, true);
+    return true;
+}
 
 void BackgroundLayer::paint (juce::Graphics& g)
 {
@@ -485,43 +576,55 @@ void BackgroundLayer::paint (juce::Graphics& g)
     if (paintUnderneath == nullptr && opacity <= 0.0f)
         return;
 
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto& image = scaledFrame (currentFrame, pixelScale);
-    const auto toLayer = juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
-                                                       (float) getHeight() / (float) image.getHeight());
+    // Pictures drawn ahead on the pixels the window paints on are copied; a context that
+    // cannot say where those are gets them resampled.
+    auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext());
+    const auto onGrid = direct != nullptr ? direct->getPixelGrid() : std::nullopt;
+    const auto grid = onGrid ? *onGrid : PixelGrid { g.getInternalContext().getPhysicalPixelScaleFactor(), {} };
     if (paintUnderneath == nullptr)
     {
         g.setOpacity (opacity);
-        g.drawImageTransformed (image, toLayer);
+        g.drawImageTransformed (scaledFrame (currentFrame, grid), grid.unitsToPixels().inverted());
         g.setOpacity (1.0f);
-        return;
-    }
-    if (! toLayer.isIdentity())
-    {
-        g.drawImageTransformed (image, toLayer);
         return;
     }
 
     // What the front will cover fully opaque need not be drawn; the rest is copied, only where
     // the window repaints.
-    const auto covered = front.update != nullptr ? front.update() : juce::RectangleList<int>();
-    putImagePixels (g, image, uncoveredByFront (covered).exact, PixelKind::opaque);
+    const auto covered = onGrid && front.update != nullptr ? front.update (grid) : juce::RectangleList<int>();
+    const auto& uncovered = uncoveredBy (uncoveredPixels, grid.pixelsOf (getLocalBounds()).withZeroOrigin(), covered).exact;
+    if (const auto* kept = keptFrame (currentFrame, grid))
+    {
+        putPixelsOnGrid (g, *kept, grid, uncovered, PixelKind::opaque);
+        return;
+    }
+    auto shown = uncovered;
+    if (direct != nullptr)
+    {
+        auto clip = direct->getClipPixels();
+        clip.offsetAll (-grid.corner());
+        shown.clipTo (clip);
+        if (drawnStraight (*direct, grid, shown))
+            return;
+    }
+    putPixelsOnGrid (g, framePicture (grid, shown), grid, shown, PixelKind::opaque);
 }
 
-const BackgroundLayer::Uncovered& BackgroundLayer::uncoveredByFront (const juce::RectangleList<int>& covering)
+const BackgroundLayer::Uncovered& BackgroundLayer::uncoveredBy (Uncovered& cache, juce::Rectangle<int> bounds,
+                                                                 const juce::RectangleList<int>& covering)
 {
     // The front covers the same while only colours change in it: worked out again only when it
     // covers something else.
-    const bool same = uncovered.bounds == getLocalBounds() && uncovered.covering.getNumRectangles() == covering.getNumRectangles()
-                      && std::equal (covering.begin(), covering.end(), uncovered.covering.begin());
+    const bool same = cache.bounds == bounds && cache.covering.getNumRectangles() == covering.getNumRectangles()
+                      && std::equal (covering.begin(), covering.end(), cache.covering.begin());
     if (! same)
     {
-        uncovered.bounds = getLocalBounds();
-        uncovered.covering = covering;
-        uncovered.exact = uncoveredArea (getLocalBounds(), covering);
-        uncovered.joined = joinedForRepaint (uncovered.exact, repaintWaste);
+        cache.bounds = bounds;
+        cache.covering = covering;
+        cache.exact = uncoveredArea (bounds, covering);
+        cache.joined = joinedForRepaint (cache.exact, repaintWaste);
     }
-    return uncovered;
+    return cache;
 }
 
 } // namespace tezmo::ui

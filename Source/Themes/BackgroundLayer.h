@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "UI/Compositor/DirectPixels.h"
 #include "UI/Pictures/PictureReader.h"
 #include <atomic>
 #include <functional>
@@ -35,8 +36,9 @@ public:
     // A frame shown for less is shown this long (caps playback at 50 frames a second).
     static constexpr int minFrameDelayMs = 20;
 
-    // Frames drawn to the layer's size are kept up to this many bytes in all; a frame past it is
-    // drawn again each time it is shown.
+    // Frames drawn to the layer's size are kept while all of them fit in this many bytes. Past
+    // it (a long GIF, a large window) one picture of the layer is kept and a new frame is drawn
+    // into it only where it changes and shows.
     static constexpr juce::int64 maxScaledBytes = (juce::int64) 160 * 1024 * 1024;
 
     static constexpr const char* fileMissingText = "File does not exist";
@@ -95,14 +97,15 @@ public:
         copies the frame. */
     void setUnderneath (std::function<void (juce::Graphics&)> paint, std::function<juce::uint64()> stamp);
 
-    /** What lies in front of the layer, kept as images (see KeptImage), in the layer's
-        coordinates: the parts that it covered fully opaque when last drawn, which a new frame need
-        not repaint; and bringing it up to date ahead of a paint, which tells what it will cover
-        fully opaque, where the layer then need not draw. */
+    /** What lies in front of the layer, kept as images (see KeptImage): the parts that it
+        covered fully opaque when last drawn, in the layer's units, which a new frame need not
+        repaint; and bringing it up to date ahead of a paint on the layer's grid, which tells the
+        pixels (from the grid's corner) it will cover fully opaque, where the layer then need not
+        draw. */
     struct Front
     {
         std::function<juce::RectangleList<int>()> coveredArea;
-        std::function<juce::RectangleList<int>()> update;
+        std::function<juce::RectangleList<int> (const PixelGrid&)> update;
     };
     void setFront (Front newFront);
 
@@ -140,13 +143,30 @@ private:
     void arrived (juce::uint32 generation, Picture picture);
     void dropPicture();
 
-    /** A frame over the whole layer at `pixelScale` pixels per unit, as paint() shows it: laid
-        over what lies underneath at the opacity when that is set, else before the opacity.
+    /** A frame over the whole layer on the grid's pixels (from its corner), as paint() shows it:
+        laid over what lies underneath at the opacity when that is set, else before the opacity.
         Scaling a picture to the window costs far more than copying it, and a GIF or colour
-        cycling repaints the layer many times a second: each frame is drawn once per size,
-        opacity and underneath, and kept (within maxScaledBytes). */
-    const juce::Image& scaledFrame (int index, float pixelScale);
+        cycling repaints the layer many times a second: each frame is drawn once per size, scale,
+        opacity and underneath, and kept while it fits in maxScaledBytes. Past it: without an
+        underneath the frame is drawn again each time it is shown (scaledFrame); over one,
+        keptFrame gives none and the frame is drawn into one picture of the layer only where it
+        changed and shows (framePicture), whose bytes are kept aside in the budget first. */
+    const juce::Image& scaledFrame (int index, const PixelGrid& grid);
+    const juce::Image* keptFrame (int index, const PixelGrid& grid);
+    const juce::Image& framePicture (const PixelGrid& grid, const juce::RectangleList<int>& shown);
+    juce::Image drawnFrame (int index, const PixelGrid& grid);
+    // Drops what was drawn for another scale, phase or underneath.
+    void keepScaledFor (const PixelGrid& grid);
     void dropScaledFrames();
+    // Draws the current frame over what lies underneath into the picture, within the pixels; quick
+    // draws the frame with drawScaledOver (a level or two apart from the framework here and there).
+    // The grid's corner is the picture's pixel `at`.
+    void drawFrameOver (juce::Image& picture, juce::Point<int> at, const PixelGrid& grid, const juce::RectangleList<int>& pixels,
+                        bool quick) const;
+    /** Draws the current frame straight onto the window's picture where it shows, when it changed
+        (nearly) everywhere there since the kept picture was drawn: drawing it into that picture
+        first would only add a copy. False when it did not. */
+    bool drawnStraight (DirectPixelsContext& window, const PixelGrid& grid, const juce::RectangleList<int>& shown);
     void updateOpaque();
 
     /** Where the layer shows past the front, given what the front covers fully opaque: exactly,
@@ -157,8 +177,9 @@ private:
         juce::Rectangle<int> bounds;
         juce::RectangleList<int> covering, exact, joined;
     };
-    const Uncovered& uncoveredByFront (const juce::RectangleList<int>& covering);
-    Uncovered uncovered;
+    static const Uncovered& uncoveredBy (Uncovered& cache, juce::Rectangle<int> bounds, const juce::RectangleList<int>& covering);
+    // In the layer's units (what a new frame repaints) and in the pixels of its picture.
+    Uncovered uncoveredUnits, uncoveredPixels;
     // About what putting one more rectangle of a repaint on the screen costs, in pixels.
     static constexpr int repaintWaste = 4096;
     // Tells onShowingChanged when isShowingPicture() changed since it was last told.
@@ -177,8 +198,10 @@ private:
     juce::Image scaledSpare;                 // a frame past the budget, scaled for this showing
     int scaledSpareFrame = -1;
     juce::int64 scaledBytes = 0;
-    float scaledPixelScale = 1.0f;
+    PixelGrid scaledGrid;
     juce::uint64 scaledUnderneath = 0;
+    juce::Image picture;                     // see framePicture
+    juce::RectangleList<int> stale;          // its pixels a frame changed since they were drawn
 
     std::function<void (juce::Graphics&)> paintUnderneath;
     std::function<juce::uint64()> underneathStamp;

@@ -1,5 +1,6 @@
 #include "Themes/ColourEditing.h"
 
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
@@ -99,10 +100,9 @@ void WrappingLabel::paint (juce::Graphics& g)
 {
     auto font = getFont();
     font.setHeight (font.getHeight() * UiStyle::current.fontScale);
-    g.setColour (labelTextColour (*this));
     g.setFont (font);
     const int lines = juce::jmax (1, (int) ((float) getHeight() / font.getHeight()));
-    g.drawFittedText (getText(), getLocalBounds(), getJustificationType(), lines, 1.0f);
+    drawFittedTextOverPicture (g, *this, getText(), getLocalBounds(), getJustificationType(), lines, 1.0f, labelTextColour (*this));
 }
 
 void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, TextRole role)

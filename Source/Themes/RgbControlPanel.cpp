@@ -1,5 +1,6 @@
 #include "Themes/RgbControlPanel.h"
 
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -14,6 +15,7 @@ namespace
 RgbControlPanel::RgbControlPanel (RgbEngine& engineToDrive)
     : engine (engineToDrive), working (engineToDrive.getSettings())
 {
+    markSeeThrough (*this);
     styleLabel (titleLabel, "RGB / Colour Cycling", juce::Font (18.0f, juce::Font::bold), TextRole::accent);
     styleLabel (descriptionLabel,
                 "Animates the accent colour (buttons, sliders, highlights) on top of whatever theme is active. "

@@ -5,6 +5,7 @@
 #include "UI/DialogHost.h"
 #include "UI/LookAndFeel.h"
 #include "UI/Pictures/PictureReader.h"
+#include "UI/TextOverPicture.h"
 
 namespace tezmo::ui
 {
@@ -52,6 +53,7 @@ const juce::StringArray& ThemeCreatorPanel::getCursorStyles()
 ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& folder)
     : themeManager (manager), themesFolder (folder)
 {
+    markSeeThrough (*this);
     styleLabel (titleLabel, "Theme Creator", juce::Font (18.0f, juce::Font::bold), TextRole::accent);
     styleLabel (descriptionLabel,
                 "Edit every colour in the app's theme by hand, click a swatch to pick visually, or type/paste a hex "
@@ -111,7 +113,7 @@ ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& f
     launchChooser = [] (juce::FileChooser& chooser, std::function<void (const juce::Array<juce::File>&)> onResult)
     {
         launchFileChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                           [onResult = std::move (onResult)] (const juce::FileChooser& fc) { onResult (fc.getResults()); });
+                           std::move (onResult));
     };
 
     // Starts as the applied theme; nothing is published until the first edit.

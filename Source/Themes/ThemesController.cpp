@@ -6,6 +6,7 @@
 #include "Themes/SelectionDocument.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
+#include "UI/TextOverPicture.h"
 
 namespace tezmo
 {
@@ -80,6 +81,7 @@ void ThemesController::buildThemesTab (juce::Viewport& viewport)
 {
     // The page itself is only a holder; its panels take the clicks.
     themesContent.setInterceptsMouseClicks (false, true);
+    tezmo::ui::markSeeThrough (themesContent);
     viewport.setViewedComponent (&themesContent, false);
 
     themeCreator = std::make_unique<ui::ThemeCreatorPanel> (themes, themesFolder);

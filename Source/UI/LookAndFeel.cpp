@@ -3,6 +3,7 @@
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
 #include "UI/Pictures/PictureReader.h"
+#include "UI/TextOverPicture.h"
 
 #include <cmath>
 
@@ -501,11 +502,11 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
         }
     }
 
-    g.setColour (highlighted && ThemePalette::isSet (p.textHover) ? argb (p.textHover) : argb (p.text));
     g.setFont (juce::Font (13.0f * s.fontScale));
-    g.drawFittedText (button.getButtonText(),
-                      juce::Rectangle<int> (48, 0, juce::jmax (0, button.getWidth() - 48), button.getHeight()),
-                      juce::Justification::centredLeft, 1);
+    drawFittedTextOverPicture (g, button, button.getButtonText(),
+                               juce::Rectangle<int> (48, 0, juce::jmax (0, button.getWidth() - 48), button.getHeight()),
+                               juce::Justification::centredLeft, 1, 0.0f,
+                               highlighted && ThemePalette::isSet (p.textHover) ? argb (p.textHover) : argb (p.text));
 }
 
 void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -614,6 +615,16 @@ void refreshThemedComponents (juce::Component& root)
     repaintIncludingImages (root);
 }
 
+juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    // The framework shrinks the list's font to fit rows as tall as the box's text; a list never
+    // gets rows smaller than those of a pop-up menu left to its own size.
+    int ideal = 0, rowHeight = 0;
+    getIdealPopupMenuItemSize ("Ag", false, -1, ideal, rowHeight);
+    const auto options = juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label);
+    return options.withStandardItemHeight (juce::jmax (options.getStandardItemHeight(), rowHeight));
+}
+
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     auto font = getLabelFont (label);
@@ -624,10 +635,9 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     // one line.
     const int lines = juce::jmax (1, (int) ((float) label.getHeight() / font.getHeight()));
 
-    g.setColour (labelTextColour (label));
     g.setFont (font);
-    g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), lines,
-                      lines > 1 ? 1.0f : label.getMinimumHorizontalScale());
+    drawFittedTextOverPicture (g, label, label.getText(), label.getLocalBounds(), label.getJustificationType(), lines,
+                               lines > 1 ? 1.0f : label.getMinimumHorizontalScale(), labelTextColour (label));
 }
 
 // The framework's alert box, with its icon drawn inside the window: the framework's own places

@@ -1,5 +1,6 @@
 #include "ThemePalette.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -18,18 +19,25 @@ juce::String ThemePalette::toColourText (juce::uint32 argb)
     return "#" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8);
 }
 
+double ThemePalette::relativeLuminance (juce::Colour c) noexcept
+{
+    // Texts over a picture weigh their backing at every paint: the 256 linear values once.
+    static const auto linear = []
+    {
+        std::array<double, 256> values {};
+        for (size_t v = 0; v < values.size(); ++v)
+        {
+            const double s = (double) v / 255.0;
+            values[v] = s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        }
+        return values;
+    }();
+    return 0.2126 * linear[c.getRed()] + 0.7152 * linear[c.getGreen()] + 0.0722 * linear[c.getBlue()];
+}
+
 double ThemePalette::contrastRatio (juce::Colour a, juce::Colour b) noexcept
 {
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 v)
-        {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-    auto la = luminance (a), lb = luminance (b);
+    auto la = relativeLuminance (a), lb = relativeLuminance (b);
     if (la < lb)
         std::swap (la, lb);
     return (la + 0.05) / (lb + 0.05);

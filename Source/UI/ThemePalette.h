@@ -61,6 +61,9 @@ struct ThemePalette
 
     bool hasAccentGradient() const noexcept { return accent2 != accent; }
 
+    // An opaque colour's lightness as the accessibility guidelines count it: 0 for black, 1 for white.
+    static double relativeLuminance (juce::Colour c) noexcept;
+
     // The contrast between two opaque colours as the accessibility guidelines count it: 1 for
     // equal lightness up to 21 for black on white.
     static double contrastRatio (juce::Colour a, juce::Colour b) noexcept;

@@ -2,6 +2,7 @@
 
 #include "UI/Compositor/KeptImages.h"
 #include "UI/LookAndFeel.h"
+#include "UI/TextOverPicture.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 #include "Visualizers/VisualizerFrame.h"
@@ -108,6 +109,7 @@ std::optional<VisualizerPage::Choice> VisualizerPage::choiceForItemId (int itemI
 VisualizerPage::VisualizerPage (FxEngine& fxEngine)
     : engine (fxEngine)
 {
+    markSeeThrough (*this);
     // The page lets clicks through to its children only.
     setInterceptsMouseClicks (false, true);
 

@@ -106,16 +106,25 @@ namespace
 
 bool DirectPixelsContext::putPixels (const juce::Image& source, juce::Rectangle<int> area, PixelKind kind)
 {
+    const RectangleRegion* region = nullptr;
+    juce::Point<int> offset;
+    if (! plainTarget (*stack, region, offset))
+        return false;
+    return putPixelsAt (source, area, offset, kind);
+}
+
+bool DirectPixelsContext::putPixelsAt (const juce::Image& source, juce::Rectangle<int> area, juce::Point<int> at, PixelKind kind)
+{
     if (! knownLayout || ! source.isValid())
         return false;
     const auto& state = *stack;
-    const RectangleRegion* region = nullptr;
-    juce::Point<int> offset;
-    if (! plainTarget (state, region, offset) || state.fillType.colour.getAlpha() != 255
-        || source.getPixelData() == state.image.getPixelData())
+    if (! state.image.isValid() || state.fillType.colour.getAlpha() != 255 || source.getPixelData() == state.image.getPixelData())
         return false;
+    if (state.clip == nullptr)
+        return true;   // nothing shows
+    const auto* region = dynamic_cast<const RectangleRegion*> (state.clip.get());
     if (region == nullptr)
-        return true;
+        return false;
 
     const juce::Image::BitmapData dest (state.image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
@@ -123,17 +132,17 @@ bool DirectPixelsContext::putPixels (const juce::Image& source, juce::Rectangle<
     if (! rowKindFor (dest, src, kind, row))
         return false;
 
-    const auto target = (area.getIntersection (source.getBounds()) + offset).getIntersection ({ dest.width, dest.height });
+    const auto target = (area.getIntersection (source.getBounds()) + at).getIntersection ({ dest.width, dest.height });
     for (auto r : region->clip)
     {
         r = r.getIntersection (target);
         if (r.isEmpty())
             continue;
-        const int sx = r.getX() - offset.x;
+        const int sx = r.getX() - at.x;
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             auto* d = dest.getPixelPointer (r.getX(), y);
-            const auto* s = src.getPixelPointer (sx, y - offset.y);
+            const auto* s = src.getPixelPointer (sx, y - at.y);
             switch (row)
             {
                 case RowKind::copy:        copyRow (d, s, r.getWidth(), dest.pixelStride); break;
@@ -146,6 +155,27 @@ bool DirectPixelsContext::putPixels (const juce::Image& source, juce::Rectangle<
         }
     }
     return true;
+}
+
+std::optional<PixelGrid> DirectPixelsContext::getPixelGrid() const
+{
+    const auto& t = stack->transform;
+    if (t.isOnlyTranslated)
+        return PixelGrid { 1.0f, t.offset.toFloat() };
+    const auto& m = t.complexTransform;
+    if (t.isRotated || m.mat01 != 0.0f || m.mat10 != 0.0f || m.mat00 != m.mat11 || ! (m.mat00 > 0.0f))
+        return std::nullopt;
+    return PixelGrid { m.mat00, { m.mat02, m.mat12 } };
+}
+
+juce::RectangleList<int> DirectPixelsContext::getClipPixels() const
+{
+    const auto& state = *stack;
+    if (state.clip == nullptr)
+        return {};
+    if (const auto* region = dynamic_cast<const RectangleRegion*> (state.clip.get()))
+        return region->clip;
+    return state.clip->getClipBounds();
 }
 
 bool DirectPixelsContext::clearPixels (juce::Rectangle<int> area)
@@ -182,6 +212,21 @@ void putImagePixels (juce::Graphics& g, const juce::Image& source, const juce::R
         return;
     }
     drawImageInPieces (g, source, areas);
+}
+
+void putPixelsOnGrid (juce::Graphics& g, const juce::Image& source, const PixelGrid& grid,
+                      const juce::RectangleList<int>& areas, PixelKind kind)
+{
+    auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext());
+    const auto at = grid.corner();
+    if (direct != nullptr && ! areas.isEmpty() && direct->putPixelsAt (source, areas.getRectangle (0), at, kind))
+    {
+        for (int i = 1; i < areas.getNumRectangles(); ++i)
+            direct->putPixelsAt (source, areas.getRectangle (i), at, kind);
+        return;
+    }
+    if (! areas.isEmpty())
+        g.drawImageTransformed (source, grid.unitsToPixels().inverted());
 }
 
 void drawImageInPieces (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& pieces, int largest)

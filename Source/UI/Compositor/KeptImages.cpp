@@ -148,13 +148,11 @@ namespace
         /** Its drawing is found again at the next update (the palette or the style changed). */
         void forgetOpaqueArea() { probe.invalidateAll(); }
 
-        const juce::RectangleList<int>& updateOpaqueArea()
-        {
-            probe.update();
-            return probe.getOpaqueArea();
-        }
+        void updateOpaqueArea (const PixelGrid& grid) { probe.update (grid); }
 
         const juce::RectangleList<int>& getOpaqueArea() const noexcept { return probe.getOpaqueArea(); }
+        const juce::RectangleList<int>& getOpaquePixels() const noexcept { return probe.getOpaquePixels(); }
+        const PixelGrid& getGrid() const noexcept { return probe.getGrid(); }
 
     private:
         juce::Component& owner;
@@ -197,16 +195,19 @@ void KeptImage::releaseResources()
     image = {};
     validArea.clear();
     opaqueArea.clear();
-    mixedArea.clear();
+    opaquePixels.clear();
+    mixedPixels.clear();
     tiles.clear();
     tilesKnown = false;
 }
 
-void KeptImage::sizeImage (float scale)
+void KeptImage::sizeImage (const PixelGrid& newGrid)
 {
-    const auto scaled = owner.getLocalBounds() * scale;
-    const juce::Rectangle<int> imageBounds (juce::jmax (1, scaled.getWidth()), juce::jmax (1, scaled.getHeight()));
-    if (image.isValid() && image.getBounds() == imageBounds)
+    const auto pixels = newGrid.pixelsOf (owner.getLocalBounds());
+    const juce::Rectangle<int> imageBounds (juce::jmax (1, pixels.getRight()), juce::jmax (1, pixels.getBottom()));
+    const bool sameDrawing = newGrid.scale == grid.scale && newGrid.phase() == grid.phase();
+    grid = newGrid;
+    if (image.isValid() && image.getBounds() == imageBounds && sameDrawing)
         return;
 
     image = juce::Image (owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, imageBounds.getWidth(),
@@ -215,34 +216,37 @@ void KeptImage::sizeImage (float scale)
     tiles.clear();
     tilesKnown = false;
     opaqueArea.clear();
-    mixedArea.clear();
+    opaquePixels.clear();
+    mixedPixels.clear();
 }
 
-void KeptImage::update()
+void KeptImage::update (const PixelGrid& newGrid)
 {
-    sizeImage (1.0f);
+    sizeImage (newGrid);
     if (! validArea.containsRectangle (owner.getLocalBounds()))
         render();
 }
 
 void KeptImage::paint (juce::Graphics& g)
 {
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    sizeImage (scale);
-    if (! validArea.containsRectangle (owner.getLocalBounds()))
-        render();
+    // The image is drawn on the pixels the window paints the component on, so that laying it
+    // over them is a copy; a context that cannot say where they are gets it resampled.
+    auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext());
+    const auto onGrid = direct != nullptr ? direct->getPixelGrid() : std::nullopt;
+    update (onGrid ? *onGrid : PixelGrid { g.getInternalContext().getPhysicalPixelScaleFactor(), {} });
 
     // As the framework draws its own kept image: at the component's opacity.
     g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-    if (! tilesKnown)
+    if (onGrid && tilesKnown && owner.getAlpha() >= 1.0f)
     {
-        g.drawImageTransformed (image, juce::AffineTransform::scale ((float) owner.getWidth() / (float) image.getWidth(),
-                                                                     (float) owner.getHeight() / (float) image.getHeight()));
-        return;
+        // An opaque pixel laid over anything is itself, and a transparent one changes nothing.
+        putPixelsOnGrid (g, image, grid, opaquePixels, PixelKind::opaque);
+        putPixelsOnGrid (g, image, grid, mixedPixels, PixelKind::premultiplied);
     }
-    // An opaque pixel laid over anything is itself, and a transparent one changes nothing.
-    putImagePixels (g, image, opaqueArea, PixelKind::opaque);
-    putImagePixels (g, image, mixedArea, PixelKind::premultiplied);
+    else
+    {
+        g.drawImageTransformed (image, grid.unitsToPixels().inverted());
+    }
     paintLive (g);
 }
 
@@ -270,47 +274,45 @@ void KeptImage::paintLive (juce::Graphics& g)
 void KeptImage::render()
 {
     const auto bounds = owner.getLocalBounds();
-    juce::RectangleList<int> redrawn (bounds);
-    redrawn.subtract (validArea);
-
-    const float scale = (float) image.getWidth() / (float) juce::jmax (1, bounds.getWidth());
+    juce::RectangleList<int> invalid (bounds);
+    invalid.subtract (validArea);
+    // Whole pixels: at a scale other than 1 a pixel on the edge of what was asked is drawn
+    // anew with all that shows in it, as the window's own repaint draws it.
+    juce::RectangleList<int> redrawn;
+    for (const auto& r : invalid)
+        redrawn.add (grid.pixelsOf (r).getIntersection (image.getBounds()));
+    validArea = bounds;
+    if (redrawn.isEmpty())
+        return;
     {
         // A context that can put pixels straight, for what the component draws as kept pictures.
-        DirectPixelsContext context (image);
+        DirectPixelsContext context (image, {}, redrawn);
         juce::Graphics imageGraphics (context);
-        context.addTransform (juce::AffineTransform::scale (scale));
-        for (const auto& valid : validArea)
-            context.excludeClipRectangle (valid);
-        if (! owner.isOpaque() && ! context.clearPixels (bounds))
-        {
-            context.setFill (juce::Colours::transparentBlack);
-            context.fillRect (bounds, true);
-            context.setFill (juce::Colours::black);
-        }
+        if (! owner.isOpaque())
+            context.clearPixels (image.getBounds());
+        context.addTransform (grid.unitsToPixels());
         ++keptDrawing;
         owner.paintEntireComponent (imageGraphics, true);
         --keptDrawing;
     }
-    validArea = bounds;
 
-    // The squares are known at one pixel per unit only; an opaque component's image has no alpha.
-    if (image.getWidth() != bounds.getWidth() || image.getHeight() != bounds.getHeight() || owner.isOpaque())
+    // An opaque component covers all of its pixels; its image has no alpha to sort by.
+    if (owner.isOpaque())
     {
-        tilesKnown = false;
-        opaqueArea.clear();
-        if (owner.isOpaque() && image.getWidth() == bounds.getWidth())
-            opaqueArea = bounds;
+        opaquePixels = image.getBounds();
+        opaqueArea = grid.unitsWithin (image.getBounds());
+        mixedPixels.clear();
+        tilesKnown = true;
         return;
     }
 
     if (! tilesKnown)
     {
-        tileColumns = (bounds.getWidth() + tileWidth - 1) / tileWidth;
-        tileRows = (bounds.getHeight() + tileHeight - 1) / tileHeight;
+        tileColumns = (image.getWidth() + tileWidth - 1) / tileWidth;
+        tileRows = (image.getHeight() + tileHeight - 1) / tileHeight;
         tiles.assign ((size_t) (tileColumns * tileRows), Tile::mixed);
-        redrawn = bounds;
         tilesKnown = true;
-        classify (bounds);
+        classify (image.getBounds());
         rebuildAreas();
         return;
     }
@@ -377,8 +379,12 @@ void KeptImage::rebuildAreas()
         opaque[i] = tiles[i] == Tile::opaque;
         mixed[i] = tiles[i] == Tile::mixed;
     }
-    opaqueArea = rectanglesOfCells (opaque, tileColumns, tileRows, tileWidth, tileHeight, owner.getLocalBounds());
-    mixedArea = rectanglesOfCells (mixed, tileColumns, tileRows, tileWidth, tileHeight, owner.getLocalBounds());
+    opaquePixels = rectanglesOfCells (opaque, tileColumns, tileRows, tileWidth, tileHeight, image.getBounds());
+    mixedPixels = rectanglesOfCells (mixed, tileColumns, tileRows, tileWidth, tileHeight, image.getBounds());
+    opaqueArea.clear();
+    for (const auto& r : opaquePixels)
+        if (const auto units = grid.unitsWithin (r); ! units.isEmpty())
+            opaqueArea.addWithoutMerging (units);
 }
 
 //==============================================================================
@@ -408,14 +414,47 @@ namespace
     }
 }
 
-juce::RectangleList<int> updateKeptChildren (juce::Component& parent)
+namespace
 {
-    forEachShownKeptChild (parent, [] (juce::Component& child, KeptImage& kept)
+    /** The grid of a component inside the ancestor, moved one parent at a time as the
+        framework's painting moves it. */
+    PixelGrid gridWithin (const juce::Component& c, const juce::Component& ancestor, PixelGrid grid)
     {
-        kept.update();
-        forEachLiveIn (child, [] (LiveImage& live) { live.updateOpaqueArea(); });
+        std::vector<const juce::Component*> chain;
+        for (auto* p = &c; p != nullptr && p != &ancestor; p = p->getParentComponent())
+            chain.push_back (p);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            grid = grid.movedBy ((*it)->getPosition());
+        return grid;
+    }
+}
+
+juce::RectangleList<int> updateKeptChildren (juce::Component& parent, const PixelGrid& grid)
+{
+    juce::RectangleList<int> covered;
+    forEachShownKeptChild (parent, [&covered, &grid] (juce::Component& child, KeptImage& kept)
+    {
+        const auto childGrid = grid.movedBy (child.getPosition());
+        kept.update (childGrid);
+        const auto offset = childGrid.corner() - grid.corner();
+        for (const auto& r : kept.getOpaquePixels())
+            covered.addWithoutMerging (r + offset);
+
+        forEachLiveIn (child, [&] (LiveImage& live)
+        {
+            const auto& c = live.getOwner();
+            live.updateOpaqueArea (gridWithin (c, child, childGrid));
+            const auto shown = shownWithin (c, c.getLocalBounds(), child);
+            if (shown.isEmpty())
+                return;
+            const auto shownPixels = childGrid.pixelsOf (shown) + offset;
+            const auto liveOffset = live.getGrid().corner() - grid.corner();
+            for (const auto& r : live.getOpaquePixels())
+                if (const auto s = (r + liveOffset).getIntersection (shownPixels); ! s.isEmpty())
+                    covered.addWithoutMerging (s);
+        });
     });
-    return opaqueAreaOfKeptChildren (parent);
+    return covered;
 }
 
 juce::RectangleList<int> opaqueAreaOfKeptChildren (const juce::Component& parent)

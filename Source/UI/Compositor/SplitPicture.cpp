@@ -66,6 +66,22 @@ SplitPicture::SplitPicture (juce::Image argbPicture) : picture (std::move (argbP
     opaqueCopy = picture.convertedToFormat (juce::Image::RGB);
 }
 
+void SplitPicture::drawOnGrid (juce::Graphics& g, const PixelGrid& grid) const
+{
+    if (auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext()))
+    {
+        if (direct->putPixelsAt (picture, opaque, grid.corner(), PixelKind::opaque))
+        {
+            juce::RectangleList<int> rest (picture.getBounds());
+            rest.subtract (opaque);
+            for (const auto& r : rest)
+                direct->putPixelsAt (picture, r, grid.corner(), PixelKind::premultiplied);
+            return;
+        }
+    }
+    g.drawImageTransformed (picture, grid.unitsToPixels().inverted());
+}
+
 void SplitPicture::drawAt (juce::Graphics& g, int x, int y) const
 {
     if (auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext()))

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "UI/Compositor/DirectPixels.h"
+
 namespace tezmo::ui
 {
 
@@ -26,6 +28,11 @@ public:
 
     /** Draws the picture with its top-left corner at (x, y), as drawImageAt would. */
     void drawAt (juce::Graphics& g, int x, int y) const;
+
+    /** Draws a picture drawn ahead on the grid (its pixel (0, 0) on the grid's corner; see
+        PixelGrid): at a display scale other than 1, a component's picture at the window's own
+        pixels. */
+    void drawOnGrid (juce::Graphics& g, const PixelGrid& grid) const;
 
 private:
     juce::Image picture, opaqueCopy;

@@ -15,8 +15,8 @@ void WindowBackdrop::paint (juce::Graphics& g, int width, int height, juce::Colo
         juce::Image column (juce::Image::ARGB, 1, height, true);
         {
             juce::Graphics cg (column);
-            cg.setGradientFill (juce::ColourGradient (background.brighter (0.015f), 0.0f, 0.0f,
-                                                      background.darker (0.2f), 0.0f, (float) height, false));
+            cg.setGradientFill (juce::ColourGradient (topColour (background), 0.0f, 0.0f,
+                                                      bottomColour (background), 0.0f, (float) height, false));
             cg.fillAll();
         }
 

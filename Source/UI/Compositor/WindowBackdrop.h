@@ -17,6 +17,10 @@ class WindowBackdrop
 public:
     void paint (juce::Graphics& g, int width, int height, juce::Colour background);
 
+    /** The gradient's colours at the top and at the bottom for a background colour. */
+    static juce::Colour topColour (juce::Colour background) { return background.brighter (0.015f); }
+    static juce::Colour bottomColour (juce::Colour background) { return background.darker (0.2f); }
+
 private:
     struct Band
     {

@@ -1,0 +1,117 @@
+#include "UI/TextOverPicture.h"
+
+#include "UI/Compositor/WindowBackdrop.h"
+#include "UI/ThemePalette.h"
+
+namespace tezmo::ui
+{
+
+namespace
+{
+    const juce::Identifier seeThroughProperty { "seeThrough" };
+
+    bool paintsNothingUnder (const juce::Component& c)
+    {
+        if (dynamic_cast<const juce::Viewport*> (&c) != nullptr || dynamic_cast<const juce::Slider*> (&c) != nullptr)
+            return true;
+        // A viewport's content sits in a holder of the viewport's own.
+        if (dynamic_cast<const juce::Viewport*> (c.getParentComponent()) != nullptr)
+            return true;
+        const auto* marked = c.getProperties().getVarPointer (seeThroughProperty);
+        return marked != nullptr && (bool) *marked;
+    }
+
+    // Around the text's lines, so that the plate reads as a backing rather than a highlight.
+    constexpr float plateMarginX = 4.0f, plateMarginY = 1.0f, plateCorner = 3.0f;
+}
+
+void markSeeThrough (juce::Component& component)
+{
+    component.getProperties().set (seeThroughProperty, true);
+}
+
+float pictureOpacityBehind (const juce::Component& component)
+{
+    for (auto* p = component.getParentComponent(); p != nullptr; p = p->getParentComponent())
+    {
+        if (const auto* backdrop = dynamic_cast<const PictureBackdrop*> (p))
+            return juce::jlimit (0.0f, 1.0f, backdrop->getPictureOpacity());
+        if (! paintsNothingUnder (*p))
+            return 0.0f;
+    }
+    return 0.0f;
+}
+
+float textPlateOpacity (juce::Colour text, juce::Colour background, float pictureOpacity)
+{
+    const float opacity = juce::jlimit (0.0f, 1.0f, pictureOpacity);
+    if (! (opacity > 0.0f))
+        return 0.0f;
+
+    const auto plate = background.withAlpha (1.0f);
+    const auto target = juce::jmin (textOverPictureContrast, ThemePalette::contrastRatio (text, plate));
+    const auto textLuminance = ThemePalette::relativeLuminance (text);
+
+    // Every picture's colour lies between black and white, and the window's backdrop between the
+    // top and the bottom of its gradient: the shown colour's lightness lies between those of the
+    // four extremes. The text holds over all of them when each keeps the contrast and all lie on
+    // the same side of the text (else some picture between them matches the text's lightness).
+    const juce::Colour backdrops[] = { WindowBackdrop::topColour (plate), WindowBackdrop::bottomColour (plate) };
+    const juce::Colour pictures[] = { juce::Colours::black, juce::Colours::white };
+    const auto holds = [&] (float plateOpacity)
+    {
+        int side = 0;
+        for (const auto backdrop : backdrops)
+            for (const auto picture : pictures)
+            {
+                const auto shown = backdrop.overlaidWith (picture.withAlpha (opacity)).overlaidWith (plate.withAlpha (plateOpacity));
+                if (ThemePalette::contrastRatio (text, shown) < target)
+                    return false;
+                const int shownSide = ThemePalette::relativeLuminance (shown) > textLuminance ? 1 : -1;
+                if (side != 0 && shownSide != side)
+                    return false;
+                side = shownSide;
+            }
+        return true;
+    };
+
+    if (holds (0.0f))
+        return 0.0f;
+    // A fully opaque plate is the plain background, which always holds. Eight halvings reach the
+    // step of an alpha byte.
+    float low = 0.0f, high = 1.0f;
+    for (int step = 0; step < 8; ++step)
+    {
+        const float middle = 0.5f * (low + high);
+        (holds (middle) ? high : low) = middle;
+    }
+    return high;
+}
+
+void drawFittedTextOverPicture (juce::Graphics& g, const juce::Component& owner, const juce::String& text,
+                                juce::Rectangle<int> area, juce::Justification justification, int maximumLines,
+                                float minimumHorizontalScale, juce::Colour colour)
+{
+    const auto picture = pictureOpacityBehind (owner);
+    const auto background = juce::Colour (ThemePalette::getCurrent().bg);
+    const auto plateOpacity = picture > 0.0f ? textPlateOpacity (colour, background, picture) : 0.0f;
+    if (plateOpacity <= 0.0f || text.isEmpty() || area.isEmpty())
+    {
+        g.setColour (colour);
+        g.drawFittedText (text, area, justification, maximumLines, minimumHorizontalScale);
+        return;
+    }
+
+    // The same glyphs as drawFittedText lays out, with the plate under their lines.
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (g.getCurrentFont(), text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                          (float) area.getHeight(), justification, maximumLines, minimumHorizontalScale);
+    const auto lines = glyphs.getBoundingBox (0, -1, true).expanded (plateMarginX, plateMarginY);
+    g.setColour (background.withAlpha (plateOpacity));
+    g.fillRoundedRectangle (lines, plateCorner);
+
+    g.setColour (colour);
+    glyphs.draw (g);
+}
+
+} // namespace tezmo::ui
