@@ -90,6 +90,13 @@ void TezmoApplication::MainWindow::visibilityChanged()
     holdSizeLimitsUntilPlaced();
 }
 
+void TezmoApplication::MainWindow::lookAndFeelChanged()
+{
+    // A theme applied during the start reaches the window before it is shown.
+    juce::DocumentWindow::lookAndFeelChanged();
+    holdSizeLimitsUntilPlaced();
+}
+
 void TezmoApplication::MainWindow::holdSizeLimitsUntilPlaced()
 {
     auto* peer = getPeer();

@@ -48,6 +48,7 @@ public:
         void moved() override;
         void resized() override;
         void visibilityChanged() override;
+        void lookAndFeelChanged() override;
 
     private:
         // The framework counts the limits with the window manager's frame, known only once the
@@ -59,7 +60,8 @@ public:
         // Heard between the window's first showing and the window manager placing it (a notice
         // of the centring move can wait in the connection's queue until then), the window
         // manager puts the window where it likes: under openbox at times in the top-left corner.
-        // Until the window stands on screen, its native window is given no size limits.
+        // Until the window stands on screen, its native window is given no size limits: taken
+        // away again after each of the framework's steps that hands them over.
         void holdSizeLimitsUntilPlaced();
         bool placed = false;
 
