@@ -14,12 +14,12 @@ void BM_SetSettingBesideManyKeys (benchmark::State& state)
     tezmo::AppModHost host;
     tezmo::AppMod mod;
     mod.settingsLoaded = true; // no folder: nothing is written
-    mod.settings = juce::var (new juce::DynamicObject());
+    mod.settings = new tezmo::JsonMembers();
     const auto value = juce::String::repeatedString (juce::String::charToString (0xe9), 1024);
     for (int i = 0; i < 5000; ++i)
-        host.setSetting (mod, juce::Identifier ("k" + juce::String (i)), value);
+        host.setSetting (mod, "k" + juce::String (i), value);
 
-    const juce::Identifier key ("k2500");
+    const juce::String key ("k2500");
     int n = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize (host.setSetting (mod, key, value.replaceSection (0, 1, juce::String (++n % 10))));

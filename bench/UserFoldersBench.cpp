@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 
+#include "Mods/AppModHost.h"
 #include "NameHeavyFiles.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
@@ -31,6 +32,36 @@ void BM_ReadNameHeavyThemeFolder (benchmark::State& state)
     folder.deleteRecursively();
 }
 
+/** A dozen App Mods, each reading a setting in its init from a settings file of 169 KB full of
+    names no other file has: the mods' settings folder as read at start. A mod may ask for any
+    key, so no name can be left out. */
+void BM_LoadAppModsWithNameHeavySettings (benchmark::State& state)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tezmo-appmods-bench", "", false);
+    const auto settings = folder.getChildFile (".moddata");
+    settings.createDirectory();
+    for (int i = 0; i < tezmo::test::nameHeavyFileCount; ++i)
+    {
+        const auto name = "Mod " + juce::String (i) + ".so";
+        juce::File (TEZMO_BENCH_APPMOD).copyFileTo (folder.getChildFile (name));
+        settings.getChildFile (name + ".json")
+            .replaceWithText (tezmo::test::nameHeavyJson (500 + i, tezmo::test::nameHeavyFileBytes, "\"greeting\":\"hello\""));
+    }
+
+    for (auto _ : state)
+    {
+        tezmo::AppModHost host;
+        host.loadAll (folder, nullptr);
+        for (const auto& mod : host.mods)
+            if (! mod->settingsLoaded)
+                state.SkipWithError ("a mod's settings were not read");
+        if (host.mods.size() != (size_t) tezmo::test::nameHeavyFileCount)
+            state.SkipWithError ("the mods were not loaded");
+    }
+    folder.deleteRecursively();
+}
+
 } // namespace
 
 BENCHMARK (BM_ReadNameHeavyThemeFolder)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_LoadAppModsWithNameHeavySettings)->Unit (benchmark::kMillisecond)->Iterations (1);

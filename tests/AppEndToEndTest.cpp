@@ -1,7 +1,9 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "App/SaveStore.h"
 #include "E2EFixture.h"
+#include "OwnWindowManager.h"
 #include "TestSignals.h"
 #include "XvfbDisplay.h"
 #include "TestPaths.h"
@@ -162,6 +164,38 @@ TEST_F (AppEndToEnd, ShowsTheSplashThenTheMainWindowAndQuitsCleanly)
     EXPECT_EQ (app.saveFiles(), savedBeforeQuit) << "nothing is saved at exit";
     EXPECT_TRUE (app.stagingFiles().isEmpty()) << app.stagingFiles()[0].getFullPathName();
     EXPECT_FALSE (app.logText().contains ("Leaked objects")) << app.logText();
+    // Nobody asked for JACK: the library's complaints about the missing server stay off the terminal.
+    for (const auto* complaint : { "Cannot connect to server", "jack server is not running", "JackShmReadWritePtr" })
+        EXPECT_FALSE (app.logText().contains (complaint)) << app.logText();
+}
+
+// Under a window manager the main window appears centred on the screen at every start, as the
+// program places it, never where the window manager would put a window of its own accord.
+TEST_F (AppEndToEnd, TheMainWindowAppearsCentredAtEveryStartUnderAWindowManager)
+{
+    tezmo::test::OwnWindowManager wm (xvfb.getName());
+    ASSERT_TRUE (wm.isRunning());
+    const auto screen = x.screenSize();
+
+    for (int start = 0; start < 8; ++start)
+    {
+        SCOPED_TRACE ("start " + std::to_string (start + 1));
+        AppRun run;
+        // Answered before: no support popup comes up over the window.
+        ASSERT_TRUE (run.workingFolder.getChildFile ("tezmo_ui_prefs.json").replaceWithText (
+            juce::String (tezmo::SaveStore::headerLine) + "\n" + R"({ "supportPopup": { "shown": true } })"));
+        ASSERT_TRUE (run.start (xvfb.getName(), "tezmo-e2e-absent-" + std::to_string (::getpid())));
+        std::optional<XSession::WindowInfo> main;
+        ASSERT_TRUE (x.waitUntil ([&] { return (main = x.findClientWindow (mainTitle)).has_value(); }, 60000,
+                                  run.process.getExitEventFd())) << run.logText();
+        // Its content's middle, within the window manager's frame, at the screen's middle.
+        const auto middle = juce::Rectangle<int> (main->x, main->y, main->width, main->height).getCentre();
+        EXPECT_LE (std::abs (middle.x - screen.x / 2), 20) << main->x << ", " << main->y;
+        EXPECT_LE (std::abs (middle.y - screen.y / 2), 20) << main->x << ", " << main->y;
+
+        x.requestClose (main->id);
+        EXPECT_EQ (run.process.waitForExit (30000), std::optional<int> (0)) << run.logText();
+    }
 }
 
 TEST_F (AppEndToEnd, TheSplashIsDrawnBeforeTheMainWindowIsBuilt)

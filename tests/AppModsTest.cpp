@@ -389,12 +389,17 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
     host.loadAll (mods.folder, nullptr);
     mod = host.mods[0].get();
     host.loadSettings (*mod);
-    auto* settings = mod->settings.getDynamicObject();
+    const auto& settings = mod->settings;
     ASSERT_NE (settings, nullptr);
-    EXPECT_EQ (settings->getProperties().size(), taken);
-    EXPECT_EQ (settings->getProperty ("k0").toString(), accented (0xe8, 1024));
-    EXPECT_EQ (settings->getProperty ("k1").toString(), accented (0xe9, 2048));
-    EXPECT_EQ (settings->getProperty ("k" + juce::String (taken - 1)).toString(), accented (0xe9, 2048));
+    EXPECT_EQ (settings->size(), taken);
+    const auto valueOf = [&] (const juce::String& key)
+    {
+        const auto* value = settings->find (key);
+        return value != nullptr ? value->toString() : juce::String ("unset");
+    };
+    EXPECT_EQ (valueOf ("k0"), accented (0xe8, 1024));
+    EXPECT_EQ (valueOf ("k1"), accented (0xe9, 2048));
+    EXPECT_EQ (valueOf ("k" + juce::String (taken - 1)), accented (0xe9, 2048));
 }
 
 TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileReadsBack)
@@ -456,8 +461,9 @@ TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
     EXPECT_TRUE (log.anyContains ("\"k" + juce::String (1000 + kept) + "\"", "another tezmo")) << log.lines.joinIntoString ("\n");
 
     // The second instance now holds what was saved: a key that gave way reads as unset.
-    EXPECT_EQ (there.settings.getProperty ("k" + juce::String (1000 + each - 1), "unset").toString(), "unset");
-    EXPECT_EQ (there.settings.getProperty ("k0", {}).toString(), juce::String::repeatedString ("a", 65536));
+    EXPECT_FALSE (there.settings->contains ("k" + juce::String (1000 + each - 1)));
+    ASSERT_TRUE (there.settings->contains ("k0"));
+    EXPECT_EQ (there.settings->find ("k0")->toString(), juce::String::repeatedString ("a", 65536));
 }
 
 TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsStillWork)

@@ -533,3 +533,39 @@ TEST_F (BoardPageWindowTest, BoardPageScreenshot)
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 }
+
+// With more boards than the bar shows, the board a zip import adds and makes the active one has
+// its chip scrolled into view. A chip picked where the bar stands leaves the bar there.
+TEST_F (BoardPageWindowTest, AZipImportedBoardsChipIsScrolledIntoView)
+{
+    for (int i = 2; i <= 14; ++i)
+        engine().addBoard ("Board " + juce::String (i));
+    page().rebuildChips();
+    auto& bar = page().boardBar;
+    ASSERT_GT (bar.content.getWidth(), 2 * bar.viewport.getWidth());
+    ASSERT_EQ (bar.viewport.getViewPositionX(), 0);
+
+    const auto zip = workFile ("Drums.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (writeSound ("kick.wav"), 0, "kick.wav");
+        juce::FileOutputStream out (zip);
+        ASSERT_TRUE (out.openedOk() && builder.writeToStream (out, nullptr));
+    }
+    ASSERT_TRUE (access->soundImport().importSoundboardZip (zip));
+    // Unpacked on the worker; the import's report says it is done.
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return access->dialogs().getNumPending() > 0; }));
+    EXPECT_TRUE (access->dialogs().getPending()->message.startsWith ("Imported 1 sound")) << access->dialogs().getPending()->message;
+    access->dialogs().answer (0);
+
+    ASSERT_EQ (engine().activeBoard, (int) engine().boards.size() - 1);
+    const auto chip = bar.chips[(size_t) engine().activeBoard]->getBoundsInParent();
+    const auto shown = bar.viewport.getViewArea();
+    EXPECT_TRUE (shown.getX() <= chip.getX() && chip.getRight() <= shown.getRight())
+        << "chip at " << chip.toString() << ", the bar shows " << bar.viewport.getViewArea().toString();
+
+    bar.viewport.setViewPosition (bar.chips[1]->getX(), 0);
+    bar.chips[2]->onClick();
+    EXPECT_EQ (engine().activeBoard, 2);
+    EXPECT_EQ (bar.viewport.getViewPositionX(), bar.chips[1]->getX());
+}

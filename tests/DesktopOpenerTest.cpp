@@ -101,8 +101,9 @@ TEST_F (DesktopOpenerTest, AFolderThatCannotBeOpenedIsToldOnItsPageWithItsPath)
           } },
         { "Settings", settings.openRecordingsFolderButton, recordings, [&]
           {
-              return tezmo::ui::hasTextRole (settings.recordHotkeyLabel, tezmo::ui::TextRole::danger)
-                         ? settings.recordHotkeyLabel.getText() : juce::String();
+              auto& line = settings.recordingsFolderStatusLabel;
+              return line.isVisible() && tezmo::ui::hasTextRole (line, tezmo::ui::TextRole::danger)
+                         ? line.getText() : juce::String();
           } },
     };
 
@@ -144,7 +145,36 @@ TEST_F (DesktopOpenerTest, AFolderThatCannotBeOpenedIsToldOnItsPageWithItsPath)
         EXPECT_EQ (page.shown(), "") << page.what;
     }
     EXPECT_FALSE (mods.folderStatusLabel.isVisible());
+    EXPECT_FALSE (settings.recordingsFolderStatusLabel.isVisible());
     EXPECT_EQ (settings.recordHotkeyLabel.getText(), settingsAtRest);
+}
+
+// The Settings page scrolled so that "Open Recordings Folder" stands at the bottom of the view, as
+// when the user has just scrolled to it: its failure comes into view under it.
+TEST_F (DesktopOpenerTest, TheRecordingsFolderFailureComesIntoViewUnderItsButton)
+{
+    for (auto* tab : access->tabs())
+        if (tab->getButtonText() == "Settings")
+            tab->onClick();
+    auto& settings = access->settings();
+    auto* viewport = settings.findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+    ASSERT_TRUE (viewport->isVisible());
+    auto& viewed = *viewport->getViewedComponent();
+    const auto inView = [&] (juce::Component& c)
+    {
+        const auto area = viewed.getLocalArea (&settings, c.getBounds());
+        return c.isVisible() && viewport->getViewArea().getY() <= area.getY() && area.getBottom() <= viewport->getViewArea().getBottom();
+    };
+
+    auto& button = settings.openRecordingsFolderButton;
+    viewport->setViewPosition (0, viewed.getLocalArea (&settings, button.getBounds()).getBottom() - viewport->getViewHeight());
+    ASSERT_TRUE (inView (button));
+
+    button.onClick();   // no opener on the search path: told at once
+    EXPECT_TRUE (settings.recordingsFolderStatusLabel.getText().startsWith ("Could not open "));
+    EXPECT_TRUE (inView (settings.recordingsFolderStatusLabel)) << viewport->getViewArea().toString();
+    EXPECT_TRUE (inView (button));
 }
 
 // The opener's failure arrives after the page is gone (the window closed meanwhile): it is

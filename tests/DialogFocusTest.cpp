@@ -7,6 +7,7 @@
 
 #include "MainComponentTestAccess.h"
 #include "TestSignals.h"
+#include "WorkFiles.h"
 #include "XTestKeyboard.h"
 
 // The X headers last: their macros clash with names in the program's headers.
@@ -113,15 +114,16 @@ namespace
             return ! shown.isEmpty() && shown == c.getScreenBounds();
         }
 
-        /** A left click through the display server at the middle of the component. Aimed by
-            where the server shows the window, and aimed again if the window moves before the
-            pointer is seen over the component. */
+        /** A left click through the display server at the middle of the component, in whichever
+            window shows it. Aimed by where the server shows that window, and aimed again if the
+            window moves before the pointer is seen over the component. */
         void click (juce::Component& c)
         {
             auto* x = wm->getDisplay();
+            auto& top = *c.getTopLevelComponent();
             const auto aim = [&]
             {
-                return rootBounds (windowOf (*window)).getPosition() + window->getLocalPoint (&c, c.getLocalBounds().getCentre());
+                return rootBounds (windowOf (top)).getPosition() + top.getLocalPoint (&c, c.getLocalBounds().getCentre());
             };
             juce::Point<int> centre;
             // Pressed once the pointer is seen over it, as a person clicks what is under the pointer.
@@ -136,8 +138,8 @@ namespace
                 return c.isMouseOver (true);
             });
             EXPECT_TRUE (over) << c.getName() << " never under the pointer at " << centre.toString()
-                               << "; the window is at " << rootBounds (windowOf (*window)).toString()
-                               << " on the display, at " << window->getScreenBounds().toString() << " for the program";
+                               << "; its window is at " << rootBounds (windowOf (top)).toString()
+                               << " on the display, at " << top.getScreenBounds().toString() << " for the program";
             XTestFakeButtonEvent (x, 1, True, CurrentTime);
             XTestFakeButtonEvent (x, 1, False, CurrentTime);
             XSync (x, False);
@@ -387,6 +389,19 @@ namespace
                 return field;
         return nullptr;
     }
+
+    template <typename Type>
+    Type* findChild (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* found = dynamic_cast<Type*> (child))
+                return found;
+            if (auto* found = findChild<Type> (*child))
+                return found;
+        }
+        return nullptr;
+    }
 }
 
 // The file chooser takes a name typed at once into its file name field: keys typed before the
@@ -443,6 +458,95 @@ TEST_F (DialogsUnderAWindowManager, ChooserTakesANameTypedAtOnceInItsFileNameFie
         type ({ "Escape" });
         EXPECT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 0; })) << "Escape left the chooser open";
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
+
+// The chooser of "Import Multiple Sounds..." takes a file name typed into its name field, as the
+// other choosers do (the framework's own makes that field read-only where several files can be
+// chosen): typed at once, and typed after files were picked in the list, which the name then
+// replaces. Files picked in the list with Ctrl held are still imported together.
+TEST_F (DialogsUnderAWindowManager, TheSeveralSoundsChooserTakesATypedNameAndStillFilesPickedInItsList)
+{
+    access->dialogs().desktopChoosers = false;
+    for (const auto* name : { "kick.wav", "snare.wav", "vox.wav" })
+        tezmo::test::writeWorkSound (name, 4410);
+    const std::vector<const char*> typedVox { "v", "o", "x", "period", "w", "a", "v", "Return" };
+
+    struct Round
+    {
+        const char* what;
+        juce::StringArray picked;            // clicked in the list, with Ctrl from the second on
+        std::vector<const char*> keys;
+        juce::StringArray imported;
+    };
+    const Round rounds[] = {
+        { "a name typed at once", {}, typedVox, { "vox.wav" } },
+        { "two files picked", { "kick.wav", "snare.wav" }, { "Return" }, { "kick.wav", "snare.wav" } },
+        { "a name typed after two files were picked", { "kick.wav", "snare.wav" }, typedVox, { "vox.wav" } },
+    };
+
+    // The slots filled since the start, which are those the fixture filled with "tone.wav".
+    const auto imported = [&]
+    {
+        std::vector<int> slots;
+        auto& board = access->soundboard();
+        for (int slot = 0; slot < (int) board.liveSlots.size(); ++slot)
+            if (board.liveSlots[(size_t) slot].buffer != nullptr && board.liveSlots[(size_t) slot].path != "tone.wav")
+                slots.push_back (slot);
+        return slots;
+    };
+    const auto importedNames = [&]
+    {
+        juce::StringArray names;
+        for (int slot : imported())
+            names.add (access->soundboard().liveSlots[(size_t) slot].name);
+        return names;
+    };
+
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE (round.what);
+        access->soundImport().onImportMenuResult (1);   // "Import Multiple Sounds..."
+        juce::FileChooserDialogBox* chooser = nullptr;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+            return chooser != nullptr && isOnScreen (*chooser) && hasFocus (*chooser);
+        })) << "no chooser came up with the focus";
+        auto* field = fileNameField (*chooser);
+        auto* list = findChild<juce::FileListComponent> (*chooser);
+        ASSERT_NE (field, nullptr);
+        ASSERT_NE (list, nullptr);
+
+        for (int i = 0; i < round.picked.size(); ++i)
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (round.picked[i]);
+            juce::Component* row = nullptr;
+            ASSERT_TRUE (pumpUntil ([&]
+            {
+                for (int r = 0; r < list->directoryContentsList.getNumFiles() && row == nullptr; ++r)
+                    if (list->directoryContentsList.getFile (r) == file)
+                        row = list->getComponentForRowNumber (r);
+                return row != nullptr;
+            })) << round.picked[i] << " not listed";
+            if (i > 0)
+                keyboard->press ("Control_L");
+            click (*row);
+            if (i > 0)
+                keyboard->release ("Control_L");
+            ASSERT_TRUE (pumpUntil ([&] { return list->getNumSelectedFiles() == i + 1; }));
+        }
+
+        type (round.keys);
+        ASSERT_TRUE (pumpUntil ([&] { return access->dialogs().getNumPending() == 0; }))
+            << "the chooser stayed open; its field holds \"" << field->getText() << "\"";
+        ASSERT_TRUE (pumpUntil ([&] { return importedNames().size() == round.imported.size(); }))
+            << importedNames().joinIntoString (", ");
+        EXPECT_EQ (importedNames().joinIntoString (", "), round.imported.joinIntoString (", "));
+        EXPECT_TRUE (access->soundboard().voices.empty()) << "typing the name played a slot";
+
+        for (int slot : imported())   // room for the next round
+            access->soundboard().clearSlot (slot);
     }
 }
 

@@ -579,6 +579,50 @@ public:
         return std::nullopt;
     }
 
+    /** The window of that name among those a window manager has put in frames of its own, where
+        the display shows its content (on the root), once it is on screen. */
+    std::optional<WindowInfo> findClientWindow (const std::string& name)
+    {
+        for (const auto& frame : topLevelWindows())
+        {
+            if (! frame.viewable)
+                continue;
+            if (frame.name == name)
+                return frame;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, frame.id, &root, &parent, &children, &count) == 0)
+                continue;
+            std::optional<WindowInfo> found;
+            for (unsigned int i = 0; i < count && ! found; ++i)
+            {
+                XTextProperty title {};
+                XWindowAttributes attributes {};
+                int x = 0, y = 0;
+                Window child = 0;
+                if (XGetTextProperty (display, children[i], &title, XA_WM_NAME) == 0 || title.value == nullptr)
+                    continue;
+                const std::string text (reinterpret_cast<const char*> (title.value), title.nitems);
+                XFree (title.value);
+                if (text == name && XGetWindowAttributes (display, children[i], &attributes) != 0
+                    && attributes.map_state == IsViewable
+                    && XTranslateCoordinates (display, children[i], root, 0, 0, &x, &y, &child))
+                    found = WindowInfo { children[i], text, x, y, attributes.width, attributes.height, true };
+            }
+            if (children != nullptr)
+                XFree (children);
+            if (found)
+                return found;
+        }
+        return std::nullopt;
+    }
+
+    /** The screen's size in pixels. */
+    juce::Point<int> screenSize() const
+    {
+        return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+    }
+
     /** Handles the server's window events until the condition holds (checked after every batch),
         the time-out passes or the extra descriptor fires (e.g. the program exiting). */
     bool waitUntil (const std::function<bool()>& condition, int timeoutMs, int alsoWakeOnFd = -1)

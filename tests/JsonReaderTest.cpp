@@ -7,6 +7,7 @@
 #include "App/JsonReader.h"
 
 using tezmo::readJsonText;
+using tezmo::toJsonText;
 
 namespace
 {
@@ -47,7 +48,7 @@ namespace
     }
 }
 
-TEST (JsonReader, ReadsEveryTextAsTheFrameworksParserDoes)
+namespace
 {
     const char* const texts[] = {
         "{}", "[]", "", "   ", "  {\"a\":1}  trailing words", "[1,]", "{\"a\":1,}", "[,1]",
@@ -57,6 +58,10 @@ TEST (JsonReader, ReadsEveryTextAsTheFrameworksParserDoes)
         R"({"":1})", R"({'a':1})", R"({"a" 1})", R"({"a":1 "b":2})", R"({"a":tru})", R"({"a":nul})",
         R"({"a":01.5x})", R"([1 2])", "[\"open", "{\"a\":", "[{\"a\":[1,{\"b\":\"c\"}]}]", "7", "\"text\"",
     };
+}
+
+TEST (JsonReader, ReadsEveryTextAsTheFrameworksParserDoes)
+{
 
     for (const auto* text : texts)
     {
@@ -103,4 +108,33 @@ TEST (JsonReader, KeepsOnlyTheNamedMembersAtEveryDepthAndStillChecksTheRest)
     // Through the limits, as every reader of files takes it.
     EXPECT_EQ (tezmo::parseJson (R"({"name":"A","other":1})", kept).getDynamicObject()->getProperties().size(), 1);
     EXPECT_TRUE (tezmo::parseJson (juce::String::repeatedString ("[", tezmo::maxJsonNesting + 1), kept).isVoid());
+}
+
+TEST (JsonReader, MembersHoldEveryObjectAsTheFrameworksDoesAndAreWrittenInTheSameBytes)
+{
+    for (const auto* text : texts)
+    {
+        const auto framework = readJsonText (juce::String (text));
+        const auto members = tezmo::readJsonMembers (juce::String (text));
+        ASSERT_EQ (members != nullptr, framework.getDynamicObject() != nullptr) << text;
+        if (members != nullptr)
+            for (const auto form : { tezmo::JsonForm::oneLine, tezmo::JsonForm::multiLine })
+                EXPECT_EQ (toJsonText (juce::var (members.get()), form), toJsonText (framework, form)) << text;
+    }
+
+    // A name set again keeps its place, a new one goes last, and one removed leaves the others
+    // in order and still found.
+    const auto members = tezmo::readJsonMembers (R"({"a":1,"b":{"a":2},"c":3,"d":4})");
+    ASSERT_NE (members, nullptr);
+    members->set ("c", "x");
+    members->set ("e", 5);
+    members->remove ("b");
+    members->remove ("none");
+    EXPECT_EQ (toJsonText (juce::var (members.get())), R"({"a":1,"c":"x","d":4,"e":5})");
+    EXPECT_EQ ((int) *members->find ("d"), 4);
+    EXPECT_EQ ((int) *members->find ("e"), 5);
+    EXPECT_EQ (members->find ("b"), nullptr);
+
+    // Through the limits, as every reader of files takes it.
+    EXPECT_EQ (tezmo::parseJsonMembers (juce::String::repeatedString ("{\"a\":", tezmo::maxJsonNesting + 1) + "1"), nullptr);
 }

@@ -356,3 +356,28 @@ TEST (AngledGradient, DirectionFollowsTheAngle)
     EXPECT_NEAR (across.point2.x, 80.0f, 1e-3f);
     EXPECT_NEAR (across.point2.y, 40.0f, 1e-3f);
 }
+
+// A combo box's list has the rows, and so the type, of every other pop-up list, whatever the
+// height of the box: a settings row's short box once got a much smaller font than a tall one's.
+TEST_F (Painters, ComboBoxListsHaveTheRowsOfEveryOtherPopUp)
+{
+    int ideal = 0, popUpRow = 0;
+    lf.getIdealPopupMenuItemSize ("Ag", false, -1, ideal, popUpRow);
+    ASSERT_GT (popUpRow, 16);
+
+    for (const int boxHeight : { 16, 24, 40 })
+    {
+        juce::ComboBox box;
+        box.setLookAndFeel (&lf);
+        box.setBounds (0, 0, 300, boxHeight);
+        juce::Label* label = nullptr;
+        for (auto* child : box.getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (child))
+                label = l;
+        ASSERT_NE (label, nullptr);
+        const int rows = lf.getOptionsForComboBoxPopupMenu (box, *label).getStandardItemHeight();
+        EXPECT_GE (rows, popUpRow) << "a box " << boxHeight << " pixels high";
+        EXPECT_GE (rows, label->getHeight()) << "a box " << boxHeight << " pixels high";
+        box.setLookAndFeel (nullptr);
+    }
+}

@@ -50,6 +50,7 @@ struct MainComponentTestAccess
     tezmo::ui::GlobalHotkeyWatcher& globalHotkeys() { return m.globalHotkeys; }
     tezmo::SlotLoader& slotLoader() { return m.slotLoader; }
     tezmo::SoundboardWorker& soundboardWorker() { return m.soundboardWorker; }
+    tezmo::SoundImport& soundImport() { return m.soundImport; }
 
     // The Board tab.
     tezmo::ui::BoardPage& boardPage() { return *m.boardPage; }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "FreshWorkingDirectory.h"
+#include "Mods/AppModHost.h"
 #include "NameHeavyFiles.h"
+#include "TestMods.h"
 #include "Synth/SongLibrary.h"
 #include "Themes/LanguageManager.h"
 #include "Themes/ThemeManager.h"
@@ -64,5 +66,44 @@ TEST (NameHeavyFolders, ThemesLanguagesAndSongsReadTheirKeysAmongThousandsOfOthe
         EXPECT_EQ (song.steps[0].note, "A" + n);
         EXPECT_EQ (song.steps[0].vel, 0.5f);
         EXPECT_EQ (song.steps[1].note, "C4"); // an object of other names is a step of defaults
+    }
+}
+
+// A dozen App Mods, each reading a setting as it starts from a settings file full of names no other
+// file has (at the top and in an object inside). A mod may ask for any of them, so all are read:
+// every mod gets its value, and what it sets is written back with every other name of the file, in
+// its place and in the bytes it had.
+TEST (NameHeavyFolders, AppModSettingsReadAndWriteBackAmongThousandsOfOtherNames)
+{
+    const tezmo::test::FreshWorkingDirectory work;
+    const tezmo::test::TestModFolder mods ("name-heavy-appmods");
+    const auto settingsFolder = mods.folder.getChildFile (".moddata");
+    ASSERT_TRUE (settingsFolder.createDirectory().wasOk());
+
+    juce::StringArray written;
+    for (int i = 0; i < nameHeavyFileCount; ++i)
+    {
+        const auto name = "Mod " + juce::String (i) + ".so";
+        mods.addMod ("AppReadsAtInit", name);
+        written.add (nameHeavyJson (500 + i, nameHeavyFileBytes,
+                                    "\"greeting\":\"hello " + juce::String (i) + "\",\"more\":" + nameHeavyJson (600 + i, 8000, {})));
+        ASSERT_TRUE (settingsFolder.getChildFile (name + ".json").replaceWithText (written[i]));
+    }
+
+    tezmo::AppModHost host;
+    host.loadAll (mods.folder, nullptr);
+    ASSERT_EQ (host.mods.size(), (size_t) nameHeavyFileCount);
+    for (int i = 0; i < nameHeavyFileCount; ++i)
+        EXPECT_EQ (mods.countCalls ("AppReadsAtInit init get_setting 1 hello " + juce::String (i)), 1) << i;
+
+    for (auto& mod : host.mods)
+    {
+        const auto i = mod->fileName.fromFirstOccurrenceOf ("Mod ", false, false).getIntValue();
+        host.runAction (*mod, 1, 0); // a new key: "city"
+        ASSERT_TRUE (host.setSetting (*mod, "greeting", "hi"));
+        ASSERT_TRUE (host.writePendingSettings (0));
+        const auto expected = written[i].replace ("\"hello " + juce::String (i) + "\"", "\"hi\"").dropLastCharacters (1)
+                              + ",\"city\":\"Oslo\"}";
+        EXPECT_TRUE (settingsFolder.getChildFile (mod->fileName + ".json").loadFileAsString() == expected) << mod->fileName;
     }
 }

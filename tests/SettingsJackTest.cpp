@@ -190,3 +190,42 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgra
     EXPECT_EQ (deviceManager.getAudioDeviceSetup().inputDeviceName, "late-headset");
     EXPECT_EQ (savedDevice()["mic"].toString(), "late-headset");
 }
+
+// A device the user picks that JACK cannot open (its server has gone) is told on the status
+// line, and the JACK library's own reasons, kept off the terminal, go to the log with it.
+TEST_F (DeviceSelectionJackTest, AJackDeviceThatCannotOpenIsToldWithTheLibrarysReasonsInTheLog)
+{
+    ASSERT_TRUE (server.start());
+    auto* headsetClient = server.jack->openClient ("late-headset");
+    ASSERT_NE (headsetClient, nullptr);
+    auto headset = std::make_unique<tezmo::test::e2e::JackLoop> (headsetClient, 0.0f);
+    start();
+    const int headsetItem = [&]
+    {
+        for (int i = 0; i < microphoneCombo.getNumItems(); ++i)
+            if (microphoneCombo.getItemText (i) == "late-headset")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE (headsetItem, 0);
+
+    struct Log : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& message) override { lines.add (message); }
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+    const juce::ScopeGuard restoreLogger { [] { juce::Logger::setCurrentLogger (nullptr); } };
+
+    headset.reset();
+    server.jack.reset();
+    microphoneCombo.setSelectedItemIndex (headsetItem, juce::sendNotificationSync);
+
+    EXPECT_TRUE (statusLabel.getText().startsWith ("Device error: ")) << statusLabel.getText();
+    EXPECT_TRUE (log.lines.contains ("Device error: " + statusLabel.getText().fromFirstOccurrenceOf ("Device error: ", false, false)))
+        << log.lines.joinIntoString ("\n");
+    bool saidWhy = false;
+    for (const auto& line : log.lines)
+        saidWhy = saidWhy || (line.startsWith ("JACK: ") && line.containsIgnoreCase ("server"));
+    EXPECT_TRUE (saidWhy) << log.lines.joinIntoString ("\n");
+}

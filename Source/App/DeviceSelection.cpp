@@ -5,6 +5,7 @@
 #include "Audio/DspConstants.h"
 #include "Audio/MonitorOutput.h"
 #include "Platform/AudioDeviceSetup.h"
+#include "Platform/JackLibraryMessages.h"
 #include "UI/LookAndFeel.h"
 
 namespace tezmo
@@ -100,11 +101,16 @@ void DeviceSelection::applyDeviceSelection()
     setup.useDefaultInputChannels = true;
     setup.useDefaultOutputChannels = true;
 
-    const auto error = devices.setAudioDeviceSetup (setup, true);
+    juce::String error;
+    const auto jackSaid = platform::collectJackMessages ([&] { error = devices.setAudioDeviceSetup (setup, true); });
 
     auto& status = controls.status;
     if (error.isNotEmpty())
     {
+        // The JACK library's own reasons, kept off the terminal until now, go to the log.
+        juce::Logger::writeToLog ("Device error: " + error);
+        for (const auto& line : jackSaid)
+            juce::Logger::writeToLog ("JACK: " + line);
         status.setText ("Device error: " + error, juce::dontSendNotification);
         ui::setTextRole (status, ui::TextRole::danger);
     }

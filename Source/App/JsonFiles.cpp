@@ -106,9 +106,11 @@ juce::String whyNotAJsonObject (const juce::String& text)
         return "holds " + describeJsonRefusal (passed) + ", more than tezmo reads";
 
     // The parser takes only an object or an array at the top; a lone number, string or null is
-    // JSON all the same.
-    const auto parsed = readJsonText (text);
-    const auto asList = readJsonText ("[" + text + "]");
+    // JSON all the same. Only the kind of value matters here, so no member is kept: the names of
+    // a file that fails (cut short after thousands of them) never become identifiers.
+    const juce::StringArray noNames;
+    const auto parsed = readJsonText (text, &noNames);
+    const auto asList = readJsonText ("[" + text + "]", &noNames);
     if (parsed.isVoid() && (! asList.isArray() || asList.size() != 1))
         return "is not complete JSON (cut short, or broken by an edit)";
     if (parsed.getDynamicObject() == nullptr)
@@ -133,6 +135,13 @@ juce::var parseJson (const juce::String& text, const juce::StringArray& keptName
     if (! isJsonWithinLimits (text))
         return {};
     return readJsonText (text, &keptNames);
+}
+
+JsonMembers::Ptr parseJsonMembers (const juce::String& text)
+{
+    if (! isJsonWithinLimits (text))
+        return {};
+    return readJsonMembers (text);
 }
 
 std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes)

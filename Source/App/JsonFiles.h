@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <optional>
 
+#include "App/JsonMembers.h"
 #include "App/JsonWriter.h"
 #include "App/TextDecoding.h"
 
@@ -58,6 +59,10 @@ juce::var parseJson (const juce::String& text);
 // The same, but only members named in keptNames are read into objects, at any depth: for readers
 // that know their keys, so a file of many other names costs no more than its bytes.
 juce::var parseJson (const juce::String& text, const juce::StringArray& keptNames);
+
+// The text's object with no member name made an identifier (see readJsonMembers); null when the
+// text is past the limits above or is not an object.
+JsonMembers::Ptr parseJsonMembers (const juce::String& text);
 
 // True when no bracket of the text (outside strings) opens a level deeper than the limit.
 bool isJsonNestingWithin (const juce::String& text, int limit);

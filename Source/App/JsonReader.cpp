@@ -12,8 +12,8 @@ namespace
     class Reader
     {
     public:
-        Reader (const juce::String& text, const juce::StringArray* names)
-            : location (text.getCharPointer()), keptNames (names) {}
+        Reader (const juce::String& text, const juce::StringArray* names, bool objectsAsMembers = false)
+            : location (text.getCharPointer()), keptNames (names), asMembers (objectsAsMembers) {}
 
         juce::var parseObjectOrArray()
         {
@@ -30,6 +30,7 @@ namespace
     private:
         juce::String::CharPointerType location;
         const juce::StringArray* keptNames; // every name when null
+        const bool asMembers;                // objects as JsonMembers rather than DynamicObjects
 
         [[noreturn]] static void fail() { throw Failure {}; }
 
@@ -201,7 +202,8 @@ namespace
 
         juce::var parseObject (bool build)
         {
-            juce::DynamicObject::Ptr object (build ? new juce::DynamicObject() : nullptr);
+            juce::DynamicObject::Ptr object (build && ! asMembers ? new juce::DynamicObject() : nullptr);
+            JsonMembers::Ptr members (build && asMembers ? new JsonMembers() : nullptr);
             for (;;)
             {
                 skipWhitespace();
@@ -221,7 +223,9 @@ namespace
 
                 const bool keep = build && (keptNames == nullptr || keptNames->contains (name));
                 auto value = parseAny (keep);
-                if (keep)
+                if (keep && members != nullptr)
+                    members->set (name, std::move (value));
+                else if (keep)
                     object->getProperties().set (juce::Identifier (name), std::move (value));
 
                 skipWhitespace();
@@ -231,7 +235,7 @@ namespace
                     break;
                 fail();
             }
-            return juce::var (object.get());
+            return members != nullptr ? juce::var (members.get()) : juce::var (object.get());
         }
 
         juce::var parseArray (bool build)
@@ -266,6 +270,19 @@ juce::var readJsonText (const juce::String& text, const juce::StringArray* keptN
     try
     {
         return Reader (text, keptNames).parseObjectOrArray();
+    }
+    catch (const Reader::Failure&)
+    {
+        return {};
+    }
+}
+
+JsonMembers::Ptr readJsonMembers (const juce::String& text)
+{
+    try
+    {
+        const auto parsed = Reader (text, nullptr, true).parseObjectOrArray();
+        return dynamic_cast<JsonMembers*> (parsed.getObject());
     }
     catch (const Reader::Failure&)
     {

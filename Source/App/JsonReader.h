@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "App/JsonMembers.h"
+
 namespace tezmo
 {
 
@@ -15,5 +17,10 @@ namespace tezmo
 // the square of all their names together (a dozen theme files of 169 KB held the start 13 s). A
 // reader that knows its keys reads such files in time linear in their bytes.
 juce::var readJsonText (const juce::String& text, const juce::StringArray* keptNames = nullptr);
+
+// The same text read whole, but with every object, the top one and those inside it, read as
+// JsonMembers, so no member name becomes an identifier: for files whose every name is kept and
+// cannot be known in advance. Null when the text is not an object or does not parse.
+JsonMembers::Ptr readJsonMembers (const juce::String& text);
 
 } // namespace tezmo

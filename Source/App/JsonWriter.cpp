@@ -1,4 +1,5 @@
 #include "App/JsonWriter.h"
+#include "App/JsonMembers.h"
 
 #include <charconv>
 #include <cmath>
@@ -221,6 +222,33 @@ namespace
     constexpr int indentStep = 2;
 
     template <typename Sink>
+    void writeValue (Sink& out, const juce::var& v, JsonForm form, int indent);
+
+    // As the framework writes an object: an empty one on two lines too.
+    template <typename Sink, typename NameAt, typename ValueAt>
+    void writeObject (Sink& out, int size, NameAt nameAt, ValueAt valueAt, JsonForm form, int indent)
+    {
+        const bool oneLine = form == JsonForm::oneLine;
+        out.append ('{');
+        for (int i = 0; i < size; ++i)
+        {
+            if (i > 0)
+                out.append (',');
+            if (! oneLine)
+                writeNewLineAndIndent (out, indent + indentStep);
+            writeString (out, nameAt (i));
+            if (oneLine)
+                out.append (':');
+            else
+                out.append (": ", 2);
+            writeValue (out, valueAt (i), form, indent + indentStep);
+        }
+        if (! oneLine)
+            writeNewLineAndIndent (out, indent);
+        out.append ('}');
+    }
+
+    template <typename Sink>
     void writeValue (Sink& out, const juce::var& v, JsonForm form, int indent)
     {
         const bool oneLine = form == JsonForm::oneLine;
@@ -259,25 +287,14 @@ namespace
         }
         else if (auto* object = v.getDynamicObject())
         {
-            // As the framework writes it: an empty object on two lines too.
-            out.append ('{');
             const auto& properties = object->getProperties();
-            for (int i = 0; i < properties.size(); ++i)
-            {
-                if (i > 0)
-                    out.append (',');
-                if (! oneLine)
-                    writeNewLineAndIndent (out, indent + indentStep);
-                writeString (out, properties.getName (i).toString());
-                if (oneLine)
-                    out.append (':');
-                else
-                    out.append (": ", 2);
-                writeValue (out, properties.getValueAt (i), form, indent + indentStep);
-            }
-            if (! oneLine)
-                writeNewLineAndIndent (out, indent);
-            out.append ('}');
+            writeObject (out, properties.size(), [&] (int i) { return properties.getName (i).toString(); },
+                         [&] (int i) -> const juce::var& { return properties.getValueAt (i); }, form, indent);
+        }
+        else if (const auto* members = dynamic_cast<const JsonMembers*> (v.getObject()))
+        {
+            writeObject (out, members->size(), [&] (int i) -> const juce::String& { return members->getName (i); },
+                         [&] (int i) -> const juce::var& { return members->getValue (i); }, form, indent);
         }
         else
         {

@@ -23,6 +23,7 @@ namespace tezmo
 // - a double is written in the shortest form that reads back as the same double: the fewest
 //   significant digits, fixed ("0.25", "3.0") or with an exponent ("1e21", "5e-7"), whichever is
 //   shorter, always with a '.' or an 'e' so it reads back as a double; an infinity or NaN as null;
+// - a var holding JsonMembers is written as an object of the same members would be;
 // - one line has no blanks; the multi-line form is the framework's (two blanks of indent per
 //   level, ": " after each name, CR LF line ends), so files keep their familiar look.
 //

@@ -177,25 +177,39 @@ void SettingsPage::buildGeneral()
     recordingsFolderLabel.setText ("Recordings folder: " + context.recordingsFolder.getFullPathName(),
                                    juce::dontSendNotification);
     addAndMakeVisible (openRecordingsFolderButton);
+    addChildComponent (recordingsFolderStatusLabel);
+    styleLabel (recordingsFolderStatusLabel, 12.5f, false, TextRole::danger, juce::Justification::topLeft);
     openRecordingsFolderButton.onClick = [this]
     {
-        // A failure from an earlier click goes; the section's other reports stay.
-        if (recordHotkeyLabel.getText() == folderFailureShown)
-            setStatus (recordHotkeyText (context.hotkeys.recordHotkey), TextRole::textDim);
-        folderFailureShown.clear();
+        // A failure from an earlier click goes.
+        showRecordingsFolderStatus ({});
 
         context.recordingsFolder.createDirectory();
-        // Told on the section's status line, like the recorder's failures; the opener may report
-        // after the page has gone.
+        // Told beside the button, where the user is looking; the opener may report after the
+        // page has gone.
         ui::openFolder (context.recordingsFolder, [safeThis = juce::Component::SafePointer<SettingsPage> (this)] (const juce::String& message)
         {
             if (auto* page = safeThis.getComponent())
-            {
-                page->folderFailureShown = message;
-                page->setStatus (message, TextRole::danger);
-            }
+                page->showRecordingsFolderStatus (message);
         });
     };
+}
+
+void SettingsPage::showRecordingsFolderStatus (const juce::String& text)
+{
+    recordingsFolderStatusLabel.setText (text, juce::dontSendNotification);
+    recordingsFolderStatusLabel.setVisible (text.isNotEmpty());
+    layoutSettingsPage (getWidth());
+
+    // The line comes under the button, which may stand at the bottom of the view.
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    auto* viewed = viewport != nullptr ? viewport->getViewedComponent() : nullptr;
+    if (text.isEmpty() || viewed == nullptr)
+        return;
+    const auto line = viewed->getLocalArea (this, recordingsFolderStatusLabel.getBounds());
+    const auto view = viewport->getViewArea();
+    if (line.getBottom() > view.getBottom())
+        viewport->setViewPosition (view.getX(), juce::jmin (line.getY(), line.getBottom() - view.getHeight()));
 }
 
 void SettingsPage::buildRezaVedur()
@@ -459,6 +473,12 @@ void SettingsPage::layoutSettingsPage (int width)
                 recordingsFolderLabel.setBounds (0, bottom + 98, width, 18);
                 openRecordingsFolderButton.setBounds (0, bottom + 120, width, 28);
                 y = bottom + 162;
+                if (recordingsFolderStatusLabel.isVisible())
+                {
+                    // Two lines: the message names the folder, whose path may be long.
+                    recordingsFolderStatusLabel.setBounds (0, bottom + 154, width, 34);
+                    y += 40;
+                }
                 break;
             case 4:
                 experimentalStatusLabel.setBounds (0, y, width, 36);

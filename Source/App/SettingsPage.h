@@ -133,6 +133,7 @@ public:
     juce::uint32 lastRecordHotkeyClickMs = 0;
     juce::Label recordingsFolderLabel;
     juce::TextButton openRecordingsFolderButton { "Open Recordings Folder" };
+    juce::Label recordingsFolderStatusLabel;   // under the button, only while it has something to say
     juce::Label experimentalWarningLabel, experimentalStatusLabel, bufferStatusLabel;
     juce::Label startupSoundLabel;
     juce::TextButton chooseStartupSoundButton { "Choose Startup Sound..." };
@@ -157,7 +158,10 @@ private:
 
     Context context;
     bool lowLatencyFailureShown = false;
-    juce::String folderFailureShown;   // what "Open Recordings Folder" last told, if anything
+
+    /** Shows a failure of "Open Recordings Folder" under the button, in the danger colour, and
+        scrolls the page so that it is in view; empty text takes the line away. */
+    void showRecordingsFolderStatus (const juce::String& text);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
 };

@@ -67,18 +67,49 @@ void TezmoApplication::MainWindow::updateMinimumSize()
 
     const int unlimited = std::numeric_limits<int>::max() / 4;
     setResizeLimits (width, height, unlimited, unlimited);
+    holdSizeLimitsUntilPlaced();
 }
 
 void TezmoApplication::MainWindow::moved()
 {
     juce::DocumentWindow::moved();
     updateMinimumSize();
+    holdSizeLimitsUntilPlaced();
 }
 
 void TezmoApplication::MainWindow::resized()
 {
     juce::DocumentWindow::resized();
     updateMinimumSize();
+    holdSizeLimitsUntilPlaced();
+}
+
+void TezmoApplication::MainWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    holdSizeLimitsUntilPlaced();
+}
+
+void TezmoApplication::MainWindow::lookAndFeelChanged()
+{
+    // A theme applied during the start reaches the window before it is shown.
+    juce::DocumentWindow::lookAndFeelChanged();
+    holdSizeLimitsUntilPlaced();
+}
+
+void TezmoApplication::MainWindow::holdSizeLimitsUntilPlaced()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || placed)
+        return;
+
+    if (isShowing() && tezmo::platform::isWindowOnScreen (*this))
+    {
+        placed = true;
+        peer->setConstrainer (getConstrainer());
+        return;
+    }
+    peer->setConstrainer (nullptr);
 }
 
 void TezmoApplication::MainWindow::closeButtonPressed()

@@ -47,11 +47,23 @@ public:
 
         void moved() override;
         void resized() override;
+        void visibilityChanged() override;
+        void lookAndFeelChanged() override;
 
     private:
         // The framework counts the limits with the window manager's frame, known only once the
         // window is on screen: they are brought up to date whenever the window moves or resizes.
         void updateMinimumSize();
+
+        // The framework rewrites the window manager's size hints, without the position the
+        // window was placed at, whenever it hears of a move of a window that has size limits.
+        // Heard between the window's first showing and the window manager placing it (a notice
+        // of the centring move can wait in the connection's queue until then), the window
+        // manager puts the window where it likes: under openbox at times in the top-left corner.
+        // Until the window stands on screen, its native window is given no size limits: taken
+        // away again after each of the framework's steps that hands them over.
+        void holdSizeLimitsUntilPlaced();
+        bool placed = false;
 
     public:
 

@@ -219,34 +219,31 @@ namespace
         }
     }
 
-    // A setting key as a property name; the empty key names nothing.
-    bool settingKey (const char* key, juce::Identifier& out)
+    // A setting key as the mod gave it; the empty key names nothing.
+    bool settingKey (const char* key, juce::String& out)
     {
-        const auto text = textFromMod (key);
-        if (text.isEmpty())
-            return false;
-        out = text;
-        return true;
+        out = textFromMod (key);
+        return out.isNotEmpty();
     }
 
     uint8_t hostGetSetting (const char* key, char* dst, int32_t dstLen)
     {
         auto* mod = callingMod();
-        juce::Identifier name;
+        juce::String name;
         if (mod == nullptr || key == nullptr || ! settingKey (key, name))
             return 0;
         currentAppModHost->loadSettings (*mod);
-        auto* object = mod->settings.getDynamicObject();
-        if (object == nullptr || ! object->hasProperty (name))
+        const auto* value = mod->settings != nullptr ? mod->settings->find (name) : nullptr;
+        if (value == nullptr)
             return 0;
-        copyOut (object->getProperty (name).toString(), dst, dstLen);
+        copyOut (value->toString(), dst, dstLen);
         return 1;
     }
 
     void hostSetSetting (const char* key, const char* value)
     {
         auto* mod = callingMod();
-        juce::Identifier name;
+        juce::String name;
         if (mod == nullptr || key == nullptr || ! settingKey (key, name))
             return;
         currentAppModHost->loadSettings (*mod);
@@ -300,7 +297,7 @@ namespace
     // (see AppModHost::saveSettings).
     struct SettingsOnDisk
     {
-        juce::var object;       // an object (an empty one for a missing file); void when unreadable
+        JsonMembers::Ptr object; // an empty one for a missing file; null when unreadable
         juce::String problem;   // why it cannot be read, as the end of a sentence naming the file
     };
 
@@ -311,7 +308,7 @@ namespace
         if (! bytes.has_value())
         {
             if (problem == platform::FileReadProblem::missing && ! file.exists())
-                return { juce::var (new juce::DynamicObject()), {} };
+                return { new JsonMembers(), {} };
             if (problem == platform::FileReadProblem::tooLarge)
                 return { {}, "is larger than " + capText() + ", more than tezmo reads" };
             if (problem == platform::FileReadProblem::notRegularFile)
@@ -321,38 +318,44 @@ namespace
 
         const auto text = decodeText (*bytes);
         if (text.trim().isEmpty())
-            return { juce::var (new juce::DynamicObject()), {} };
+            return { new JsonMembers(), {} };
 
         // JSON of another kind (an array, a number) holds no settings the host can read, but it is
         // still what the user had.
-        const auto parsed = parseJson (text);
-        if (parsed.getDynamicObject() == nullptr)
+        auto parsed = parseJsonMembers (text);
+        if (parsed == nullptr)
             return { {}, whyNotAJsonObject (text) };
-        return { parsed, {} };
+        return { std::move (parsed), {} };
+    }
+
+    // The settings' size on one line, as the file is written.
+    juce::int64 jsonBytesOf (const JsonMembers::Ptr& settings)
+    {
+        return jsonBytes (juce::var (settings.get()));
     }
 
     // The bytes of one member, "name":value, on one line.
-    juce::int64 memberBytes (const juce::Identifier& name, const juce::var& value)
+    juce::int64 memberBytes (const juce::String& name, const juce::var& value)
     {
-        return jsonBytes (name.toString()) + 1 + jsonBytes (value);
+        return jsonBytes (name) + 1 + jsonBytes (value);
     }
 
     // The one-line size of an object of `bytes` bytes once name holds value. Only the member that
     // changes is measured, so a mod that sets a value on every tick does not pay for the others.
-    juce::int64 bytesWith (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name, const juce::var& value)
+    juce::int64 bytesWith (const JsonMembers& object, juce::int64 bytes, const juce::String& name, const juce::var& value)
     {
-        if (const auto* old = object.getProperties().getVarPointer (name))
+        if (const auto* old = object.find (name))
             return bytes - jsonBytes (*old) + jsonBytes (value);
         // A member after the first follows a comma.
-        return bytes + memberBytes (name, value) + (object.getProperties().isEmpty() ? 0 : 1);
+        return bytes + memberBytes (name, value) + (object.isEmpty() ? 0 : 1);
     }
 
-    juce::int64 bytesWithout (juce::DynamicObject& object, juce::int64 bytes, const juce::Identifier& name)
+    juce::int64 bytesWithout (const JsonMembers& object, juce::int64 bytes, const juce::String& name)
     {
-        const auto* old = object.getProperties().getVarPointer (name);
+        const auto* old = object.find (name);
         if (old == nullptr)
             return bytes;
-        return bytes - memberBytes (name, *old) - (object.getProperties().size() > 1 ? 1 : 0);
+        return bytes - memberBytes (name, *old) - (object.size() > 1 ? 1 : 0);
     }
 }
 
@@ -504,7 +507,7 @@ void AppModHost::loadSettings (AppMod& mod)
     if (mod.settingsLoaded)
         return;
 
-    mod.settings = juce::var (new juce::DynamicObject());
+    mod.settings = new JsonMembers();
     // Without a folder (a mod loaded on its own) the settings live in memory only.
     if (folder != juce::File())
     {
@@ -525,13 +528,13 @@ void AppModHost::loadSettings (AppMod& mod)
         }
     }
 
-    mod.settingsBytes = jsonBytes (mod.settings);
+    mod.settingsBytes = jsonBytesOf (mod.settings);
     mod.settingsLoaded = true;
 }
 
-bool AppModHost::setSetting (AppMod& mod, const juce::Identifier& key, const juce::String& value)
+bool AppModHost::setSetting (AppMod& mod, const juce::String& key, const juce::String& value)
 {
-    auto* object = mod.settings.getDynamicObject();
+    auto* object = mod.settings.get();
     if (object == nullptr)
         return false;
 
@@ -539,24 +542,23 @@ bool AppModHost::setSetting (AppMod& mod, const juce::Identifier& key, const juc
     juce::String refusal;
     if (bytes > maxSaveFileBytes)
         refusal = "the settings file would be larger than " + capText() + ", more than tezmo reads";
-    else if (! object->hasProperty (key) && object->getProperties().size() >= maxJsonNames)
+    else if (! object->contains (key) && object->size() >= maxJsonNames)
         refusal = "the mod has " + juce::String (maxJsonNames) + " settings already, as many as tezmo reads back";
 
     if (refusal.isNotEmpty())
     {
-        const auto name = key.toString();
-        if (mod.loggedRefusals.size() < maxLoggedRefusals && ! mod.loggedRefusals.contains (name))
+        if (mod.loggedRefusals.size() < maxLoggedRefusals && ! mod.loggedRefusals.contains (key))
         {
-            mod.loggedRefusals.add (name);
-            logForMod (mod, "setting \"" + name + "\" not saved: " + refusal + "; the settings saved before stay."
+            mod.loggedRefusals.add (key);
+            logForMod (mod, "setting \"" + key + "\" not saved: " + refusal + "; the settings saved before stay."
                                 + (mod.loggedRefusals.size() == maxLoggedRefusals ? " Further refused settings are not logged." : ""));
         }
         return false;
     }
 
-    object->setProperty (key, value);
+    object->set (key, value);
     mod.settingsBytes = bytes;
-    mod.unsavedSettingKeys.addIfNotAlreadyThere (key.toString());
+    mod.unsavedSettingKeys.addIfNotAlreadyThere (key);
     if (mod.host != nullptr)
         mod.host->settingChanged();
     return true;
@@ -589,7 +591,7 @@ bool AppModHost::writePendingSettings (int lockWaitMs)
 
 bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
 {
-    auto* ours = mod.settings.getDynamicObject();
+    auto* ours = mod.settings.get();
     if (mod.settingsFile == juce::File() || ours == nullptr || mod.settingsInMemoryOnly)
     {
         // Settings without a file live in memory only.
@@ -628,18 +630,18 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         ui::withdrawFailureToast (std::exchange (mod.unreadableNotice, {}));
         if (tellUser)
             tellUser (kept);
-        onDisk = { juce::var (new juce::DynamicObject()), {} };
+        onDisk = { new JsonMembers(), {} };
     }
 
     // The file's keys keep their places; keys known only here follow; changes made here win.
-    auto* disk = onDisk.object.getDynamicObject();
-    juce::DynamicObject::Ptr merged (new juce::DynamicObject (*disk));
+    const auto* disk = onDisk.object.get();
+    JsonMembers::Ptr merged (new JsonMembers (*disk));
     const std::unordered_set<juce::String> unsaved (mod.unsavedSettingKeys.begin(), mod.unsavedSettingKeys.end());
-    for (const auto& property : ours->getProperties())
-        if (unsaved.count (property.name.toString()) > 0 || ! merged->hasProperty (property.name))
-            merged->setProperty (property.name, property.value);
+    for (int i = 0; i < ours->size(); ++i)
+        if (const auto& name = ours->getName (i); unsaved.count (name) > 0 || ! merged->contains (name))
+            merged->set (name, ours->getValue (i));
 
-    const auto tooMany = [&merged] { return merged->getProperties().size() > maxJsonNames; };
+    const auto tooMany = [&merged] { return merged->size() > maxJsonNames; };
     auto text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
     if (! text.has_value() || tooMany())
     {
@@ -650,18 +652,18 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
         juce::StringArray refused;
         for (int i = mod.unsavedSettingKeys.size(); --i >= 0 && (bytes > maxSaveFileBytes || tooMany());)
         {
-            const juce::Identifier name (mod.unsavedSettingKeys[i]);
-            if (const auto* saved = disk->getProperties().getVarPointer (name))
+            const auto& name = mod.unsavedSettingKeys[i];
+            if (const auto* saved = disk->find (name))
             {
                 bytes = bytesWith (*merged, bytes, name, *saved);
-                merged->setProperty (name, *saved);
+                merged->set (name, *saved);
             }
             else
             {
                 bytes = bytesWithout (*merged, bytes, name);
-                merged->removeProperty (name);
+                merged->remove (name);
             }
-            refused.insert (0, name.toString());
+            refused.insert (0, name);
         }
 
         logForMod (mod, "settings " + listOfKeys (refused) + " not saved: with the settings another tezmo saved meanwhile, "
@@ -673,13 +675,13 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
             // Only keys this instance read before and the file no longer has are left: the file
             // stays as it is, and so do the settings read from it.
             mod.settings = onDisk.object;
-            mod.settingsBytes = jsonBytes (mod.settings);
+            mod.settingsBytes = jsonBytesOf (mod.settings);
             mod.unsavedSettingKeys.clear();
             return true;
         }
     }
 
-    mod.settings = juce::var (merged.get());
+    mod.settings = merged;
     mod.settingsBytes = (juce::int64) text->getNumBytesAsUTF8();
     // A failed write leaves the old file; the changed values stay in memory for the next write.
     if (! replaceFileWithText (mod.settingsFile, *text))

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "App/JsonMembers.h"
 #include "Mods/ModLibrary.h"
 #include "Mods/SDK/TezmoAppModAPI.h"
 
@@ -69,7 +70,9 @@ struct AppMod
     std::deque<AppModCanvas> canvases;
     std::deque<AppModSlider> sliders;
 
-    juce::var settings;                   // void until loaded, then always an object
+    // Null until loaded. The names stay strings: a mod may use any, and a dozen mods with files
+    // full of names would otherwise fill the framework's pool of identifiers at start.
+    JsonMembers::Ptr settings;
     bool settingsLoaded = false;
     juce::File settingsFile;
     juce::StringArray unsavedSettingKeys; // set here, not yet written to settingsFile
@@ -152,7 +155,7 @@ public:
         settings already (a file of more names would take minutes to read back). A refused value
         leaves the settings as they were, so get_setting still gives what was there, and the log
         says why. True when the value was taken. */
-    bool setSetting (AppMod& mod, const juce::Identifier& key, const juce::String& value);
+    bool setSetting (AppMod& mod, const juce::String& key, const juce::String& value);
 
     /** A setting of this mod changed in memory. It is written with the mod's other changes at
         most once per settingsWriteIntervalMs, so a mod that sets values on every tick costs a few

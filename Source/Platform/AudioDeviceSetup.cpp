@@ -1,5 +1,7 @@
 #include "Platform/AudioDeviceSetup.h"
 
+#include "Platform/JackLibraryMessages.h"
+
 namespace tezmo::platform
 {
 
@@ -30,6 +32,8 @@ namespace
 
     void rescanDeviceTypes (juce::AudioDeviceManager& manager)
     {
+        // A scan asks JACK for a server whether one runs or not: no terminal lines for it.
+        quietJackLibrary();
         for (auto* type : manager.getAvailableDeviceTypes())
             type->scanForDevices();
     }

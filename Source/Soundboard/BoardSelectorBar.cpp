@@ -192,7 +192,33 @@ void BoardSelectorBar::rebuildChips (SoundboardEngine& source)
         chips.push_back (std::move (chip));
     }
 
+    if (source.activeBoard != activeShown)
+    {
+        activeShown = source.activeBoard;
+        revealActive = true;
+    }
     resized();
+}
+
+void BoardSelectorBar::scrollActiveChipIntoView()
+{
+    if (! revealActive || viewport.getWidth() <= 0)
+        return;
+    revealActive = false;
+
+    for (const auto& chip : chips)
+    {
+        if (! chip->isActive)
+            continue;
+        // Moved no further than it takes to show the whole chip.
+        const auto area = viewport.getViewArea();
+        int x = area.getX();
+        if (chip->getRight() > area.getRight())
+            x = chip->getRight() - area.getWidth();
+        if (chip->getX() < x)
+            x = chip->getX();
+        viewport.setViewPosition (x, area.getY());
+    }
 }
 
 void BoardSelectorBar::showPicture (const juce::String& path, const juce::Image& thumbnail)
@@ -236,6 +262,7 @@ void BoardSelectorBar::resized()
         chips[k]->setBounds ((int) k * chipStride, 4, chipWidth, juce::jmax (height - 8, 0));
 
     content.setSize (juce::jmax (viewport.getWidth(), chipStride * (int) chips.size()), height);
+    scrollActiveChipIntoView();
 }
 
 } // namespace tezmo::ui

@@ -68,7 +68,9 @@ public:
         through showPicture). Without it the chips show the boards' initials. */
     std::function<juce::Image (const juce::String& path)> pictureFor;
 
-    /** One chip per board of the engine, in order, then the layout. */
+    /** One chip per board of the engine, in order, then the layout. When another board has
+        become the active one (a switch, a new or imported board), its chip is scrolled into view
+        as soon as the bar has a width. */
     void rebuildChips (SoundboardEngine& engine);
 
     /** A picture arrived: the chips of the boards with this picture path show it. */
@@ -88,6 +90,10 @@ public:
 private:
     DialogHost& dialogs;
     SoundboardEngine* engine = nullptr;   // the engine of the last rebuild
+    int activeShown = -1;                 // the active board at the last rebuild
+    bool revealActive = false;            // its chip still to be scrolled into view
+
+    void scrollActiveChipIntoView();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoardSelectorBar)
 };

@@ -113,7 +113,7 @@ ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& f
     launchChooser = [] (juce::FileChooser& chooser, std::function<void (const juce::Array<juce::File>&)> onResult)
     {
         launchFileChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                           [onResult = std::move (onResult)] (const juce::FileChooser& fc) { onResult (fc.getResults()); });
+                           std::move (onResult));
     };
 
     // Starts as the applied theme; nothing is published until the first edit.

@@ -42,7 +42,8 @@ namespace
     /** Keys that reach a dialog outside its field go into the field: those typed before the
         window manager has moved the focus to the dialog (the framework hands them to the modal
         window) and those typed while a button has the focus. Return, Escape and Tab keep their
-        meaning for the buttons. */
+        meaning for the buttons. A read-only field takes typing only where letTyping makes it
+        typeable. */
     class FieldKeys : public juce::KeyListener
     {
     public:
@@ -50,40 +51,121 @@ namespace
 
         bool keyPressed (const juce::KeyPress& key, juce::Component*) override
         {
-            if (field.hasKeyboardFocus (false) || key.isKeyCode (juce::KeyPress::returnKey)
-                || key.isKeyCode (juce::KeyPress::escapeKey) || key.isKeyCode (juce::KeyPress::tabKey))
+            if (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::escapeKey)
+                || key.isKeyCode (juce::KeyPress::tabKey))
                 return false;
+
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (&field); editor != nullptr && editor->isReadOnly())
+            {
+                if (! typesText (key) || ! letTyping())
+                    return false;
+            }
+            else if (field.hasKeyboardFocus (false))
+            {
+                return false;
+            }
 
             field.grabKeyboardFocus();
             return field.keyPressed (key);
         }
 
-    private:
+    protected:
+        /** A key that would type into a read-only field: true when the field now takes it. */
+        virtual bool letTyping() { return false; }
+
         juce::Component& field;
+
+    private:
+        static bool typesText (const juce::KeyPress& key)
+        {
+            const auto mods = key.getModifiers();
+            if (mods.isCtrlDown() || mods.isCommandDown() || mods.isAltDown())
+                return false;
+            return key.getTextCharacter() >= ' ' || key.isKeyCode (juce::KeyPress::backspaceKey)
+                   || key.isKeyCode (juce::KeyPress::deleteKey);
+        }
     };
 
-    /** FieldKeys on a window owned elsewhere (a chooser's, owned by the framework): it stays
-        until the window goes, then goes with it. */
-    class FieldKeysForTheWindowsLife final : private FieldKeys,
-                                             private juce::ComponentListener
+    /** FieldKeys on a chooser's window (owned by the framework): it stays until the window goes,
+        then goes with it.
+
+        In a chooser of several files the framework makes the file name field read-only, as it
+        answers with the typed name alone while the field can be typed into. Here the field takes
+        a typed name or path as in the other choosers, and files picked in the list are still
+        the answer: while more than one is picked, the field shows their names read-only (the
+        framework then answers with them all); a key typed then starts a name afresh. */
+    class ChooserKeys final : private FieldKeys,
+                              private juce::FileBrowserListener,
+                              private juce::ComponentListener
     {
     public:
-        static void attach (juce::Component& window, juce::Component& field)
+        /** severalFiles: the browser of a chooser of several files, whose name field is `target`. */
+        static void attach (juce::Component& window, juce::Component& target, juce::FileBrowserComponent* severalFiles)
         {
-            auto* keys = new FieldKeysForTheWindowsLife (field);
+            auto* keys = new ChooserKeys (target, severalFiles);
             window.addKeyListener (keys);
             window.addComponentListener (keys);
         }
 
     private:
-        using FieldKeys::FieldKeys;
+        ChooserKeys (juce::Component& target, juce::FileBrowserComponent* severalFiles)
+            : FieldKeys (target), browser (severalFiles)
+        {
+            if (auto* list = pickedList())
+                list->addListener (this);
+        }
+
+        juce::DirectoryContentsDisplayComponent* pickedList() const
+        {
+            return browser != nullptr ? browser->getDisplayComponent() : nullptr;
+        }
+
+        juce::TextEditor* nameField() const { return dynamic_cast<juce::TextEditor*> (&field); }
+
+        // Heard before the browser itself hears of the change (the last listener added hears
+        // first), so the browser reads the field's new state when it takes the picked files.
+        void selectionChanged() override
+        {
+            auto* list = pickedList();
+            auto* editor = nameField();
+            if (list == nullptr || editor == nullptr)
+                return;
+
+            int picked = 0;
+            for (int i = 0; i < list->getNumSelectedFiles(); ++i)
+                if (browser->isFileSuitable (list->getSelectedFile (i)))
+                    ++picked;
+            editor->setReadOnly (picked > 1);
+        }
+
+        bool letTyping() override
+        {
+            auto* list = pickedList();
+            auto* editor = nameField();
+            if (list == nullptr || editor == nullptr)
+                return false;
+
+            // The typed name replaces the picked files and the names shown for them.
+            list->deselectAllFiles();
+            editor->setReadOnly (false);
+            editor->setText ({}, false);
+            return true;
+        }
+
+        void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+        void fileDoubleClicked (const juce::File&) override {}
+        void browserRootChanged (const juce::File&) override {}
 
         void componentBeingDeleted (juce::Component& window) override
         {
+            if (auto* list = pickedList())
+                list->removeListener (this);
             window.removeKeyListener (this);
             window.removeComponentListener (this);
             delete this;
         }
+
+        juce::Component::SafePointer<juce::FileBrowserComponent> browser;
     };
 
     /** The first component of that type under the parent, depth first, that passes the test. */
@@ -106,40 +188,49 @@ namespace
         window manager has focused the window; where the field takes no typing, they go to its
         list. Escape still cancels: the field would keep it from the window's Cancel button, so
         it passes it on. */
-    void giveKeysToTheFileNameField (juce::FileChooserDialogBox& window)
+    void giveKeysToTheFileNameField (juce::FileChooserDialogBox& window, int flags)
     {
         auto* browser = findChildOf<juce::FileBrowserComponent> (window);
         if (browser == nullptr)
             return;
 
+        const bool severalFiles = (flags & juce::FileBrowserComponent::canSelectMultipleItems) != 0
+                                  && (flags & juce::FileBrowserComponent::filenameBoxIsReadOnly) == 0;
         juce::Component* target = nullptr;
         for (auto* child : browser->getChildren())
         {
-            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && ! field->isReadOnly())
+            auto* field = dynamic_cast<juce::TextEditor*> (child);
+            if (field == nullptr)
+                continue;
+            if (severalFiles)
+                field->setReadOnly (false);
+            if (field->isReadOnly())
+                continue;
+
+            target = field;
+            // Selected on focus, what was typed before the focus came would be typed over.
+            field->setSelectAllWhenFocused (false);
+            auto* cancel = findChildOf<juce::Button> (window, [] (juce::Button& b)
             {
-                target = field;
-                // Selected on focus, what was typed before the focus came would be typed over.
-                field->setSelectAllWhenFocused (false);
-                auto* cancel = findChildOf<juce::Button> (window, [] (juce::Button& b)
-                {
-                    return b.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
-                });
-                field->onEscapeKey = [cancel = juce::Component::SafePointer<juce::Button> (cancel)]
-                {
-                    if (cancel != nullptr)
-                        cancel->triggerClick();
-                };
-            }
+                return b.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
+            });
+            field->onEscapeKey = [cancel = juce::Component::SafePointer<juce::Button> (cancel)]
+            {
+                if (cancel != nullptr)
+                    cancel->triggerClick();
+            };
         }
         if (target == nullptr)
+        {
             target = findChildOf<juce::ListBox> (*browser);
-        if (target == nullptr)
-            return;
+            if (target == nullptr)
+                return;
+        }
 
         window.setWantsKeyboardFocus (false);
         target->setExplicitFocusOrder (1);
         target->grabKeyboardFocus();
-        FieldKeysForTheWindowsLife::attach (window, *target);
+        ChooserKeys::attach (window, *target, severalFiles && dynamic_cast<juce::TextEditor*> (target) != nullptr ? browser : nullptr);
     }
 
     DialogHost::Request makeRequest (DialogHost::Kind kind, juce::MessageBoxIconType icon, const juce::String& title,
@@ -362,10 +453,10 @@ void DialogHost::chooseFile (const juce::String& title, const juce::File& initia
     if (showWindows)
     {
         fileChooser = std::make_unique<juce::FileChooser> (title, initialFile, filePatterns, desktopChoosers);
-        launchFileChooser (*fileChooser, chooserFlags, [weak = juce::WeakReference<DialogHost> (this), id] (const juce::FileChooser& chooser)
+        launchFileChooser (*fileChooser, chooserFlags, [weak = juce::WeakReference<DialogHost> (this), id] (const juce::Array<juce::File>& chosen)
         {
             if (weak != nullptr)
-                weak->finishDialog (id, 0, nullptr, chooser.getResults());
+                weak->finishDialog (id, 0, nullptr, chosen);
         });
     }
 }
@@ -399,14 +490,22 @@ bool DialogHost::answerFiles (const juce::Array<juce::File>& chosen)
     return false;
 }
 
-void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::FileChooser&)> onDone)
+void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::Array<juce::File>&)> onDone)
 {
-    chooser.launchAsync (flags, std::move (onDone));
+    chooser.launchAsync (flags, [onDone = std::move (onDone)] (const juce::FileChooser& closed)
+    {
+        // A name typed after several files were picked is answered once for each of them.
+        juce::Array<juce::File> chosen;
+        for (const auto& file : closed.getResults())
+            chosen.addIfNotAlreadyThere (file);
+        if (onDone)
+            onDone (chosen);
+    });
 
     // The framework's own window is modal from its launch on; a desktop's chooser is another
     // program and looks after its own keys.
     if (auto* window = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
-        giveKeysToTheFileNameField (*window);
+        giveKeysToTheFileNameField (*window, flags);
 }
 
 } // namespace tezmo::ui

@@ -137,11 +137,12 @@ private:
     JUCE_DECLARE_NON_COPYABLE (DialogHost)
 };
 
-/** Launches a chooser asynchronously; onDone gets it back on the message thread when it closes.
-    The framework's own chooser window (shown where the desktop offers no chooser of its own)
-    opens with the keys on its file name field, so a name typed at once goes there, also before
-    the window manager has moved the focus to it; where the field takes no typing (a chooser of
-    several files) its list has them. */
-void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::FileChooser&)> onDone);
+/** Launches a chooser asynchronously; onDone gets the chosen files (each once, none when
+    cancelled) on the message thread when it closes. The framework's own chooser window (shown
+    where the desktop offers no chooser of its own) opens with the keys on its file name field, so
+    a name typed at once goes there, also before the window manager has moved the focus to it. A
+    chooser of several files takes a typed name or path as the others do, and answers with the
+    files picked in its list until a key is typed. */
+void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::Array<juce::File>&)> onDone);
 
 } // namespace tezmo::ui

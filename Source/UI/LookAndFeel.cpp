@@ -615,6 +615,16 @@ void refreshThemedComponents (juce::Component& root)
     repaintIncludingImages (root);
 }
 
+juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    // The framework shrinks the list's font to fit rows as tall as the box's text; a list never
+    // gets rows smaller than those of a pop-up menu left to its own size.
+    int ideal = 0, rowHeight = 0;
+    getIdealPopupMenuItemSize ("Ag", false, -1, ideal, rowHeight);
+    const auto options = juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label);
+    return options.withStandardItemHeight (juce::jmax (options.getStandardItemHeight(), rowHeight));
+}
+
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     auto font = getLabelFont (label);

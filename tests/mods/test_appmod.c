@@ -59,6 +59,14 @@ TEZMO_MOD_EXPORT uint8_t tezmo_appmod_init (const AppModHostApi* hostApi)
 #ifdef INIT_BUTTON
     logLine ("init add_button %d", api->add_button (1, "From init", NULL));
 #endif
+#ifdef INIT_GET_SETTING
+    /* A mod that reads its settings as it starts, which loads them there and then. */
+    {
+        char text[64] = "untouched";
+        const int found = api->get_setting ("greeting", text, sizeof text);
+        logLine ("init get_setting %d %s", found, text);
+    }
+#endif
     return INIT_RESULT;
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <functional>
+
+namespace tezmo::platform
+{
+
+/** The JACK library prints each failed attempt to reach a server on the terminal (five lines for
+    every device scan and every device manager when no server runs). This hands its error and
+    info messages to the program instead: they are dropped, except those collected below. Safe to
+    call often; call it before the framework first asks the JACK library for anything. Nothing
+    happens where the JACK library is not installed. */
+void quietJackLibrary();
+
+/** Runs the attempt and returns what the JACK library said on this thread meanwhile (at most the
+    first 64 messages), so that a failure the user meets can be told with the library's reasons.
+    One thread at a time (the message thread). */
+juce::StringArray collectJackMessages (const std::function<void()>& attempt);
+
+} // namespace tezmo::platform
