@@ -52,6 +52,11 @@ namespace
         }
     }
 
+    // Instantiated with four pixels, the function below is only ever inlined into one built for
+    // AVX2, where its vectors are passed in that one's registers.
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wpsabi"
+
     // PixelARGB::blend (PixelARGB), pixel for pixel: each channel of the destination weighed by
     // what the source's alpha leaves, the source's added, at most 255; `pixels` at a time.
     template <int pixels>
@@ -84,13 +89,10 @@ namespace
 
    #if TEZMO_WIDE_VECTORS
     // The same rows for processors with AVX2 (which has SSSE3's byte shuffle).
-   #pragma GCC diagnostic push
-   #pragma GCC diagnostic ignored "-Wpsabi"
     __attribute__ ((target ("avx2"))) void blendArgbRowAvx2 (juce::uint32* __restrict dest, const juce::uint32* __restrict src, int width)
     {
         blendArgbRowOf<4> (dest, src, width);
     }
-   #pragma GCC diagnostic pop
 
     __attribute__ ((target ("avx2"))) void rgbOntoArgbRowAvx2 (juce::uint32* __restrict dest, const juce::uint8* __restrict src, int width)
     {
@@ -108,6 +110,8 @@ namespace
         rgbOntoArgbRow (dest + x, src, width - x);
     }
    #endif
+
+   #pragma GCC diagnostic pop
 
     using BlendRow = void (*) (juce::uint32*, const juce::uint32*, int);
     using RgbOntoArgbRow = void (*) (juce::uint32*, const juce::uint8*, int);

@@ -26,7 +26,10 @@ void setWideVectorsAllowed (bool allowed);
 /** Pixels' channels, one in each 16-bit lane, in the order of their bytes in memory (four bytes
     a pixel). A channel weighed by at most 256 stays within its lane, so one multiplication weighs
     every channel of the pixels at once: two pixels fill the vector registers every x86-64
-    processor has, four those of processors with AVX2 (in code built for it). */
+    processor has, four those of processors with AVX2 (in code built for it), whose functions are
+    then inlined into that code, so that their vectors never pass through a call. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <int pixels>
 struct PixelLanes
 {
@@ -67,5 +70,6 @@ private:
         return __builtin_shufflevector (lanes, lanes, (int) (lane / 4 * 4 + juce::PixelARGB::indexA)...);
     }
 };
+#pragma GCC diagnostic pop
 
 } // namespace tezmo::ui
