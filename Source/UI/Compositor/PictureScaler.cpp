@@ -287,7 +287,7 @@ bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas,
     for (auto& left : lefts)
         left -= firstColumn;
 
-    // A source row scaled to the columns, in blocks as the areas need them: upwards, a row
+    // A source row scaled to the columns, in spans as the areas need them: upwards, a row
     // serves many target rows, each of which then weighs the two scaled rows it lies between.
     // Two are kept, as the target's rows go down the source.
     struct ScaledRow

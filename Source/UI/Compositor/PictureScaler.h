@@ -46,7 +46,7 @@ private:
     may come out a level or two apart). The picture must cover the areas; they may overlap.
     Several times quicker than the framework, which works out each pixel's position and four
     weights anew: here a column's position and weights are found once, each row of the picture
-    that the areas need is scaled across once (in blocks, only where the areas lie), and each
+    that the areas need is scaled across once (only where the areas lie), and each
     target row weighs the two scaled rows it lies between, four pixels at a time.
     With `under`, the picture is laid over those runs instead of the target's pixels, the runs'
     pixel (0, 0) on the target's pixel `underAt`: false, with nothing drawn, when they do not
