@@ -188,10 +188,22 @@ TEST_F (AppEndToEnd, TheMainWindowAppearsCentredAtEveryStartUnderAWindowManager)
         std::optional<XSession::WindowInfo> main;
         ASSERT_TRUE (x.waitUntil ([&] { return (main = x.findClientWindow (mainTitle)).has_value(); }, 60000,
                                   run.process.getExitEventFd())) << run.logText();
-        // Its content's middle, within the window manager's frame, at the screen's middle.
-        const auto middle = juce::Rectangle<int> (main->x, main->y, main->width, main->height).getCentre();
-        EXPECT_LE (std::abs (middle.x - screen.x / 2), 20) << main->x << ", " << main->y;
-        EXPECT_LE (std::abs (middle.y - screen.y / 2), 20) << main->x << ", " << main->y;
+        // Its content's middle, within the window manager's frame, at the screen's middle. The
+        // window manager may show its frame a moment before moving it into place: where the window
+        // settles is what counts, and a window put in a corner stays there.
+        const auto offCentre = [&]
+        {
+            const auto middle = juce::Rectangle<int> (main->x, main->y, main->width, main->height).getCentre();
+            return juce::Point<int> (std::abs (middle.x - screen.x / 2), std::abs (middle.y - screen.y / 2));
+        };
+        x.waitUntil ([&]
+        {
+            if (const auto now = x.findClientWindow (mainTitle))
+                main = now;
+            return offCentre().x <= 20 && offCentre().y <= 20;
+        }, 3000, run.process.getExitEventFd());
+        EXPECT_LE (offCentre().x, 20) << main->x << ", " << main->y;
+        EXPECT_LE (offCentre().y, 20) << main->x << ", " << main->y;
 
         x.requestClose (main->id);
         EXPECT_EQ (run.process.waitForExit (30000), std::optional<int> (0)) << run.logText();
