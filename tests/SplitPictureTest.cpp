@@ -45,12 +45,12 @@ namespace
     juce::Image drawn (const juce::Image& background, const std::function<void (juce::Graphics&)>& draw)
     {
         auto image = background.createCopy();
-        juce::Graphics g (image);
-        // A dirty area of several rectangles, as a window repaints.
+        // A dirty area of several rectangles, as a window repaints, on the window's own context.
         juce::RectangleList<int> dirty ({ 0, 0, 70, 200 });
         dirty.add ({ 90, 20, 200, 40 });
         dirty.add ({ 60, 100, 300, 90 });
-        g.reduceClipRegion (dirty);
+        tezmo::ui::DirectPixelsContext context (image, {}, dirty);
+        juce::Graphics g (context);
         draw (g);
         return image;
     }
@@ -79,10 +79,14 @@ TEST (SplitPictureTest, DrawsExactlyWhatBlendingTheWholePictureDraws)
         const auto actual = drawn (background, [&] (juce::Graphics& g)
         {
             g.setOpacity (c.opacity);
-            split.drawAt (g, c.at.x, c.at.y);
+            g.setOrigin (c.at);
+            auto* direct = dynamic_cast<tezmo::ui::DirectPixelsContext*> (&g.getInternalContext());
+            ASSERT_NE (direct, nullptr);
+            const auto grid = direct->getPixelGrid();
+            ASSERT_TRUE (grid.has_value());
+            split.drawOnGrid (g, *grid);
         });
 
-        // Exact at full opacity; a partial one rounds the copied pixels' blend its own way.
         int largestStep = 0;
         for (int y = 0; y < expected.getHeight(); ++y)
             for (int x = 0; x < expected.getWidth(); ++x)
@@ -91,7 +95,7 @@ TEST (SplitPictureTest, DrawsExactlyWhatBlendingTheWholePictureDraws)
                 for (auto channel : { &juce::Colour::getRed, &juce::Colour::getGreen, &juce::Colour::getBlue, &juce::Colour::getAlpha })
                     largestStep = juce::jmax (largestStep, std::abs ((int) (e.*channel)() - (int) (a.*channel)()));
             }
-        EXPECT_LE (largestStep, c.opacity < 1.0f ? 1 : 0) << c.name;
+        EXPECT_EQ (largestStep, 0) << c.name;
     }
 }
 

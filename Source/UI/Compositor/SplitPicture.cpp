@@ -60,10 +60,8 @@ SplitPicture::SplitPicture (juce::Image argbPicture) : picture (std::move (argbP
     if (area.getWidth() * area.getHeight() < smallestCopiedArea)
         return;
 
-    // Where every pixel is opaque, blending gives the picture's own colours: a copy without an
-    // alpha channel shows the same, and copying it onto the screen's picture is a plain copy.
+    // Where every pixel is opaque, blending gives the picture's own colours: copying them shows the same.
     opaque = area;
-    opaqueCopy = picture.convertedToFormat (juce::Image::RGB);
 }
 
 void SplitPicture::drawOnGrid (juce::Graphics& g, const PixelGrid& grid) const
@@ -80,40 +78,6 @@ void SplitPicture::drawOnGrid (juce::Graphics& g, const PixelGrid& grid) const
         }
     }
     g.drawImageTransformed (picture, grid.unitsToPixels().inverted());
-}
-
-void SplitPicture::drawAt (juce::Graphics& g, int x, int y) const
-{
-    if (auto* direct = dynamic_cast<DirectPixelsContext*> (&g.getInternalContext()))
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setOrigin ({ x, y });
-        if (direct->putPixels (picture, opaque, PixelKind::opaque))
-        {
-            juce::RectangleList<int> rest (picture.getBounds());
-            rest.subtract (opaque);
-            for (const auto& r : rest)
-                direct->putPixels (picture, r, PixelKind::premultiplied);
-            return;
-        }
-    }
-
-    if (opaque.isEmpty())
-    {
-        g.drawImageAt (picture, x, y);
-        return;
-    }
-
-    const auto area = opaque + juce::Point<int> (x, y);
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        if (g.reduceClipRegion (area))
-            g.drawImageAt (opaqueCopy, x, y);
-    }
-    juce::Graphics::ScopedSaveState saved (g);
-    g.excludeClipRegion (area);
-    if (! g.isClipEmpty())
-        g.drawImageAt (picture, x, y);
 }
 
 } // namespace tezmo::ui

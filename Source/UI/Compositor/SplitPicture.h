@@ -9,10 +9,9 @@ namespace tezmo::ui
 
 /** A kept picture with see-through parts (rounded corners, a shadow's edge) that is drawn many
     times a second, as colour cycling does with slot cards. Blending a pixel costs several times
-    copying it: the largest fully opaque rectangle of the picture, most of it, is kept a second time without
-    an alpha channel and copied, and only the rest is blended. What lands on screen is exactly
-    what blending the whole picture gives (under a partial opacity, within one step of each
-    channel). */
+    copying it: on the window's own picture the largest fully opaque rectangle of the picture, most
+    of it, is copied, and only the rest is blended. What lands on screen is exactly what blending
+    the whole picture gives. */
 class SplitPicture
 {
 public:
@@ -26,16 +25,13 @@ public:
         rectangle of fully opaque pixels, or none when that is small. */
     juce::Rectangle<int> getOpaqueArea() const noexcept { return opaque; }
 
-    /** Draws the picture with its top-left corner at (x, y), as drawImageAt would. */
-    void drawAt (juce::Graphics& g, int x, int y) const;
-
     /** Draws a picture drawn ahead on the grid (its pixel (0, 0) on the grid's corner; see
         PixelGrid): at a display scale other than 1, a component's picture at the window's own
         pixels. */
     void drawOnGrid (juce::Graphics& g, const PixelGrid& grid) const;
 
 private:
-    juce::Image picture, opaqueCopy;
+    juce::Image picture;
     juce::Rectangle<int> opaque;
 };
 
