@@ -71,9 +71,9 @@ TEST (PictureScaler, DrawsWhatTheFrameworksResamplingDrawsWithinALevelOrTwo)
 
     // What it does not draw it leaves to the caller.
     juce::Image rgbTarget (juce::Image::RGB, 10, 10, true);
-    EXPECT_FALSE (tezmo::ui::drawScaledOver (rgbTarget, { 0, 0, 10, 10 }, opaque, fill, 0.5f));
+    EXPECT_FALSE (tezmo::ui::drawScaledOver (rgbTarget, juce::Rectangle<int> (0, 0, 10, 10), opaque, fill, 0.5f));
     juce::Image target (juce::Image::ARGB, 10, 10, true);
-    EXPECT_FALSE (tezmo::ui::drawScaledOver (target, { 0, 0, 10, 10 }, opaque, juce::AffineTransform::rotation (0.1f), 0.5f));
+    EXPECT_FALSE (tezmo::ui::drawScaledOver (target, juce::Rectangle<int> (0, 0, 10, 10), opaque, juce::AffineTransform::rotation (0.1f), 0.5f));
 }
 
 TEST (PictureScaler, OverColourRunsItDrawsWhatItDrawsOverThosePixels)

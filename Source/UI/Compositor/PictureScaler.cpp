@@ -428,10 +428,4 @@ bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas,
     return true;
 }
 
-bool drawScaledOver (juce::Image& target, juce::Rectangle<int> area, const juce::Image& picture,
-                     const juce::AffineTransform& placement, float opacity)
-{
-    return drawScaledOver (target, juce::RectangleList<int> (area), picture, placement, opacity);
-}
-
 } // namespace tezmo::ui

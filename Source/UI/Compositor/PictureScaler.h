@@ -57,8 +57,4 @@ bool drawScaledOver (juce::Image& target, const juce::RectangleList<int>& areas,
                      const juce::AffineTransform& placement, float opacity, const ColourRuns* under = nullptr,
                      juce::Point<int> underAt = {});
 
-/** The same within one rectangle, over the target's pixels. */
-bool drawScaledOver (juce::Image& target, juce::Rectangle<int> area, const juce::Image& picture,
-                     const juce::AffineTransform& placement, float opacity);
-
 } // namespace tezmo::ui
