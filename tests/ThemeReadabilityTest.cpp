@@ -1,12 +1,14 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BackgroundLoading.h"
@@ -61,32 +63,63 @@ namespace
         juce::Colour background, text;
     };
 
+    /** Reads an ARGB image's pixels through one look at its data, as Image::getPixelAt gives
+        them (not premultiplied): a look per pixel costs far more than the drawing that made them. */
+    class Pixels
+    {
+    public:
+        explicit Pixels (const juce::Image& image) : data (image, juce::Image::BitmapData::readOnly)
+        {
+            jassert (image.getFormat() == juce::Image::ARGB);
+        }
+
+        juce::uint32 argb (int x, int y) const
+        {
+            auto pixel = *reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
+            if (pixel.getAlpha() != 0xff)
+                pixel.unpremultiply();
+            return pixel.getNativeARGB();
+        }
+
+    private:
+        juce::Image::BitmapData data;
+    };
+
     // Background: the area's most frequent colour. Text: the pixel that stands out most from it
-    // (text drawn in the background's own colour leaves none that does).
+    // (text drawn in the background's own colour leaves none that does). Ties go to the lowest
+    // ARGB value.
     Reading read (const juce::Image& image, juce::Rectangle<int> area)
     {
-        std::map<juce::uint32, int> counts;
+        const Pixels pixels (image);
+        std::vector<juce::uint32> argbs;
+        argbs.reserve ((size_t) juce::jmax (0, area.getWidth() * area.getHeight()));
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                ++counts[image.getPixelAt (x, y).getARGB()];
+                argbs.push_back (pixels.argb (x, y));
+        std::sort (argbs.begin(), argbs.end());
 
         Reading r;
         int best = -1;
-        for (const auto& [argb, n] : counts)
-            if (n > best)
+        for (size_t i = 0; i < argbs.size();)
+        {
+            const auto end = (size_t) (std::upper_bound (argbs.begin() + (std::ptrdiff_t) i, argbs.end(), argbs[i]) - argbs.begin());
+            if ((int) (end - i) > best)
             {
-                best = n;
-                r.background = juce::Colour (argb);
+                best = (int) (end - i);
+                r.background = juce::Colour (argbs[i]);
             }
+            i = end;
+        }
 
         double most = 0.0;
         r.text = r.background;
-        for (const auto& entry : counts)
-            if (const auto ratio = contrast (juce::Colour (entry.first), r.background); ratio > most)
-            {
-                most = ratio;
-                r.text = juce::Colour (entry.first);
-            }
+        for (size_t i = 0; i < argbs.size(); ++i)
+            if (i == 0 || argbs[i] != argbs[i - 1])
+                if (const auto ratio = contrast (juce::Colour (argbs[i]), r.background); ratio > most)
+                {
+                    most = ratio;
+                    r.text = juce::Colour (argbs[i]);
+                }
         return r;
     }
 
@@ -129,6 +162,28 @@ namespace
         return image;
     }
 
+    /** Paints a window again and again into one image of its size, and only where asked: the
+        pixels there are those a whole painting gives, at a fraction of the cost. Pixels outside
+        the areas asked for are left from earlier paintings. */
+    class Canvas
+    {
+    public:
+        const juce::Image& render (juce::Component& root, const juce::RectangleList<int>& areas)
+        {
+            const int width = juce::jmax (1, root.getWidth()), height = juce::jmax (1, root.getHeight());
+            if (image.getWidth() != width || image.getHeight() != height)
+                image = juce::Image (juce::Image::ARGB, width, height, true);
+            juce::Graphics g (image);
+            g.reduceClipRegion (areas);
+            g.fillAll (juce::Colour (tezmo::ThemePalette::getCurrent().bg));
+            root.paintEntireComponent (g, true);
+            return image;
+        }
+
+    private:
+        juce::Image image;
+    };
+
     juce::String failureLine (const juce::String& where, const ShownText& text, const Reading& r, double ratio)
     {
         return where + ": \"" + text.text.substring (0, 40) + "\" " + r.text.toDisplayString (false) + " on "
@@ -136,23 +191,32 @@ namespace
     }
 
     // Every text under the root with less than 3:1 contrast against what is behind it.
-    std::vector<std::string> unreadableTexts (juce::Component& root, const juce::String& where)
+    std::vector<std::string> unreadableTexts (juce::Component& root, const juce::String& where, Canvas& canvas)
     {
-        const auto image = render (root);
         std::vector<ShownText> texts;
         for (auto* child : root.getChildren())
             collectTexts (*child, texts);
 
-        std::vector<std::string> failures;
+        std::vector<std::pair<const ShownText*, juce::Rectangle<int>>> measured;
+        juce::RectangleList<int> areas;
         for (const auto& text : texts)
         {
             const auto area = root.getLocalArea (text.component, text.area).getIntersection (shownArea (root, *text.component));
             if (area.getWidth() < 4 || area.getHeight() < 4)
                 continue;
+            measured.push_back ({ &text, area });
+            areas.add (area);
+        }
+        if (measured.empty())
+            return {};
 
+        const auto& image = canvas.render (root, areas);
+        std::vector<std::string> failures;
+        for (const auto& [text, area] : measured)
+        {
             const auto r = read (image, area);
             if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
-                failures.push_back (failureLine (where, text, r, ratio).toStdString());
+                failures.push_back (failureLine (where, *text, r, ratio).toStdString());
         }
         return failures;
     }
@@ -160,12 +224,18 @@ namespace
     // The bounds of the pixels of the area that differ between the two images.
     juce::Rectangle<int> changedBounds (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
-        juce::Rectangle<int> changed;
+        const Pixels first (a), second (b);
+        int left = area.getRight(), top = area.getBottom(), right = area.getX(), bottom = area.getY();
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
-        return changed;
+                if (first.argb (x, y) != second.argb (x, y))
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x + 1);
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y + 1);
+                }
+        return right > left ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) : juce::Rectangle<int>();
     }
 
     juce::String lines (const std::vector<std::string>& failures)
@@ -187,20 +257,24 @@ namespace
             collectEditors (*child, out);
     }
 
-    std::string caseName (const ::testing::TestParamInfo<const char*>& info)
+    /** A built-in theme, and whether it is the one in force at start (else the user switches to
+        it while the program runs). */
+    using ThemeWindow = std::tuple<const char*, bool>;
+
+    std::string caseName (const ::testing::TestParamInfo<ThemeWindow>& info)
     {
         std::string name;
-        for (const char* p = info.param; *p != 0; ++p)
+        for (const char* p = std::get<0> (info.param); *p != 0; ++p)
             if (std::isalnum ((unsigned char) *p))
                 name += *p;
-        return name;
+        return name + (std::get<1> (info.param) ? "AtStart" : "Live");
     }
 
-    /** One built-in theme, checked on the real main window twice: built with the theme saved as
-        the one in force at start, and built with another theme that the user then switches away
-        from while the program runs. Each window is built once and every row of checks reads it. */
+    /** One built-in theme, checked on the real main window: built with the theme saved as the
+        one in force at start, or built with another theme that the user then switches away from
+        while the program runs. The window is built once and every row of checks reads it. */
     class ThemeContrast : public tezmo::test::MainComponentFixture,
-                          public ::testing::WithParamInterface<const char*>
+                          public ::testing::WithParamInterface<ThemeWindow>
     {
     protected:
         void SetUp() override {}   // each window is built by the test
@@ -212,7 +286,7 @@ namespace
             one in force. */
         bool openWindow (bool atStart)
         {
-            const juce::String theme (GetParam());
+            const juce::String theme (std::get<0> (GetParam()));
             const auto startTheme = atStart ? theme : juce::String (theme == "Daylight (Light)" ? "Default Green"
                                                                                                  : "Daylight (Light)");
             work.emplace();
@@ -271,11 +345,11 @@ namespace
             access->modsContent().showFolderStatus ("Could not open /home/someone/tezmo/mods: the desktop has no program to open it.");
 
             for (int page = 0; page < 8; ++page)
-                for (auto& f : unreadableTexts (showPage (page), pageNames[page]))
+                for (auto& f : unreadableTexts (showPage (page), pageNames[page], shownCanvas))
                     failures.push_back (std::move (f));
 
             // The sidebar and header, over whichever page is shown.
-            for (auto& f : unreadableTexts (*main, "Window"))
+            for (auto& f : unreadableTexts (*main, "Window", shownCanvas))
                 failures.push_back (std::move (f));
         }
 
@@ -417,7 +491,8 @@ namespace
                 if (fill != juce::Colour (expectedFill))
                     failures.push_back ((what + " is " + fill.toDisplayString (false) + ", not the theme's "
                                          + juce::Colour (expectedFill).toDisplayString (false)).toStdString());
-                for (auto& f : unreadableTexts (box, what))
+                Canvas canvas;
+                for (auto& f : unreadableTexts (box, what, canvas))
                     failures.push_back (std::move (f));
             };
 
@@ -461,14 +536,24 @@ namespace
                     editor->selectAll();
                 }
 
-                const auto image = render (root);
+                // Where the selected characters are: the selection's fill with the text on it.
+                std::vector<std::pair<juce::TextEditor*, juce::Rectangle<int>>> selections;
+                juce::RectangleList<int> areas;
                 for (auto* editor : editors)
                 {
-                    // Where the selected characters are: the selection's fill with the text on it.
                     const auto area = root.getLocalArea (editor, editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds())
                                           .getIntersection (shownArea (root, *editor));
                     if (area.getWidth() < 4 || area.getHeight() < 4)
                         continue;
+                    selections.push_back ({ editor, area });
+                    areas.add (area);
+                }
+                if (selections.empty())
+                    return;
+
+                const auto& image = shownCanvas.render (root, areas);
+                for (const auto& [editor, area] : selections)
+                {
                     const auto r = read (image, area);
                     if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
                         failures.push_back ((where + ": \"" + editor->getText().substring (0, 40) + "\" selected, "
@@ -496,15 +581,9 @@ namespace
                     // Right of the thumbnail, a square as high as the chip less its margins.
                     texts.push_back ({ chip.get(), chip->boardName, chip->getLocalBounds().withTrimmedLeft (chip->getHeight()) });
 
-            // The window, and the window without the texts: what a text changes is where it shows.
-            const auto shown = render (*main);
-            for (const auto& text : texts)
-                text.component->setAlpha (0.0f);
-            const auto bare = render (*main);
-            for (const auto& text : texts)
-                text.component->setAlpha (1.0f);
-
-            std::vector<std::string> failures;
+            // Those shown whole and not measured before, each once.
+            std::vector<std::pair<const ShownText*, juce::Rectangle<int>>> toMeasure;
+            juce::RectangleList<int> areas;
             for (const auto& text : texts)
             {
                 const auto area = main->getLocalArea (text.component, text.area);
@@ -512,26 +591,44 @@ namespace
                     || ! shownArea (*main, *text.component).contains (area))
                     continue;
                 measured.insert (text.component);
+                toMeasure.push_back ({ &text, area });
+                areas.add (area);
+            }
+            if (toMeasure.empty())
+                return {};
+
+            // The window, and the window without the texts: what a text changes is where it shows.
+            const auto& shown = shownCanvas.render (*main, areas);
+            for (const auto& text : texts)
+                text.component->setAlpha (0.0f);
+            const auto& bare = bareCanvas.render (*main, areas);
+            for (const auto& text : texts)
+                text.component->setAlpha (1.0f);
+
+            std::vector<std::string> failures;
+            for (const auto& [text, area] : toMeasure)
+            {
                 const auto letters = changedBounds (shown, bare, area);
                 if (letters.isEmpty())
                 {
-                    failures.push_back ((where + ": \"" + text.text.substring (0, 40) + "\" does not show").toStdString());
+                    failures.push_back ((where + ": \"" + text->text.substring (0, 40) + "\" does not show").toStdString());
                     continue;
                 }
                 const auto r = read (shown, letters);
                 if (const auto ratio = contrast (r.text, r.background); ratio < 3.0)
-                    failures.push_back (failureLine (where, text, r, ratio).toStdString());
+                    failures.push_back (failureLine (where, *text, r, ratio).toStdString());
             }
             return failures;
         }
 
         std::optional<tezmo::test::FreshWorkingDirectory> work;
+        Canvas shownCanvas, bareCanvas;
     };
 }
 
-// Every row on each of the theme's two windows. Rows run in this order on one window: each leaves
-// the window as the next one expects it.
-TEST_P (ThemeContrast, EveryTextKeyDialogAndSelectionStandsOutAtStartAndLive)
+// Every row on the theme's window. Rows run in this order on one window: each leaves the window as
+// the next one expects it.
+TEST_P (ThemeContrast, EveryTextKeyDialogAndSelectionStandsOut)
 {
     using Row = void (ThemeContrast::*) (std::vector<std::string>&);
     const std::pair<const char*, Row> rows[] = {
@@ -543,25 +640,21 @@ TEST_P (ThemeContrast, EveryTextKeyDialogAndSelectionStandsOutAtStartAndLive)
         { "selected text in every text box", &ThemeContrast::selectedTextInEveryTextBox },
     };
 
-    for (const bool atStart : { true, false })
+    const auto [theme, atStart] = GetParam();
+    const auto window = std::string (theme) + (atStart ? ", at start" : ", live");
+    SCOPED_TRACE (window);
+    ASSERT_TRUE (openWindow (atStart));
+    for (const auto& [name, row] : rows)
     {
-        const auto window = std::string (GetParam()) + (atStart ? ", at start" : ", live");
-        SCOPED_TRACE (window);
-        if (openWindow (atStart))
-        {
-            for (const auto& [name, row] : rows)
-            {
-                SCOPED_TRACE (name);
-                std::vector<std::string> failures;
-                (this->*row) (failures);
-                EXPECT_TRUE (failures.empty()) << window << ", " << name << ":\n" << lines (failures);
-            }
-        }
-        closeWindow();
+        SCOPED_TRACE (name);
+        std::vector<std::string> failures;
+        (this->*row) (failures);
+        EXPECT_TRUE (failures.empty()) << window << ", " << name << ":\n" << lines (failures);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ThemeContrast, ::testing::ValuesIn (builtInThemes), caseName);
+INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ThemeContrast, ::testing::Combine (::testing::ValuesIn (builtInThemes), ::testing::Bool()),
+                          caseName);
 
 //==============================================================================
 namespace
