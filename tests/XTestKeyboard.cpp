@@ -24,6 +24,14 @@ XTestKeyboard::XTestKeyboard (const std::string& displayName)
         return;
     }
 
+    // A key held while a slow window comes up would otherwise repeat after the server's delay
+    // (about 660 ms) and type its character again: on this display of the test's own, keys
+    // never repeat, however busy the machine.
+    XKeyboardControl control {};
+    control.auto_repeat_mode = AutoRepeatModeOff;
+    XChangeKeyboardControl (d, KBAutoRepeatMode, &control);
+    XSync (d, False);
+
     display = d;
 }
 

@@ -2,7 +2,8 @@
 
 // Presses and releases keys on an X display through the XTEST extension, from a connection of
 // its own that stays open for the injector's life (the server forgets injected keys of a closed
-// client). Keys are named by their X key symbol names: "a", "Control_L", "F13", "KP_5".
+// client). Keys are named by their X key symbol names: "a", "Control_L", "F13", "KP_5". The
+// display's keys stop repeating while held, so a key held down however long types once.
 
 #include <string>
 
