@@ -14,12 +14,22 @@ namespace tezmo
 // per level, so a file of tens of thousands of brackets would overflow the stack.
 constexpr int maxJsonNesting = 512;
 
+// The readers' limits below are fixed for the program. Tests lower them (tests/LoweredReaderLimits.h)
+// to reach them with small files; the program reads them only through the constant references.
+namespace readerLimits
+{
+    inline juce::int64 saveFileBytes = (juce::int64) 32 * 1024 * 1024;
+    inline juce::int64 contentFileBytes = (juce::int64) 4 * 1024 * 1024;
+    inline int jsonNames = 16384;
+    inline juce::int64 jsonMemberWork = (juce::int64) jsonNames * jsonNames;
+}
+
 // The largest file each kind of reader takes, checked before any of it is read: parsed JSON costs
 // about three times its text. Save, staging and soundboard files hold at most a few MB of
 // settings; a theme, language, song, UI preset or colour-cycling file far less. A larger file is
 // treated like an unreadable one.
-constexpr juce::int64 maxSaveFileBytes = (juce::int64) 32 * 1024 * 1024;
-constexpr juce::int64 maxContentFileBytes = (juce::int64) 4 * 1024 * 1024;
+inline const juce::int64& maxSaveFileBytes = readerLimits::saveFileBytes;        // 32 MB
+inline const juce::int64& maxContentFileBytes = readerLimits::contentFileBytes;  // 4 MB
 
 // The framework's parser adds each member of an object after a search of those before it, and
 // each name it has not met before into a sorted pool of names: an object of n members costs
@@ -27,8 +37,8 @@ constexpr juce::int64 maxContentFileBytes = (juce::int64) 4 * 1024 * 1024;
 // it 15 seconds (a 2 MB file), a 32 MB file of them hours. Within these limits a file parses in
 // about a second at most, and no file the program writes or reads in use (a save of every board,
 // thousands of presets) comes near them.
-constexpr int maxJsonNames = 16384;                                                // different member names
-constexpr juce::int64 maxJsonMemberWork = (juce::int64) maxJsonNames * maxJsonNames; // sum of members squared
+inline const int& maxJsonNames = readerLimits::jsonNames;                  // different member names: 16384
+inline const juce::int64& maxJsonMemberWork = readerLimits::jsonMemberWork; // sum of members squared: 16384 squared
 
 struct JsonLimits
 {

@@ -28,7 +28,7 @@ const std::array<SaveStore::KeyRoute, 17> SaveStore::keyRoutes { {
     { "background", 0 },
     { "splashStyle", 0 },
     { "device", 0 },
-    { "rgb", 0, maxContentFileBytes },
+    { "rgb", 0, &maxContentFileBytes },
     { "startupSound", 0 },
     { "supportPopup", 0 },
     { "recordHotkey", 1 },
@@ -38,7 +38,7 @@ const std::array<SaveStore::KeyRoute, 17> SaveStore::keyRoutes { {
     { "soundboardConfig", 2 },
     { "deletedRecordings", 2 },
     { "fxPresets", 3 },
-    { "arpSongs", 3, maxContentFileBytes },
+    { "arpSongs", 3, &maxContentFileBytes },
 } };
 
 const char* const SaveStore::headerLine =
@@ -336,7 +336,7 @@ juce::int64 SaveStore::maxStagedBytesForKey (const juce::String& key)
 {
     for (const auto& route : keyRoutes)
         if (key == route.key)
-            return route.maxStagedBytes;
+            return *route.maxStagedBytes;
     return maxSaveFileBytes;
 }
 

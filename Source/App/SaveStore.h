@@ -56,7 +56,7 @@ public:
         const char* key;
         int fileIndex;
         // The largest staged file the key's owner reads.
-        juce::int64 maxStagedBytes = maxSaveFileBytes;
+        const juce::int64* maxStagedBytes = &maxSaveFileBytes;
     };
 
     static constexpr int numSaveFiles = 4;
