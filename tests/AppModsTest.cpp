@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "AudioFixtures.h"
+#include "LoweredReaderLimits.h"
 #include "ModsControllerFixture.h"
 #include "Mods/AppModCanvasComponent.h"
 #include "Mods/AppModHost.h"
@@ -242,6 +243,8 @@ TEST_F (AppModHostTest, TwoInstancesInOneFolderKeepEachOthersSettings)
 
 TEST_F (AppModHostTest, ASettingSetOnEveryTickIsWrittenAFewTimesASecondAndNothingIsLost)
 {
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (1024 * 1024);
     const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
     mods.addMod ("AppA", "clock.so");
     tezmo::AppModHost other;    // a second program in the same folder, running the same mod
@@ -352,6 +355,8 @@ namespace
 
 TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
 {
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (1024 * 1024);
     const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
     mods.addMod ("AppA", "clock.so");
     host.loadAll (mods.folder, nullptr);
@@ -365,14 +370,15 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
         return mods.calls()[mods.calls().size() - 1];
     };
 
-    // 9000 keys of 2048 accented letters, two bytes each in UTF-8: 37 MB on one line. The keys
-    // are taken up to the last that fits; from there on get_setting finds none of them.
-    const auto filled = fill ("0 9000 2048 0xe9");
+    // 300 keys of 2048 accented letters, two bytes each in UTF-8: 1.2 MB on one line, past the cap
+    // lowered to 1 MB (9000 such keys pass the program's own 32 MB). The keys are taken up to the
+    // last that fits; from there on get_setting finds none of them.
+    const auto filled = fill ("0 300 2048 0xe9");
     const auto taken = filled.fromFirstOccurrenceOf ("taken ", false, false).getIntValue();
-    ASSERT_GT (taken, 8000);
-    ASSERT_LT (taken, 9000);
+    ASSERT_GT (taken, 240);
+    ASSERT_LT (taken, 300);
     EXPECT_EQ (filled, "AppA fill taken " + juce::String (taken) + " first refused " + juce::String (taken));
-    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (taken) + "\" not saved", "larger than 32 MB"))
+    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (taken) + "\" not saved", "larger than 1 MB"))
         << log.lines.joinIntoString ("\n");
 
     // A saved value gives way to one as long, not to a longer one.
@@ -426,6 +432,8 @@ TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileRea
 
 TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
 {
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (1024 * 1024);
     const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
     mods.addMod ("AppA", "clock.so");
     tezmo::AppModHost other;    // a second program in the same folder, running the same mod
@@ -470,10 +478,15 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
 {
     const auto file = mods.folder.getChildFile (".moddata").getChildFile ("clock.so.json");
     mods.addMod ("AppA", "clock.so");
-    juce::String manyNames = "{";
+    // The readers' limits lowered, so that small files pass them: 1 MB and 100 different names.
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (1024 * 1024).names (100);
+    juce::MemoryOutputStream names;
+    names << "{";
     for (int i = 0; i <= tezmo::maxJsonNames; ++i)
-        manyNames << (i > 0 ? "," : "") << "\"k" << i << "\":\"\"";
-    manyNames << "}";
+        names << (i > 0 ? "," : "") << "\"k" << i << "\":\"\"";
+    names << "}";
+    const auto manyNames = names.toString();
 
     // What the file holds, and why the user is told it cannot be read.
     const std::tuple<const char*, juce::String, const char*> cases[] = {
@@ -481,9 +494,9 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
         { "null", "null", "not an object" },
         { "an array", "[\"city\", \"Rome\"]", "not an object" },
         // Left by an older version, which wrote past the cap.
-        { "larger than 32 MB", "{\"big\": \"" + juce::String::repeatedString ("x", (int) tezmo::maxSaveFileBytes) + "\"}",
-          "larger than 32 MB" },
-        { "more names than tezmo reads", manyNames, "more than 16384 different names" },
+        { "larger than the cap", "{\"big\": \"" + juce::String::repeatedString ("x", (int) tezmo::maxSaveFileBytes) + "\"}",
+          "larger than 1 MB" },
+        { "more names than tezmo reads", manyNames, "more than 100 different names" },
     };
 
     // The cases follow one another in one folder: each copy kept aside gets a name of its own.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "App/JsonFiles.h"
+#include "LoweredReaderLimits.h"
 #include "App/SaveStore.h"
 #include "Audio/FxParams.h"
 #include "Audio/FxPresetBar.h"
@@ -259,11 +260,22 @@ TEST_F (FxPresetBarTest, PresetsSurviveARestartOfTheProgram)
 
 TEST_F (FxPresetBarTest, OneMorePresetPastWhatTezmoReadsIsRefusedAndEveryPresetStays)
 {
-    // As many presets as tezmo reads back: 9 914 of 131 settings each (27.6 MB), whose objects'
-    // members squared come just within the reader's limit. The first 9 913 are saved in one go.
-    const int mostPresets = 9914;
+    // As many presets as tezmo reads back: presets of 131 settings each, whose objects' members
+    // squared come just within the reader's limit (9 914 presets, 27.6 MB, at the program's own
+    // limit; here the limit is lowered so that 24 reach it). The first 23 are saved in one go.
+    const int mostPresets = 24;
     const auto preset = parts->params.toVar();
-    ASSERT_EQ (preset.getDynamicObject()->getProperties().size(), 131);
+    const juce::int64 settings = preset.getDynamicObject()->getProperties().size();
+    ASSERT_EQ (settings, 131);
+    // The file's own object (a member or two) and the presets' object fit in what is left over.
+    const auto workOf = [&] (juce::int64 presets) { return presets * presets + presets * settings * settings; };
+    const auto limit = workOf (mostPresets) + 100;
+    ASSERT_GT (workOf (mostPresets + 1), limit);
+    parts.reset();
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.memberWork (limit);
+    start();
+
     auto* document = new juce::DynamicObject();
     for (int i = 1; i < mostPresets; ++i)
         document->setProperty ("Preset " + juce::String (i), preset);
@@ -281,7 +293,9 @@ TEST_F (FxPresetBarTest, OneMorePresetPastWhatTezmoReadsIsRefusedAndEveryPresetS
     const auto contentFile = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_content.json");
     juce::MemoryBlock saved;
     ASSERT_TRUE (contentFile.loadFileAsData (saved));
-    EXPECT_GT (saved.getSize(), (size_t) 27500000);
+    // At the limit: the file holds within one preset of all it may.
+    EXPECT_EQ (tezmo::findJsonLimitPassed (saved.toString(), { tezmo::maxJsonNesting, tezmo::maxJsonNames, limit - (workOf (mostPresets + 1) - workOf (mostPresets)) }),
+               tezmo::JsonRefusal::tooManyMembers);
 
     // One more: the user is told why, the file stays byte for byte, and the list does not show it.
     saveThroughDialog (1, "One too many");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "LoweredReaderLimits.h"
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
 #include "OwnDisplay.h"
@@ -640,7 +641,10 @@ TEST (JsonFiles, LoadJsonObjectFallsBackToAnEmptyObject)
 
 TEST_F (SaveStoreTest, SavesThatWouldPassTheCapAreRefusedAndWhatWasSavedStays)
 {
-    // Strings of a fifth less than the cap: one fits, two in one file do not.
+    // Strings of a fifth less than the cap: one fits, two in one file do not. The cap is lowered
+    // to 1 MB, so that the strings are small.
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (1024 * 1024);
     const auto big = [] (char c) { return juce::String::repeatedString (juce::String::charToString (c), (int) (tezmo::maxSaveFileBytes * 3 / 5)); };
     juce::StringArray messages;
     {
@@ -722,10 +726,12 @@ TEST_F (SaveStoreTest, SaveFilesThatCannotBeReadAreToldOnceTheMainWindowShowsWit
     tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
 
     // Preferences past the names tezmo reads, and presets cut short by a hand edit.
-    juce::String manyNames = header + "\r\n{\"theme\": {\"theme\": \"Daylight (Light)\"}";
+    juce::MemoryOutputStream names;   // a string appended to would be copied whole at each name
+    names << header << "\r\n{\"theme\": {\"theme\": \"Daylight (Light)\"}";
     for (int i = 0; i < tezmo::maxJsonNames; ++i)
-        manyNames << ", \"extra" << i << "\": 0";
-    manyNames << "}";
+        names << ", \"extra" << i << "\": 0";
+    names << "}";
+    const auto manyNames = names.toString();
     ASSERT_TRUE (saveFile (0).replaceWithText (manyNames, false, false, nullptr));
     const auto cutShort = header + "\r\n{\"fxPresets\": {\"Robot\": {\"pitch\": 4";
     ASSERT_TRUE (saveFile (3).replaceWithText (cutShort, false, false, nullptr));
@@ -839,11 +845,14 @@ TEST_F (SaveStoreTest, AOneLineFileWrittenByAnotherToolIsWrittenBackNoLarger)
 
 TEST_F (SaveStoreTest, ALargeOneLinePrefsFileWithTextOtherThanAsciiStillTakesSaves)
 {
-    // 11.5 MB on one line, mostly Cyrillic: three times that with each letter escaped, which
-    // made every later save of the file too large to write.
+    // Over a third of the cap on one line, mostly Cyrillic (the cap lowered to 1 MB: 11.5 MB of the
+    // program's 32): three times that with each letter escaped, which made every later save of the
+    // file too large to write.
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (1024 * 1024);
     juce::Array<juce::var> notes;
     const auto line = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\xb7\xd0\xb2\xd1\x83\xd0\xba "), 120);
-    for (int i = 0; i < 11500 * 1024 / (int) line.getNumBytesAsUTF8(); ++i)
+    for (int i = 0; i < (int) (tezmo::maxSaveFileBytes * 23 / 64) / (int) line.getNumBytesAsUTF8(); ++i)
         notes.add (line + juce::String (i));
     auto* root = new juce::DynamicObject();
     root->setProperty ("theme", object ({ { "theme", "Default Green" } }));
@@ -853,7 +862,7 @@ TEST_F (SaveStoreTest, ALargeOneLinePrefsFileWithTextOtherThanAsciiStillTakesSav
     ASSERT_TRUE (onDisk.has_value());
     ASSERT_TRUE (saveFile (0).replaceWithText (*onDisk, false, false, nullptr));
     const auto sizeRead = saveFile (0).getSize();
-    ASSERT_GT (sizeRead, 11 * 1024 * 1024);
+    ASSERT_GT (sizeRead, tezmo::maxSaveFileBytes * 11 / 32);
 
     juce::StringArray messages;
     {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "LoweredReaderLimits.h"
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
 #include "AudioFixtures.h"
@@ -345,9 +346,11 @@ namespace
                + juce::String::repeatedString ("long name ", 20) + juce::String (slot) + ".wav";
     }
 
-    // Every board full, written on one line without blanks as another tool may write it: 31 MiB,
-    // just under the cap as it is, but past it with a blank after each comma and colon (the
-    // framework's one line) and far past it multi-line.
+    // The slots filled on each board of the file below.
+    constexpr int filledSlots[] = { 0, 7, 50, 99 };
+
+    // Every board, each with a few slots, written on one line without blanks as another tool may
+    // write it.
     juce::MemoryBlock fullBoardsSaveFile()
     {
         juce::MemoryOutputStream out;
@@ -355,7 +358,7 @@ namespace
         for (int b = 0; b < SoundboardEngine::maxBoards; ++b)
         {
             out << (b > 0 ? "," : "") << "{\"name\":\"Board " << b << "\",\"icon\":\"\",\"slots\":{";
-            for (int s = 0; s < SoundboardEngine::slotsPerBoard; ++s)
+            for (const int s : filledSlots)
                 out << (s > 0 ? "," : "") << "\"" << s << "\":{\"path\":\"" << slotPath (b, s)
                     << "\",\"hotkey\":\"\",\"trim_start\":0.0,\"trim_end\":1.0,\"play_mode\":\"overlap\",\"tags\":[\"t\"]}";
             out << "}}";
@@ -367,8 +370,13 @@ namespace
 
 TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveKeepsThem)
 {
+    // The file is just under the cap as it is (the cap is lowered to a fortieth above it, 1.3 MB:
+    // the program's own 32 MB takes every slot of every board), but past it with a blank after
+    // each comma and colon (the framework's one line) and far past it multi-line.
     const auto saveFile = workFile ("tezmo_soundboard.json");
     const auto content = fullBoardsSaveFile();
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles ((juce::int64) content.getSize() + (juce::int64) content.getSize() / 40);
     ASSERT_TRUE (saveFile.replaceWithData (content.getData(), content.getSize()));
     ASSERT_GT (saveFile.getSize(), tezmo::maxSaveFileBytes * 15 / 16);
     ASSERT_LT (saveFile.getSize(), tezmo::maxSaveFileBytes);
@@ -432,9 +440,10 @@ namespace
 TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReachesEveryBoardAndEverySaveKeepsIt)
 {
     // Names in Cyrillic and paths of Cyrillic, Japanese and a note outside the first plane (two,
-    // three and four bytes in UTF-8): 27 MB as written, 50 MB with each of them escaped.
+    // three and four bytes in UTF-8), almost twice as large with each of them escaped. The cap is
+    // lowered to a fifth above the file (3 MB; the program's own 32 MB takes 40 such slots a board).
     const auto document = tezmo::test::fullBoardsDocument (
-        40, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
+        8, [] (int b) { return juce::String::fromUTF8 ("\xd0\x94\xd0\xbe\xd1\x81\xd0\xba\xd0\xb0 ") + juce::String (b); },
         [] (int b, int s)
         {
             return juce::String::fromUTF8 ("/home/\xd0\xb0\xd0\xbd\xd1\x8f/\xd0\x97\xd0\xb2\xd1\x83\xd0\xba\xd0\xb8/") + juce::String (b) + "/"
@@ -450,6 +459,8 @@ TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReaches
     const auto saveFile = workFile ("tezmo_soundboard.json");
     ASSERT_TRUE (saveFile.replaceWithText (*text, false, false, nullptr));
     const auto sizeRead = saveFile.getSize();
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (sizeRead + sizeRead / 5);
     ASSERT_GT (sizeRead, tezmo::maxSaveFileBytes * 3 / 4);
 
     // What the framework's writer made of it, the form every save took before.
@@ -467,7 +478,7 @@ TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReaches
         ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
         EXPECT_EQ (engine.activeBoard, SoundboardEngine::maxBoards - 1);
         EXPECT_EQ (engine.boards[500].name, document["boards"][500]["name"].toString());
-        EXPECT_EQ (engine.liveSlots[39].path, document["boards"][999]["slots"]["39"]["path"].toString());
+        EXPECT_EQ (engine.liveSlots[7].path, document["boards"][999]["slots"]["7"]["path"].toString());
         EXPECT_EQ (engine.boardSlots[0][0].path, document["boards"][0]["slots"]["0"]["path"].toString());
 
         // The soundboard's own save of every board.
@@ -487,20 +498,24 @@ TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReaches
     const auto saved = reread->getProperty (tezmo::soundboardConfigKey);
     ASSERT_EQ (saved["boards"].size(), SoundboardEngine::maxBoards);
     EXPECT_EQ (saved["boards"][999]["slots"]["7"]["hotkey"].toString(), "f7");
-    EXPECT_EQ (saved["boards"][500]["slots"]["30"]["path"].toString(), document["boards"][500]["slots"]["30"]["path"].toString());
+    EXPECT_EQ (saved["boards"][500]["slots"]["5"]["path"].toString(), document["boards"][500]["slots"]["5"]["path"].toString());
     EXPECT_EQ (saved["boards"][500]["name"].toString(), document["boards"][500]["name"].toString());
 }
 
 TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
 {
     // Names of raw control characters, which JSON allows only escaped but the parser takes (left
-    // by another tool): 11 MB in the file, but written as the six-byte escapes JSON asks for, not
-    // even one line of them fits the cap.
-    const auto name = juce::String::repeatedString (juce::String::charToString (1), 11 * 1024 * 1024 / 10);
-    juce::String text = tezmo::SaveStore::headerLine + juce::String ("\r\n{\"soundboardConfig\": {\"boards\": [");
+    // by another tool): a third of the cap in the file (lowered to 1 MB: 11 MB of the program's
+    // 32), but written as the six-byte escapes JSON asks for, not even one line of them fits it.
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (1024 * 1024);
+    const auto name = juce::String::repeatedString (juce::String::charToString (1), (int) (tezmo::maxSaveFileBytes * 11 / 32 / 10));
+    juce::MemoryOutputStream written;
+    written << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\": {\"boards\": [";
     for (int b = 0; b < 10; ++b)
-        text << (b > 0 ? ", " : "") << "{\"name\": \"" << name << "\"}";
-    text << "]}}";
+        written << (b > 0 ? ", " : "") << "{\"name\": \"" << name << "\"}";
+    written << "]}}";
+    const auto text = written.toString();
     const auto saveFile = workFile ("tezmo_soundboard.json");
     ASSERT_TRUE (saveFile.replaceWithText (text, false, false, nullptr));
     const auto onDisk = saveFile.loadFileAsString();
