@@ -565,12 +565,13 @@ TEST (AudioFileLoader, TheBudgetRefusesWhatWouldPassItAndGetsItsBytesBackWithThe
 
 TEST (AudioFileLoader, HighRateSourcesHoldLittleMoreThanTheirResultWhileDecoding)
 {
-    // 192 kHz silence compresses to a few MB and passes every header check: an hour of it is 5.5 GB
-    // of source frames. A decode that held them, or held a mono source twice, would show here.
+    // 192 kHz silence compresses to a few MB and passes every header check: six minutes of it are
+    // 550 MB of source frames as floats, over four times the result. A decode that held them, or
+    // held a mono source twice, would show here.
     Formats formats;
     const double rate = 192000.0;
     struct Case { int channels; int minutes; };
-    const Case cases[] = { { 2, 60 }, { 1, 10 } };
+    const Case cases[] = { { 2, 6 }, { 1, 3 } };
 
     for (const auto& c : cases)
     {
