@@ -140,56 +140,59 @@ namespace
         return {};
     }
 
-    // How the user knows what a key keeps. A list is of things the user makes and deletes one by
-    // one, so deleting some makes room.
+    // How the user knows what a key keeps, and whether it is a list of named things (said in the
+    // plural) that the user deletes one by one in tezmo, so that deleting some makes room.
+    enum class KeyKind
+    {
+        settings,
+        list,
+        listTheUserDeletes
+    };
+
     struct KeyWords
     {
         const char* key;
         const char* name;
-        bool isList;
+        KeyKind kind;
     };
 
     const KeyWords keyWords[] = {
-        { "theme", "theme choice", false },
-        { "uiPreset", "UI preset choice", false },
-        { "language", "language choice", false },
-        { "background", "background settings", false },
-        { "splashStyle", "splash screen style", false },
-        { "device", "audio device choice", false },
-        { "rgb", "colour-cycling settings", false },
-        { "startupSound", "startup sound settings", false },
-        { "supportPopup", "support popup settings", false },
-        { "recordHotkey", "record hotkey", false },
-        { "experimental", "experimental feature settings", false },
-        { "discordRpc", "Discord Rich Presence settings", false },
-        { "performance", "performance settings", false },
-        { "soundboardConfig", "soundboards", false },
-        { "deletedRecordings", "list of deleted recordings", false },
-        { "fxPresets", "FX presets", true },
-        { "arpSongs", "songs", true },
+        { "theme", "theme choice", KeyKind::settings },
+        { "uiPreset", "UI preset choice", KeyKind::settings },
+        { "language", "language choice", KeyKind::settings },
+        { "background", "background settings", KeyKind::settings },
+        { "splashStyle", "splash screen style", KeyKind::settings },
+        { "device", "audio device choice", KeyKind::settings },
+        { "rgb", "colour-cycling settings", KeyKind::settings },
+        { "startupSound", "startup sound settings", KeyKind::settings },
+        { "supportPopup", "support popup settings", KeyKind::settings },
+        { "recordHotkey", "record hotkey", KeyKind::settings },
+        { "experimental", "experimental feature settings", KeyKind::settings },
+        { "discordRpc", "Discord Rich Presence settings", KeyKind::settings },
+        { "performance", "performance settings", KeyKind::settings },
+        { "soundboardConfig", "soundboards", KeyKind::settings },
+        { "deletedRecordings", "list of deleted recordings", KeyKind::settings },
+        { "fxPresets", "FX presets", KeyKind::listTheUserDeletes },
+        // Songs come with the save file; tezmo has no way to delete one.
+        { "arpSongs", "songs", KeyKind::list },
     };
 
-    const KeyWords* findKeyWords (const juce::String& key)
+    KeyKind kindOfKey (const juce::String& key)
     {
         for (const auto& words : keyWords)
             if (key == words.key)
-                return &words;
-        return nullptr;
+                return words.kind;
+        return KeyKind::settings;
     }
 
     // What the key keeps, without an article: "colour-cycling settings", or "\"key\" settings" for
     // a key tezmo has no words for (one another version left in the file).
     juce::String nameOfKey (const juce::String& key)
     {
-        if (const auto* words = findKeyWords (key))
-            return words->name;
+        for (const auto& words : keyWords)
+            if (key == words.key)
+                return words.name;
         return "\"" + key + "\" settings";
-    }
-
-    bool isListKey (const juce::String& key)
-    {
-        const auto* words = findKeyWords (key);
-        return words != nullptr && words->isList;
     }
 
     // "a", "a and b", "a, b and c".
@@ -283,12 +286,15 @@ juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::
     const auto name = nameOfKey (key);
     const auto refusalText = describeJsonRefusal (refusal, maxSaveFileBytes);
 
+    const auto kind = kindOfKey (key);
+
     // The key saved takes the file past the limit, alone or with little else.
     if (takingTheRoom.isEmpty() || takingTheRoom == juce::StringArray (key))
     {
-        if (isListKey (key))
+        if (kind != KeyKind::settings)
             return "Not saved: too many " + name + " for tezmo to read back (" + fileName + " would hold " + refusalText
-                   + "). The " + name + " saved before are kept; delete some to make room.";
+                   + "). The " + name + " saved before are kept"
+                   + (kind == KeyKind::listTheUserDeletes ? "; delete some to make room." : ".");
 
         return "Not saved: the " + name + " would take " + fileName + " past what tezmo can read back (it would hold "
                + refusalText + "). The last save is kept.";
@@ -298,7 +304,7 @@ juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::
     for (const auto& part : takingTheRoom)
     {
         parts.add (nameOfKey (part));
-        if (isListKey (part))
+        if (kindOfKey (part) == KeyKind::listTheUserDeletes)
             lists.add (nameOfKey (part));
     }
 
@@ -320,7 +326,7 @@ juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::
     }
 
     auto message = "Not saved: " + fileName + " is full: " + full + ". ";
-    message << (isListKey (key) ? "The " + name + " saved before are kept" : "The last save of the " + name + " is kept");
+    message << (kind != KeyKind::settings ? "The " + name + " saved before are kept" : "The last save of the " + name + " is kept");
     if (! lists.isEmpty())
         message << "; delete some " << listInWords (lists, " or ") << " to make room";
     return message + ".";
