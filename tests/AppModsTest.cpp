@@ -415,6 +415,8 @@ TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileRea
     host.loadAll (mods.folder, nullptr);
     ASSERT_EQ (host.mods.size(), 1u);
     CapturedLog log;
+    juce::StringArray told;
+    host.tellUser = [&] (const juce::String& text) { told.add (text); };
 
     // One key more than a file may hold and still be read in a second: the last is refused.
     const int limit = tezmo::maxJsonNames;
@@ -422,6 +424,15 @@ TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileRea
     host.runAction (*host.mods[0], 18, 0);
     EXPECT_EQ (mods.countCalls ("AppA fill taken " + juce::String (limit) + " first refused " + juce::String (limit)), 1);
     EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit) + "\" not saved", "settings already")) << log.lines.joinIntoString ("\n");
+
+    // The option stops saving: the user is told on screen, with the mod and its file, once.
+    ASSERT_EQ (told.size(), 1);
+    for (const auto& words : { juce::String ("App Mod \"AppA\""), file.getFullPathName(), juce::String ("16384 settings already") })
+        EXPECT_TRUE (told[0].contains (words)) << told[0] << "\nlacks: " << words;
+    setEnv ("TEZMO_TEST_APPMOD_FILL", juce::String (limit + 1) + " 3 1 0x61");
+    host.runAction (*host.mods[0], 18, 0);
+    EXPECT_EQ (told.size(), 1) << told.joinIntoString ("\n");
+    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit + 3) + "\" not saved")) << log.lines.joinIntoString ("\n");
 
     // What was written reads back whole.
     EXPECT_TRUE (host.writePendingSettings (0));

@@ -181,3 +181,29 @@ TEST (LanguageManager, SelectionDocument)
     EXPECT_EQ (LanguageManager::readSelection (work), "");
     EXPECT_EQ (LanguageManager::readSelection (juce::File()), "");
 }
+
+// A language file past the JSON limits is told with its path, once: a reload that finds it
+// refused again is quiet.
+TEST (LanguageManager, LanguageFilesRefusedForTheLimitsAreToldOnce)
+{
+    const auto folder = freshFolder ("languages");
+    juce::MemoryOutputStream manyNames;
+    manyNames << R"({ "name": "Many", "strings": { "boardTab": "Brett" })";
+    for (int i = 0; i < tezmo::maxJsonNames; ++i)
+        manyNames << ", \"n" << i << "\": 0";
+    write (folder, "many.lang.json", manyNames.toString() + "}");
+    write (folder, "pirate.lang.json", R"({ "name": "Pirate" })");
+
+    LanguageManager languages;
+    juce::StringArray told;
+    languages.onFileRefused = [&] (const juce::String& message) { told.add (message); };
+    languages.loadUserLanguages (folder);
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_EQ (told[0], LanguageManager::refusedFileMessage (folder.getChildFile ("many.lang.json"), tezmo::JsonRefusal::tooManyNames));
+    EXPECT_TRUE (told[0].contains (folder.getChildFile ("many.lang.json").getFullPathName())) << told[0];
+    EXPECT_TRUE (told[0].contains ("more than 16384 different names")) << told[0];
+    EXPECT_EQ (languages.getLanguageNames(), juce::StringArray ("English", "Pirate"));
+
+    languages.reloadUserLanguages (folder);
+    EXPECT_EQ (told.size(), 1);
+}

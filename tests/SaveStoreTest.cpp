@@ -791,9 +791,11 @@ TEST_F (SaveStoreTest, SavesPastTheJsonLimitsAreRefusedAndWhatWasSavedStays)
         // Within them on its own, past them with the names the file holds already.
         EXPECT_FALSE (store.storeKey ("rgb", manyNames ("r", 8000)));
 
+        // The first is too many names by itself; the second fills the file that holds the
+        // language's names already, and the message names them.
         ASSERT_EQ (messages.size(), 2);
-        for (const auto& message : messages)
-            EXPECT_EQ (message, SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames));
+        EXPECT_EQ (messages[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames));
+        EXPECT_EQ (messages[1], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames, { "language" }));
         EXPECT_TRUE (messages[0].contains ("16384 different names")) << messages[0];
         EXPECT_EQ (fileText (saveFile (0)), prefs);
         EXPECT_FALSE (store.getStagedFile ("rgb").exists()); // it had no saved value
@@ -806,6 +808,109 @@ TEST_F (SaveStoreTest, SavesPastTheJsonLimitsAreRefusedAndWhatWasSavedStays)
     EXPECT_EQ (valueAfterRestart ("theme")["theme"].toString(), "X");
     EXPECT_EQ (valueAfterRestart ("language").getDynamicObject()->getProperties().size(), 9000);
     EXPECT_EQ ((int) valueAfterRestart ("rgb")["mode"], 2);
+}
+
+// What the user is told names the file that is full and what fills it, not merely the key that
+// was saved last.
+TEST_F (SaveStoreTest, ARefusedSaveNamesTheFullFileAndWhatTakesItsRoom)
+{
+    // Empty objects of different names, as text: a file at the names tezmo reads is quick to make.
+    const auto emptyObjects = [] (const char* prefix, int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "{";
+        for (int i = 0; i < count; ++i)
+            text << (i > 0 ? ", \"" : "\"") << prefix << i << "\": {}";
+        text << "}";
+        return text.toString();
+    };
+    // The names of the file less its key's own: with them, the file holds all it may.
+    const int fillsTheFile = tezmo::maxJsonNames - 1;
+
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        juce::String onDisk;        // the save file's keys
+        const char* savedKey;
+        juce::String saved;         // the value saved, one name more than the file takes
+        juce::StringArray takingTheRoom;
+        juce::StringArray saying;
+    };
+    const Case cases[] = {
+        { "a first song after the FX presets filled the file", "tezmo_content.json",
+          "\"fxPresets\": " + emptyObjects ("a", fillsTheFile), "arpSongs", emptyObjects ("t", 1), { "fxPresets" },
+          { "Not saved: tezmo_content.json is full", "most of them in its FX presets", "The songs saved before are kept",
+            "delete some FX presets to make room" } },
+        { "the colour cycling after the preferences reached the names limit", "tezmo_ui_prefs.json",
+          "\"language\": " + emptyObjects ("a", fillsTheFile), "rgb", emptyObjects ("t", 1), { "language" },
+          { "Not saved: tezmo_ui_prefs.json is full", "most of them in its language choice",
+            "The last save of the colour-cycling settings is kept." } },
+        { "one FX preset more, when the presets fill the file themselves", "tezmo_content.json",
+          "\"arpSongs\": " + emptyObjects ("a", 100) + ", \"fxPresets\": " + emptyObjects ("s", fillsTheFile - 101),
+          "fxPresets", emptyObjects ("t", fillsTheFile - 100), {},
+          { "Not saved: too many FX presets", "tezmo_content.json would hold more than 16384 different names",
+            "delete some to make room" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = work.getChildFile (c.fileName);
+        const auto before = header + "\r\n{" + c.onDisk + "}";
+        ASSERT_TRUE (file.replaceWithText (before, false, false, nullptr));
+        juce::StringArray told;
+        SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { told.add (message); };
+        ASSERT_TRUE (store.getStagedFile (c.savedKey).replaceWithText (c.saved, false, false, nullptr));
+
+        EXPECT_FALSE (store.commitKey (c.savedKey)) << c.what;
+        ASSERT_EQ (told.size(), 1) << c.what;
+        EXPECT_EQ (told[0], SaveStore::pastLimitsMessage (c.savedKey, c.fileName, tezmo::JsonRefusal::tooManyNames, c.takingTheRoom))
+            << c.what;
+        for (const auto& words : c.saying)
+            EXPECT_TRUE (told[0].contains (words)) << c.what << "\n" << told[0] << "\nlacks: " << words;
+        EXPECT_EQ (fileText (file), before) << c.what;
+        file.deleteFile();
+    }
+}
+
+// A slider dragged over a key whose save is refused is refused at every step: the log says so
+// once, and however many different refusals come, it stops at its cap.
+TEST_F (SaveStoreTest, RefusalsAreLoggedOnceEachUpToTheCap)
+{
+    struct CapturedLog : juce::Logger
+    {
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    };
+    CapturedLog log;
+
+    // Nested one level deeper than tezmo reads: a few bytes, refused at once.
+    juce::var tooDeep = juce::Array<juce::var>();
+    for (int i = 0; i < tezmo::maxJsonNesting; ++i)
+        tooDeep = juce::Array<juce::var> { tooDeep };
+
+    SaveStore store;
+    for (int step = 0; step < 20; ++step)
+        EXPECT_FALSE (store.storeKey ("rgb", tooDeep));
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_EQ (log.lines[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooDeep));
+
+    // Keys of every name, each refused twice (their staged copies, as their owners write them).
+    for (int key = 0; key < 2 * tezmo::CappedLog::maxLines; ++key)
+    {
+        const auto name = "modKey" + juce::String (key);
+        for (int time = 0; time < 2; ++time)
+        {
+            ASSERT_TRUE (store.getStagedFile (name).replaceWithText (juce::JSON::toString (tooDeep, true)));
+            EXPECT_FALSE (store.commitKey (name));
+        }
+    }
+    ASSERT_EQ (log.lines.size(), tezmo::CappedLog::maxLines);
+    EXPECT_TRUE (log.lines[tezmo::CappedLog::maxLines - 1].endsWith ("(Further lines like this are not logged.)"))
+        << log.lines[tezmo::CappedLog::maxLines - 1];
 }
 
 TEST_F (SaveStoreTest, AOneLineFileWrittenByAnotherToolIsWrittenBackNoLarger)

@@ -4,6 +4,8 @@
 #include "App/DeviceSelection.h"
 #include "App/JsonFiles.h"
 #include "Audio/MonitorOutput.h"
+#include "Platform/AudioDeviceSetup.h"
+#include "UI/LookAndFeel.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "SettingsDevices.h"
@@ -372,4 +374,37 @@ TEST_F (DeviceChoiceTest, DeviceChoiceIsSavedAndKeptByARefresh)
     EXPECT_EQ (outputCombo.getText(), "Fake Device 2");
     EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "Fake Device 2");
     EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
+}
+
+// With no JACK server (the test's own environment names one nobody runs) and ALSA reading a
+// configuration of no cards, there is no device at all: the lists and the status line say so
+// instead of showing blanks.
+TEST (DeviceChoiceWithoutDevices, TheListsAndTheStatusLineSayNoDeviceWasFound)
+{
+    const tezmo::test::FreshWorkingDirectory work;
+    const auto noCards = work.folder.getChildFile ("no-cards.conf");
+    ASSERT_TRUE (noCards.create().wasOk());
+    ::setenv ("ALSA_CONFIG_PATH", noCards.getFullPathName().toRawUTF8(), 1);
+    const juce::ScopeGuard restore { [] { ::unsetenv ("ALSA_CONFIG_PATH"); } };
+
+    juce::AudioDeviceManager devices;
+    tezmo::SaveStore store;
+    tezmo::MonitorOutput monitor;
+    juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
+    juce::Label status;
+    tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
+    selection.load();
+    selection.wire();
+    devices.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (devices).get(), true);
+    selection.refreshDeviceLists();
+
+    EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (status.getText(), tezmo::DeviceSelection::noAudioDeviceText);
+    EXPECT_TRUE (tezmo::ui::hasTextRole (status, tezmo::ui::TextRole::danger));
+    for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
+    {
+        EXPECT_EQ (combo->getNumItems(), 0);
+        EXPECT_EQ (combo->getTextWhenNothingSelected(), tezmo::DeviceSelection::noDeviceText);
+        EXPECT_EQ (combo->getTextWhenNoChoicesAvailable(), tezmo::DeviceSelection::noDeviceText);
+    }
 }

@@ -8,6 +8,7 @@
 #include "App/JsonFiles.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
+#include "UI/ToastHost.h"
 
 using tezmo::ThemeManager;
 using tezmo::ThemePalette;
@@ -343,4 +344,42 @@ TEST_F (ThemeManagerTest, ReloadKeepsTheCurrentThemeOrFallsBackToTheDefault)
     EXPECT_EQ (manager.getCurrentName(), "Default Green");
     EXPECT_EQ (ThemePalette::getCurrent(), ThemePalette());
     EXPECT_EQ (manager.getThemeNames().size(), 14);
+}
+
+// A theme file that tezmo will not read for its size or the JSON limits is told with its path,
+// once: at start it waits for the main window, and a reload that finds it refused again is quiet.
+TEST_F (ThemeManagerTest, ThemeFilesRefusedForTheirSizeOrTheLimitsAreToldOnce)
+{
+    struct CapturedLog : juce::Logger
+    {
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    } log;
+    tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
+
+    writeThemeFile ("Deep.theme.json", juce::String::repeatedString ("[", tezmo::maxJsonNesting + 1));
+    writeThemeFile ("Big.theme.json", "{\"name\": \"Big\", \"notes\": \""
+                                          + juce::String::repeatedString ("x", (int) tezmo::maxContentFileBytes) + "\"}");
+    writeThemeFile ("Broken.theme.json", "[1, 2"); // broken by an edit, not refused: skipped as before
+    writeThemeFile ("Fine.theme.json", R"({"name": "Fine"})");
+
+    manager.loadUserThemes (folder);
+    const juce::StringArray expected {
+        ThemeManager::refusedFileMessage (folder.getChildFile ("Big.theme.json"), tezmo::JsonRefusal::tooLarge),
+        ThemeManager::refusedFileMessage (folder.getChildFile ("Deep.theme.json"), tezmo::JsonRefusal::tooDeep),
+    };
+    auto logged = log.lines;
+    logged.sort (false);
+    EXPECT_EQ (logged, expected);
+    for (const auto& message : expected)
+        EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (message)) << message;
+    EXPECT_TRUE (expected[0].contains (folder.getChildFile ("Big.theme.json").getFullPathName())) << expected[0];
+    EXPECT_TRUE (expected[0].contains ("larger than 4 MB")) << expected[0];
+    EXPECT_TRUE (expected[1].contains ("more than 512 levels of nesting")) << expected[1];
+    EXPECT_TRUE (manager.getThemeNames().contains ("Fine"));
+
+    manager.reloadUserThemes (folder);
+    EXPECT_EQ (log.lines.size(), 2) << log.lines.joinIntoString ("\n");
 }

@@ -72,6 +72,13 @@ void DeviceSelection::refreshDeviceLists()
         }
     }
 
+    // An empty list says so, rather than showing a blank box.
+    for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
+    {
+        combo->setTextWhenNoChoicesAvailable (noDeviceText);
+        combo->setTextWhenNothingSelected (combo->getNumItems() == 0 ? noDeviceText : juce::String());
+    }
+
     const auto select = [] (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& saved,
                             int fallbackItemIndex)
     {
@@ -105,7 +112,15 @@ void DeviceSelection::applyDeviceSelection()
     const auto jackSaid = platform::collectJackMessages ([&] { error = devices.setAudioDeviceSetup (setup, true); });
 
     auto& status = controls.status;
-    if (error.isNotEmpty())
+    const bool noInputs = controls.microphone.getNumItems() == 0;
+    const bool noOutputs = controls.output.getNumItems() == 0;
+    if (error.isEmpty() && noInputs && noOutputs)
+    {
+        // Nothing to open: no JACK server answered and no sound card was listed.
+        status.setText (noAudioDeviceText, juce::dontSendNotification);
+        ui::setTextRole (status, ui::TextRole::danger);
+    }
+    else if (error.isNotEmpty())
     {
         // The JACK library's own reasons, kept off the terminal until now, go to the log.
         juce::Logger::writeToLog ("Device error: " + error);
@@ -125,7 +140,12 @@ void DeviceSelection::applyDeviceSelection()
             if (rate > 0.0 && std::abs (rate - engineSampleRate) >= 0.5)
                 rateNote = " (" + juce::String (juce::roundToInt (rate)) + " Hz)";
         }
-        status.setText ("Mic: " + setup.inputDeviceName + "\nOut: " + setup.outputDeviceName + rateNote,
+        const auto nameOrNone = [] (const juce::String& name, bool noneListed)
+        {
+            return name.isNotEmpty() || ! noneListed ? name : juce::String ("none found");
+        };
+        status.setText ("Mic: " + nameOrNone (setup.inputDeviceName, noInputs)
+                            + "\nOut: " + nameOrNone (setup.outputDeviceName, noOutputs) + rateNote,
                         juce::dontSendNotification);
         ui::setTextRole (status, ui::TextRole::textDim);
     }

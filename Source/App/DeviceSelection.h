@@ -25,6 +25,11 @@ public:
 
     DeviceSelection (juce::AudioDeviceManager& devices, MonitorOutput& monitorOutput, SaveStore& store, Controls controls);
 
+    /** What an empty device list shows, and the status line when no list has a device. */
+    static constexpr const char* noDeviceText = "No device found";
+    static constexpr const char* noAudioDeviceText = "No audio device found: no JACK server or\n"
+                                                     "sound card. Start one, then Refresh Devices.";
+
     /** Reads the devices chosen last; the lists select them when they still exist. */
     void load();
 
@@ -36,7 +41,8 @@ public:
     void refreshDeviceLists();
 
     /** Applies the chosen microphone and output to the device manager, reports the result and
-        saves the device choice. */
+        saves the device choice. A direction whose list is empty is reported as "none found",
+        both empty as noAudioDeviceText. */
     void applyDeviceSelection();
 
     /** Saves the three lists' choice; a later refresh keeps it. */

@@ -100,10 +100,86 @@ juce::String describeJsonRefusal (JsonRefusal refusal, juce::int64 maxBytes)
     return {};
 }
 
+namespace
+{
+    // Walks a value as the limits see its text. Deeper than the nesting limit it goes no
+    // further: such a value is refused whatever lies below, and a value built in code could
+    // otherwise be deep enough to overflow the stack.
+    struct ShareCounter
+    {
+        std::unordered_set<juce::String> names;
+        juce::int64 members = 0;
+        int deepest = 0;
+
+        void count (const juce::var& value, int depth)
+        {
+            if (depth > maxJsonNesting)
+                return;
+
+            if (auto* object = value.getDynamicObject())
+            {
+                deepest = std::max (deepest, depth);
+                const auto& properties = object->getProperties();
+                members += (juce::int64) properties.size() * properties.size();
+                for (const auto& property : properties)
+                {
+                    names.insert (property.name.toString());
+                    count (property.value, depth + 1);
+                }
+            }
+            else if (const auto* jsonMembers = dynamic_cast<const JsonMembers*> (value.getObject()))
+            {
+                deepest = std::max (deepest, depth);
+                members += (juce::int64) jsonMembers->size() * jsonMembers->size();
+                for (int i = 0; i < jsonMembers->size(); ++i)
+                {
+                    names.insert (jsonMembers->getName (i));
+                    count (jsonMembers->getValue (i), depth + 1);
+                }
+            }
+            else if (const auto* array = value.getArray())
+            {
+                deepest = std::max (deepest, depth);
+                for (const auto& element : *array)
+                    count (element, depth + 1);
+            }
+        }
+    };
+}
+
+juce::int64 jsonShareOfLimit (const juce::var& value, JsonRefusal refusal)
+{
+    if (refusal == JsonRefusal::none)
+        return 0;
+    if (refusal == JsonRefusal::tooLarge)
+        return jsonBytes (value);
+
+    ShareCounter counter;
+    counter.count (value, 1);
+    switch (refusal)
+    {
+        case JsonRefusal::tooDeep:        return counter.deepest;
+        case JsonRefusal::tooManyNames:   return (juce::int64) counter.names.size();
+        case JsonRefusal::tooManyMembers: return counter.members;
+        case JsonRefusal::tooLarge:
+        case JsonRefusal::none:           break;
+    }
+    return 0;
+}
+
+juce::String whyJsonFileIsRefused (JsonRefusal refusal, juce::int64 maxBytes)
+{
+    if (refusal == JsonRefusal::none)
+        return {};
+    if (refusal == JsonRefusal::tooLarge)
+        return "is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB, more than tezmo reads";
+    return "holds " + describeJsonRefusal (refusal) + ", more than tezmo reads";
+}
+
 juce::String whyNotAJsonObject (const juce::String& text)
 {
     if (const auto passed = findJsonLimitPassed (text); passed != JsonRefusal::none)
-        return "holds " + describeJsonRefusal (passed) + ", more than tezmo reads";
+        return whyJsonFileIsRefused (passed, 0);
 
     // The parser takes only an object or an array at the top; a lone number, string or null is
     // JSON all the same. Only the kind of value matters here, so no member is kept: the names of
@@ -155,27 +231,42 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
 
 namespace
 {
-    std::optional<juce::var> readObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray* keptNames)
+    std::optional<juce::var> readObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray* keptNames,
+                                             JsonRefusal* refusal)
     {
-        if (const auto text = readTextFile (file, maxBytes))
+        if (refusal != nullptr)
+            *refusal = JsonRefusal::none;
+
+        auto problem = platform::FileReadProblem::none;
+        const auto data = platform::readRegularFile (file, maxBytes, &problem);
+        if (! data)
         {
-            auto parsed = keptNames != nullptr ? parseJson (*text, *keptNames) : parseJson (*text);
-            if (parsed.getDynamicObject() != nullptr)
-                return parsed;
+            if (refusal != nullptr && problem == platform::FileReadProblem::tooLarge)
+                *refusal = JsonRefusal::tooLarge;
+            return std::nullopt;
         }
 
+        const auto text = decodeText (*data);
+        auto parsed = keptNames != nullptr ? parseJson (text, *keptNames) : parseJson (text);
+        if (parsed.getDynamicObject() != nullptr)
+            return parsed;
+
+        // Only a file that failed is scanned again, to say why.
+        if (refusal != nullptr && parsed.isVoid())
+            *refusal = findJsonLimitPassed (text);
         return std::nullopt;
     }
 }
 
-std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes)
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes, JsonRefusal* refusal)
 {
-    return readObjectFile (file, maxBytes, nullptr);
+    return readObjectFile (file, maxBytes, nullptr, refusal);
 }
 
-std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray& keptNames)
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray& keptNames,
+                                             JsonRefusal* refusal)
 {
-    return readObjectFile (file, maxBytes, &keptNames);
+    return readObjectFile (file, maxBytes, &keptNames, refusal);
 }
 
 juce::var loadJsonObject (const juce::File& file, juce::int64 maxBytes)

@@ -87,17 +87,32 @@ bool isJsonWithinLimits (const juce::String& text, const JsonLimits& limits = {}
 // is within them all.
 JsonRefusal findJsonLimitPassed (const juce::String& text, const JsonLimits& limits = {});
 
+// How much of what a refusal counts the value takes: its bytes on one line (tooLarge), its levels
+// of nesting (tooDeep), its different member names (tooManyNames) or the sum over its objects of
+// their members squared (tooManyMembers); 0 for none. Measured on the value, not on text, so the
+// parts of a refused file can be compared to find what fills it.
+juce::int64 jsonShareOfLimit (const juce::var& value, JsonRefusal refusal);
+
+// Why a file is refused for the limit it passes, in plain words as the end of a sentence naming
+// the file ("is larger than 4 MB, more than tezmo reads"); maxBytes names the cap for tooLarge.
+// Empty for none.
+juce::String whyJsonFileIsRefused (JsonRefusal refusal, juce::int64 maxBytes);
+
 // Why text that should hold a JSON object cannot be read as one, in plain words as the end of a
 // sentence naming the file ("holds more than 16384 different names, more than tezmo reads");
 // empty when it reads as an object.
 juce::String whyNotAJsonObject (const juce::String& text);
 
 // The file's JSON when it holds an object; nothing when it is missing, is not a regular file, is
-// larger than maxBytes, cannot be read or holds anything else.
-std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes);
+// larger than maxBytes, cannot be read or holds anything else. refusal, when given, is set to
+// the limit the file passes (tooLarge for one larger than maxBytes), or none: a file refused for
+// its size or the JSON limits is one the user can be told about.
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes = maxSaveFileBytes,
+                                             JsonRefusal* refusal = nullptr);
 
 // The same, reading only the members named in keptNames (see parseJson).
-std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray& keptNames);
+std::optional<juce::var> readJsonObjectFile (const juce::File& file, juce::int64 maxBytes, const juce::StringArray& keptNames,
+                                             JsonRefusal* refusal = nullptr);
 
 // Reads a JSON file that should hold an object. Always returns an object: an empty one when
 // readJsonObjectFile gives nothing.

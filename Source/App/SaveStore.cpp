@@ -7,9 +7,11 @@
 #include "Platform/TempFolder.h"
 #include "UI/ToastHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace tezmo
 {
@@ -138,12 +140,68 @@ namespace
         return {};
     }
 
-    // How the user knows the settings kept in a key: its own words where there are some.
-    juce::String pluralNameOfKey (const juce::String& key)
+    // How the user knows what a key keeps, and whether it is a list of named things (said in the
+    // plural) that the user deletes one by one in tezmo, so that deleting some makes room.
+    enum class KeyKind
     {
-        if (key == "fxPresets") return "FX presets";
-        if (key == "arpSongs")  return "songs";
-        return {};
+        settings,
+        list,
+        listTheUserDeletes
+    };
+
+    struct KeyWords
+    {
+        const char* key;
+        const char* name;
+        KeyKind kind;
+    };
+
+    const KeyWords keyWords[] = {
+        { "theme", "theme choice", KeyKind::settings },
+        { "uiPreset", "UI preset choice", KeyKind::settings },
+        { "language", "language choice", KeyKind::settings },
+        { "background", "background settings", KeyKind::settings },
+        { "splashStyle", "splash screen style", KeyKind::settings },
+        { "device", "audio device choice", KeyKind::settings },
+        { "rgb", "colour-cycling settings", KeyKind::settings },
+        { "startupSound", "startup sound settings", KeyKind::settings },
+        { "supportPopup", "support popup settings", KeyKind::settings },
+        { "recordHotkey", "record hotkey", KeyKind::settings },
+        { "experimental", "experimental feature settings", KeyKind::settings },
+        { "discordRpc", "Discord Rich Presence settings", KeyKind::settings },
+        { "performance", "performance settings", KeyKind::settings },
+        { "soundboardConfig", "soundboards", KeyKind::settings },
+        { "deletedRecordings", "list of deleted recordings", KeyKind::settings },
+        { "fxPresets", "FX presets", KeyKind::listTheUserDeletes },
+        // Songs come with the save file; tezmo has no way to delete one.
+        { "arpSongs", "songs", KeyKind::list },
+    };
+
+    KeyKind kindOfKey (const juce::String& key)
+    {
+        for (const auto& words : keyWords)
+            if (key == words.key)
+                return words.kind;
+        return KeyKind::settings;
+    }
+
+    // What the key keeps, without an article: "colour-cycling settings", or "\"key\" settings" for
+    // a key tezmo has no words for (one another version left in the file).
+    juce::String nameOfKey (const juce::String& key)
+    {
+        for (const auto& words : keyWords)
+            if (key == words.key)
+                return words.name;
+        return "\"" + key + "\" settings";
+    }
+
+    // "a", "a and b", "a, b and c".
+    juce::String listInWords (const juce::StringArray& items, const juce::String& lastJoin = " and ")
+    {
+        juce::String text;
+        for (int i = 0; i < items.size(); ++i)
+            text << (i == 0 ? "" : i == items.size() - 1 ? lastJoin : juce::String (", ")) << items[i];
+        return text;
     }
 }
 
@@ -191,15 +249,87 @@ juce::String SaveStore::heldKeyMessage (const juce::String& key, const juce::Str
            + " are too large for tezmo to show, and this save would replace them. They are kept as they are.";
 }
 
-juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal)
+juce::StringArray SaveStore::keysTakingTheRoom (const juce::DynamicObject& root, JsonRefusal refusal)
 {
-    const auto plural = pluralNameOfKey (key);
-    if (plural.isNotEmpty())
-        return "Not saved: too many " + plural + " for tezmo to read back (" + fileName + " would hold "
-               + describeJsonRefusal (refusal) + "). The " + plural + " saved before are kept; delete some to make room.";
+    struct Share
+    {
+        juce::String key;
+        juce::int64 taken;
+    };
+    std::vector<Share> shares;
+    juce::int64 total = 0;
+    // The framework's objects give their properties through a non-const call only.
+    for (const auto& property : const_cast<juce::DynamicObject&> (root).getProperties())
+    {
+        shares.push_back ({ property.name.toString(), jsonShareOfLimit (property.value, refusal) });
+        total += shares.back().taken;
+    }
+    std::stable_sort (shares.begin(), shares.end(), [] (const Share& a, const Share& b) { return a.taken > b.taken; });
 
-    return "Not saved: the \"" + key + "\" settings would hold " + describeJsonRefusal (refusal)
-           + ", more than tezmo can read back from " + fileName + ". The last save is kept.";
+    // Nesting is too deep in one place: the deepest part is the one to name.
+    const size_t most = refusal == JsonRefusal::tooDeep ? 1 : 3;
+    juce::StringArray keys;
+    juce::int64 taken = 0;
+    for (const auto& share : shares)
+    {
+        if (keys.size() == (int) most || share.taken == 0 || (! keys.isEmpty() && 2 * taken > total))
+            break;
+        keys.add (share.key);
+        taken += share.taken;
+    }
+    return keys;
+}
+
+juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal,
+                                           const juce::StringArray& takingTheRoom)
+{
+    const auto name = nameOfKey (key);
+    const auto refusalText = describeJsonRefusal (refusal, maxSaveFileBytes);
+
+    const auto kind = kindOfKey (key);
+
+    // The key saved takes the file past the limit, alone or with little else.
+    if (takingTheRoom.isEmpty() || takingTheRoom == juce::StringArray (key))
+    {
+        if (kind != KeyKind::settings)
+            return "Not saved: too many " + name + " for tezmo to read back (" + fileName + " would hold " + refusalText
+                   + "). The " + name + " saved before are kept"
+                   + (kind == KeyKind::listTheUserDeletes ? "; delete some to make room." : ".");
+
+        return "Not saved: the " + name + " would take " + fileName + " past what tezmo can read back (it would hold "
+               + refusalText + "). The last save is kept.";
+    }
+
+    juce::StringArray parts, lists;
+    for (const auto& part : takingTheRoom)
+    {
+        parts.add (nameOfKey (part));
+        if (kindOfKey (part) == KeyKind::listTheUserDeletes)
+            lists.add (nameOfKey (part));
+    }
+
+    juce::String full;
+    switch (refusal)
+    {
+        case JsonRefusal::tooLarge:
+            full = "it would be larger than " + juce::String (maxSaveFileBytes / (1024 * 1024))
+                   + " MB, more than tezmo can read back, most of it taken by its " + listInWords (parts);
+            break;
+        case JsonRefusal::tooDeep:
+            full = "it would hold " + refusalText + ", more than tezmo can read back, in its " + listInWords (parts);
+            break;
+        case JsonRefusal::tooManyNames:
+        case JsonRefusal::tooManyMembers:
+        case JsonRefusal::none:
+            full = "it would hold " + refusalText + ", more than tezmo can read back, most of them in its " + listInWords (parts);
+            break;
+    }
+
+    auto message = "Not saved: " + fileName + " is full: " + full + ". ";
+    message << (kind != KeyKind::settings ? "The " + name + " saved before are kept" : "The last save of the " + name + " is kept");
+    if (! lists.isEmpty())
+        message << "; delete some " << listInWords (lists, " or ") << " to make room";
+    return message + ".";
 }
 
 juce::String SaveStore::notWrittenMessage (const juce::File& saveFile, const juce::String& why)
@@ -273,11 +403,12 @@ juce::String SaveStore::SaveFile::load()
 }
 
 SaveStore::SaveStore()
-    : onSaveRefused ([] (const juce::String& message)
+    : onSaveRefused ([this] (const juce::String& message)
                      {
-                         // The start-up's stores read the same files: each finding is logged once.
+                         // The start-up's stores read the same files, and a slider dragged over a
+                         // refused key is refused at every step: each finding is logged once.
                          if (! ui::isFailureToastWaiting (message))
-                             juce::Logger::writeToLog (message);
+                             refusalLog.write (message, message);
                          ui::showFailureToast (message);
                      })
 {
@@ -525,6 +656,9 @@ bool SaveStore::commitKey (const juce::String& key)
     const auto outcome = rewrite (entry);
     if (outcome.outcome == Rewrite::refused)
     {
+        // Measured while the refused value is in place: it is part of what does not fit.
+        const auto takingTheRoom = keysTakingTheRoom (*entry.root, outcome.refusal);
+
         // Kept in memory, this value would make every later save of the file too large as well.
         if (hadValue)
             entry.root->setProperty (key, previous);
@@ -534,8 +668,7 @@ bool SaveStore::commitKey (const juce::String& key)
             entry.unsavedKeys.removeString (key);
         exportKey (key);
 
-        tell (outcome.refusal == JsonRefusal::tooLarge ? tooLargeMessage (entry.fileName)
-                                                       : pastLimitsMessage (key, entry.fileName, outcome.refusal));
+        tell (pastLimitsMessage (key, entry.fileName, outcome.refusal, takingTheRoom));
     }
     else if (outcome.outcome == Rewrite::failed)
     {

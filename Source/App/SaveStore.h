@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "App/CappedLog.h"
 #include "App/JsonFiles.h"
 
 namespace tezmo
@@ -115,16 +116,25 @@ public:
     // file's other keys still save.
     //
     // This tells the user, as do held keys (see exportKey), writes that failed, and save files
-    // that could not be read (at load, and when one is kept aside); by default in the log and as
-    // a notice on the main window (ui::showFailureToast, which keeps it until the window shows).
+    // that could not be read (at load, and when one is kept aside); by default in the log (each
+    // text once, within CappedLog's cap) and as a notice on the main window (ui::showFailureToast,
+    // which keeps it until the window shows).
     std::function<void (const juce::String& message)> onSaveRefused;
 
     // What the user is told when a save of the named file or settings would be too large to read.
     static juce::String tooLargeMessage (const juce::String& what);
 
-    // What the user is told when a save of the key would be refused by its reader for a JSON limit
-    // (refusal is tooDeep, tooManyNames or tooManyMembers).
-    static juce::String pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal);
+    // What the user is told when a save of the key would be refused by its reader: the save file
+    // would pass its size cap or a JSON limit (refusal). takingTheRoom are the file's keys that
+    // take most of what the limit counts (see keysTakingTheRoom); when they are the key alone (or
+    // none are given), the key is too large by itself, and the message says so.
+    static juce::String pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal,
+                                           const juce::StringArray& takingTheRoom = {});
+
+    // The keys of a save file's root that take most of what the refusal counts (bytes, names,
+    // members or nesting; see jsonShareOfLimit): the largest first, then the next, until together
+    // they take more than half, at most three (for nesting, the deepest alone).
+    static juce::StringArray keysTakingTheRoom (const juce::DynamicObject& root, JsonRefusal refusal);
 
     // What the user is told when a save file could not be written, for the reason given: the
     // change is kept in memory and written with the next commit of the file.
@@ -191,6 +201,7 @@ private:
     std::array<SaveFile, numSaveFiles> saveFiles;
     juce::File stagingFolder;
     juce::StringArray heldKeys;
+    CappedLog refusalLog; // what onSaveRefused has logged by default
 
     JUCE_DECLARE_NON_COPYABLE (SaveStore)
 };

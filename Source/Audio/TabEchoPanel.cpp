@@ -73,6 +73,9 @@ void TabEchoPanel::refreshDevices()
         if (names[i].isNotEmpty())
             deviceCombo.addItem (names[i], i + 1);
 
+    // An empty list says so, rather than showing a blank box.
+    deviceCombo.setTextWhenNoChoicesAvailable ("No device found");
+    deviceCombo.setTextWhenNothingSelected (deviceCombo.getNumItems() == 0 ? "No device found" : "");
     if (deviceCombo.getNumItems() == 0)
         return;
 

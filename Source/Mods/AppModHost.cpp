@@ -262,9 +262,6 @@ namespace
 //==============================================================================
 namespace
 {
-    // A mod that sets a new key on every tick past the cap would otherwise fill the log.
-    constexpr int maxLoggedRefusals = 100;
-
     juce::String capText()
     {
         return juce::String (maxSaveFileBytes / (1024 * 1024)) + " MB";
@@ -273,11 +270,6 @@ namespace
     juce::String forMod (const AppMod& mod, const juce::String& text)
     {
         return "App Mod \"" + mod.getName() + "\" (" + mod.fileName + "): " + text;
-    }
-
-    void logForMod (const AppMod& mod, const juce::String& text)
-    {
-        juce::Logger::writeToLog (forMod (mod, text));
     }
 
     juce::String listOfKeys (const juce::StringArray& keys)
@@ -539,20 +531,20 @@ bool AppModHost::setSetting (AppMod& mod, const juce::String& key, const juce::S
         return false;
 
     const auto bytes = bytesWith (*object, mod.settingsBytes, key, value);
+    const auto settingsName = mod.settingsFile != juce::File() ? "its settings file " + mod.settingsFile.getFullPathName()
+                                                               : juce::String ("its settings");
     juce::String refusal;
     if (bytes > maxSaveFileBytes)
-        refusal = "the settings file would be larger than " + capText() + ", more than tezmo reads";
+        refusal = settingsName + " would be larger than " + capText() + ", more than tezmo reads";
     else if (! object->contains (key) && object->size() >= maxJsonNames)
-        refusal = "the mod has " + juce::String (maxJsonNames) + " settings already, as many as tezmo reads back";
+        refusal = settingsName + " holds " + juce::String (maxJsonNames) + " settings already, as many as tezmo reads back";
 
     if (refusal.isNotEmpty())
     {
-        if (mod.loggedRefusals.size() < maxLoggedRefusals && ! mod.loggedRefusals.contains (key))
-        {
-            mod.loggedRefusals.add (key);
-            logForMod (mod, "setting \"" + key + "\" not saved: " + refusal + "; the settings saved before stay."
-                                + (mod.loggedRefusals.size() == maxLoggedRefusals ? " Further refused settings are not logged." : ""));
-        }
+        // A mod that sets a new key on every tick past the cap would otherwise fill the log.
+        const auto line = forMod (mod, "setting \"" + key + "\" not saved: " + refusal + "; the settings saved before stay.");
+        mod.refusalLog.write (key, line);
+        tellRefusalOnce (mod, line);
         return false;
     }
 
@@ -562,6 +554,14 @@ bool AppModHost::setSetting (AppMod& mod, const juce::String& key, const juce::S
     if (mod.host != nullptr)
         mod.host->settingChanged();
     return true;
+}
+
+void AppModHost::tellRefusalOnce (AppMod& mod, const juce::String& line)
+{
+    // The mod's option simply stops being saved: the user hears of it once, the rest goes to the log.
+    if (std::exchange (mod.refusalTold, true) || ! tellUser)
+        return;
+    tellUser (line + " Further settings of this mod that cannot be saved are told only in the log.");
 }
 
 void AppModHost::settingChanged()
@@ -666,9 +666,11 @@ bool AppModHost::saveSettings (AppMod& mod, int lockWaitMs)
             refused.insert (0, name);
         }
 
-        logForMod (mod, "settings " + listOfKeys (refused) + " not saved: with the settings another tezmo saved meanwhile, "
-                            "the file would be larger than " + capText() + " or hold more than " + juce::String (maxJsonNames)
-                            + " settings, more than tezmo reads.");
+        const auto line = forMod (mod, "settings " + listOfKeys (refused) + " not saved: with the settings another tezmo saved "
+                                       "meanwhile, " + mod.settingsFile.getFullPathName() + " would be larger than " + capText()
+                                       + " or hold more than " + juce::String (maxJsonNames) + " settings, more than tezmo reads.");
+        juce::Logger::writeToLog (line);
+        tellRefusalOnce (mod, line);
         text = jsonFileText (juce::var (merged.get()), maxSaveFileBytes, {}, JsonLayout::oneLine);
         if (! text.has_value() || tooMany())
         {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "App/CappedLog.h"
 #include "App/JsonMembers.h"
 #include "Mods/ModLibrary.h"
 #include "Mods/SDK/TezmoAppModAPI.h"
@@ -79,7 +80,8 @@ struct AppMod
     juce::int64 settingsBytes = 0;        // size of `settings` written as the file is: one line of JSON
     bool settingsInMemoryOnly = false;    // the file could not be read nor moved aside: never written
     juce::String unreadableNotice;        // told when the settings file could not be read at load
-    juce::StringArray loggedRefusals;     // keys whose refused set_setting has been logged
+    CappedLog refusalLog;                 // keys whose refused set_setting has been logged
+    bool refusalTold = false;             // the user has been told on screen that a setting was not saved
     AppModHost* host = nullptr;           // the host that loaded it, which writes its settings
 
     juce::String getName() const { return readModText (info.name); }
@@ -114,7 +116,8 @@ public:
     std::function<void()> reloadAllMods;
     std::function<void()> onUiChanged;    // rebuilds the App Mods panel
     // What the user must see as well as the log (a settings file that could not be read, where
-    // it is kept); a notice on the main window (ui::showFailureToast) unless set otherwise.
+    // it is kept; a mod's first setting that could not be saved); a notice on the main window
+    // (ui::showFailureToast) unless set otherwise.
     std::function<void (const juce::String&)> tellUser;
 
     std::vector<std::unique_ptr<AppMod>> mods;   // listed mods (init returned true), load order
@@ -153,8 +156,9 @@ public:
     /** set_setting: the key holds the value, unless the settings file would then be larger than
         the cap it is read with (maxSaveFileBytes) or the key is new and the mod has maxJsonNames
         settings already (a file of more names would take minutes to read back). A refused value
-        leaves the settings as they were, so get_setting still gives what was there, and the log
-        says why. True when the value was taken. */
+        leaves the settings as they were, so get_setting still gives what was there; the log says
+        why (once per key), and so does tellUser, the first time for the mod. True when the value
+        was taken. */
     bool setSetting (AppMod& mod, const juce::String& key, const juce::String& value);
 
     /** A setting of this mod changed in memory. It is written with the mod's other changes at
@@ -180,12 +184,14 @@ private:
 
         Nothing is written that the reader would refuse: when the other instance's keys take the
         merged settings past the cap, the changes made here give way, the latest first, and are
-        logged. A file on disk that cannot be read is never written over: it is moved aside under
-        a name of its own (".unreadable", never replacing an earlier one), the log and the user are
-        told where, and
-        the settings are written in its place; when it cannot be moved, the settings stay in
-        memory only. */
+        logged (and told as setSetting tells a refusal). A file on disk that cannot be read is
+        never written over: it is moved aside under a name of its own (".unreadable", never
+        replacing an earlier one), the log and the user are told where, and the settings are
+        written in its place; when it cannot be moved, the settings stay in memory only. */
     bool saveSettings (AppMod& mod, int lockWaitMs);
+
+    /** Tells the user of a setting of the mod that is not saved, the first time only. */
+    void tellRefusalOnce (AppMod& mod, const juce::String& line);
 
     struct SettingsWriter : juce::Timer
     {

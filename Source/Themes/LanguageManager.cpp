@@ -4,6 +4,7 @@
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
 #include "Themes/SelectionDocument.h"
+#include "UI/ToastHost.h"
 
 namespace tezmo
 {
@@ -55,6 +56,7 @@ namespace
 }
 
 LanguageManager::LanguageManager()
+    : onFileRefused (ui::logAndShowFailure)
 {
     for (const auto& entry : englishTexts)
         english[entry.id] = entry.text;
@@ -76,8 +78,14 @@ const juce::StringArray& LanguageManager::getElementIds()
     return ids;
 }
 
+juce::String LanguageManager::refusedFileMessage (const juce::File& file, JsonRefusal refusal)
+{
+    return "Language not loaded: " + file.getFullPathName() + " " + whyJsonFileIsRefused (refusal, maxContentFileBytes) + ".";
+}
+
 void LanguageManager::loadUserLanguages (const juce::File& folder)
 {
+    juce::StringArray refusedNow;
     for (const auto& file : platform::findFilesMatching (folder, "*.lang.json"))
     {
         // Texts of ids no button has are never shown: they are left out as the file is read.
@@ -87,9 +95,19 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
             names.addArray ({ "name", "strings" });
             return names;
         }();
-        const auto json = readJsonObjectFile (file, maxContentFileBytes, keptNames);
+        auto refusal = JsonRefusal::none;
+        const auto json = readJsonObjectFile (file, maxContentFileBytes, keptNames, &refusal);
         if (! json)
+        {
+            if (refusal != JsonRefusal::none)
+            {
+                const auto message = refusedFileMessage (file, refusal);
+                refusedNow.add (message);
+                if (! refusalsTold.contains (message) && onFileRefused)
+                    onFileRefused (message);
+            }
             continue;
+        }
         auto* object = json->getDynamicObject();
 
         // A name that is no text (an object or a list) leaves the whole file out.
@@ -114,6 +132,8 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
         // A later file of the same name replaces the whole table; tables are never merged.
         loaded[name] = std::move (table);
     }
+
+    refusalsTold = std::move (refusedNow);
 }
 
 void LanguageManager::reloadUserLanguages (const juce::File& folder)

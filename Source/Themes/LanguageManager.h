@@ -1,7 +1,10 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 #include <map>
+
+#include "App/JsonFiles.h"
 
 namespace tezmo
 {
@@ -23,8 +26,17 @@ public:
     static const juce::StringArray& getElementIds();
 
     // Reads every "*.lang.json" file directly in the folder. Adds languages and replaces those of
-    // the same name; never removes one. Unreadable or non-object files are skipped silently.
+    // the same name; never removes one. Unreadable or non-object files are skipped silently, but
+    // one skipped for its size or the JSON limits is told through onFileRefused, once: a later
+    // read that finds it refused for the same reason says nothing again.
     void loadUserLanguages (const juce::File& folder);
+
+    // Tells the user of a language file that is too large or past the JSON limits to be read; by
+    // default in the log and as a notice on the main window (which waits until the window shows).
+    std::function<void (const juce::String& message)> onFileRefused;
+
+    // What onFileRefused is told about the file.
+    static juce::String refusedFileMessage (const juce::File& file, JsonRefusal refusal);
 
     // Forgets the languages read from files, reads the folder again and keeps the current
     // language when it still exists, else falls back to English.
@@ -62,6 +74,7 @@ private:
     std::map<juce::String, TextTable> builtIn, loaded;
     TextTable current;
     juce::String currentName { "English" };
+    juce::StringArray refusalsTold; // of the files refused at the last read
 
     JUCE_DECLARE_NON_COPYABLE (LanguageManager)
 };

@@ -7,6 +7,7 @@
 #include "Platform/SafeFiles.h"
 #include "Themes/SelectionDocument.h"
 #include "UI/LookAndFeel.h"
+#include "UI/ToastHost.h"
 
 #include <cmath>
 #include <limits>
@@ -117,7 +118,7 @@ namespace
 }
 
 ThemeManager::ThemeManager (ui::LookAndFeel& lf)
-    : lookAndFeel (lf)
+    : onFileRefused (ui::logAndShowFailure), lookAndFeel (lf)
 {
     for (const auto& theme : builtInThemes)
     {
@@ -210,11 +211,23 @@ juce::var ThemeManager::paletteToJson (const juce::String& name, const ThemePale
 
 void ThemeManager::loadUserThemes (const juce::File& folder)
 {
+    juce::StringArray refusedNow;
+
     for (const auto& file : platform::findFilesMatching (folder, "*.theme.json"))
     {
-        const auto json = readJsonObjectFile (file, maxContentFileBytes, themeFileKeys());
+        auto refusal = JsonRefusal::none;
+        const auto json = readJsonObjectFile (file, maxContentFileBytes, themeFileKeys(), &refusal);
         if (! json)
+        {
+            if (refusal != JsonRefusal::none)
+            {
+                const auto message = refusedFileMessage (file, refusal);
+                refusedNow.add (message);
+                if (! refusalsTold.contains (message) && onFileRefused)
+                    onFileRefused (message);
+            }
             continue;
+        }
         auto* object = json->getDynamicObject();
 
         // An empty "name" is a name too; only a missing key falls back to the file name. A name
@@ -230,6 +243,13 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
         if (onFileRead)
             onFileRead();
     }
+
+    refusalsTold = std::move (refusedNow);
+}
+
+juce::String ThemeManager::refusedFileMessage (const juce::File& file, JsonRefusal refusal)
+{
+    return "Theme not loaded: " + file.getFullPathName() + " " + whyJsonFileIsRefused (refusal, maxContentFileBytes) + ".";
 }
 
 void ThemeManager::reloadUserThemes (const juce::File& folder)

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "App/JsonFiles.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo
@@ -40,6 +41,9 @@ public:
     // skipped. A file without "name" is named after its file name less its last extension
     // ("Neon.theme.json" -> "Neon.theme"). After each theme onFileRead is called (a splash shows
     // that loading goes on).
+    //
+    // A file skipped for its size or the JSON limits is told through onFileRefused, once: a later
+    // read that finds it refused for the same reason says nothing again.
     void loadUserThemes (const juce::File& folder);
 
     // Forgets the user themes, reads the folder again and re-applies the current theme, or
@@ -87,6 +91,13 @@ public:
     // Called after each theme file read; empty by default.
     std::function<void()> onFileRead;
 
+    // Tells the user of a theme file that is too large or past the JSON limits to be read; by
+    // default in the log and as a notice on the main window (which waits until the window shows).
+    std::function<void (const juce::String& message)> onFileRefused;
+
+    // What onFileRefused is told about the file.
+    static juce::String refusedFileMessage (const juce::File& file, JsonRefusal refusal);
+
     // Reads one colour of a theme file: a string, trimmed, one optional leading "#", six hex
     // digits (opaque) or eight (ARGB; non-hex characters among the eight are skipped). Anything
     // else gives the fall-back.
@@ -107,6 +118,7 @@ private:
     ui::LookAndFeel& lookAndFeel;
     Registry builtIn, user;
     juce::String currentName { defaultThemeName };
+    juce::StringArray refusalsTold; // of the files refused at the last read
 
     JUCE_DECLARE_NON_COPYABLE (ThemeManager)
 };

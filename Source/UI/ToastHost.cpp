@@ -81,6 +81,12 @@ bool showFailureToast (const juce::String& text)
     return false;
 }
 
+void logAndShowFailure (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+    showFailureToast (text);
+}
+
 void withdrawFailureToast (const juce::String& text)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -25,6 +25,10 @@ public:
     once. */
 bool showFailureToast (const juce::String& text);
 
+/** Writes the text to the log, then tells it with showFailureToast: for a failure told once,
+    whose notice goes away while the log keeps it. */
+void logAndShowFailure (const juce::String& text);
+
 /** A text told by showFailureToast that a later one makes needless: dropped if it still waits. */
 void withdrawFailureToast (const juce::String& text);
 
