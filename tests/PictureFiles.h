@@ -302,7 +302,8 @@ inline Bytes exifTiff (const Exif& spec)
         for (int i = 0; i < bytes; ++i)
             out.push_back ((std::uint8_t) (v >> (8 * (spec.bigEndian ? bytes - 1 - i : i))));
     };
-    out.insert (out.end(), 2, spec.bigEndian ? 'M' : 'I');
+    const std::uint8_t order = spec.bigEndian ? 'M' : 'I';
+    out = { order, order };
     put (spec.magic, 2);
     put (spec.directoryOffset, 4);
 

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 // Code built for AVX2 sits beside plain code giving the same pixels, and is chosen while the
@@ -27,33 +28,35 @@ void setWideVectorsAllowed (bool allowed);
     a pixel). A channel weighed by at most 256 stays within its lane, so one multiplication weighs
     every channel of the pixels at once: two pixels fill the vector registers every x86-64
     processor has, four those of processors with AVX2 (in code built for it), whose functions are
-    then inlined into that code, so that their vectors never pass through a call. The widening and
-    narrowing are written lane by lane, which both compilers turn into single instructions: GCC
-    refuses `__builtin_convertvector` on vectors whose size hangs on a template argument. */
+    then inlined into that code, so that their vectors never pass through a call. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+// Sized outside the template: GCC drops a vector size that depends on a template argument, and
+// then refuses the conversions below.
+using TwoPixelLanes = juce::uint16 __attribute__ ((vector_size (16)));
+using FourPixelLanes = juce::uint16 __attribute__ ((vector_size (32)));
+using TwoPixelBytes = juce::uint8 __attribute__ ((vector_size (8)));
+using FourPixelBytes = juce::uint8 __attribute__ ((vector_size (16)));
+
 template <int pixels>
 struct PixelLanes
 {
-    using Lanes = juce::uint16 __attribute__ ((vector_size (8 * pixels)));
+    static_assert (pixels == 2 || pixels == 4, "two pixels fill an SSE register, four an AVX2 one");
+    using Lanes = std::conditional_t<pixels == 2, TwoPixelLanes, FourPixelLanes>;
+    using Bytes = std::conditional_t<pixels == 2, TwoPixelBytes, FourPixelBytes>;
 
     __attribute__ ((always_inline)) static Lanes load (const juce::uint32* from)
     {
-        juce::uint8 bytes[4 * pixels];
-        std::memcpy (bytes, from, sizeof (bytes));
-        Lanes lanes;
-        for (int i = 0; i < 4 * pixels; ++i)
-            lanes[i] = bytes[i];
-        return lanes;
+        Bytes bytes;
+        std::memcpy (&bytes, from, sizeof (bytes));
+        return __builtin_convertvector (bytes, Lanes);
     }
 
     /** Every lane must be at most 255. */
     __attribute__ ((always_inline)) static void store (juce::uint32* to, const Lanes& lanes)
     {
-        juce::uint8 bytes[4 * pixels];
-        for (int i = 0; i < 4 * pixels; ++i)
-            bytes[i] = (juce::uint8) lanes[i];
-        std::memcpy (to, bytes, sizeof (bytes));
+        const auto bytes = __builtin_convertvector (lanes, Bytes);
+        std::memcpy (to, &bytes, sizeof (bytes));
     }
 
     /** What each premultiplied pixel's alpha leaves of what lies under it (256 less the alpha),
