@@ -522,9 +522,10 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
         }
     }
 
-    g.setFont (juce::Font (13.0f * s.fontScale));
+    g.setFont (toggleCaptionFont());
     drawFittedTextOverPicture (g, button, button.getButtonText(),
-                               juce::Rectangle<int> (48, 0, juce::jmax (0, button.getWidth() - 48), button.getHeight()),
+                               juce::Rectangle<int> (toggleCaptionLeft, 0, juce::jmax (0, button.getWidth() - toggleCaptionLeft),
+                                                     button.getHeight()),
                                juce::Justification::centredLeft, 1, 0.0f,
                                highlighted && ThemePalette::isSet (p.textHover) ? argb (p.textHover) : argb (p.text));
 }
@@ -645,10 +646,40 @@ juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::Comb
     return options.withStandardItemHeight (juce::jmax (options.getStandardItemHeight(), rowHeight));
 }
 
+juce::Font labelFont (const juce::Label& label)
+{
+    auto font = label.getFont();
+    font.setHeight (font.getHeight() * UiStyle::current.fontScale);
+    return font;
+}
+
+juce::Font toggleCaptionFont()
+{
+    return juce::Font (13.0f * UiStyle::current.fontScale);
+}
+
+namespace
+{
+    // Whole: the fitted text is drawn unsqueezed when it is no wider than its room.
+    int wholeWidthOf (const juce::Font& font, const juce::String& text)
+    {
+        return (int) std::ceil (font.getStringWidthFloat (text)) + 1;
+    }
+}
+
+int wholeCaptionWidth (const juce::Label& label)
+{
+    return wholeWidthOf (labelFont (label), label.getText());
+}
+
+int wholeCaptionWidth (const juce::ToggleButton& toggle)
+{
+    return toggleCaptionLeft + wholeWidthOf (toggleCaptionFont(), toggle.getButtonText());
+}
+
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    auto font = getLabelFont (label);
-    font.setHeight (font.getHeight() * UiStyle::current.fontScale);
+    const auto font = labelFont (label);
 
     // A label given room for more than one line (help texts, warnings) wraps inside it, at full
     // width, rather than squeezing or cutting its text to an ellipsis; a one-line label stays on
