@@ -7,6 +7,9 @@
 #include "PictureFiles.h"
 #include "TestImages.h"
 #include "Themes/BackgroundLayer.h"
+#include "UI/TextOverPicture.h"
+
+#include <vector>
 
 using tezmo::ui::BackgroundLayer;
 
@@ -343,4 +346,33 @@ TEST_F (BackgroundLayerTest, LayerGoesAtOnceWhileALongGifDecodes)
     juce::MessageManager::callAsync ([&flushed] { flushed = true; });
     ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return flushed; }));
     EXPECT_FALSE (reported);
+}
+
+TEST_F (BackgroundLayerTest, TextsInFrontOfTheLayerLayTheirPlatesForItsPicture)
+{
+    // The window: the layer behind everything, a label straight on it, a row that paints nothing
+    // with a label, and a panel that paints its own body with a label.
+    juce::Component window, row, panel;
+    juce::Label onWindow, inRow, inPanel;
+    window.addAndMakeVisible (layer);
+    window.addAndMakeVisible (onWindow);
+    window.addAndMakeVisible (row);
+    window.addAndMakeVisible (panel);
+    tezmo::ui::markSeeThrough (row);
+    row.addAndMakeVisible (inRow);
+    panel.addAndMakeVisible (inPanel);
+
+    const auto behind = [&]
+    {
+        return std::vector<float> { tezmo::ui::pictureOpacityBehind (onWindow), tezmo::ui::pictureOpacityBehind (inRow),
+                                    tezmo::ui::pictureOpacityBehind (inPanel) };
+    };
+    layer.setOpacity (0.6f);
+    EXPECT_EQ (behind(), (std::vector<float> { 0.0f, 0.0f, 0.0f })) << "no picture yet";
+
+    ASSERT_EQ (load (writePng ("still.png", 8, 8, juce::Colours::white)), "");
+    EXPECT_EQ (behind(), (std::vector<float> { 0.6f, 0.6f, 0.0f }));
+
+    layer.setVisible (false);
+    EXPECT_EQ (behind(), (std::vector<float> { 0.0f, 0.0f, 0.0f })) << "hidden (reduced effects)";
 }

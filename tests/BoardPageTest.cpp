@@ -13,6 +13,9 @@
 #include "PictureFiles.h"
 #include "PumpUntil.h"
 #include "App/JsonFiles.h"
+#include "Themes/UiPresetManager.h"
+#include "UI/LookAndFeel.h"
+#include "UI/UiStyle.h"
 #include "WorkFiles.h"
 
 namespace
@@ -353,6 +356,35 @@ TEST_F (BoardPageTest, PlaybackDefaultsReachLaterTriggers)
     slotCard (0).onPlay();
     std::lock_guard<std::mutex> lock (engine().mutex);
     EXPECT_TRUE (engine().voices.back().reverse);
+}
+
+TEST_F (BoardPageTest, PlaybackRowCaptionsShowWholeInEveryPresetAtEveryWidth)
+{
+    // The page's width in a window 1280, 1920 and 3200 wide, and narrower than the smallest window.
+    const int widths[] = { 800, 944, 1584, 2864 };
+    tezmo::UiPresetManager presets;
+    for (const auto& preset : presets.getPresetNames())
+    {
+        ASSERT_TRUE (presets.applyPreset (preset));
+        for (const int width : widths)
+        {
+            page().setSize (width, 700);
+            const auto where = preset + " at " + juce::String (width) + ": ";
+            // Each caption as its painter draws it: a label's in its font, a switch's right of
+            // the switch in the switches' font.
+            for (auto* label : { &page().playbackDefaultsLabel, &page().volumeLabel, &page().speedLabel })
+                EXPECT_LE (tezmo::ui::labelFont (*label).getStringWidthFloat (label->getText()), (float) label->getWidth())
+                    << where << label->getText();
+            for (auto* toggle : { &page().loopToggle, &page().reverseToggle })
+            {
+                EXPECT_LE (tezmo::ui::toggleCaptionFont().getStringWidthFloat (toggle->getButtonText()),
+                           (float) (toggle->getWidth() - tezmo::ui::toggleCaptionLeft))
+                    << where << toggle->getButtonText();
+                EXPECT_LE (toggle->getRight(), width) << where << toggle->getButtonText();
+            }
+        }
+    }
+    tezmo::UiStyle::current = tezmo::UiStyle();
 }
 
 TEST_F (BoardPageTest, ImportMenuAndLoadChooserReachTheCards)

@@ -47,6 +47,16 @@ namespace
             return ThemePalette::getCurrent();
         }
 
+        // What a tick publishes for the mode's colour: the colour kept readable over the
+        // palette on screen (see the contrast tests of colour cycling).
+        static ThemePalette keptReadable (juce::uint32 cycled)
+        {
+            auto palette = ThemePalette::getCurrent();
+            palette.accent = cycled;
+            RgbEngine::keepAccentTextsReadable (palette);
+            return palette;
+        }
+
         juce::File writeDocument (const juce::String& json)
         {
             const auto file = work.folder.getChildFile ("rgb.json");
@@ -96,8 +106,8 @@ TEST_F (RgbEngineTest, GradientModesSampleTheStopsAtThePhase)
     engine.applySettings (s);
     EXPECT_TRUE (engine.isCycling());
     EXPECT_EQ (engine.getTimerIntervalMs(), 16);
-    EXPECT_EQ (tickAfter (250).accent, 0xff007f7fu);
-    EXPECT_EQ (ThemePalette::getCurrent().accentDim, 0xff005e5eu);
+    EXPECT_EQ (tickAfter (250).accent, keptReadable (0xff007f7f).accent);
+    EXPECT_EQ (ThemePalette::getCurrent().accentDim, keptReadable (0xff007f7f).accentDim);
     EXPECT_EQ (repaints, 1);
 
     // The last stop blends back into the first.
@@ -106,7 +116,7 @@ TEST_F (RgbEngineTest, GradientModesSampleTheStopsAtThePhase)
     // Mode 6: the glow runs 0.15 of a cycle ahead with alpha 0.55 of 255 at glow strength 1.
     engine.applySettings (settingsFor (6));
     const auto& chase = tickAfter (0);
-    EXPECT_EQ (chase.accent, 0xffff2e6bu);
+    EXPECT_EQ (chase.accent, keptReadable (0xffff2e6b).accent);
     EXPECT_EQ (chase.accentGlow, 0x8ca180adu);
     EXPECT_EQ (chase.panel, ThemePalette().panel);
 }
@@ -124,7 +134,7 @@ TEST_F (RgbEngineTest, StrobeRainbowDrawsAHuePerCycleFromSeed1234)
     EXPECT_EQ (tickAfter (250).accent, 0xffffb626u);
     const auto& dark = tickAfter (250);
     EXPECT_DOUBLE_EQ (engine.getPhase(), 0.5);
-    EXPECT_EQ (dark.accent, ThemePalette().bg);
+    EXPECT_EQ (dark.accent, keptReadable (ThemePalette().bg).accent);
     EXPECT_EQ (dark.accentGlow, 0x0d000000u | (ThemePalette().bg & 0xffffffu));
     tickAfter (250);
 
@@ -142,7 +152,7 @@ TEST_F (RgbEngineTest, TintingMovesThePanelsTowardTheAccentButNeverTheBackground
     engine.applySettings (s);
 
     const auto& tinted = tickAfter (0);
-    EXPECT_EQ (tinted.accent, 0xffff2626u);
+    EXPECT_EQ (tinted.accent, keptReadable (0xffff2626).accent);
     EXPECT_EQ (tinted.panel, 0xff241313u);
     EXPECT_EQ (tinted.stroke, 0xff502929u);
     EXPECT_EQ (tinted.bg, ThemePalette().bg);
@@ -166,7 +176,7 @@ TEST_F (RgbEngineTest, PulseAndStrobeFollowTheThemeAccent)
     EXPECT_EQ (full, 0xff3fa6ffu);
     const auto low = tickAfter (250).accent;    // phase 0.5
     tickAfter (250);                            // phase 0.75, sine -1: 0.35 of it
-    EXPECT_EQ (RgbEngine::scaleBrightness (0xff3fa6ff, 0.35f), ThemePalette::getCurrent().accent);
+    EXPECT_EQ (keptReadable (RgbEngine::scaleBrightness (0xff3fa6ff, 0.35f)).accent, ThemePalette::getCurrent().accent);
     EXPECT_NE (low, full);
 
     s.mode = 4;
@@ -175,7 +185,7 @@ TEST_F (RgbEngineTest, PulseAndStrobeFollowTheThemeAccent)
     EXPECT_EQ (lit.accent, RgbEngine::scaleBrightness (0xff3fa6ff, 1.3f));
     EXPECT_EQ (lit.accentGlow >> 24, (juce::uint32) RgbEngine::glowAlpha (0.35f));
     tickAfter (250);
-    EXPECT_EQ (tickAfter (250).accent, 0xff050a14u); // phase 0.6: Ocean Blue's bg
+    EXPECT_EQ (tickAfter (250).accent, keptReadable (0xff050a14).accent); // phase 0.6: Ocean Blue's bg
 }
 
 TEST_F (RgbEngineTest, ColourFunctionsMatchTheFrameworkOperations)

@@ -54,7 +54,6 @@
 #include "UI/LookAndFeel.h"
 #include "UI/SmoothViewport.h"
 #include "UI/SupportPopupPrompt.h"
-#include "UI/TextOverPicture.h"
 #include "UI/Toast.h"
 #include "UI/ToastHost.h"
 #include "UI/Compositor/WindowBackdrop.h"
@@ -90,8 +89,7 @@ namespace tezmo::ui { class BoardPage; class ModderView; class SettingsPage; cla
       jellyfish, then a "Reload All Mods" an App Mod asked for while it loaded; the application
       then starts the mod scan. */
 class MainComponent : public juce::AudioAppComponent,
-                      public tezmo::ui::ToastHost,
-                      public tezmo::ui::PictureBackdrop
+                      public tezmo::ui::ToastHost
 {
 public:
     /** (status text, done count, total count), shown on the splash. */
@@ -108,8 +106,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void childrenChanged() override;
-    /** The background picture's opacity while it shows, else 0. */
-    float getPictureOpacity() const override;
     /** The smallest size at which every header control (Advanced Mode's tabs included while it is
         on), the search box's hint and every sidebar control are whole: the main window's resize
         limit. */

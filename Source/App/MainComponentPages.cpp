@@ -102,7 +102,12 @@ void MainComponent::buildSettingsPage()
         themes.chooseTheme (name);
         updateRichPresence();
     };
-    page.onUiPresetChanged = [this] { tezmo::ui::repaintIncludingImages (*this); };
+    // Laid out again as well: captions take the room the preset's font scale gives their text.
+    page.onUiPresetChanged = [this]
+    {
+        resized();
+        tezmo::ui::repaintIncludingImages (*this);
+    };
     page.onLanguageChanged = [this] { applyTranslations(); };
     experimentalAndPerformance.attach (page);
     page.onRecordBindingStarted = [this] { grabKeyboardFocus(); };

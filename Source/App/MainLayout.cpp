@@ -159,11 +159,6 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (tezmo::ui::Sidebar::width, 0, 1, getHeight());
 }
 
-float MainComponent::getPictureOpacity() const
-{
-    return backgroundLayer.isShowingPicture() ? backgroundLayer.getOpacity() : 0.0f;
-}
-
 juce::ResizableWindow* MainComponent::windowUnderSeeThroughBackground()
 {
     if (juce::Colour (tezmo::ThemePalette::getCurrent().bg).isOpaque())

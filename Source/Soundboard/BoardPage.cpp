@@ -326,18 +326,21 @@ void BoardPage::resized()
         area.removeFromTop (10);
     }
 
+    // Each caption gets at least the room its text takes in the current style's font: a larger
+    // font scale would cut the switches' captions short at any width.
     auto row = area.removeFromTop (28);
-    playbackDefaultsLabel.setBounds (row.removeFromLeft (juce::jmin (140, contentWidth / 5)));
+    playbackDefaultsLabel.setBounds (row.removeFromLeft (juce::jmax (juce::jmin (140, contentWidth / 5),
+                                                                     wholeCaptionWidth (playbackDefaultsLabel))));
     row.removeFromLeft (8);
-    volumeLabel.setBounds (row.removeFromLeft (44));
+    volumeLabel.setBounds (row.removeFromLeft (juce::jmax (44, wholeCaptionWidth (volumeLabel))));
     volumeSlider.setBounds (row.removeFromLeft (juce::jmax (80, row.getWidth() / 4)));
     row.removeFromLeft (10);
-    speedLabel.setBounds (row.removeFromLeft (40));
+    speedLabel.setBounds (row.removeFromLeft (juce::jmax (40, wholeCaptionWidth (speedLabel))));
     speedSlider.setBounds (row.removeFromLeft (juce::jmax (80, row.getWidth() / 3)));
     row.removeFromLeft (10);
-    loopToggle.setBounds (row.removeFromLeft (70));
+    loopToggle.setBounds (row.removeFromLeft (juce::jmax (70, wholeCaptionWidth (loopToggle))));
     row.removeFromLeft (6);
-    reverseToggle.setBounds (row.removeFromLeft (80));
+    reverseToggle.setBounds (row.removeFromLeft (juce::jmax (80, wholeCaptionWidth (reverseToggle))));
 
     area.removeFromTop (10);
     boardViewport.setBounds (area);

@@ -155,6 +155,8 @@ void SoundSlotCard::PlayButton::paintLook (juce::Graphics& g, bool highlighted, 
 
     const juce::Rectangle<float> body (0.5f, 0.5f, w, h);
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.5f, bottom, 0.0f, h + 0.5f, false));
+    // The sign and the caption on the accent, in the colour that reads on its middle.
+    const auto onFill = p.textOnFill (top.interpolatedWith (bottom, 0.5f));
     g.fillRoundedRectangle (body, h / 2.0f);
 
     if (isEmpty)
@@ -177,7 +179,7 @@ void SoundSlotCard::PlayButton::paintLook (juce::Graphics& g, bool highlighted, 
     }
     else
     {
-        g.setColour (juce::Colour (p.bg));
+        g.setColour (onFill);
         const float x0 = cx - 0.35f * s;
         if (isPlaying)
         {
@@ -194,7 +196,7 @@ void SoundSlotCard::PlayButton::paintLook (juce::Graphics& g, bool highlighted, 
 
     const juce::String label = isEmpty ? "Load" : (isPlaying ? "Playing" : "Play");
     const float left = 1.6f * s + 0.5f;
-    g.setColour (juce::Colour (isEmpty ? p.text : p.bg));
+    g.setColour (isEmpty ? juce::Colour (p.text) : onFill);
     g.setFont (boldFont (13.0f));
     g.drawFittedText (label, juce::Rectangle<float> (left, 0.0f, juce::jmax (0.0f, w + 0.5f - left), h).toNearestInt(),
                       juce::Justification::centredLeft, 1);

@@ -4,6 +4,7 @@
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/PictureScaler.h"
 #include "UI/Pictures/PictureReader.h"
+#include "UI/TextOverPicture.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ namespace tezmo::ui
     are checked first, and what does not fit is treated as undecodable (a GIF that is merely too
     long shows its first frame). Message thread only, except decodeFile. */
 class BackgroundLayer : public juce::Component,
+                        public PictureBackdrop,
                         private juce::Timer
 {
 public:
@@ -116,6 +118,9 @@ public:
 
     /** True while a picture is on screen: loaded, visible and not fully transparent. */
     bool isShowingPicture() const noexcept { return ! frames.empty() && opacity > 0.0f && isVisible(); }
+    /** The opacity while a picture is on screen, else 0: what texts in front of the layer lay
+        their plates for. */
+    float getPictureOpacity() const override { return isShowingPicture() ? opacity : 0.0f; }
     /** Called whenever isShowingPicture() turns true or false. */
     std::function<void()> onShowingChanged;
 

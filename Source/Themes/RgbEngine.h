@@ -94,6 +94,17 @@ public:
     void setAccent (ThemePalette& out, juce::uint32 colour, bool glowOff) const;
     void tintPanels (ThemePalette& out, juce::uint32 colour) const;
 
+    // The cycled colours would leave accent-coloured texts unreadable for part of every cycle
+    // (yellow on a light theme's white, blue on a dark theme's black), and the texts drawn on
+    // them too. The accent keeps its hue but moves toward white or black, as little as needed,
+    // until it has contrastAimed against the backdrop and the panels; then accentDim is made
+    // from it and moved likewise for the texts on it.
+    static void keepAccentTextsReadable (ThemePalette& out);
+
+    // A little above ThemePalette::accentTextContrast: painters shade the fills under texts a
+    // few percent either way (a panel's gradient, a button's), and the texts keep it over all.
+    static constexpr double contrastAimed = 5.0;
+
 private:
     void timerCallback() override { tick(); }
     void startTimerAtFrameRate();

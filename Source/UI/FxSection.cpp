@@ -247,7 +247,7 @@ void FxSection::paint (juce::Graphics& g)
                                          (float) juce::jmax (juce::jmin (getHeight(), headerHeight) - 16, 0));
 
     const auto chip = strip.removeFromLeft (juce::jmin (strip.getWidth(), 20.0f));
-    g.setColour (juce::Colour (p.accentDim).withAlpha ((juce::uint8) 0x66));
+    g.setColour (ThemePalette::badgeTint (p.accentDim));
     g.fillRoundedRectangle (chip, juce::jmin (s.cornerRadius, 5.0f));
 
     g.setColour (juce::Colour (p.accent));

@@ -395,6 +395,54 @@ void drawStyledPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const Th
     }
 }
 
+namespace
+{
+    // A button's fill as drawButtonBackground lays it: the colours at its top and bottom, or, for
+    // the accent's two-colour gradient, at its start and far end.
+    struct ButtonFill
+    {
+        bool danger = false, accentKind = false, fromHover = false, twoColour = false;
+        juce::Colour top, bottom;
+
+        // What lies under the middle of its caption.
+        juce::Colour middle() const { return twoColour || UiStyle::current.gradientFills ? top.interpolatedWith (bottom, 0.5f) : top; }
+    };
+
+    ButtonFill buttonFill (const juce::Button& button, bool highlighted, bool down)
+    {
+        const auto& p = ThemePalette::getCurrent();
+
+        ButtonFill f;
+        f.danger = boolProperty (button, "danger");
+        f.accentKind = ! f.danger && (boolProperty (button, "primary") || button.getToggleState());
+        f.fromHover = ! f.danger && ! f.accentKind && highlighted && ThemePalette::isSet (p.buttonHover);
+
+        if (f.danger)          { f.top = argb (p.danger).brighter (0.15f);      f.bottom = argb (p.danger).darker (0.35f); }
+        else if (f.accentKind) { f.top = argb (p.accent).brighter (0.25f);      f.bottom = argb (p.accent).darker (0.25f); }
+        else if (f.fromHover)  { f.top = argb (p.buttonHover).brighter (0.05f); f.bottom = argb (p.buttonHover).darker (0.08f); }
+        else                   { f.top = argb (p.panelAlt).brighter (0.06f);    f.bottom = argb (p.panelAlt).darker (0.12f); }
+
+        if (down)
+        {
+            f.top = f.top.darker (0.2f);
+            f.bottom = f.bottom.darker (0.2f);
+        }
+        else if (highlighted && ! f.fromHover)
+        {
+            f.top = f.top.brighter (0.08f);
+            f.bottom = f.bottom.brighter (0.04f);
+        }
+
+        f.twoColour = f.accentKind && p.hasAccentGradient();
+        if (f.twoColour)
+        {
+            const auto partner = argb (p.accent2);
+            f.bottom = down ? partner.darker (0.2f) : (highlighted ? partner.brighter (0.08f) : partner);
+        }
+        return f;
+    }
+}
+
 void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                         bool highlighted, bool down)
 {
@@ -407,50 +455,22 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 
     const float radius = s.pillShapes ? area.getHeight() * 0.5f : juce::jmin (s.cornerRadius, area.getHeight() * 0.5f);
 
-    const bool danger = boolProperty (button, "danger");
-    const bool accentKind = ! danger && (boolProperty (button, "primary") || button.getToggleState());
-    const bool fromHover = ! danger && ! accentKind && highlighted && ThemePalette::isSet (p.buttonHover);
-
-    juce::Colour top, bottom;
-    if (danger)          { top = argb (p.danger).brighter (0.15f);      bottom = argb (p.danger).darker (0.35f); }
-    else if (accentKind) { top = argb (p.accent).brighter (0.25f);      bottom = argb (p.accent).darker (0.25f); }
-    else if (fromHover)  { top = argb (p.buttonHover).brighter (0.05f); bottom = argb (p.buttonHover).darker (0.08f); }
-    else                 { top = argb (p.panelAlt).brighter (0.06f);    bottom = argb (p.panelAlt).darker (0.12f); }
-
-    if (down)
-    {
-        top = top.darker (0.2f);
-        bottom = bottom.darker (0.2f);
-    }
-    else if (highlighted && ! fromHover)
-    {
-        top = top.brighter (0.08f);
-        bottom = bottom.brighter (0.04f);
-    }
-
-    if (accentKind && p.hasAccentGradient())
-    {
-        auto partner = argb (p.accent2);
-        partner = down ? partner.darker (0.2f) : (highlighted ? partner.brighter (0.08f) : partner);
-        g.setGradientFill (makeAngledGradient (area, s.gradientAngle, top, partner));
-    }
+    const auto fill = buttonFill (button, highlighted, down);
+    if (fill.twoColour)
+        g.setGradientFill (makeAngledGradient (area, s.gradientAngle, fill.top, fill.bottom));
     else if (s.gradientFills)
-    {
-        g.setGradientFill (juce::ColourGradient (top, 0.5f, 0.5f, bottom, 0.5f, area.getHeight() + 0.5f, false));
-    }
+        g.setGradientFill (juce::ColourGradient (fill.top, 0.5f, 0.5f, fill.bottom, 0.5f, area.getHeight() + 0.5f, false));
     else
-    {
-        g.setColour (top);
-    }
+        g.setColour (fill.top);
     g.fillRoundedRectangle (area, radius);
 
-    if (danger)          g.setColour (argb (p.danger).withAlpha ((juce::uint8) 0x80));
-    else if (accentKind) g.setColour (argb (p.accent).withAlpha ((juce::uint8) 0x80));
-    else                 g.setColour (argb (p.stroke));
+    if (fill.danger)          g.setColour (argb (p.danger).withAlpha ((juce::uint8) 0x80));
+    else if (fill.accentKind) g.setColour (argb (p.accent).withAlpha ((juce::uint8) 0x80));
+    else                      g.setColour (argb (p.stroke));
     g.drawRoundedRectangle (area, radius, s.borderWidth);
 }
 
-void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
     const auto& p = ThemePalette::getCurrent();
     const auto& s = UiStyle::current;
@@ -458,7 +478,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     const bool onAccent = boolProperty (button, "primary") || boolProperty (button, "danger") || button.getToggleState();
     auto colour = argb (p.text);
     if (onAccent)
-        colour = argb (p.bg);
+        colour = p.textOnFill (buttonFill (button, highlighted, down).middle());
     else if (highlighted && ThemePalette::isSet (p.textHover))
         colour = argb (p.textHover);
 
@@ -502,9 +522,10 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
         }
     }
 
-    g.setFont (juce::Font (13.0f * s.fontScale));
+    g.setFont (toggleCaptionFont());
     drawFittedTextOverPicture (g, button, button.getButtonText(),
-                               juce::Rectangle<int> (48, 0, juce::jmax (0, button.getWidth() - 48), button.getHeight()),
+                               juce::Rectangle<int> (toggleCaptionLeft, 0, juce::jmax (0, button.getWidth() - toggleCaptionLeft),
+                                                     button.getHeight()),
                                juce::Justification::centredLeft, 1, 0.0f,
                                highlighted && ThemePalette::isSet (p.textHover) ? argb (p.textHover) : argb (p.text));
 }
@@ -625,10 +646,40 @@ juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::Comb
     return options.withStandardItemHeight (juce::jmax (options.getStandardItemHeight(), rowHeight));
 }
 
+juce::Font labelFont (const juce::Label& label)
+{
+    auto font = label.getFont();
+    font.setHeight (font.getHeight() * UiStyle::current.fontScale);
+    return font;
+}
+
+juce::Font toggleCaptionFont()
+{
+    return juce::Font (13.0f * UiStyle::current.fontScale);
+}
+
+namespace
+{
+    // Whole: the fitted text is drawn unsqueezed when it is no wider than its room.
+    int wholeWidthOf (const juce::Font& font, const juce::String& text)
+    {
+        return (int) std::ceil (font.getStringWidthFloat (text)) + 1;
+    }
+}
+
+int wholeCaptionWidth (const juce::Label& label)
+{
+    return wholeWidthOf (labelFont (label), label.getText());
+}
+
+int wholeCaptionWidth (const juce::ToggleButton& toggle)
+{
+    return toggleCaptionLeft + wholeWidthOf (toggleCaptionFont(), toggle.getButtonText());
+}
+
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    auto font = getLabelFont (label);
-    font.setHeight (font.getHeight() * UiStyle::current.fontScale);
+    const auto font = labelFont (label);
 
     // A label given room for more than one line (help texts, warnings) wraps inside it, at full
     // width, rather than squeezing or cutting its text to an ellipsis; a one-line label stays on

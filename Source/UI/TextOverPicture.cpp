@@ -32,10 +32,13 @@ void markSeeThrough (juce::Component& component)
 
 float pictureOpacityBehind (const juce::Component& component)
 {
-    for (auto* p = component.getParentComponent(); p != nullptr; p = p->getParentComponent())
+    const juce::Component* branch = &component;
+    for (auto* p = component.getParentComponent(); p != nullptr; branch = p, p = p->getParentComponent())
     {
-        if (const auto* backdrop = dynamic_cast<const PictureBackdrop*> (p))
-            return juce::jlimit (0.0f, 1.0f, backdrop->getPictureOpacity());
+        // Behind the branch among the parent's children, the nearest first.
+        for (int i = p->getIndexOfChildComponent (branch); --i >= 0;)
+            if (const auto* backdrop = dynamic_cast<const PictureBackdrop*> (p->getChildComponent (i)))
+                return juce::jlimit (0.0f, 1.0f, backdrop->getPictureOpacity());
         if (! paintsNothingUnder (*p))
             return 0.0f;
     }

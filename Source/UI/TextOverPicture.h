@@ -10,7 +10,8 @@ namespace tezmo::ui
 // the theme's background colour under itself, just opaque enough that the text keeps its contrast
 // over any picture at the picture's opacity. Without a picture nothing changes: no plate is drawn.
 
-/** A component that shows a picture behind its children (the main window's background picture). */
+/** A component that shows a picture behind the components in front of it among its siblings
+    (the main window's background layer). */
 class PictureBackdrop
 {
 public:
@@ -25,9 +26,10 @@ public:
 void markSeeThrough (juce::Component& component);
 
 /** The opacity of the picture that shows straight behind the component: that of the nearest
-    PictureBackdrop above it when nothing between paints under it, else 0. Viewports (and the
-    holder of their content) and sliders (under their value box) count as painting nothing;
-    other components only when marked see-through. */
+    PictureBackdrop behind it (a sibling behind it or behind one of its parents) when nothing
+    between paints under it, else 0. Viewports (and the holder of their content) and sliders
+    (under their value box) count as painting nothing; other components only when marked
+    see-through. */
 float pictureOpacityBehind (const juce::Component& component);
 
 /** The contrast text keeps over a picture: the accessibility guidelines' figure for small text,
