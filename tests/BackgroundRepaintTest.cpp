@@ -118,10 +118,11 @@ namespace
         void expectSame (const juce::Image& shown, const juce::Image& straight, const juce::String& what)
         {
             const auto d = compare (shown, straight, roundingSteps);
-            // The framework's own drawing is not the same to the level at every whole-pixel offset
-            // once scaled: drawn 37 by 51 pixels further, a window at scale 2 shows 6 pixels of
-            // antialiased edges up to 23 levels apart. A kept image is drawn at its own offset.
-            const int offsetNoise = scale == 1.0f ? 0 : shown.getWidth() * shown.getHeight() / 20000;
+            // The framework's own drawing is not the same to the level at every whole-pixel offset:
+            // drawn 37 by 51 pixels further, a window at scale 2 shows 6 pixels of antialiased
+            // edges up to 23 levels apart, and built by GCC a rounded corner at scale 1 one pixel
+            // 6 levels apart. A kept image is drawn at its own offset.
+            const int offsetNoise = shown.getWidth() * shown.getHeight() / (scale == 1.0f ? 200000 : 20000);
             EXPECT_LE (d.pixels, offsetNoise) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
                                               << d.within.toString();
         }
