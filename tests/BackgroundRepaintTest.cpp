@@ -14,6 +14,8 @@
 #include "UI/Compositor/KeptImages.h"
 #include "UI/ThemePalette.h"
 
+#include <array>
+
 using tezmo::ui::BackgroundLayer;
 
 namespace
@@ -196,7 +198,16 @@ TEST_F (BackgroundRepaintTest, DisplaysDrawnAtEveryTickShowOverTheKeptPage)
     }
 }
 
-TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEverythingStraightShows)
+namespace
+{
+    // Two display scales to a test, so that each takes the time of two.
+    class BackgroundRepaintAtScales : public BackgroundRepaintTest,
+                                      public ::testing::WithParamInterface<std::array<float, 2>>
+    {
+    };
+}
+
+TEST_P (BackgroundRepaintAtScales, AtEveryDisplayScaleTheWindowShowsWhatDrawingEverythingStraightShows)
 {
     // At a scale other than 1 the pages sit between pixels: the kept images, the displays drawn
     // live over them and the frame's picture must still land on the window's own pixels.
@@ -207,7 +218,7 @@ TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEvery
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = 0.7f * std::sin ((float) i * 0.3f);
 
-    for (float displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    for (float displayScale : GetParam())
     {
         scale = displayScale;
         for (int tab : { 3, 0 })
@@ -228,6 +239,14 @@ TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEvery
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (DisplayScales, BackgroundRepaintAtScales,
+                          ::testing::Values (std::array<float, 2> { 1.0f, 2.0f }, std::array<float, 2> { 1.25f, 1.5f }),
+                          [] (const auto& info)
+                          {
+                              return "At" + std::to_string (juce::roundToInt (info.param[0] * 100)) + "And"
+                                     + std::to_string (juce::roundToInt (info.param[1] * 100)) + "Percent";
+                          });
 
 TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextLayoutAndOpacity)
 {
