@@ -472,7 +472,7 @@ inline DelayMatch matchDelayedSignal (const JackLoop& loop, int channel, size_t 
 
     // fed[k] is the fed frame start - delays + k: the window's signal at delay d starts at
     // k = delays - d.
-    const auto delays = (size_t) std::min<size_t> ((size_t) maxDelay, start);
+    const size_t delays = std::min ((size_t) maxDelay, start);
     const size_t span = length + delays;
     int order = 1;
     while (((size_t) 1 << order) < span)
