@@ -169,15 +169,26 @@ TEST_F (AppEndToEnd, ShowsTheSplashThenTheMainWindowAndQuitsCleanly)
         EXPECT_FALSE (app.logText().contains (complaint)) << app.logText();
 }
 
+namespace
+{
+    // The starts under a window manager, four to a test (each test takes the time of a few).
+    constexpr int startsPerTest = 4;
+
+    class AppWindowPlacement : public AppEndToEnd,
+                               public ::testing::WithParamInterface<int>
+    {
+    };
+}
+
 // Under a window manager the main window appears centred on the screen at every start, as the
 // program places it, never where the window manager would put a window of its own accord.
-TEST_F (AppEndToEnd, TheMainWindowAppearsCentredAtEveryStartUnderAWindowManager)
+TEST_P (AppWindowPlacement, TheMainWindowAppearsCentredAtEveryStartUnderAWindowManager)
 {
     tezmo::test::OwnWindowManager wm (xvfb.getName());
     ASSERT_TRUE (wm.isRunning());
     const auto screen = x.screenSize();
 
-    for (int start = 0; start < 8; ++start)
+    for (int start = GetParam(); start < GetParam() + startsPerTest; ++start)
     {
         SCOPED_TRACE ("start " + std::to_string (start + 1));
         AppRun run;
@@ -209,6 +220,10 @@ TEST_F (AppEndToEnd, TheMainWindowAppearsCentredAtEveryStartUnderAWindowManager)
         EXPECT_EQ (run.process.waitForExit (30000), std::optional<int> (0)) << run.logText();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Starts, AppWindowPlacement, ::testing::Values (0, startsPerTest),
+                          [] (const auto& info)
+                          { return "Starts" + std::to_string (info.param + 1) + "To" + std::to_string (info.param + startsPerTest); });
 
 TEST_F (AppEndToEnd, TheSplashIsDrawnBeforeTheMainWindowIsBuilt)
 {

@@ -14,6 +14,8 @@
 #include "UI/Compositor/KeptImages.h"
 #include "UI/ThemePalette.h"
 
+#include <array>
+
 using tezmo::ui::BackgroundLayer;
 
 namespace
@@ -44,17 +46,39 @@ namespace
         if (! a.isValid() || ! b.isValid())
             return d;
         const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
+        // ARGB pixels are read in place, as getPixelColour reads them: a call for each pixel of a
+        // window takes seconds under the sanitizers.
+        const bool inPlace = first.pixelFormat == juce::Image::ARGB && second.pixelFormat == juce::Image::ARGB;
         for (int y = 0; y < a.getHeight(); ++y)
+        {
+            const auto* rowA = first.getLinePointer (y);
+            const auto* rowB = second.getLinePointer (y);
             for (int x = 0; x < a.getWidth(); ++x)
             {
-                const auto p = first.getPixelColour (x, y), q = second.getPixelColour (x, y);
-                const int step = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                             std::abs (p.getBlue() - q.getBlue()));
+                int step = 0;
+                if (inPlace)
+                {
+                    auto p = *reinterpret_cast<const juce::PixelARGB*> (rowA + x * first.pixelStride);
+                    auto q = *reinterpret_cast<const juce::PixelARGB*> (rowB + x * second.pixelStride);
+                    if (p.getNativeARGB() == q.getNativeARGB())
+                        continue;
+                    p.unpremultiply();
+                    q.unpremultiply();
+                    step = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                       std::abs (p.getBlue() - q.getBlue()));
+                }
+                else
+                {
+                    const auto p = first.getPixelColour (x, y), q = second.getPixelColour (x, y);
+                    step = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                       std::abs (p.getBlue() - q.getBlue()));
+                }
                 if (step <= tolerance)
                     continue;
                 d.within = d.pixels++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : d.within.getUnion ({ x, y, 1, 1 });
                 d.largest = juce::jmax (d.largest, step);
             }
+        }
         return d;
     }
 
@@ -175,7 +199,16 @@ TEST_F (BackgroundRepaintTest, DisplaysDrawnAtEveryTickShowOverTheKeptPage)
     }
 }
 
-TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEverythingStraightShows)
+namespace
+{
+    // Two display scales to a test, so that each takes the time of two.
+    class BackgroundRepaintAtScales : public BackgroundRepaintTest,
+                                      public ::testing::WithParamInterface<std::array<float, 2>>
+    {
+    };
+}
+
+TEST_P (BackgroundRepaintAtScales, AtEveryDisplayScaleTheWindowShowsWhatDrawingEverythingStraightShows)
 {
     // At a scale other than 1 the pages sit between pixels: the kept images, the displays drawn
     // live over them and the frame's picture must still land on the window's own pixels.
@@ -186,7 +219,7 @@ TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEvery
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = 0.7f * std::sin ((float) i * 0.3f);
 
-    for (float displayScale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    for (float displayScale : GetParam())
     {
         scale = displayScale;
         for (int tab : { 3, 0 })
@@ -207,6 +240,14 @@ TEST_F (BackgroundRepaintTest, AtEveryDisplayScaleTheWindowShowsWhatDrawingEvery
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (DisplayScales, BackgroundRepaintAtScales,
+                          ::testing::Values (std::array<float, 2> { 1.0f, 2.0f }, std::array<float, 2> { 1.25f, 1.5f }),
+                          [] (const auto& info)
+                          {
+                              return "At" + std::to_string (juce::roundToInt (info.param[0] * 100)) + "And"
+                                     + std::to_string (juce::roundToInt (info.param[1] * 100)) + "Percent";
+                          });
 
 TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextLayoutAndOpacity)
 {
@@ -334,11 +375,13 @@ TEST (BackgroundLayerFrames, OverWhatLiesUnderneathItShowsTheFrameAtItsOpacity)
 
 TEST (BackgroundLayerFrames, PastTheScaledFramesBudgetEveryFrameShowsAsDrawnStraight)
 {
-    // A large window: 15 of the 20 frames fit the budget beside the picture the others are drawn
-    // into where they change and show (or straight into the window where all of them changes). A
+    // A large window (2400 by 1400, drawn here a quarter as wide and high with a sixteenth of the
+    // budget): 15 of the 20 frames fit the budget beside the picture the others are drawn into
+    // where they change and show (or straight into the window where all of them changes). A
     // square moves over a gradient, or every pixel changes; something else repaints a part of the
     // window between frames, as colour cycling does.
-    constexpr int width = 2400, height = 1400;
+    constexpr int width = 600, height = 350;
+    constexpr juce::int64 budget = BackgroundLayer::maxScaledBytes / 16;
     for (const bool everyPixel : { false, true })
     {
         tezmo::test::RecordingWindow window;
@@ -348,6 +391,7 @@ TEST (BackgroundLayerFrames, PastTheScaledFramesBudgetEveryFrameShowsAsDrawnStra
         window.setVisible (true);
         window.addToDesktop (0);
         layer.setBounds (0, 0, width, height);
+        layer.setScaledBytesBudget (budget);
         const auto underneath = juce::Colours::darkslateblue;
         layer.setUnderneath ([underneath] (juce::Graphics& g) { g.fillAll (underneath); }, [underneath] { return (juce::uint64) underneath.getARGB(); });
 
@@ -370,7 +414,7 @@ TEST (BackgroundLayerFrames, PastTheScaledFramesBudgetEveryFrameShowsAsDrawnStra
                               return picture;
                           });
         ASSERT_EQ (tezmo::test::loadBackground (layer, "/picture"), "");
-        ASSERT_GT ((juce::int64) width * height * 3 * 20, BackgroundLayer::maxScaledBytes);
+        ASSERT_GT ((juce::int64) width * height * 3 * 20, budget);
 
         juce::Image shown (juce::Image::ARGB, width, height, true);
         const auto paint = [&] (const juce::RectangleList<int>& area)
@@ -384,7 +428,7 @@ TEST (BackgroundLayerFrames, PastTheScaledFramesBudgetEveryFrameShowsAsDrawnStra
         {
             layer.timerCallback();
             auto dirty = window.takeDirtyArea();
-            dirty.add ({ (step * 397) % width, (step * 211) % height, 500, 260 });
+            dirty.add ({ (step * 397) % width, (step * 211) % height, 125, 65 });
             paint (dirty);
 
             juce::Image straight (juce::Image::ARGB, width, height, false);

@@ -209,18 +209,24 @@ TEST (BoardDecoding, ABoardMadeLiveBeforeTheStartStepDecodesFromItOn)
 TEST (BoardDecoding, ClosingTheWindowWhileSoundsDecodeCancelsAndDeliversNothing)
 {
     test::FreshWorkingDirectory directory;
-    // Ten minutes each, so that the decoding is still under way when the window closes.
-    juce::AudioBuffer<float> silence (2, 44100 * 600);
-    silence.clear();
+    // The first sound is short, so that it arrives at once; the others are ten minutes each (one
+    // file and its copy), so that their decoding is still under way when the window closes.
+    const juce::StringArray names { "short0.flac", "long1.flac", "long2.flac" };
+    ASSERT_TRUE (workFile ("sounds").createDirectory());
     juce::FlacAudioFormat flac;
-    juce::StringArray names;
-    for (int i = 0; i < 3; ++i)
+    juce::AudioBuffer<float> silence (2, 4410);
+    silence.clear();
+    ASSERT_TRUE (test::writeAudioFile (flac, workFile ("sounds/" + names[0]), silence, 44100.0, 16));
     {
-        names.add ("long" + juce::String (i) + ".flac");
-        const auto file = workFile ("sounds/" + names[i]);
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (test::writeAudioFile (flac, file, silence, 44100.0, 16));
+        // A tenth of a second at a time: ten minutes in one buffer take 200 MB.
+        auto stream = std::make_unique<juce::FileOutputStream> (workFile ("sounds/" + names[1]));
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();   // the writer owns it now
+        for (int i = 0; i < 6000; ++i)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
     }
+    ASSERT_TRUE (workFile ("sounds/" + names[1]).copyFileTo (workFile ("sounds/" + names[2])));
 
     std::optional<test::BoardRig> rig;
     rig.emplace();

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <complex>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -458,34 +459,60 @@ struct DelayMatch
 };
 
 /** The delay (0..maxDelay) at which the recording best matches the fed channel, over
-    [start, start + length) of the recording, with the least-squares gain at that delay. */
+    [start, start + length) of the recording, with the least-squares gain at that delay. The
+    correlation at every delay comes from one cross-correlation through the FFT (a sum per delay
+    would take seconds a window under the sanitizers); gain and residual are then summed at the
+    delay found. */
 inline DelayMatch matchDelayedSignal (const JackLoop& loop, int channel, size_t start, size_t length, int maxDelay)
 {
     const float* rec = loop.recording (channel);
     DelayMatch best;
-    double bestCorrelation = 0.0, bestEnergy = 1.0;
+    if (maxDelay < 0 || length == 0)
+        return best;
 
-    for (int d = 0; d <= maxDelay && (size_t) d <= start; ++d)
+    // fed[k] is the fed frame start - delays + k: the window's signal at delay d starts at
+    // k = delays - d.
+    const size_t delays = std::min ((size_t) maxDelay, start);
+    const size_t span = length + delays;
+    int order = 1;
+    while (((size_t) 1 << order) < span)
+        ++order;
+    const size_t n = (size_t) 1 << order;
+    std::vector<float> recorded (2 * n, 0.0f), fed (2 * n, 0.0f);
+    for (size_t i = 0; i < length; ++i)
+        recorded[i] = rec[start + i];
+    for (size_t k = 0; k < span; ++k)
+        fed[k] = loop.fed (channel, start - delays + k);
+
+    // The circular cross-correlation sum over i of recorded[i] * fed[i + m]: no index wraps, as
+    // the window and the largest shift fit in n.
+    const juce::dsp::FFT fft (order);
+    fft.performRealOnlyForwardTransform (recorded.data());
+    fft.performRealOnlyForwardTransform (fed.data());
+    auto* r = reinterpret_cast<std::complex<float>*> (recorded.data());
+    auto* f = reinterpret_cast<std::complex<float>*> (fed.data());
+    for (size_t i = 0; i < n; ++i)
+        f[i] = std::conj (r[i]) * f[i];
+    fft.performRealOnlyInverseTransform (fed.data());
+
+    float strongest = -1.0f;
+    for (size_t d = 0; d <= delays; ++d)
     {
-        double correlation = 0.0, energy = 0.0;
-        for (size_t t = start; t < start + length; ++t)
+        if (std::abs (fed[delays - d]) > strongest)
         {
-            const double x = loop.fed (channel, t - (size_t) d);
-            correlation += rec[t] * x;
-            energy += x * x;
-        }
-        if (std::abs (correlation) > std::abs (bestCorrelation))
-        {
-            bestCorrelation = correlation;
-            bestEnergy = energy;
-            best.delay = d;
+            strongest = std::abs (fed[delays - d]);
+            best.delay = (int) d;
         }
     }
 
-    if (best.delay < 0)
-        return best;
-
-    best.gain = bestCorrelation / juce::jmax (bestEnergy, 1.0e-12);
+    double correlation = 0.0, energy = 0.0;
+    for (size_t t = start; t < start + length; ++t)
+    {
+        const double x = loop.fed (channel, t - (size_t) best.delay);
+        correlation += rec[t] * x;
+        energy += x * x;
+    }
+    best.gain = correlation / juce::jmax (energy, 1.0e-12);
     double error = 0.0, total = 0.0;
     for (size_t t = start; t < start + length; ++t)
     {

@@ -17,6 +17,15 @@ namespace
 {
     const std::string mainTitle = "TEZMO Lite (Yarix Rebuild)";
 
+    // As many as hostilePictures() marks tried at start (each run checks it), three runs to a
+    // test: each test takes the time of a few starts.
+    constexpr int picturesTriedAtStart = 9;
+    constexpr int runsPerTest = 3;
+
+    class HostilePicturesApp : public ::testing::TestWithParam<int>
+    {
+    };
+
     void writeSaveFile (const juce::File& file, std::initializer_list<std::pair<const char*, juce::var>> keys)
     {
         const juce::DynamicObject::Ptr root (new juce::DynamicObject());
@@ -60,7 +69,9 @@ namespace
     }
 }
 
-TEST (HostilePicturesApp, WindowShowsWithEachPictureAsCursorBoardPictureAndBackground)
+// Every picture is the cursor once and the background once (in the run before); all of them are
+// board pictures every time.
+TEST_P (HostilePicturesApp, WindowShowsWithEachPictureAsCursorBoardPictureAndBackground)
 {
     MachineWideTurn turn;
     tezmo::test::XvfbDisplay xvfb;
@@ -83,10 +94,9 @@ TEST (HostilePicturesApp, WindowShowsWithEachPictureAsCursorBoardPictureAndBackg
             ASSERT_TRUE (pictures.back().replaceWithData (picture.data.getData(), picture.data.getSize()));
         }
     }
+    ASSERT_EQ ((int) pictures.size(), picturesTriedAtStart) << "every picture tried at start is the cursor in one run";
 
-    // Every picture is the cursor once and the background once; all of them are board pictures
-    // every time.
-    for (size_t run = 0; run < pictures.size(); ++run)
+    for (auto run = (size_t) GetParam(); run < (size_t) (GetParam() + runsPerTest); ++run)
     {
         const auto background = (run + 1) % pictures.size();
         SCOPED_TRACE ("cursor " + pictures[run].getFileName() + ", background " + pictures[background].getFileName());
@@ -123,3 +133,8 @@ TEST (HostilePicturesApp, WindowShowsWithEachPictureAsCursorBoardPictureAndBackg
         EXPECT_EQ (*exitCode, 0) << options.logFile.loadFileAsString();
     }
 }
+
+// Named after the cursors of their runs.
+INSTANTIATE_TEST_SUITE_P (Pictures, HostilePicturesApp, ::testing::Range (0, picturesTriedAtStart, runsPerTest),
+                          [] (const auto& info)
+                          { return "Cursors" + std::to_string (info.param) + "To" + std::to_string (info.param + runsPerTest - 1); });

@@ -192,6 +192,13 @@ void BackgroundLayer::setUnderneath (std::function<void (juce::Graphics&)> paint
     repaint();
 }
 
+void BackgroundLayer::setScaledBytesBudget (juce::int64 bytes)
+{
+    scaledBytesBudget = bytes;
+    dropScaledFrames();
+    repaint();
+}
+
 void BackgroundLayer::setFront (Front newFront)
 {
     const bool had = front.update != nullptr;
@@ -530,7 +537,7 @@ const juce::Image& BackgroundLayer::scaledFrame (int index, const PixelGrid& gri
 
     auto image = drawnFrame (index, grid);
     const auto bytes = (juce::int64) image.getWidth() * image.getHeight() * (paintUnderneath != nullptr ? 3 : 4);
-    if (scaledBytes + bytes <= maxScaledBytes)
+    if (scaledBytes + bytes <= scaledBytesBudget)
     {
         scaledBytes += bytes;
         kept = std::move (image);
@@ -551,8 +558,8 @@ const juce::Image* BackgroundLayer::keptFrame (int index, const PixelGrid& grid)
     // When not every frame fits, the picture that the others are drawn into takes its share first.
     const auto size = grid.pixelsOf (getLocalBounds());
     const auto pixels = (juce::int64) juce::jmax (1, size.getRight()) * juce::jmax (1, size.getBottom());
-    const bool allFit = pixels * 3 * (juce::int64) frames.size() <= maxScaledBytes;
-    if (scaledBytes + pixels * 3 + (allFit ? 0 : pixels * 4) > maxScaledBytes)
+    const bool allFit = pixels * 3 * (juce::int64) frames.size() <= scaledBytesBudget;
+    if (scaledBytes + pixels * 3 + (allFit ? 0 : pixels * 4) > scaledBytesBudget)
         return nullptr;
     kept = drawnFrame (index, grid);
     scaledBytes += pixels * 3;

@@ -136,6 +136,10 @@ public:
         decode back with it). */
     void setDecoder (Decoder newDecoder);
 
+    /** The bytes that frames drawn to the layer's size may take, maxScaledBytes unless set (a
+        smaller budget makes a small layer keep what a large one would); drops what was drawn. */
+    void setScaledBytesBudget (juce::int64 bytes);
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
@@ -153,7 +157,7 @@ private:
         laid over what lies underneath at the opacity when that is set, else before the opacity.
         Scaling a picture to the window costs far more than copying it, and a GIF or colour
         cycling repaints the layer many times a second: each frame is drawn once per size, scale,
-        opacity and underneath, and kept while it fits in maxScaledBytes. Past it: without an
+        opacity and underneath, and kept while it fits in the budget. Past it: without an
         underneath the frame is drawn again each time it is shown (scaledFrame); over one,
         keptFrame gives none and the frame is drawn into one picture of the layer only where it
         changed and shows (framePicture), whose bytes are kept aside in the budget first. */
@@ -208,6 +212,7 @@ private:
     juce::Image scaledSpare;                 // a frame past the budget, scaled for this showing
     int scaledSpareFrame = -1;
     juce::int64 scaledBytes = 0;
+    juce::int64 scaledBytesBudget = maxScaledBytes;
     PixelGrid scaledGrid;
     juce::uint64 scaledUnderneath = 0;
     juce::Image picture;                     // see framePicture
