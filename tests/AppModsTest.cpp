@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "AudioFixtures.h"
+#include "CapturedLog.h"
 #include "LoweredReaderLimits.h"
 #include "ModsControllerFixture.h"
 #include "Mods/AppModCanvasComponent.h"
@@ -329,23 +330,7 @@ TEST_F (AppModHostTest, ALockHeldElsewhereNeitherHoldsTheModNorLosesItsSetting)
 
 namespace
 {
-    // What the program logs while it lives.
-    struct CapturedLog : juce::Logger
-    {
-        CapturedLog() { juce::Logger::setCurrentLogger (this); }
-        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& message) override { lines.add (message); }
-
-        bool anyContains (const juce::String& a, const juce::String& b = {}) const
-        {
-            for (const auto& line : lines)
-                if (line.contains (a) && line.contains (b))
-                    return true;
-            return false;
-        }
-
-        juce::StringArray lines;
-    };
+    using tezmo::test::CapturedLog;
 
     juce::String accented (juce::juce_wchar c, int length)
     {

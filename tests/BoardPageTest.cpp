@@ -14,6 +14,7 @@
 #include "PumpUntil.h"
 #include "App/JsonFiles.h"
 #include "Themes/UiPresetManager.h"
+#include "UI/CaptionFonts.h"
 #include "UI/LookAndFeel.h"
 #include "UI/UiStyle.h"
 #include "WorkFiles.h"

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CapturedLog.h"
 #include "LoweredReaderLimits.h"
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
@@ -715,14 +716,7 @@ TEST_F (SaveStoreTest, SaveFilesThatCannotBeReadAreToldOnceTheMainWindowShowsWit
         void showToast (const juce::String& text, int, int) override { shown.add (text); }
         juce::StringArray shown;
     };
-    struct CapturedLog : juce::Logger
-    {
-        CapturedLog() { juce::Logger::setCurrentLogger (this); }
-        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    };
-    CapturedLog log;
+    tezmo::test::CapturedLog log;
     tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
 
     // Preferences past the names tezmo reads, and presets cut short by a hand edit.
@@ -878,14 +872,7 @@ TEST_F (SaveStoreTest, ARefusedSaveNamesTheFullFileAndWhatTakesItsRoom)
 // once, and however many different refusals come, it stops at its cap.
 TEST_F (SaveStoreTest, RefusalsAreLoggedOnceEachUpToTheCap)
 {
-    struct CapturedLog : juce::Logger
-    {
-        CapturedLog() { juce::Logger::setCurrentLogger (this); }
-        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    };
-    CapturedLog log;
+    tezmo::test::CapturedLog log;
 
     // Nested one level deeper than tezmo reads: a few bytes, refused at once.
     juce::var tooDeep = juce::Array<juce::var>();

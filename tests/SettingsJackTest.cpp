@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "CapturedLog.h"
 #include "App/DeviceSelection.h"
 #include "App/SaveStore.h"
 #include "Audio/MonitorOutput.h"
@@ -209,13 +210,7 @@ TEST_F (DeviceSelectionJackTest, AJackDeviceThatCannotOpenIsToldWithTheLibrarysR
     }();
     ASSERT_GE (headsetItem, 0);
 
-    struct Log : juce::Logger
-    {
-        juce::StringArray lines;
-        void logMessage (const juce::String& message) override { lines.add (message); }
-    } log;
-    juce::Logger::setCurrentLogger (&log);
-    const juce::ScopeGuard restoreLogger { [] { juce::Logger::setCurrentLogger (nullptr); } };
+    tezmo::test::CapturedLog log;
 
     headset.reset();
     server.jack.reset();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CapturedLog.h"
 #include "FreshWorkingDirectory.h"
 #include "App/JsonFiles.h"
 #include "Themes/ThemeManager.h"
@@ -350,13 +351,7 @@ TEST_F (ThemeManagerTest, ReloadKeepsTheCurrentThemeOrFallsBackToTheDefault)
 // once: at start it waits for the main window, and a reload that finds it refused again is quiet.
 TEST_F (ThemeManagerTest, ThemeFilesRefusedForTheirSizeOrTheLimitsAreToldOnce)
 {
-    struct CapturedLog : juce::Logger
-    {
-        CapturedLog() { juce::Logger::setCurrentLogger (this); }
-        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    } log;
+    tezmo::test::CapturedLog log;
     tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
 
     writeThemeFile ("Deep.theme.json", juce::String::repeatedString ("[", tezmo::maxJsonNesting + 1));

@@ -3,6 +3,7 @@
 #include "Platform/FileNames.h"
 #include "Platform/FilePatterns.h"
 #include "Soundboard/SoundImport.h"
+#include "UI/CaptionFonts.h"
 #include "UI/LookAndFeel.h"
 #include "UI/Pictures/PictureReader.h"
 #include "UI/TextOverPicture.h"

@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "UI/CaptionFonts.h"
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
 #include "UI/Pictures/PictureReader.h"
@@ -644,37 +645,6 @@ juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::Comb
     getIdealPopupMenuItemSize ("Ag", false, -1, ideal, rowHeight);
     const auto options = juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label);
     return options.withStandardItemHeight (juce::jmax (options.getStandardItemHeight(), rowHeight));
-}
-
-juce::Font labelFont (const juce::Label& label)
-{
-    auto font = label.getFont();
-    font.setHeight (font.getHeight() * UiStyle::current.fontScale);
-    return font;
-}
-
-juce::Font toggleCaptionFont()
-{
-    return juce::Font (13.0f * UiStyle::current.fontScale);
-}
-
-namespace
-{
-    // Whole: the fitted text is drawn unsqueezed when it is no wider than its room.
-    int wholeWidthOf (const juce::Font& font, const juce::String& text)
-    {
-        return (int) std::ceil (font.getStringWidthFloat (text)) + 1;
-    }
-}
-
-int wholeCaptionWidth (const juce::Label& label)
-{
-    return wholeWidthOf (labelFont (label), label.getText());
-}
-
-int wholeCaptionWidth (const juce::ToggleButton& toggle)
-{
-    return toggleCaptionLeft + wholeWidthOf (toggleCaptionFont(), toggle.getButtonText());
 }
 
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

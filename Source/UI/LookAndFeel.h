@@ -56,17 +56,6 @@ bool hasTextRole (const juce::Label& label, TextRole role);
 void styleLabel (juce::Label& label, float height, bool bold, TextRole role,
                  juce::Justification justification = juce::Justification::centredLeft);
 
-// The fonts captions are drawn in, in the current UI style (its font scale included): a label's
-// text, and a switch's caption, drawn from toggleCaptionLeft on. Layouts that give a caption the
-// room its text takes measure it with these.
-juce::Font labelFont (const juce::Label& label);
-juce::Font toggleCaptionFont();
-constexpr int toggleCaptionLeft = 48;
-// The width in which a label, or a switch with its caption, shows its text whole (neither
-// squeezed nor cut) in the current style.
-int wholeCaptionWidth (const juce::Label& label);
-int wholeCaptionWidth (const juce::ToggleButton& toggle);
-
 // An empty text editor's grey hint, in a role's colour that follows the palette likewise.
 void setPlaceholder (juce::TextEditor& editor, const juce::String& text, TextRole role);
 
