@@ -318,6 +318,13 @@ inline Bytes exifTiff (const Exif& spec)
     return out;
 }
 
+// GCC 12 takes the range inserts below, inlined, for copies from an empty region (a false
+// warning of its string-operation checks); the sanitizer build checks these copies for real.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+
 /** An APP1 segment's payload: "Exif\0\0" and the TIFF block. */
 inline Bytes exifPayload (const Bytes& tiff)
 {
@@ -335,6 +342,10 @@ inline Bytes withApp1 (const Bytes& jpeg, const Bytes& payload)
     out.insert (out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }
+
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
 
 /** A picture that shows which way it is turned: 3 by 2 blocks of blockSide pixels, red, green,
     blue over white, black, yellow, as a JPEG stored that way with the given EXIF block. */
