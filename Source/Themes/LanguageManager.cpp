@@ -80,12 +80,11 @@ const juce::StringArray& LanguageManager::getElementIds()
 
 juce::String LanguageManager::refusedFileMessage (const juce::File& file, JsonRefusal refusal)
 {
-    return "Language not loaded: " + file.getFullPathName() + " " + whyJsonFileIsRefused (refusal, maxContentFileBytes) + ".";
+    return RefusedFiles ("Language").message (file, refusal);
 }
 
 void LanguageManager::loadUserLanguages (const juce::File& folder)
 {
-    juce::StringArray refusedNow;
     for (const auto& file : platform::findFilesMatching (folder, "*.lang.json"))
     {
         // Texts of ids no button has are never shown: they are left out as the file is read.
@@ -100,12 +99,7 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
         if (! json)
         {
             if (refusal != JsonRefusal::none)
-            {
-                const auto message = refusedFileMessage (file, refusal);
-                refusedNow.add (message);
-                if (! refusalsTold.contains (message) && onFileRefused)
-                    onFileRefused (message);
-            }
+                refusedFiles.refused (file, refusal, onFileRefused);
             continue;
         }
         auto* object = json->getDynamicObject();
@@ -133,7 +127,7 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
         loaded[name] = std::move (table);
     }
 
-    refusalsTold = std::move (refusedNow);
+    refusedFiles.readEnded();
 }
 
 void LanguageManager::reloadUserLanguages (const juce::File& folder)

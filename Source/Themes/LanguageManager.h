@@ -5,6 +5,7 @@
 #include <map>
 
 #include "App/JsonFiles.h"
+#include "Themes/RefusedFiles.h"
 
 namespace tezmo
 {
@@ -74,7 +75,7 @@ private:
     std::map<juce::String, TextTable> builtIn, loaded;
     TextTable current;
     juce::String currentName { "English" };
-    juce::StringArray refusalsTold; // of the files refused at the last read
+    RefusedFiles refusedFiles { "Language" };
 
     JUCE_DECLARE_NON_COPYABLE (LanguageManager)
 };

@@ -211,8 +211,6 @@ juce::var ThemeManager::paletteToJson (const juce::String& name, const ThemePale
 
 void ThemeManager::loadUserThemes (const juce::File& folder)
 {
-    juce::StringArray refusedNow;
-
     for (const auto& file : platform::findFilesMatching (folder, "*.theme.json"))
     {
         auto refusal = JsonRefusal::none;
@@ -220,12 +218,7 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
         if (! json)
         {
             if (refusal != JsonRefusal::none)
-            {
-                const auto message = refusedFileMessage (file, refusal);
-                refusedNow.add (message);
-                if (! refusalsTold.contains (message) && onFileRefused)
-                    onFileRefused (message);
-            }
+                refusedFiles.refused (file, refusal, onFileRefused);
             continue;
         }
         auto* object = json->getDynamicObject();
@@ -244,12 +237,12 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
             onFileRead();
     }
 
-    refusalsTold = std::move (refusedNow);
+    refusedFiles.readEnded();
 }
 
 juce::String ThemeManager::refusedFileMessage (const juce::File& file, JsonRefusal refusal)
 {
-    return "Theme not loaded: " + file.getFullPathName() + " " + whyJsonFileIsRefused (refusal, maxContentFileBytes) + ".";
+    return RefusedFiles ("Theme").message (file, refusal);
 }
 
 void ThemeManager::reloadUserThemes (const juce::File& folder)

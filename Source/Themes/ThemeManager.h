@@ -6,6 +6,7 @@
 #include <string>
 
 #include "App/JsonFiles.h"
+#include "Themes/RefusedFiles.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo
@@ -118,7 +119,7 @@ private:
     ui::LookAndFeel& lookAndFeel;
     Registry builtIn, user;
     juce::String currentName { defaultThemeName };
-    juce::StringArray refusalsTold; // of the files refused at the last read
+    RefusedFiles refusedFiles { "Theme" };
 
     JUCE_DECLARE_NON_COPYABLE (ThemeManager)
 };
