@@ -15,8 +15,12 @@ namespace
     const std::string mainTitle = "TEZMO Lite (Yarix Rebuild)";
     const std::string splashTitle = "TEZMO";
 
-    // The engine switch's place in the sidebar: x 20..280, y 418..458 of the window's content.
+    // The engine switch's place in the sidebar: x 20..280, y 418..458 of the window's content;
+    // "Refresh Devices" above it, y 372..404.
     constexpr int engineButtonX = 150, engineButtonY = 438;
+    constexpr int refreshDevicesY = 388;
+    // The Board's Tab Echo panel (318, 142): its Enabled toggle is at 168..258 of the panel's row.
+    constexpr int tabEchoEnabledX = 318 + 168 + 45, tabEchoEnabledY = 142 + 4 + 19;
 
     /** One run of the program in an empty working folder of its own, with its own temp folder. */
     struct AppRun
@@ -501,9 +505,8 @@ TEST_F (AppEndToEnd, TabEchoAddsALoopbackClientsToneToTheOutput)
     ASSERT_TRUE (listener.waitForFrames (before + 22050, 20000, exited));
     EXPECT_EQ (juce::FloatVectorOperations::findMaximum (listener.recording (0) + before, 22050), 0.0f);
 
-    // The Board's Tab Echo panel (318, 142) chose the loopback client; its Enabled toggle is at
-    // 168..258 of the panel's row.
-    x.click (*watch.main, 318 + 168 + 45, 142 + 4 + 19);
+    // The Board's Tab Echo panel chose the loopback client.
+    x.click (*watch.main, tabEchoEnabledX, tabEchoEnabledY);
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto m = findMatch (listener, ch, listener.framesRecorded() + 22050, exited, nudge);
@@ -511,6 +514,55 @@ TEST_F (AppEndToEnd, TabEchoAddsALoopbackClientsToneToTheOutput)
         // A pure tone also matches half a period away, inverted: only the size of the gain counts.
         EXPECT_NEAR (std::abs (m->gain), 0.8, 0.03) << "at the default level of browserAudioVol, channel " << ch;
     }
+
+    closeMainWindowAndExpectCleanExit();
+}
+
+// Started with no JACK server and no sound card, the program finds a server started after it
+// when "Refresh Devices" is pressed, as a restart would: its ports join the server's, the voice
+// runs, and the Tab Echo list offers the server's devices.
+TEST_F (AppEndToEnd, RefreshDevicesOpensAJackServerStartedAfterTheProgram)
+{
+    const auto noCards = app.root.getChildFile ("no-cards.conf");
+    ASSERT_TRUE (noCards.create().wasOk());
+    app.extraEnvironment["ALSA_CONFIG_PATH"] = noCards.getFullPathName().toStdString();
+    const auto serverName = JackServer::uniqueName();
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (serverName));
+    const int exited = app.process.getExitEventFd();
+    const auto nudge = [&] { x.nudge (watch.main->id); };
+
+    JackServer jack (app.root.getChildFile ("jackd.log"), 44100, serverName);
+    auto* client = jack.openClient ("headphones");
+    ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    // Listed when the program looks, as the second output: the monitor's default choice, which
+    // brings the voice back here.
+    JackLoop loop (client, 0.3f);
+    ASSERT_TRUE (loop.isActive());
+
+    x.click (*watch.main, engineButtonX, refreshDevicesY);
+    const auto main = mainClientOf (loop, exited);
+    ASSERT_FALSE (main.empty()) << "no device opened on the new server\n" << app.logText();
+    EXPECT_TRUE (loop.areConnected (main + ":in_1", "system:capture_1"));
+    for (int ch = 0; ch < 2; ++ch)
+        ASSERT_TRUE (loop.connect (loop.portName (ch, true), main + ":in_" + std::to_string (ch + 1)));
+    ASSERT_TRUE (loop.waitForGraph ([&]
+    {
+        const auto monitorPort = loop.findPort ("^tezmo-[0-9]+:out_1$", JackPortIsOutput);
+        return ! monitorPort.empty() && loop.areConnected (monitorPort, loop.portName (0, false));
+    }, 20000, exited)) << app.logText();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto m = findMatch (loop, ch, loop.framesRecorded() + 22050, exited, nudge);
+        ASSERT_TRUE (m.has_value()) << "channel " << ch << "\n" << app.logText();
+        EXPECT_NEAR (m->gain, 1.0, 0.02) << "channel " << ch;
+    }
+
+    // Tab Echo chose one of the server's capture devices: enabled, it opens a client of its own
+    // that listens to it.
+    x.click (*watch.main, tabEchoEnabledX, tabEchoEnabledY);
+    EXPECT_TRUE (loop.waitForGraph ([&] { return ! loop.findPort ("^tezmo-[0-9]+:in_1$", JackPortIsInput).empty(); },
+                                    20000, exited))
+        << "Tab Echo opened no device\n" << app.logText();
 
     closeMainWindowAndExpectCleanExit();
 }

@@ -199,14 +199,20 @@ private:
 class JackServer
 {
 public:
-    explicit JackServer (const juce::File& logFile, int sampleRate = 44100)
+    /** A name no other server of the machine has: for a program told to look for a server
+        before it runs. */
+    static std::string uniqueName()
+    {
+        static std::atomic<int> counter { 0 };
+        return "tezmo-e2e-" + std::to_string (::getpid()) + "-" + std::to_string (++counter);
+    }
+
+    explicit JackServer (const juce::File& logFile, int sampleRate = 44100, std::string serverName = uniqueName())
+        : name (std::move (serverName))
     {
         // Connection attempts before the server is up are expected to fail: keep them quiet.
         jack_set_error_function ([] (const char*) {});
         jack_set_info_function ([] (const char*) {});
-
-        static std::atomic<int> counter { 0 };
-        name = "tezmo-e2e-" + std::to_string (::getpid()) + "-" + std::to_string (++counter);
 
         ChildProcess::Options options;
         // Not real-time and with a long client time-out: on a busy test machine the server must

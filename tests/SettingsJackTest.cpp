@@ -224,3 +224,83 @@ TEST_F (DeviceSelectionJackTest, AJackDeviceThatCannotOpenIsToldWithTheLibrarysR
         saidWhy = saidWhy || (line.startsWith ("JACK: ") && line.containsIgnoreCase ("server"));
     EXPECT_TRUE (saidWhy) << log.lines.joinIntoString ("\n");
 }
+
+namespace
+{
+    /** Counts the blocks a device hands over, and waits for them: the audio runs. */
+    struct BlockCounter : juce::AudioIODeviceCallback
+    {
+        std::atomic<int> blocks { 0 };
+        juce::WaitableEvent arrived;
+
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int c = 0; c < numOutputs; ++c)
+                if (outputs[c] != nullptr)
+                    juce::FloatVectorOperations::clear (outputs[c], n);
+            ++blocks;
+            arrived.signal();
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+
+        bool waitForBlocks (int count)
+        {
+            const auto from = blocks.load();
+            while (blocks.load() < from + count)
+                if (! arrived.wait (20000))
+                    return false;
+            return true;
+        }
+    };
+}
+
+// Started with no JACK server and no sound card, then a server starts: "Refresh Devices" opens it
+// and the audio runs, as a restart would; so it does when that server stops and starts again.
+TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWithoutAnyDeviceOrStartedAgain)
+{
+    const auto noCards = work.folder.getChildFile ("no-cards.conf");
+    ASSERT_TRUE (noCards.create().wasOk());
+    ::setenv ("ALSA_CONFIG_PATH", noCards.getFullPathName().toRawUTF8(), 1);
+    const juce::ScopeGuard restore { [] { ::unsetenv ("ALSA_CONFIG_PATH"); } };
+
+    BlockCounter counter;
+    deviceManager.addAudioCallback (&counter);
+    start();
+    ASSERT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (statusLabel.getText(), tezmo::DeviceSelection::noAudioDeviceText);
+
+    ASSERT_TRUE (server.start());
+    bool refreshed = false;
+    selection.onListsRefreshed = [&refreshed] { refreshed = true; };
+    selection.refreshDeviceLists(); // "Refresh Devices"
+    EXPECT_TRUE (refreshed);
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (microphoneCombo.getText(), "system");
+    EXPECT_EQ (outputCombo.getText(), "system");
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
+    EXPECT_TRUE (counter.waitForBlocks (4)) << "no audio after the refresh";
+
+    ASSERT_TRUE (tezmo::test::deliverPosted());
+    EXPECT_EQ (savedDevice()["mic"].toString(), "system");
+    EXPECT_EQ (savedDevice()["out"].toString(), "system");
+
+    // The server stops and starts again: the next refresh opens the device afresh.
+    const std::string name = server.jack->getName();
+    server.jack.reset();
+    server.jack = std::make_unique<tezmo::test::e2e::JackServer> (work.folder.getChildFile ("jackd-again.log"), 44100, name);
+    auto* probe = server.jack->openClient ("probe");
+    ASSERT_NE (probe, nullptr);
+    jack_client_close (probe);
+    selection.refreshDeviceLists();
+    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (deviceManager.getCurrentAudioDevice()->isPlaying());
+    EXPECT_TRUE (counter.waitForBlocks (4)) << "no audio after the server started again";
+    deviceManager.removeAudioCallback (&counter);
+}

@@ -408,3 +408,39 @@ TEST (DeviceChoiceWithoutDevices, TheListsAndTheStatusLineSayNoDeviceWasFound)
         EXPECT_EQ (combo->getTextWhenNoChoicesAvailable(), tezmo::DeviceSelection::noDeviceText);
     }
 }
+
+// A sound card that appears after a start without any device (ALSA's configuration gains a
+// device, as when a card is plugged in): "Refresh Devices" lists it and opens it.
+TEST (DeviceChoiceWithoutDevices, RefreshDevicesOpensACardThatAppearedSinceTheStart)
+{
+    const tezmo::test::FreshWorkingDirectory work;
+    const auto config = work.folder.getChildFile ("cards.conf");
+    ASSERT_TRUE (config.create().wasOk());
+    ::setenv ("ALSA_CONFIG_PATH", config.getFullPathName().toRawUTF8(), 1);
+    const juce::ScopeGuard restore { [] { ::unsetenv ("ALSA_CONFIG_PATH"); } };
+
+    juce::AudioDeviceManager devices;
+    tezmo::SaveStore store;
+    tezmo::MonitorOutput monitor;
+    juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
+    juce::Label status;
+    tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
+    selection.load();
+    selection.wire();
+    devices.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (devices).get(), true);
+    selection.refreshDeviceLists();
+    ASSERT_EQ (devices.getCurrentAudioDevice(), nullptr);
+
+    // ALSA reads a changed configuration at its next open.
+    ASSERT_TRUE (config.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"));
+    selection.refreshDeviceLists();
+
+    auto* device = devices.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << status.getText();
+    EXPECT_EQ (device->getTypeName(), "ALSA");
+    EXPECT_GT (microphoneCombo.getNumItems(), 0);
+    EXPECT_GT (outputCombo.getNumItems(), 0);
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, outputCombo.getText());
+    EXPECT_EQ (status.getText(), "Mic: " + microphoneCombo.getText() + "\nOut: " + outputCombo.getText());
+    EXPECT_TRUE (device->isPlaying());
+}

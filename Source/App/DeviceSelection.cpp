@@ -56,8 +56,9 @@ void DeviceSelection::refreshDeviceLists()
     for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
         combo->clear (juce::sendNotificationAsync);
 
-    // Scanned afresh: a device that appeared since the start (a JACK client, a new sink) is listed.
-    const auto [inputNames, outputNames] = platform::scanDeviceNames (devices, platform::ListedDeviceType::current);
+    // Scanned afresh: a device that appeared since the start (a JACK client, a new sink) is listed,
+    // and with no device before, a JACK server or card found now is opened.
+    const auto [inputNames, outputNames] = platform::scanDevicesInUse (devices);
 
     for (int i = 0; i < inputNames.size(); ++i)
         if (inputNames[i].isNotEmpty())
@@ -95,6 +96,9 @@ void DeviceSelection::refreshDeviceLists()
 
     applyDeviceSelection();
     monitorOutput.open (monitorCombo.getText());
+
+    if (onListsRefreshed)
+        onListsRefreshed();
 }
 
 void DeviceSelection::applyDeviceSelection()

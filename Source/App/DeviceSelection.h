@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 
 namespace tezmo
 {
@@ -37,8 +38,12 @@ public:
     void wire();
 
     /** Fills the lists from a fresh scan of the device manager's type, selects the saved (or
-        default) devices and applies the selection. */
+        default) devices and applies the selection. With no device of that type, what a start
+        would open now (a JACK server started since, a card plugged in) is opened and listed. */
     void refreshDeviceLists();
+
+    /** Called after every refresh of the lists, for the program's other device lists. */
+    std::function<void()> onListsRefreshed;
 
     /** Applies the chosen microphone and output to the device manager, reports the result and
         saves the device choice. A direction whose list is empty is reported as "none found",

@@ -16,7 +16,7 @@ juce::StringArray SystemAudioCapture::getInputDeviceNames()
 {
     // The type the main device uses by default, scanned afresh: Refresh finds a source that
     // started since.
-    return platform::scanDeviceNames (deviceManager, platform::ListedDeviceType::openedByDefault).inputs;
+    return platform::scanDeviceNames (deviceManager).inputs;
 }
 
 juce::String SystemAudioCapture::open (const juce::String& deviceName)

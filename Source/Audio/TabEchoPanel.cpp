@@ -95,6 +95,12 @@ void TabEchoPanel::refreshDevices()
         updateStatus();
 }
 
+void TabEchoPanel::refreshDevicesIfNoneListed()
+{
+    if (deviceCombo.getNumItems() == 0)
+        refreshDevices();
+}
+
 void TabEchoPanel::applyCapture()
 {
     if (! enabledToggle.getToggleState())

@@ -26,6 +26,10 @@ public:
         else choosing the first loopback-like name, else the first; re-applies when enabled. */
     void refreshDevices();
 
+    /** refreshDevices when the list is empty: a scan at start that found nothing, or a server
+        started since, is not left saying there is no device. */
+    void refreshDevicesIfNoneListed();
+
     /** Opens the chosen device when enabled, closes the capture otherwise, and reports. */
     void applyCapture();
 

@@ -30,12 +30,34 @@ namespace
         return nullptr;
     }
 
+    /** The framework's ALSA type reads the cards at its first scan only. One that found none has
+        never opened a device, so it is replaced by a fresh one, which reads them again: a card
+        plugged in since is found. */
+    void renewAlsaTypeWithoutDevices (juce::AudioDeviceManager& manager)
+    {
+        auto* alsa = findDeviceType (manager, "ALSA");
+        if (alsa == nullptr || hasDevices (*alsa))
+            return;
+        manager.removeAudioDeviceType (alsa);
+        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
+    }
+
     void rescanDeviceTypes (juce::AudioDeviceManager& manager)
     {
         // A scan asks JACK for a server whether one runs or not: no terminal lines for it.
         quietJackLibrary();
+        renewAlsaTypeWithoutDevices (manager);
         for (auto* type : manager.getAvailableDeviceTypes())
             type->scanForDevices();
+    }
+
+    bool listsAnyDevice (const DeviceNameLists& lists)
+    {
+        for (const auto* names : { &lists.inputs, &lists.outputs })
+            for (const auto& name : *names)
+                if (name.isNotEmpty())
+                    return true;
+        return false;
     }
 
     /** JACK when a server answers, otherwise the first type with devices; from the last scan. */
@@ -102,15 +124,58 @@ juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager)
     return defaultTypeOfScanned (manager);
 }
 
-DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager, ListedDeviceType which)
+DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager)
 {
     rescanDeviceTypes (manager);
 
-    auto* type = which == ListedDeviceType::current ? manager.getCurrentDeviceTypeObject()
-                                                     : findDeviceType (manager, defaultTypeOfScanned (manager));
+    auto* type = findDeviceType (manager, defaultTypeOfScanned (manager));
     if (type == nullptr)
         return {};
     return { listDeviceNames (*type, true), listDeviceNames (*type, false) };
+}
+
+DeviceNameLists scanDevicesInUse (juce::AudioDeviceManager& manager)
+{
+    rescanDeviceTypes (manager);
+
+    const auto listOf = [] (juce::AudioIODeviceType* type) -> DeviceNameLists
+    {
+        if (type == nullptr)
+            return {};
+        return { listDeviceNames (*type, true), listDeviceNames (*type, false) };
+    };
+
+    // A device that stopped (its server went away) is closed, so that applying the lists' choice
+    // opens it again rather than keeping the dead one.
+    if (auto* device = manager.getCurrentAudioDevice(); device != nullptr && ! device->isPlaying())
+        manager.closeAudioDevice();
+
+    auto lists = listOf (manager.getCurrentDeviceTypeObject());
+    if (listsAnyDevice (lists))
+        return lists;
+
+    // Nothing of the type in use: take what a start would open now.
+    const auto typeName = defaultTypeOfScanned (manager);
+    auto* type = findDeviceType (manager, typeName);
+    if (type == nullptr)
+        return lists;
+
+    // Closed first, which spares the framework's pause between closing one type's device and
+    // opening another's.
+    manager.closeAudioDevice();
+    if (manager.getCurrentAudioDeviceType() != typeName)
+        manager.setCurrentAudioDeviceType (typeName, true);
+
+    // Its default devices at the engine's rate; a set-up the type change already opened is kept.
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = defaultDeviceName (*type, true);
+    setup.outputDeviceName = defaultDeviceName (*type, false);
+    setup.sampleRate = deviceSampleRate;
+    setup.useDefaultInputChannels = true;
+    setup.useDefaultOutputChannels = true;
+    manager.setAudioDeviceSetup (setup, true);
+
+    return listOf (type);
 }
 
 std::unique_ptr<juce::XmlElement> createDefaultDeviceSetup (juce::AudioDeviceManager& manager)

@@ -46,23 +46,25 @@ bool isOwnDevice (const juce::String& typeName, const juce::String& deviceName);
 /** The names a device list shows for one direction of a device type, without tezmo's own. */
 juce::StringArray listDeviceNames (juce::AudioIODeviceType& type, bool inputs);
 
-/** Which device type a fresh scan lists. */
-enum class ListedDeviceType
-{
-    current,          // the manager's current type (the framework's first type when none is set)
-    openedByDefault   // the type chooseDefaultDeviceType picks
-};
-
 /** Both directions' device names of one type, without tezmo's own. */
 struct DeviceNameLists
 {
     juce::StringArray inputs, outputs;
 };
 
-/** What a Refresh button lists: every device type of the manager is scanned afresh first, so a
-    device that appeared since the last scan (a JACK client started later, a sound server's new
-    sink) is listed. The framework's ALSA type lists only what it found at its first scan. */
-DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager, ListedDeviceType which);
+/** What a Refresh button of a one-way device lists: the names of the type chooseDefaultDeviceType
+    picks. Every device type of the manager is scanned afresh first, so a device that appeared
+    since the last scan (a JACK client started later, a sound server's new sink, a card plugged in
+    where none was) is listed. */
+DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager);
+
+/** What the main device's Refresh lists: the names of the manager's current type, scanned afresh.
+    An open device that has stopped (its JACK server went away) is closed, so that applying the
+    choice opens it afresh (on a server started again). When that type has no device (there was no JACK server or sound card at start, or its server
+    has gone), the type chooseDefaultDeviceType picks now is made current and its default devices
+    opened at 44100 Hz, as a restart would: a JACK server started since, or a card plugged in, is
+    then in use. Its names are returned. Message thread. */
+DeviceNameLists scanDevicesInUse (juce::AudioDeviceManager& manager);
 
 /** Opens one direction of a device (the monitor's outputs or the capture's inputs) through a
     device manager of its own, of the type the main device opens by default (so the names the
