@@ -74,7 +74,9 @@ namespace
         SCOPED_TRACE (told.what.toStdString() + "\n" + told.text.toStdString());
         EXPECT_TRUE (keysNamedIn (told.text).isEmpty()) << keysNamedIn (told.text).joinIntoString (", ");
         if (told.limit.isNotEmpty())
+        {
             EXPECT_TRUE (told.text.contains (told.limit)) << "names no limit: " << told.limit;
+        }
         if (told.savedBefore.has_value())
         {
             EXPECT_EQ (saysTheSavedValueIsKept (told.text), *told.savedBefore);
@@ -167,7 +169,7 @@ TEST (RefusalWords, TheStoreRefusingASaveSaysWhatItKeepsInTheUsersWords)
         std::function<bool (SaveStore&)> refused;          // the save that is refused
         JsonRefusal refusal;
         const char* otherKey = nullptr;                    // another key of its file, saved first
-        juce::var other;
+        juce::var other {};
     };
     const auto store = [] (const char* key, juce::var value) { return [=] (SaveStore& s) { return s.storeKey (key, value); }; };
     const auto commitStaged = [] (const char* key, juce::String staged)
@@ -203,9 +205,13 @@ TEST (RefusalWords, TheStoreRefusingASaveSaysWhatItKeepsInTheUsersWords)
         SaveStore s;
         s.onSaveRefused = [&] (const juce::String& message) { told.add (message); };
         if (! c.before.isVoid())
+        {
             ASSERT_TRUE (s.storeKey (c.key, c.before)) << c.what;
+        }
         if (c.otherKey != nullptr)
+        {
             ASSERT_TRUE (s.storeKey (c.otherKey, c.other)) << c.what;
+        }
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (SaveStore::fileNames[(size_t) SaveStore::fileIndexForKey (c.key)]);
         const auto onDisk = file.loadFileAsString();
 
