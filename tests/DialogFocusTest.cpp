@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -547,6 +548,97 @@ TEST_F (DialogsUnderAWindowManager, TheSeveralSoundsChooserTakesATypedNameAndSti
 
         for (int slot : imported())   // room for the next round
             access->soundboard().clearSlot (slot);
+    }
+}
+
+// A full path typed into a chooser's name field and Enter pressed once chooses the file it names:
+// "Import Soundboard..." imports the zip, "Import Multiple Sounds..." the sound. A typed path to a
+// folder still opens the folder, and the chooser stays.
+TEST_F (DialogsUnderAWindowManager, AChooserTakesAFullPathTypedWithOneEnter)
+{
+    access->dialogs().desktopChoosers = false;
+    const auto sound = tezmo::test::writeWorkSound ("typed/kick.wav", 4410);
+    const auto zip = tezmo::test::workFile ("typed/pack.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (sound, 0, "kick.wav");
+        juce::FileOutputStream out (zip);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    auto& board = access->soundboard();
+    const auto boardsBefore = board.boards.size();
+    const auto hasSlotOf = [&] (const juce::File& file)
+    {
+        return std::any_of (board.liveSlots.begin(), board.liveSlots.end(),
+                            [&] (const auto& slot) { return slot.path == file.getFullPathName(); });
+    };
+
+    // Typed as fast as keys come, each character on its own key (Shift for capitals and the
+    // underscore), as a person types a path.
+    const auto typePath = [&] (const juce::String& path)
+    {
+        for (auto c : path)
+        {
+            const bool shift = juce::CharacterFunctions::isUpperCase (c) || c == '_';
+            const auto lower = juce::CharacterFunctions::toLowerCase (c);
+            const std::string key = lower == '/' ? "slash" : lower == '.' ? "period" : lower == '-' || lower == '_' ? "minus"
+                                                                                    : std::string (1, (char) lower);
+            if (shift)
+                keyboard->press ("Shift_L");
+            ASSERT_TRUE (keyboard->press (key.c_str())) << key;
+            keyboard->release (key.c_str());
+            if (shift)
+                keyboard->release ("Shift_L");
+        }
+    };
+
+    struct Round
+    {
+        const char* what;
+        int menuItem;                   // 1 "Import Multiple Sounds...", 2 "Import Soundboard..."
+        juce::File typed;
+        std::function<bool()> done;     // the chooser's file was taken
+    };
+    const Round rounds[] = {
+        { "a sound's full path", 1, sound, [&] { return hasSlotOf (sound); } },
+        { "a zip's full path", 2, zip, [&] { return board.boards.size() == boardsBefore + 1; } },
+    };
+
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE (round.what);
+        access->soundImport().onImportMenuResult (round.menuItem);
+        juce::FileChooserDialogBox* chooser = nullptr;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+            return chooser != nullptr && isOnScreen (*chooser) && hasFocus (*chooser);
+        })) << "no chooser came up with the focus";
+        juce::Component::SafePointer<juce::FileChooserDialogBox> open (chooser);
+        auto* field = fileNameField (*chooser);
+        auto* browser = findChild<juce::FileBrowserComponent> (*chooser);
+        ASSERT_NE (field, nullptr);
+        ASSERT_NE (browser, nullptr);
+
+        // A folder's path opens the folder and leaves the chooser up.
+        typePath (round.typed.getParentDirectory().getFullPathName());
+        type ({ "Return" });
+        ASSERT_TRUE (pumpUntil ([&] { return browser->getRoot() == round.typed.getParentDirectory(); }))
+            << "the chooser is in " << browser->getRoot().getFullPathName() << "; its field holds \"" << field->getText() << "\"";
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), chooser);
+
+        typePath (round.typed.getFullPathName());
+        ASSERT_TRUE (pumpUntil ([&] { return field->getText() == round.typed.getFullPathName(); }))
+            << "the field holds \"" << field->getText() << "\"";
+        type ({ "Return" });
+        ASSERT_TRUE (pumpUntil ([&] { return open == nullptr || ! open->isCurrentlyModal(); }))
+            << "the chooser stayed open; its field holds \"" << field->getText() << "\"";
+        EXPECT_TRUE (pumpUntil (round.done)) << "nothing was imported";
+
+        // The zip's import tells what it did; its message is put away.
+        while (access->dialogs().getNumPending() > 0)
+            access->dialogs().answer (0);
     }
 }
 

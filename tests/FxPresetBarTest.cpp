@@ -301,7 +301,7 @@ TEST_F (FxPresetBarTest, OneMorePresetPastWhatTezmoReadsIsRefusedAndEveryPresetS
     saveThroughDialog (1, "One too many");
     ASSERT_EQ (told.size(), 1);
     EXPECT_EQ (told[0], tezmo::SaveStore::pastLimitsMessage (tezmo::FxPresetStore::key, "tezmo_content.json",
-                                                             tezmo::JsonRefusal::tooManyMembers));
+                                                             tezmo::JsonRefusal::tooManyMembers, true));
     EXPECT_TRUE (told[0].startsWith ("Not saved: too many FX presets")) << told[0];
     juce::MemoryBlock after;
     ASSERT_TRUE (contentFile.loadFileAsData (after));

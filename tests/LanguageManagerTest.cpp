@@ -196,10 +196,10 @@ TEST (LanguageManager, LanguageFilesRefusedForTheLimitsAreToldOnce)
 
     LanguageManager languages;
     juce::StringArray told;
-    languages.onFileRefused = [&] (const juce::String& message) { told.add (message); };
+    languages.onFilesRefused = [&] (const juce::String& message) { told.add (message); };
     languages.loadUserLanguages (folder);
     ASSERT_EQ (told.size(), 1);
-    EXPECT_EQ (told[0], LanguageManager::refusedFileMessage (folder.getChildFile ("many.lang.json"), tezmo::JsonRefusal::tooManyNames));
+    EXPECT_EQ (told[0], LanguageManager::refusedFilesMessage ({ { folder.getChildFile ("many.lang.json"), tezmo::JsonRefusal::tooManyNames } }));
     EXPECT_TRUE (told[0].contains (folder.getChildFile ("many.lang.json").getFullPathName())) << told[0];
     EXPECT_TRUE (told[0].contains ("more than 16384 different names")) << told[0];
     EXPECT_EQ (languages.getLanguageNames(), juce::StringArray ("English", "Pirate"));

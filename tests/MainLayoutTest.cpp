@@ -369,7 +369,9 @@ TEST (ToastStack, NoticesToldAgainAreCountedAndAFewShowAtOnceBelowTheTop)
     EXPECT_EQ (stack.shown[0].get(), first);
     EXPECT_TRUE (first->isTimerRunning());
 
-    // At most three at once: the oldest goes first. One told again becomes the newest, on top.
+    // At most three at once. The oldest, seen a while ago, goes first; one told again becomes the
+    // newest, on top.
+    first->onScreenSinceMs -= 60000;
     for (const auto* text : { "B", "C", "D" })
         stack.showNotice (text, 560, 4000);
     EXPECT_EQ (texts(), juce::StringArray ({ "B", "C", "D" }));
@@ -378,23 +380,92 @@ TEST (ToastStack, NoticesToldAgainAreCountedAndAFewShowAtOnceBelowTheTop)
     EXPECT_LT (stack.shown[2]->getBottom(), stack.shown[1]->getY());
     EXPECT_EQ (owner.getNumChildComponents(), 3);
 
-    // Long ones in a low window: none reaches past its top; the newest always shows.
+    // Long ones in a low window: none reaches past its top. The newer waits until the older has
+    // been seen, then takes its place.
     const juce::String longText = "Could not read tezmo_ui_prefs.json: it holds more than 16384 different names, more than tezmo "
                                   "reads. It is kept as /home/someone/tezmo/tezmo_ui_prefs.json.unreadable, and the settings in it "
                                   "start from their defaults.";
-    owner.setSize (700, 200);
-    stack.showNotice (longText + " 1", 560, 4000);
-    stack.showNotice (longText + " 2", 560, 4000);
-    ASSERT_FALSE (stack.shown.empty());
-    EXPECT_EQ (stack.shown.back()->getText(), longText + " 2");
-    for (const auto& t : stack.shown)
-        EXPECT_GE (t->getY(), 0) << t->getText();
-    EXPECT_LT ((int) stack.shown.size(), 3);
+    juce::Component low;
+    low.setSize (700, 150);
+    tezmo::ui::ToastStack lowStack (low);
+    lowStack.showNotice (longText + " 1", 560, 4000);
+    lowStack.showNotice (longText + " 2", 560, 4000);
+    ASSERT_EQ (lowStack.shown.size(), 1u);
+    EXPECT_EQ (lowStack.shown[0]->getText(), longText + " 1");
+    EXPECT_GE (lowStack.shown[0]->getY(), 0);
+    ASSERT_EQ (lowStack.waiting.size(), 1u);
+    EXPECT_EQ (low.getNumChildComponents(), 1);
+    {
+        juce::Image image (juce::Image::ARGB, low.getWidth(), low.getHeight(), true);
+        juce::Graphics g (image);
+        low.paintEntireComponent (g, false);
+    }
+    lowStack.shown[0]->onScreenSinceMs -= 60000;
+    lowStack.layoutNotices();
+    ASSERT_EQ (lowStack.shown.size(), 1u);
+    EXPECT_EQ (lowStack.shown[0]->getText(), longText + " 2");
+    EXPECT_TRUE (lowStack.waiting.empty());
 
-    // Made smaller still, the window keeps its newest notice only.
-    owner.setSize (700, 100);
-    stack.layoutNotices();
-    ASSERT_EQ (stack.shown.size(), 1u);
-    EXPECT_EQ (stack.shown[0]->getText(), longText + " 2");
-    EXPECT_EQ (stack.shown[0]->getY(), 0);
+    // Made smaller than the notice, the window keeps it, cut at its top.
+    low.setSize (700, 60);
+    lowStack.layoutNotices();
+    ASSERT_EQ (lowStack.shown.size(), 1u);
+    EXPECT_EQ (lowStack.shown[0]->getY(), 0);
+}
+
+// Many notices told before the window shows (refused files, unreadable settings, a missing
+// device): each is seen. Three show at once; the rest wait, counted if told again, and come in as
+// those on screen go, which the waiting ones hurry once they have been seen a while.
+TEST (ToastStack, NoticesToldBeforeTheWindowShowsAreEachSeen)
+{
+    juce::Component owner;
+    owner.setSize (1280, 860);
+    tezmo::ui::ToastStack stack (owner);
+    const auto paint = [&owner]
+    {
+        juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+        juce::Graphics g (image);
+        owner.paintEntireComponent (g, false);
+    };
+    juce::StringArray seen;
+    const auto look = [&]
+    {
+        paint();
+        for (const auto& t : stack.shown)
+            seen.addIfNotAlreadyThere (t->getToldText());
+    };
+
+    juce::StringArray told;
+    for (int i = 1; i <= 7; ++i)
+        told.add ("Theme not loaded: /home/someone/mods/themes/" + juce::String (i) + ".theme.json is larger than 4 MB.");
+    for (const auto& text : told)
+        stack.showNotice (text, 560, 4000);
+    stack.showNotice (told[5], 560, 4000);   // told again while it waits
+
+    ASSERT_EQ (stack.shown.size(), 3u);
+    EXPECT_EQ (stack.waiting.size(), 4u);
+    EXPECT_EQ (stack.waiting[2]->getText(), told[5] + juce::String::fromUTF8 (" (2\xc3\x97)"));
+    EXPECT_EQ (owner.getNumChildComponents(), 3);
+
+    // On screen, the oldest is asked to go once it has been seen a while, not its whole time.
+    look();
+    auto* oldest = stack.shown[0].get();
+    EXPECT_TRUE (oldest->isTimerRunning());
+    EXPECT_LE (oldest->getTimerInterval(), oldest->givesWayAfterMs);
+    EXPECT_FALSE (oldest->canGiveWay());
+
+    // As each goes (clicked away here, or its time run out), the next comes in.
+    for (int round = 0; round < 10 && ! (stack.shown.empty() && stack.waiting.empty()); ++round)
+    {
+        look();
+        auto* going = stack.shown[0].get();
+        const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      going, going, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+        going->mouseUp (click);
+        EXPECT_LE (stack.shown.size(), 3u);
+        EXPECT_EQ (owner.getNumChildComponents(), (int) stack.shown.size());
+    }
+    EXPECT_TRUE (stack.shown.empty());
+    EXPECT_TRUE (stack.waiting.empty());
+    EXPECT_EQ (seen, told);
 }

@@ -389,7 +389,8 @@ TEST_F (SaveStoreTest, FailedWritesNeverReplaceTheSaveFile)
     EXPECT_FALSE (committedBig);
     // Neither is passed over in silence.
     ASSERT_EQ (told.size(), 2);
-    EXPECT_TRUE (told[0].startsWith ("Not saved: tezmo could not keep the \"fxPresets\" settings")) << told[0];
+    EXPECT_TRUE (told[0].startsWith ("Not saved: tezmo could not keep the FX presets")) << told[0];
+    EXPECT_TRUE (told[0].endsWith ("The FX presets saved before are kept.")) << told[0];
     EXPECT_EQ (told[1], SaveStore::notWrittenMessage (saveFile (3), "writing it failed: a full disk, or a folder tezmo may not write in"));
     EXPECT_EQ (fileText (saveFile (3)), good);
     EXPECT_EQ ((int) valueAfterRestart ("fxPresets")["Robot"]["pitch"], 4);
@@ -662,7 +663,7 @@ TEST_F (SaveStoreTest, SavesThatWouldPassTheCapAreRefusedAndWhatWasSavedStays)
         EXPECT_FALSE (store.storeKey ("arpSongs", object ({ { "Song", big ('s') } })));
 
         ASSERT_EQ (messages.size(), 2);
-        EXPECT_TRUE (messages[0].contains ("\"theme\"")) << messages[0];
+        EXPECT_EQ (messages[0], SaveStore::tooLargeMessage ("theme", true));
         EXPECT_TRUE (messages[1].contains ("tezmo_content.json")) << messages[1];
         EXPECT_EQ (fileText (saveFile (0)), prefs);
         EXPECT_EQ (fileText (saveFile (3)), content);
@@ -788,8 +789,8 @@ TEST_F (SaveStoreTest, SavesPastTheJsonLimitsAreRefusedAndWhatWasSavedStays)
         // The first is too many names by itself; the second fills the file that holds the
         // language's names already, and the message names them.
         ASSERT_EQ (messages.size(), 2);
-        EXPECT_EQ (messages[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames));
-        EXPECT_EQ (messages[1], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames, { "language" }));
+        EXPECT_EQ (messages[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames, false));
+        EXPECT_EQ (messages[1], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooManyNames, false, { "language" }));
         EXPECT_TRUE (messages[0].contains ("16384 different names")) << messages[0];
         EXPECT_EQ (fileText (saveFile (0)), prefs);
         EXPECT_FALSE (store.getStagedFile ("rgb").exists()); // it had no saved value
@@ -829,22 +830,27 @@ TEST_F (SaveStoreTest, ARefusedSaveNamesTheFullFileAndWhatTakesItsRoom)
         const char* savedKey;
         juce::String saved;         // the value saved, one name more than the file takes
         juce::StringArray takingTheRoom;
+        bool savedBefore;           // the file holds a value of the key
         juce::StringArray saying;
     };
     const Case cases[] = {
         { "a first song after the FX presets filled the file", "tezmo_content.json",
-          "\"fxPresets\": " + emptyObjects ("a", fillsTheFile), "arpSongs", emptyObjects ("t", 1), { "fxPresets" },
-          { "Not saved: tezmo_content.json is full", "most of them in its FX presets", "The songs saved before are kept",
+          "\"fxPresets\": " + emptyObjects ("a", fillsTheFile), "arpSongs", emptyObjects ("t", 1), { "fxPresets" }, false,
+          { "Not saved: tezmo_content.json is full", "most of them in its FX presets", "No songs have been saved yet",
             "delete some FX presets to make room" } },
         { "the colour cycling after the preferences reached the names limit", "tezmo_ui_prefs.json",
-          "\"language\": " + emptyObjects ("a", fillsTheFile), "rgb", emptyObjects ("t", 1), { "language" },
+          "\"language\": " + emptyObjects ("a", fillsTheFile), "rgb", emptyObjects ("t", 1), { "language" }, false,
           { "Not saved: tezmo_ui_prefs.json is full", "most of them in its language choice",
-            "The last save of the colour-cycling settings is kept." } },
+            "The colour-cycling settings have not been saved yet, so tezmo starts with their defaults next time." } },
+        { "a theme chosen again when the preferences are at the names limit", "tezmo_ui_prefs.json",
+          "\"theme\": {\"theme\": \"Daylight\"}, \"language\": " + emptyObjects ("a", fillsTheFile - 2), "theme",
+          "{\"theme\": \"Night\", \"x\": 1, \"y\": 1}", { "language" }, true,
+          { "Not saved: tezmo_ui_prefs.json is full", "The last save of the theme choice is kept." } },
         { "one FX preset more, when the presets fill the file themselves", "tezmo_content.json",
           "\"arpSongs\": " + emptyObjects ("a", 100) + ", \"fxPresets\": " + emptyObjects ("s", fillsTheFile - 101),
-          "fxPresets", emptyObjects ("t", fillsTheFile - 100), {},
+          "fxPresets", emptyObjects ("t", fillsTheFile - 100), {}, true,
           { "Not saved: too many FX presets", "tezmo_content.json would hold more than 16384 different names",
-            "delete some to make room" } },
+            "The FX presets saved before are kept; delete some to make room." } },
     };
 
     for (const auto& c : cases)
@@ -859,7 +865,8 @@ TEST_F (SaveStoreTest, ARefusedSaveNamesTheFullFileAndWhatTakesItsRoom)
 
         EXPECT_FALSE (store.commitKey (c.savedKey)) << c.what;
         ASSERT_EQ (told.size(), 1) << c.what;
-        EXPECT_EQ (told[0], SaveStore::pastLimitsMessage (c.savedKey, c.fileName, tezmo::JsonRefusal::tooManyNames, c.takingTheRoom))
+        EXPECT_EQ (told[0], SaveStore::pastLimitsMessage (c.savedKey, c.fileName, tezmo::JsonRefusal::tooManyNames, c.savedBefore,
+                                                          c.takingTheRoom))
             << c.what;
         for (const auto& words : c.saying)
             EXPECT_TRUE (told[0].contains (words)) << c.what << "\n" << told[0] << "\nlacks: " << words;
@@ -883,7 +890,7 @@ TEST_F (SaveStoreTest, RefusalsAreLoggedOnceEachUpToTheCap)
     for (int step = 0; step < 20; ++step)
         EXPECT_FALSE (store.storeKey ("rgb", tooDeep));
     ASSERT_EQ (log.lines.size(), 1);
-    EXPECT_EQ (log.lines[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooDeep));
+    EXPECT_EQ (log.lines[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooDeep, false));
 
     // Keys of every name, each refused twice (their staged copies, as their owners write them).
     for (int key = 0; key < 2 * tezmo::CappedLog::maxLines; ++key)

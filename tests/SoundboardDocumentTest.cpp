@@ -530,13 +530,14 @@ TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
         // The soundboard starts with its default board, and the user is told why.
         EXPECT_EQ (engine.boards.size(), 1u);
         ASSERT_EQ (messages.size(), 1);
-        EXPECT_TRUE (messages[0].contains ("\"soundboardConfig\"") && messages[0].contains ("too large")) << messages[0];
+        EXPECT_EQ (messages[0], tezmo::SaveStore::tooLargeToShowMessage (tezmo::soundboardConfigKey, "tezmo_soundboard.json"));
+        EXPECT_TRUE (messages[0].startsWith ("The saved soundboards in tezmo_soundboard.json are too large")) << messages[0];
 
         // Saved, its one board would take the place of the ten it never saw.
         engine.liveSlots[0].hotkey = "f1";
         EXPECT_FALSE (tezmo::saveSoundboardConfig (engine, store));
         ASSERT_EQ (messages.size(), 2);
-        EXPECT_TRUE (messages[1].startsWith ("Not saved")) << messages[1];
+        EXPECT_EQ (messages[1], tezmo::SaveStore::heldKeyMessage (tezmo::soundboardConfigKey, "tezmo_soundboard.json"));
         EXPECT_FALSE (store.getStagedFile (tezmo::soundboardConfigKey).exists());
     }
 

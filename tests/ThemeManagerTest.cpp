@@ -347,8 +347,9 @@ TEST_F (ThemeManagerTest, ReloadKeepsTheCurrentThemeOrFallsBackToTheDefault)
     EXPECT_EQ (manager.getThemeNames().size(), 14);
 }
 
-// A theme file that tezmo will not read for its size or the JSON limits is told with its path,
-// once: at start it waits for the main window, and a reload that finds it refused again is quiet.
+// Theme files that tezmo will not read for their size or the limits are told together, each
+// with why, once: at start they wait for the main window, and a reload that finds them refused
+// again is quiet; one refused anew is told alone, with its whole path.
 TEST_F (ThemeManagerTest, ThemeFilesRefusedForTheirSizeOrTheLimitsAreToldOnce)
 {
     tezmo::test::CapturedLog log;
@@ -361,20 +362,20 @@ TEST_F (ThemeManagerTest, ThemeFilesRefusedForTheirSizeOrTheLimitsAreToldOnce)
     writeThemeFile ("Fine.theme.json", R"({"name": "Fine"})");
 
     manager.loadUserThemes (folder);
-    const juce::StringArray expected {
-        ThemeManager::refusedFileMessage (folder.getChildFile ("Big.theme.json"), tezmo::JsonRefusal::tooLarge),
-        ThemeManager::refusedFileMessage (folder.getChildFile ("Deep.theme.json"), tezmo::JsonRefusal::tooDeep),
-    };
-    auto logged = log.lines;
-    logged.sort (false);
-    EXPECT_EQ (logged, expected);
-    for (const auto& message : expected)
-        EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (message)) << message;
-    EXPECT_TRUE (expected[0].contains (folder.getChildFile ("Big.theme.json").getFullPathName())) << expected[0];
-    EXPECT_TRUE (expected[0].contains ("larger than 4 MB")) << expected[0];
-    EXPECT_TRUE (expected[1].contains ("more than 512 levels of nesting")) << expected[1];
+    const auto expected = ThemeManager::refusedFilesMessage ({ { folder.getChildFile ("Deep.theme.json"), tezmo::JsonRefusal::tooDeep },
+                                                               { folder.getChildFile ("Big.theme.json"), tezmo::JsonRefusal::tooLarge } });
+    EXPECT_EQ (log.lines, juce::StringArray (expected));
+    EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (expected)) << expected;
+    EXPECT_EQ (expected, "Themes not loaded from " + folder.getFullPathName() + ", each more than tezmo reads: Big.theme.json is "
+                         "larger than 4 MB; Deep.theme.json holds more than 512 levels of nesting.");
     EXPECT_TRUE (manager.getThemeNames().contains ("Fine"));
 
     manager.reloadUserThemes (folder);
-    EXPECT_EQ (log.lines.size(), 2) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+
+    writeThemeFile ("Deeper.theme.json", juce::String::repeatedString ("{\"a\":", tezmo::maxJsonNesting + 1));
+    manager.reloadUserThemes (folder);
+    ASSERT_EQ (log.lines.size(), 2) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.lines[1], "Theme not loaded: " + folder.getChildFile ("Deeper.theme.json").getFullPathName()
+                                 + " holds more than 512 levels of nesting, more than tezmo reads.");
 }

@@ -5,6 +5,7 @@
 #include "Platform/SafeFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -94,7 +95,13 @@ juce::String describeJsonRefusal (JsonRefusal refusal, juce::int64 maxBytes)
         case JsonRefusal::tooLarge:       return "more than " + juce::String (maxBytes / (1024 * 1024)) + " MB";
         case JsonRefusal::tooDeep:        return "more than " + juce::String (maxJsonNesting) + " levels of nesting";
         case JsonRefusal::tooManyNames:   return "more than " + juce::String (maxJsonNames) + " different names";
-        case JsonRefusal::tooManyMembers: return "too many entries";
+        case JsonRefusal::tooManyMembers:
+        {
+            // The work limit is a list length squared: said as that length.
+            const auto entries = juce::String ((juce::int64) std::sqrt ((double) maxJsonMemberWork));
+            return "lists past " + entries + " entries: one list of more, or several long lists whose lengths squared add up "
+                   "to more than " + entries + " squared";
+        }
         case JsonRefusal::none:           break;
     }
     return {};

@@ -154,45 +154,88 @@ namespace
         const char* key;
         const char* name;
         KeyKind kind;
+        bool plural;
     };
 
+    // Every key of the routing table has words here: no text the user reads names one of them.
     const KeyWords keyWords[] = {
-        { "theme", "theme choice", KeyKind::settings },
-        { "uiPreset", "UI preset choice", KeyKind::settings },
-        { "language", "language choice", KeyKind::settings },
-        { "background", "background settings", KeyKind::settings },
-        { "splashStyle", "splash screen style", KeyKind::settings },
-        { "device", "audio device choice", KeyKind::settings },
-        { "rgb", "colour-cycling settings", KeyKind::settings },
-        { "startupSound", "startup sound settings", KeyKind::settings },
-        { "supportPopup", "support popup settings", KeyKind::settings },
-        { "recordHotkey", "record hotkey", KeyKind::settings },
-        { "experimental", "experimental feature settings", KeyKind::settings },
-        { "discordRpc", "Discord Rich Presence settings", KeyKind::settings },
-        { "performance", "performance settings", KeyKind::settings },
-        { "soundboardConfig", "soundboards", KeyKind::settings },
-        { "deletedRecordings", "list of deleted recordings", KeyKind::settings },
-        { "fxPresets", "FX presets", KeyKind::listTheUserDeletes },
+        { "theme", "theme choice", KeyKind::settings, false },
+        { "uiPreset", "UI preset choice", KeyKind::settings, false },
+        { "language", "language choice", KeyKind::settings, false },
+        { "background", "background settings", KeyKind::settings, true },
+        { "splashStyle", "splash screen style", KeyKind::settings, false },
+        { "device", "audio device choice", KeyKind::settings, false },
+        { "rgb", "colour-cycling settings", KeyKind::settings, true },
+        { "startupSound", "startup sound settings", KeyKind::settings, true },
+        { "supportPopup", "support popup settings", KeyKind::settings, true },
+        { "recordHotkey", "record hotkey", KeyKind::settings, false },
+        { "experimental", "experimental feature settings", KeyKind::settings, true },
+        { "discordRpc", "Discord Rich Presence settings", KeyKind::settings, true },
+        { "performance", "performance settings", KeyKind::settings, true },
+        { "soundboardConfig", "soundboards", KeyKind::settings, true },
+        { "deletedRecordings", "list of deleted recordings", KeyKind::settings, false },
+        { "fxPresets", "FX presets", KeyKind::listTheUserDeletes, true },
         // Songs come with the save file; tezmo has no way to delete one.
-        { "arpSongs", "songs", KeyKind::list },
+        { "arpSongs", "songs", KeyKind::list, true },
     };
+
+    const KeyWords* wordsOfKey (const juce::String& key)
+    {
+        for (const auto& words : keyWords)
+            if (key == words.key)
+                return &words;
+        return nullptr;
+    }
 
     KeyKind kindOfKey (const juce::String& key)
     {
-        for (const auto& words : keyWords)
-            if (key == words.key)
-                return words.kind;
-        return KeyKind::settings;
+        const auto* words = wordsOfKey (key);
+        return words != nullptr ? words->kind : KeyKind::settings;
     }
 
-    // What the key keeps, without an article: "colour-cycling settings", or "\"key\" settings" for
-    // a key tezmo has no words for (one another version left in the file).
+    // What the key keeps, without an article: "colour-cycling settings". A key outside the table
+    // (none of the program's own) can only be named as it is: "\"key\" settings".
     juce::String nameOfKey (const juce::String& key)
     {
-        for (const auto& words : keyWords)
-            if (key == words.key)
-                return words.name;
-        return "\"" + key + "\" settings";
+        const auto* words = wordsOfKey (key);
+        return words != nullptr ? juce::String (words->name) : "\"" + key + "\" settings";
+    }
+
+    bool isPlural (const juce::String& key)
+    {
+        const auto* words = wordsOfKey (key);
+        return words == nullptr || words->plural;
+    }
+
+    // The key's words as the subject of a sentence that goes on with "is" or "are".
+    juce::String nameWithVerb (const juce::String& key, const juce::String& verbOne, const juce::String& verbSeveral)
+    {
+        return nameOfKey (key) + " " + (isPlural (key) ? verbSeveral : verbOne);
+    }
+
+    // What stays of the key after a save was refused: the value saved before, when there is one.
+    // A sentence without its full stop.
+    juce::String whatIsKept (const juce::String& key, bool savedBefore)
+    {
+        const auto name = nameOfKey (key);
+        if (kindOfKey (key) != KeyKind::settings)
+            return savedBefore ? "The " + name + " saved before are kept" : "No " + name + " have been saved yet";
+
+        if (savedBefore)
+            return "The last save of the " + name + " is kept";
+        return "The " + nameWithVerb (key, "has", "have") + " not been saved yet, so tezmo starts with "
+               + (isPlural (key) ? "their defaults" : "its default") + " next time";
+    }
+
+    // The same for a key refused on its own: a list the user can shorten says so.
+    juce::String whatIsKeptOfAlone (const juce::String& key, bool savedBefore)
+    {
+        return whatIsKept (key, savedBefore) + (kindOfKey (key) == KeyKind::listTheUserDeletes ? "; delete some to make room." : ".");
+    }
+
+    juce::String megabytes (juce::int64 bytes)
+    {
+        return juce::String (bytes / (1024 * 1024)) + " MB";
     }
 
     // "a", "a and b", "a, b and c".
@@ -230,23 +273,28 @@ juce::String SaveStore::buildSaveText (const juce::DynamicObject& root)
     return *writeJson (rootVar, JsonForm::multiLine, std::numeric_limits<juce::int64>::max(), juce::String (headerLine) + "\r\n");
 }
 
-juce::String SaveStore::tooLargeMessage (const juce::String& what)
+juce::String SaveStore::tooLargeMessage (const juce::String& key, bool savedBefore)
 {
-    return "Not saved: " + what + " would be larger than " + juce::String (maxSaveFileBytes / (1024 * 1024))
-           + " MB, more than tezmo can read back. The last save is kept.";
+    return "Not saved: the " + nameOfKey (key) + " would take more than " + megabytes (maxSaveFileBytes)
+           + ", more than tezmo can read back. " + whatIsKeptOfAlone (key, savedBefore);
 }
 
 juce::String SaveStore::tooLargeToShowMessage (const juce::String& key, const juce::String& fileName)
 {
-    return "The saved \"" + key + "\" settings in " + fileName + " are too large for tezmo to show (more than "
-           + juce::String (maxStagedBytesForKey (key) / (1024 * 1024))
-           + " MB as tezmo writes them). They are kept as they are, and changes to them are not saved.";
+    const bool plural = isPlural (key);
+    return "The saved " + nameWithVerb (key, "in " + fileName + " is", "in " + fileName + " are")
+           + " too large for tezmo to show (more than " + megabytes (maxStagedBytesForKey (key)) + " as tezmo writes "
+           + (plural ? "them" : "it") + "). " + (plural ? "They are kept as they are, and changes to them are not saved."
+                                                         : "It is kept as it is, and changes to it are not saved.");
 }
 
 juce::String SaveStore::heldKeyMessage (const juce::String& key, const juce::String& fileName)
 {
-    return "Not saved: the saved \"" + key + "\" settings in " + fileName
-           + " are too large for tezmo to show, and this save would replace them. They are kept as they are.";
+    const bool plural = isPlural (key);
+    return "Not saved: the saved " + nameWithVerb (key, "in " + fileName + " is", "in " + fileName + " are")
+           + " too large for tezmo to show (more than " + megabytes (maxStagedBytesForKey (key)) + " as tezmo writes "
+           + (plural ? "them" : "it") + "), and this save would replace " + (plural ? "them. They are kept as they are."
+                                                                                  : "it. It is kept as it is.");
 }
 
 juce::StringArray SaveStore::keysTakingTheRoom (const juce::DynamicObject& root, JsonRefusal refusal)
@@ -281,23 +329,21 @@ juce::StringArray SaveStore::keysTakingTheRoom (const juce::DynamicObject& root,
 }
 
 juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal,
-                                           const juce::StringArray& takingTheRoom)
+                                           bool savedBefore, const juce::StringArray& takingTheRoom)
 {
     const auto name = nameOfKey (key);
     const auto refusalText = describeJsonRefusal (refusal, maxSaveFileBytes);
 
-    const auto kind = kindOfKey (key);
-
     // The key saved takes the file past the limit, alone or with little else.
     if (takingTheRoom.isEmpty() || takingTheRoom == juce::StringArray (key))
     {
-        if (kind != KeyKind::settings)
+        // A list past the size or the counts has too many in it; one nested too deep has not.
+        if (kindOfKey (key) != KeyKind::settings && refusal != JsonRefusal::tooDeep)
             return "Not saved: too many " + name + " for tezmo to read back (" + fileName + " would hold " + refusalText
-                   + "). The " + name + " saved before are kept"
-                   + (kind == KeyKind::listTheUserDeletes ? "; delete some to make room." : ".");
+                   + "). " + whatIsKeptOfAlone (key, savedBefore);
 
         return "Not saved: the " + name + " would take " + fileName + " past what tezmo can read back (it would hold "
-               + refusalText + "). The last save is kept.";
+               + refusalText + "). " + whatIsKeptOfAlone (key, savedBefore);
     }
 
     juce::StringArray parts, lists;
@@ -312,8 +358,8 @@ juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::
     switch (refusal)
     {
         case JsonRefusal::tooLarge:
-            full = "it would be larger than " + juce::String (maxSaveFileBytes / (1024 * 1024))
-                   + " MB, more than tezmo can read back, most of it taken by its " + listInWords (parts);
+            full = "it would be larger than " + megabytes (maxSaveFileBytes) + ", more than tezmo can read back, most of it taken by its "
+                   + listInWords (parts);
             break;
         case JsonRefusal::tooDeep:
             full = "it would hold " + refusalText + ", more than tezmo can read back, in its " + listInWords (parts);
@@ -325,8 +371,7 @@ juce::String SaveStore::pastLimitsMessage (const juce::String& key, const juce::
             break;
     }
 
-    auto message = "Not saved: " + fileName + " is full: " + full + ". ";
-    message << (kind != KeyKind::settings ? "The " + name + " saved before are kept" : "The last save of the " + name + " is kept");
+    auto message = "Not saved: " + fileName + " is full: " + full + ". " + whatIsKept (key, savedBefore);
     if (! lists.isEmpty())
         message << "; delete some " << listInWords (lists, " or ") << " to make room";
     return message + ".";
@@ -338,12 +383,12 @@ juce::String SaveStore::notWrittenMessage (const juce::File& saveFile, const juc
            + "). The change is kept while tezmo runs and saved with the next change that can be written.";
 }
 
-juce::String SaveStore::stagedNotWrittenMessage (const juce::String& key, const juce::File& stagedFile)
+juce::String SaveStore::stagedNotWrittenMessage (const juce::String& key, const juce::File& stagedFile, bool savedBefore)
 {
     const auto where = stagedFile == juce::File() ? juce::String ("its temporary folder could not be made")
                                                   : "writing " + stagedFile.getFullPathName() + " failed";
-    return "Not saved: tezmo could not keep the \"" + key + "\" settings (" + where
-           + "; a full disk, or a folder tezmo may not write in). The last save is kept.";
+    return "Not saved: tezmo could not keep the " + nameOfKey (key) + " (" + where
+           + "; a full disk, or a folder tezmo may not write in). " + whatIsKept (key, savedBefore) + ".";
 }
 
 juce::String SaveStore::unreadableMessage (const juce::String& fileName, const juce::String& why)
@@ -610,6 +655,12 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
     return result;
 }
 
+bool SaveStore::holdsSavedValue (const SaveFile& entry, const juce::String& key)
+{
+    // A key saved as null (its owner had nothing to save) gives its owner nothing back either.
+    return ! entry.root->getProperty (key).isVoid();
+}
+
 bool SaveStore::refuseStaged (const juce::String& key, const juce::String& message)
 {
     exportKey (key);
@@ -639,13 +690,14 @@ bool SaveStore::commitKey (const juce::String& key)
         value = parseJson (*text);
         if (value.isVoid())
             if (const auto passed = findJsonLimitPassed (*text); passed != JsonRefusal::none)
-                return refuseStaged (key, pastLimitsMessage (key, entry.fileName, passed));
+                return refuseStaged (key, pastLimitsMessage (key, entry.fileName, passed, holdsSavedValue (entry, key)));
     }
     else if (staged.getSize() > maxSaveFileBytes)
     {
-        return refuseStaged (key, tooLargeMessage ("the \"" + key + "\" settings"));
+        return refuseStaged (key, tooLargeMessage (key, holdsSavedValue (entry, key)));
     }
 
+    const bool savedBefore = holdsSavedValue (entry, key);
     const bool hadValue = entry.root->hasProperty (key);
     const auto previous = entry.root->getProperty (key);
     const bool wasUnsaved = entry.unsavedKeys.contains (key);
@@ -668,7 +720,7 @@ bool SaveStore::commitKey (const juce::String& key)
             entry.unsavedKeys.removeString (key);
         exportKey (key);
 
-        tell (pastLimitsMessage (key, entry.fileName, outcome.refusal, takingTheRoom));
+        tell (pastLimitsMessage (key, entry.fileName, outcome.refusal, savedBefore, takingTheRoom));
     }
     else if (outcome.outcome == Rewrite::failed)
     {
@@ -687,15 +739,16 @@ bool SaveStore::storeKey (const juce::String& key, const juce::var& value)
     if (! text.has_value())
     {
         // Committed, it would be read back as nothing and stored as null over the saved value.
-        tell (refusal == JsonRefusal::tooLarge ? tooLargeMessage ("the \"" + key + "\" settings")
-                                               : pastLimitsMessage (key, entry.fileName, refusal));
+        const bool savedBefore = holdsSavedValue (entry, key);
+        tell (refusal == JsonRefusal::tooLarge ? tooLargeMessage (key, savedBefore)
+                                               : pastLimitsMessage (key, entry.fileName, refusal, savedBefore));
         return false;
     }
 
     const auto staged = getStagedFile (key);
     if (! replaceFileWithText (staged, *text))
     {
-        tell (stagedNotWrittenMessage (key, staged));
+        tell (stagedNotWrittenMessage (key, staged, holdsSavedValue (entry, key)));
         return false;
     }
     return commitKey (key);

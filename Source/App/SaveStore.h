@@ -121,15 +121,19 @@ public:
     // which keeps it until the window shows).
     std::function<void (const juce::String& message)> onSaveRefused;
 
-    // What the user is told when a save of the named file or settings would be too large to read.
-    static juce::String tooLargeMessage (const juce::String& what);
+    // The texts below name what a key keeps in the user's words ("soundboards", "theme choice"),
+    // never the key, and the limit passed. Where a save is refused, they say that the value saved
+    // before is kept only when savedBefore: a key never saved starts from its default.
+
+    // What the user is told when a save of the key would be too large to read back by itself.
+    static juce::String tooLargeMessage (const juce::String& key, bool savedBefore);
 
     // What the user is told when a save of the key would be refused by its reader: the save file
     // would pass its size cap or a JSON limit (refusal). takingTheRoom are the file's keys that
     // take most of what the limit counts (see keysTakingTheRoom); when they are the key alone (or
     // none are given), the key is too large by itself, and the message says so.
     static juce::String pastLimitsMessage (const juce::String& key, const juce::String& fileName, JsonRefusal refusal,
-                                           const juce::StringArray& takingTheRoom = {});
+                                           bool savedBefore, const juce::StringArray& takingTheRoom = {});
 
     // The keys of a save file's root that take most of what the refusal counts (bytes, names,
     // members or nesting; see jsonShareOfLimit): the largest first, then the next, until together
@@ -141,7 +145,7 @@ public:
     static juce::String notWrittenMessage (const juce::File& saveFile, const juce::String& why);
 
     // What the user is told when a key's staged copy could not be written: nothing is saved.
-    static juce::String stagedNotWrittenMessage (const juce::String& key, const juce::File& stagedFile);
+    static juce::String stagedNotWrittenMessage (const juce::String& key, const juce::File& stagedFile, bool savedBefore);
 
     // What the user is told about a save file that could not be read (why as the end of a
     // sentence naming it): at load, and once it is kept aside as keptAs.
@@ -192,6 +196,9 @@ private:
     // False (with why set) when the file on disk can neither be read nor kept aside.
     bool takeOverFromDisk (SaveFile& entry, juce::String& why);
     Rewrite rewrite (SaveFile& entry);
+
+    // Whether the file holds a value of the key that its owner would read back.
+    static bool holdsSavedValue (const SaveFile& entry, const juce::String& key);
 
     // Hands the key's owner its last saved value again, instead of one that is not saved.
     bool refuseStaged (const juce::String& key, const juce::String& message);

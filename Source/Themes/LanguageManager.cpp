@@ -56,7 +56,7 @@ namespace
 }
 
 LanguageManager::LanguageManager()
-    : onFileRefused (ui::logAndShowFailure)
+    : onFilesRefused (ui::logAndShowFailure)
 {
     for (const auto& entry : englishTexts)
         english[entry.id] = entry.text;
@@ -78,9 +78,9 @@ const juce::StringArray& LanguageManager::getElementIds()
     return ids;
 }
 
-juce::String LanguageManager::refusedFileMessage (const juce::File& file, JsonRefusal refusal)
+juce::String LanguageManager::refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files)
 {
-    return RefusedFiles ("Language").message (file, refusal);
+    return RefusedFiles ("Language", "Languages").message (files);
 }
 
 void LanguageManager::loadUserLanguages (const juce::File& folder)
@@ -99,7 +99,7 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
         if (! json)
         {
             if (refusal != JsonRefusal::none)
-                refusedFiles.refused (file, refusal, onFileRefused);
+                refusedFiles.refused (file, refusal);
             continue;
         }
         auto* object = json->getDynamicObject();
@@ -127,7 +127,7 @@ void LanguageManager::loadUserLanguages (const juce::File& folder)
         loaded[name] = std::move (table);
     }
 
-    refusedFiles.readEnded();
+    refusedFiles.readEnded (onFilesRefused);
 }
 
 void LanguageManager::reloadUserLanguages (const juce::File& folder)

@@ -28,16 +28,17 @@ public:
 
     // Reads every "*.lang.json" file directly in the folder. Adds languages and replaces those of
     // the same name; never removes one. Unreadable or non-object files are skipped silently, but
-    // one skipped for its size or the JSON limits is told through onFileRefused, once: a later
-    // read that finds it refused for the same reason says nothing again.
+    // those skipped for their size or the JSON limits are told together through onFilesRefused,
+    // each once: a later read that finds one refused for the same reason says nothing of it again.
     void loadUserLanguages (const juce::File& folder);
 
-    // Tells the user of a language file that is too large or past the JSON limits to be read; by
-    // default in the log and as a notice on the main window (which waits until the window shows).
-    std::function<void (const juce::String& message)> onFileRefused;
+    // Tells the user of the language files a read found too large or past the JSON limits to be read,
+    // in one message; by default in the log and as a notice on the main window (which waits
+    // until the window shows).
+    std::function<void (const juce::String& message)> onFilesRefused;
 
-    // What onFileRefused is told about the file.
-    static juce::String refusedFileMessage (const juce::File& file, JsonRefusal refusal);
+    // What onFilesRefused is told about the files.
+    static juce::String refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files);
 
     // Forgets the languages read from files, reads the folder again and keeps the current
     // language when it still exists, else falls back to English.
@@ -75,7 +76,7 @@ private:
     std::map<juce::String, TextTable> builtIn, loaded;
     TextTable current;
     juce::String currentName { "English" };
-    RefusedFiles refusedFiles { "Language" };
+    RefusedFiles refusedFiles { "Language", "Languages" };
 
     JUCE_DECLARE_NON_COPYABLE (LanguageManager)
 };

@@ -1,47 +1,84 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "App/JsonFiles.h"
 
 namespace tezmo
 {
 
-// The files a folder read left out for their size or the JSON limits, told once each: a later read
-// that refuses a file for the same reason says nothing again, and one that no longer refuses it
-// forgets it, so that refusing it again is told again.
+// The files a folder read left out for their size or the JSON limits, told once each and together:
+// the files a read refuses are told in one message at its end, less those the read before refused
+// for the same reason already. A later read that no longer refuses a file forgets it, so that
+// refusing it again is told again.
 class RefusedFiles
 {
 public:
-    // What is not loaded, as the message begins: "Theme", "Language".
-    explicit RefusedFiles (const char* whatIsRead) : what (whatIsRead) {}
-
-    juce::String message (const juce::File& file, JsonRefusal refusal) const
+    struct Refused
     {
-        return juce::String (what) + " not loaded: " + file.getFullPathName() + " "
-               + whyJsonFileIsRefused (refusal, maxContentFileBytes) + ".";
+        juce::File file;
+        JsonRefusal refusal = JsonRefusal::none;
+
+        bool operator== (const Refused& other) const { return file == other.file && refusal == other.refusal; }
+    };
+
+    // What is not loaded, as the message begins: "Theme" and "Themes", "Language" and "Languages".
+    RefusedFiles (const char* oneFile, const char* severalFiles) : one (oneFile), several (severalFiles) {}
+
+    // What the user is told of the files one read refused: a file alone with its whole path, several
+    // with their folder once (when they share it) and then each name with why, in the order of
+    // their names.
+    juce::String message (std::vector<Refused> files) const
+    {
+        std::sort (files.begin(), files.end(), [] (const Refused& a, const Refused& b) { return a.file < b.file; });
+
+        if (files.empty())
+            return {};
+        if (files.size() == 1)
+            return juce::String (one) + " not loaded: " + files[0].file.getFullPathName() + " "
+                   + whyJsonFileIsRefused (files[0].refusal, maxContentFileBytes) + ".";
+
+        const auto why = [] (const Refused& r)
+        {
+            return r.refusal == JsonRefusal::tooLarge ? "is larger than " + juce::String (maxContentFileBytes / (1024 * 1024)) + " MB"
+                                                      : "holds " + describeJsonRefusal (r.refusal);
+        };
+
+        const auto folder = files.front().file.getParentDirectory();
+        const bool oneFolder = std::all_of (files.begin(), files.end(),
+                                            [&] (const Refused& r) { return r.file.getParentDirectory() == folder; });
+        juce::StringArray each;
+        for (const auto& r : files)
+            each.add ((oneFolder ? r.file.getFileName() : r.file.getFullPathName()) + " " + why (r));
+
+        return juce::String (several) + " not loaded" + (oneFolder ? " from " + folder.getFullPathName() : juce::String())
+               + ", each more than tezmo reads: " + each.joinIntoString ("; ") + ".";
     }
 
-    // A file of this read refused: told unless the last read told it already.
-    void refused (const juce::File& file, JsonRefusal refusal, const std::function<void (const juce::String&)>& tell)
-    {
-        const auto text = message (file, refusal);
-        refusedNow.add (text);
-        if (! toldBefore.contains (text) && tell)
-            tell (text);
-    }
+    // A file of this read refused.
+    void refused (const juce::File& file, JsonRefusal refusal) { refusedNow.push_back ({ file, refusal }); }
 
-    // The read is over: what it refused is what the next one leaves untold.
-    void readEnded()
+    // The read is over: what it refused and the last read did not is told, in one message.
+    void readEnded (const std::function<void (const juce::String&)>& tell)
     {
+        std::vector<Refused> untold;
+        for (const auto& r : refusedNow)
+            if (std::find (toldBefore.begin(), toldBefore.end(), r) == toldBefore.end())
+                untold.push_back (r);
         toldBefore = std::move (refusedNow);
         refusedNow.clear();
+
+        if (! untold.empty() && tell)
+            tell (message (untold));
     }
 
 private:
-    const char* what;
-    juce::StringArray toldBefore, refusedNow;
+    const char* one;
+    const char* several;
+    std::vector<Refused> toldBefore, refusedNow;
 };
 
 } // namespace tezmo

@@ -118,7 +118,7 @@ namespace
 }
 
 ThemeManager::ThemeManager (ui::LookAndFeel& lf)
-    : onFileRefused (ui::logAndShowFailure), lookAndFeel (lf)
+    : onFilesRefused (ui::logAndShowFailure), lookAndFeel (lf)
 {
     for (const auto& theme : builtInThemes)
     {
@@ -218,7 +218,7 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
         if (! json)
         {
             if (refusal != JsonRefusal::none)
-                refusedFiles.refused (file, refusal, onFileRefused);
+                refusedFiles.refused (file, refusal);
             continue;
         }
         auto* object = json->getDynamicObject();
@@ -237,12 +237,12 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
             onFileRead();
     }
 
-    refusedFiles.readEnded();
+    refusedFiles.readEnded (onFilesRefused);
 }
 
-juce::String ThemeManager::refusedFileMessage (const juce::File& file, JsonRefusal refusal)
+juce::String ThemeManager::refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files)
 {
-    return RefusedFiles ("Theme").message (file, refusal);
+    return RefusedFiles ("Theme", "Themes").message (files);
 }
 
 void ThemeManager::reloadUserThemes (const juce::File& folder)

@@ -43,8 +43,8 @@ public:
     // ("Neon.theme.json" -> "Neon.theme"). After each theme onFileRead is called (a splash shows
     // that loading goes on).
     //
-    // A file skipped for its size or the JSON limits is told through onFileRefused, once: a later
-    // read that finds it refused for the same reason says nothing again.
+    // Files skipped for their size or the JSON limits are told together through onFilesRefused,
+    // each once: a later read that finds one refused for the same reason says nothing of it again.
     void loadUserThemes (const juce::File& folder);
 
     // Forgets the user themes, reads the folder again and re-applies the current theme, or
@@ -92,12 +92,13 @@ public:
     // Called after each theme file read; empty by default.
     std::function<void()> onFileRead;
 
-    // Tells the user of a theme file that is too large or past the JSON limits to be read; by
-    // default in the log and as a notice on the main window (which waits until the window shows).
-    std::function<void (const juce::String& message)> onFileRefused;
+    // Tells the user of the theme files a read found too large or past the JSON limits to be read,
+    // in one message; by default in the log and as a notice on the main window (which waits
+    // until the window shows).
+    std::function<void (const juce::String& message)> onFilesRefused;
 
-    // What onFileRefused is told about the file.
-    static juce::String refusedFileMessage (const juce::File& file, JsonRefusal refusal);
+    // What onFilesRefused is told about the files.
+    static juce::String refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files);
 
     // Reads one colour of a theme file: a string, trimmed, one optional leading "#", six hex
     // digits (opaque) or eight (ARGB; non-hex characters among the eight are skipped). Anything
@@ -119,7 +120,7 @@ private:
     ui::LookAndFeel& lookAndFeel;
     Registry builtIn, user;
     juce::String currentName { defaultThemeName };
-    RefusedFiles refusedFiles { "Theme" };
+    RefusedFiles refusedFiles { "Theme", "Themes" };
 
     JUCE_DECLARE_NON_COPYABLE (ThemeManager)
 };

@@ -182,6 +182,28 @@ namespace
         return nullptr;
     }
 
+    /** Enter on a path typed in full chooses its file, as Enter on a typed name does. The
+        framework's field only opens the file's folder and leaves its name there for a second
+        Enter; a path to a folder still opens the folder. */
+    void takeTypedPathsAtOnce (juce::FileBrowserComponent& browser, juce::TextEditor& field)
+    {
+        field.onReturnKey = [takeName = field.onReturnKey, browser = juce::Component::SafePointer<juce::FileBrowserComponent> (&browser),
+                             field = juce::Component::SafePointer<juce::TextEditor> (&field)]
+        {
+            if (! takeName)
+                return;
+            const bool typedPath = field != nullptr && field->getText().containsChar (juce::File::getSeparatorChar());
+            takeName();
+            if (! typedPath || field == nullptr || browser == nullptr || field->getText().isEmpty())
+                return;
+
+            // Now in its folder with its name in the field: what Enter on the name does.
+            const auto file = browser->getRoot().getChildFile (field->getText());
+            if (file.existsAsFile() || (browser->isSaveMode() && ! file.isDirectory()))
+                takeName();
+        };
+    }
+
     /** The framework's chooser window wants the keys for itself and takes them when it opens and
         whenever the window manager focuses it: typed keys then go nowhere. Given up to its file
         name field (the browser's one text box), they stay there, also those typed before the
@@ -210,6 +232,7 @@ namespace
             target = field;
             // Selected on focus, what was typed before the focus came would be typed over.
             field->setSelectAllWhenFocused (false);
+            takeTypedPathsAtOnce (*browser, *field);
             auto* cancel = findChildOf<juce::Button> (window, [] (juce::Button& b)
             {
                 return b.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey));

@@ -62,6 +62,7 @@ void Toast::paint (juce::Graphics& g)
     if (! counting)
     {
         counting = true;
+        onScreenSinceMs = juce::Time::getMillisecondCounter();
         startTimer (durationMs);
     }
     g.setColour (findColour (juce::Label::textColourId));
@@ -78,6 +79,18 @@ void Toast::repeat()
     if (counting)
         startTimer (durationMs);
     repaint();
+}
+
+bool Toast::canGiveWay() const noexcept
+{
+    return counting && (int) (juce::Time::getMillisecondCounter() - onScreenSinceMs) >= givesWayAfterMs;
+}
+
+void Toast::leaveOnceSeen()
+{
+    durationMs = juce::jlimit (1, durationMs, givesWayAfterMs);
+    if (counting)
+        startTimer (juce::jmax (1, durationMs - (int) (juce::Time::getMillisecondCounter() - onScreenSinceMs)));
 }
 
 void Toast::mouseUp (const juce::MouseEvent&)
@@ -97,8 +110,9 @@ void Toast::timerCallback()
 
 void ToastStack::remove (Toast& toast)
 {
-    shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == &toast; }),
-                 shown.end());
+    const auto is = [&] (const auto& t) { return t.get() == &toast; };
+    shown.erase (std::remove_if (shown.begin(), shown.end(), is), shown.end());
+    waiting.erase (std::remove_if (waiting.begin(), waiting.end(), is), waiting.end());
     layoutNotices();
 }
 
@@ -118,20 +132,18 @@ int ToastStack::numNotices() const
     return (int) std::count_if (shown.begin(), shown.end(), [] (const auto& t) { return t->isNotice(); });
 }
 
-void ToastStack::removeOldestNotice()
+Toast* ToastStack::oldestNotice() const
 {
     const auto oldest = std::find_if (shown.begin(), shown.end(), [] (const auto& t) { return t->isNotice(); });
-    if (oldest != shown.end())
-        shown.erase (oldest);
+    return oldest != shown.end() ? oldest->get() : nullptr;
 }
 
 void ToastStack::showNotice (const juce::String& text, int maxWidth, int durationMs)
 {
     // Told again (a slider dragged over a setting that cannot be saved tells it at every step):
-    // counted on the one shown, which moves up to be the newest.
-    const auto same = std::find_if (shown.begin(), shown.end(),
-                                    [&] (const auto& t) { return t->isNotice() && t->getToldText() == text; });
-    if (same != shown.end())
+    // counted on the one shown, which moves up to be the newest, or on the one waiting.
+    const auto sameText = [&] (const auto& t) { return t->isNotice() && t->getToldText() == text; };
+    if (const auto same = std::find_if (shown.begin(), shown.end(), sameText); same != shown.end())
     {
         auto notice = std::move (*same);
         shown.erase (same);
@@ -141,22 +153,49 @@ void ToastStack::showNotice (const juce::String& text, int maxWidth, int duratio
         layoutNotices();
         return;
     }
+    if (const auto same = std::find_if (waiting.begin(), waiting.end(), sameText); same != waiting.end())
+    {
+        (*same)->repeat();
+        return;
+    }
 
-    while (numNotices() >= maxNotices)
-        removeOldestNotice();
-
-    // Time to read it: about fifteen characters a second, on top of a glance.
+    // Time to read it: about fifteen characters a second, on top of a glance. Half of that at
+    // least (and never less than asked) before a newer notice may take its place.
     const int readingMs = 4000 + 65 * text.length();
     auto toast = std::make_unique<Toast> (text, juce::jmax (durationMs, readingMs), [this] (Toast& expired) { remove (expired); },
                                           Toast::Countdown::fromFirstPaint);
     toast->maxWidth = maxWidth;
-    owner.addAndMakeVisible (*toast);
-    toast->toFront (false);
-    shown.push_back (std::move (toast));
+    toast->givesWayAfterMs = juce::jmax (durationMs, readingMs / 2);
+    waiting.push_back (std::move (toast));
     layoutNotices();
 }
 
-void ToastStack::layoutNotices()
+void ToastStack::bringInWaiting()
+{
+    while (! waiting.empty())
+    {
+        if (numNotices() >= maxNotices)
+        {
+            // The oldest makes room once it has been seen; until then the rest wait, and it is
+            // asked to go as soon as it has been.
+            auto* oldest = oldestNotice();
+            if (! oldest->canGiveWay())
+            {
+                oldest->leaveOnceSeen();
+                return;
+            }
+            shown.erase (std::find_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == oldest; }));
+        }
+
+        auto notice = std::move (waiting.front());
+        waiting.erase (waiting.begin());
+        owner.addAndMakeVisible (*notice);
+        notice->toFront (false);
+        shown.push_back (std::move (notice));
+    }
+}
+
+void ToastStack::fitNotices()
 {
     const auto widthOf = [this] (const Toast& notice)
     {
@@ -164,7 +203,8 @@ void ToastStack::layoutNotices()
     };
 
     // Stacked upwards from the newest's place, the oldest lowest: while they reach past the top,
-    // the oldest go. The newest stays, cut at the top if it alone is taller than the owner.
+    // the oldest goes if it has been seen, else the newest waits again. One alone stays, cut at
+    // the top if it is taller than the owner.
     for (;;)
     {
         int needed = noticeBottom, count = 0;
@@ -173,7 +213,19 @@ void ToastStack::layoutNotices()
                 needed += Toast::heightFor (notice->getText(), widthOf (*notice)) + (count++ > 0 ? noticeGap : 0);
         if (count <= 1 || needed <= owner.getHeight())
             break;
-        removeOldestNotice();
+
+        auto* oldest = oldestNotice();
+        if (oldest->canGiveWay())
+        {
+            shown.erase (std::find_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == oldest; }));
+            continue;
+        }
+        oldest->leaveOnceSeen();
+        const auto newest = std::find_if (shown.rbegin(), shown.rend(), [] (const auto& t) { return t->isNotice(); });
+        auto notice = std::move (*newest);
+        shown.erase (std::next (newest).base());
+        owner.removeChildComponent (notice.get());
+        waiting.insert (waiting.begin(), std::move (notice));
     }
 
     int bottom = owner.getHeight() - noticeBottom;
@@ -186,6 +238,12 @@ void ToastStack::layoutNotices()
         notice->setBounds ((owner.getWidth() - w) / 2, juce::jmax (0, bottom - h), w, h);
         bottom -= h + noticeGap;
     }
+}
+
+void ToastStack::layoutNotices()
+{
+    bringInWaiting();
+    fitNotices();
 }
 
 } // namespace tezmo::ui

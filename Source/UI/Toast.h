@@ -26,6 +26,7 @@ public:
            Countdown countdown = Countdown::fromNow);
 
     using juce::Timer::isTimerRunning;
+    using juce::Timer::getTimerInterval;
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -41,8 +42,21 @@ public:
     /** The same text told again: counted in the text ("... (3×)"), and its time starts again. */
     void repeat();
 
+    /** A notice that has been on screen for givesWayAfterMs: a newer one may take its place. */
+    bool canGiveWay() const noexcept;
+
+    /** Newer notices wait for its place: it goes once it has been on screen for givesWayAfterMs
+        (from its first paint, if it has not been painted yet). */
+    void leaveOnceSeen();
+
     // The widest a notice may be.
     int maxWidth = 0;
+
+    // How long a notice stays on screen at least before a newer one may take its place.
+    int givesWayAfterMs = 0;
+
+    // When it was first painted (the millisecond counter); meaningful once it is counting.
+    juce::uint32 onScreenSinceMs = 0;
 
 private:
     void timerCallback() override;
@@ -73,22 +87,29 @@ public:
         least durationMs, longer for a long text, counted from when it is first on screen; a
         click puts it away.
 
-        A text already shown is not shown twice: the notice on screen counts it and becomes the
-        newest. At most maxNotices are shown, and none past the owner's top: the oldest go first. */
+        A text already shown or waiting is not shown twice: the notice counts it (one on screen
+        becomes the newest). At most maxNotices are shown, and none past the owner's top. No
+        notice is put away before it has been on screen a while (givesWayAfterMs): a newer one
+        waits for the oldest to have been seen, then takes its place. So every notice told is
+        seen, also the many told before the window first shows. */
     void showNotice (const juce::String& text, int maxWidth, int durationMs);
 
-    /** Places the notices again (after the owner's size changed), the oldest lowest; the oldest
-        go while the rest would not fit. */
+    /** Places the notices again (after the owner's size changed), the oldest lowest, bringing in
+        those that wait while there is room; while they would not fit, the newest go back to
+        wait (or the oldest go, once seen). */
     void layoutNotices();
 
     static constexpr int maxNotices = 3;
 
     std::vector<std::unique_ptr<Toast>> shown;
+    std::vector<std::unique_ptr<Toast>> waiting;   // notices told, not on screen yet, oldest first
 
 private:
     void remove (Toast&);
     int numNotices() const;
-    void removeOldestNotice();
+    Toast* oldestNotice() const;
+    void bringInWaiting();
+    void fitNotices();
 
     juce::Component& owner;
 };
