@@ -293,6 +293,19 @@ juce::ColourGradient makeAngledGradient (juce::Rectangle<float> area, float angl
     return juce::ColourGradient (colour1, centre - along, colour2, centre + along, false);
 }
 
+std::pair<float, float> angledGradientShownPart (juce::Rectangle<float> area, float angleDegrees)
+{
+    // The gradient runs along the angle over the area's diagonal, centred on it: the area's own
+    // extent along that line is the part of it that shows.
+    const float diagonal = std::sqrt (area.getWidth() * area.getWidth() + area.getHeight() * area.getHeight());
+    if (! (diagonal > 0.0f))
+        return { 0.5f, 0.5f };
+    const float radians = angleDegrees * 0.017453292f;
+    const float extent = area.getWidth() * std::abs (std::cos (radians)) + area.getHeight() * std::abs (std::sin (radians));
+    const float half = juce::jlimit (0.0f, 0.5f, 0.5f * extent / diagonal);
+    return { 0.5f - half, 0.5f + half };
+}
+
 int grainDotCount (float width, float height, float grainAmount)
 {
     if (grainAmount <= 0.0f)
@@ -409,9 +422,20 @@ namespace
     {
         bool danger = false, accentKind = false, fromHover = false, twoColour = false;
         juce::Colour top, bottom;
+        juce::Rectangle<float> area;
 
-        // Every colour it shows, and the caption's colour on them.
-        Fill shown() const { return twoColour || UiStyle::current.gradientFills ? Fill (top, bottom) : Fill (top); }
+        // Every colour it shows (of the accent's angled gradient, the part across the button),
+        // and the caption's colour on them.
+        Fill shown() const
+        {
+            if (twoColour)
+            {
+                // A little wider: the renderer's table for a small button has coarser steps.
+                const auto [start, end] = angledGradientShownPart (area, UiStyle::current.gradientAngle);
+                return Fill (top, bottom, start - 1.0f / 64.0f, end + 1.0f / 64.0f);
+            }
+            return UiStyle::current.gradientFills ? Fill (top, bottom) : Fill (top);
+        }
         CaptionedFill captioned (bool highlighted) const
         {
             const auto& p = ThemePalette::getCurrent();
@@ -426,6 +450,7 @@ namespace
         const auto& p = ThemePalette::getCurrent();
 
         ButtonFill f;
+        f.area = inset (button.getLocalBounds().toFloat(), 0.5f);
         f.danger = boolProperty (button, "danger");
         f.accentKind = ! f.danger && (boolProperty (button, "primary") || button.getToggleState());
         f.fromHover = ! f.danger && ! f.accentKind && highlighted && ThemePalette::isSet (p.buttonHover);

@@ -2,6 +2,8 @@
 
 #include "UI/ThemePalette.h"
 
+#include <cmath>
+
 namespace tezmo::ui
 {
 
@@ -68,10 +70,10 @@ namespace
     }
 }
 
-Fill Fill::mixedToward (juce::Colour end, float share) const noexcept
+Fill Fill::mixedToward (juce::Colour target, float share) const noexcept
 {
-    return { from.interpolatedWith (end.withAlpha (from.getAlpha()), share),
-             to.interpolatedWith (end.withAlpha (to.getAlpha()), share) };
+    return { from.interpolatedWith (target.withAlpha (from.getAlpha()), share),
+             to.interpolatedWith (target.withAlpha (to.getAlpha()), share), start, end };
 }
 
 Lightness lightnessOf (std::initializer_list<Fill> fills) noexcept
@@ -79,21 +81,31 @@ Lightness lightnessOf (std::initializer_list<Fill> fills) noexcept
     Lightness range;
     for (const auto& fill : fills)
     {
-        include (range, fill.from);
-        include (range, fill.to);
-        // When every channel runs one way, so does the lightness, and the ends bound it. Else a
-        // colour between them can be darker than both (red to green passes a dull olive); the
-        // framework draws a gradient from a table of 256 steps, each one `tween`ed as here.
-        if (fill.from == fill.to || channelsMoveTogether (fill.from, fill.to))
-            continue;
-        const auto start = fill.from.getPixelARGB(), end = fill.to.getPixelARGB();
-        for (juce::uint32 amount = 1; amount < 256; ++amount)
+        if (fill.from == fill.to)
         {
-            auto step = start;
-            step.tween (end, amount);
-            step.unpremultiply();
-            include (range, juce::Colour (step.getRed(), step.getGreen(), step.getBlue()));
+            include (range, fill.from);
+            continue;
         }
+
+        // The framework draws a gradient from a table of up to 256 steps, each one `tween`ed
+        // from the first colour as here; the part that shows uses the steps from its start to
+        // its end. When every channel runs one way, so does the lightness, and the two steps at
+        // the ends bound it. Else a step between them can be darker than both (red to green
+        // passes a dull olive).
+        const auto first = (juce::uint32) juce::jlimit (0, 255, (int) std::floor (fill.start * 256.0f));
+        const auto last = (juce::uint32) juce::jlimit (0, 255, (int) std::ceil (fill.end * 256.0f));
+        const auto step = [&fill] (juce::uint32 amount)
+        {
+            auto pixel = fill.from.getPixelARGB();
+            pixel.tween (fill.to.getPixelARGB(), amount);
+            pixel.unpremultiply();
+            return juce::Colour (pixel.getRed(), pixel.getGreen(), pixel.getBlue());
+        };
+        if (fill.end >= 1.0f)
+            include (range, fill.to);
+        const bool oneWay = channelsMoveTogether (fill.from, fill.to);
+        for (auto amount = first; amount <= last; amount = oneWay && amount < last ? last : amount + 1)
+            include (range, step (amount));
     }
     return range;
 }

@@ -20,21 +20,27 @@ namespace tezmo::ui
 // than either end).
 
 /** What a text lies on, in the colours it shows in (opaque): one colour, or a gradient between two
-    colours, every step of which the renderer may draw under the text. */
+    colours, every step of which the renderer may draw under the text; of a gradient that reaches
+    beyond the painted shape (an angled one), only the part from `start` to `end` of the way shows. */
 struct Fill
 {
     juce::Colour from, to;
+    float start = 0.0f, end = 1.0f;
 
     Fill (juce::Colour plain) noexcept : from (plain), to (plain) {}
-    Fill (juce::Colour start, juce::Colour end) noexcept : from (start), to (end) {}
+    Fill (juce::Colour first, juce::Colour last, float shownFrom = 0.0f, float shownTo = 1.0f) noexcept
+        : from (first), to (last), start (juce::jlimit (0.0f, 1.0f, shownFrom)), end (juce::jlimit (start, 1.0f, shownTo)) {}
 
-    /** Both colours mixed toward `end` (white or black, which keeps their hue) by `share`, 0 to 1. */
-    Fill mixedToward (juce::Colour end, float share) const noexcept;
+    /** Both colours mixed toward `target` (white or black, which keeps their hue) by `share`, 0 to 1. */
+    Fill mixedToward (juce::Colour target, float share) const noexcept;
 
-    /** The colour halfway along. */
-    juce::Colour middle() const noexcept { return from.interpolatedWith (to, 0.5f); }
+    /** The colour halfway along the part that shows. */
+    juce::Colour middle() const noexcept { return from.interpolatedWith (to, 0.5f * (start + end)); }
 
-    bool operator== (const Fill& other) const noexcept { return from == other.from && to == other.to; }
+    bool operator== (const Fill& other) const noexcept
+    {
+        return from == other.from && to == other.to && start == other.start && end == other.end;
+    }
     bool operator!= (const Fill& other) const noexcept { return ! operator== (other); }
 };
 
