@@ -1,16 +1,20 @@
-// While the accent colours cycle, every text drawn in the accent or on it keeps 4.5:1 at every
-// point of the cycle, in every built-in theme: the hues that clash with a theme (yellow on a
-// light theme, blue on a dark one) included.
+// While colours cycle, in every mode and every built-in theme, every text drawn in the accent or
+// on a cycled fill keeps 4.5:1 at every point of the cycle: the hues that clash with a theme
+// (yellow on a light theme, blue on a dark one) included, and over all of its fill, not only
+// its middle (a selected tab's gradient from the cycled accent to the theme's second accent
+// passes a dull colour between its two ends). What is read is what is painted, and the contrast
+// is counted here by the accessibility guidelines' formula.
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
-#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "CaptionReading.h"
 #include "Soundboard/SoundSlotCard.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/ThemeManager.h"
@@ -21,6 +25,7 @@
 #include "UI/UiStyle.h"
 
 using tezmo::ThemePalette;
+using tezmo::test::contrast;
 
 namespace
 {
@@ -29,93 +34,47 @@ namespace
                                           "Matrix", "Daylight (Light)", "Bubblegum", "Zavaza'v" };
 
     constexpr double readable = 4.5;
-    constexpr int huesPerCycle = 36;
-
-    double contrast (juce::Colour a, juce::Colour b) { return ThemePalette::contrastRatio (a, b); }
 
     juce::String hex (juce::Colour c) { return c.toDisplayString (false); }
 
-    juce::Image render (juce::Component& c)
+    struct Mode
     {
-        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, false);
-        return image;
-    }
-
-    struct TextReading
-    {
-        juce::Colour text, fill;
-        double ratio = 0.0;
-        bool found = false;
+        const char* name;
+        int mode;
+        int ticksPerCycle;   // walked at an even step
+        int cycles;
     };
 
-    // A text over a fill that changes only from row to row (the vertical gradients of the default
-    // style), in an area where the fill covers most of each row. Per row the fill is its most
-    // frequent colour; the text's colour is the pixel that stands out most from its row's fill.
-    // The reading is the text against the fill of its worst row among those the text reaches.
-    TextReading readText (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        std::vector<juce::Colour> fills;
-        TextReading r;
-        double most = 0.0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            std::map<juce::uint32, int> counts;
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                ++counts[image.getPixelAt (x, y).getARGB()];
-            auto best = counts.begin();
-            for (auto it = counts.begin(); it != counts.end(); ++it)
-                if (it->second > best->second)
-                    best = it;
-            fills.push_back (juce::Colour (best->first));
-            for (const auto& [argb, n] : counts)
-                if (const auto ratio = contrast (juce::Colour (argb), fills.back()); ratio > most)
-                {
-                    most = ratio;
-                    r.text = juce::Colour (argb);
-                }
-        }
+    // Enough ticks per cycle to land near every turn of the colour (the worst hue lies within
+    // 5 degrees of one); a strobe is seen lit and dark, and Strobe Rainbow draws a new hue at each
+    // cycle's start (from the colours the Rainbow walks through).
+    const Mode modes[] = { { "Rainbow", 1, 36, 1 }, { "Gradient", 2, 36, 1 }, { "Pulse", 3, 18, 1 },
+                           { "Strobe", 4, 4, 1 }, { "StrobeRainbow", 5, 4, 6 }, { "Chase", 6, 36, 1 } };
 
-        r.ratio = 21.0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            const auto fill = fills[(size_t) (y - area.getY())];
-            bool reached = false;
-            for (int x = area.getX(); x < area.getRight() && ! reached; ++x)
-                reached = image.getPixelAt (x, y) != fill;
-            if (reached && contrast (r.text, fill) < r.ratio)
-            {
-                r.ratio = contrast (r.text, fill);
-                r.fill = fill;
-                r.found = true;
-            }
-        }
-        return r;
-    }
+    using Case = std::tuple<const char*, Mode>;
 
-    std::string caseName (const ::testing::TestParamInfo<const char*>& info)
+    std::string caseName (const ::testing::TestParamInfo<Case>& info)
     {
         std::string name;
-        for (const char* p = info.param; *p != 0; ++p)
+        for (const char* p = std::get<0> (info.param); *p != 0; ++p)
             if (std::isalnum ((unsigned char) *p))
                 name += *p;
-        return name;
+        return name + "_" + std::get<1> (info.param).name;
     }
 
-    /** One built-in theme with the Rainbow Cycle on, stepped through the hues by hand, and the
+    /** One built-in theme with one cycling mode on, stepped through its cycle by hand, and the
         accent-painted components the window shows most, at their sizes in the window. */
-    class ColourCyclingContrast : public ::testing::TestWithParam<const char*>
+    class ColourCyclingContrast : public ::testing::TestWithParam<Case>
     {
     protected:
         void SetUp() override
         {
             ThemePalette::getCurrent() = ThemePalette();
             tezmo::UiStyle::current = tezmo::UiStyle();
-            ASSERT_TRUE (themes.applyTheme (GetParam()));
+            ASSERT_TRUE (themes.applyTheme (std::get<0> (GetParam())));
             engine.clock = [this] { return nowMs; };
 
-            for (auto* c : std::initializer_list<juce::Component*> { &section, &primary, &play })
+            for (auto* c : components())
                 c->setLookAndFeel (&lookAndFeel);
             // As high as a section of a few rows: its panel's gradient runs over all of it.
             section.setSize (320, 200);
@@ -123,14 +82,23 @@ namespace
             primary.setSize (120, 34);
             play.isEmpty = false;
             play.setSize (200, 36);
+            // A tab of the header, the one selected, and the one under the mouse too.
+            for (auto* tab : { &selectedTab, &hoveredTab })
+            {
+                tab->setToggleState (true, juce::dontSendNotification);
+                tab->setSize (82, 30);
+            }
+            hoveredTab.setState (juce::Button::buttonOver);
         }
 
         void TearDown() override
         {
-            for (auto* c : std::initializer_list<juce::Component*> { &section, &primary, &play })
+            for (auto* c : components())
                 c->setLookAndFeel (nullptr);
             ThemePalette::getCurrent() = ThemePalette();
         }
+
+        std::vector<juce::Component*> components() { return { &section, &primary, &play, &selectedTab, &hoveredTab }; }
 
         // Every text in or on the accent that reads below 4.5:1 in the palette on screen.
         void checkTexts (const juce::String& where, std::vector<std::string>& failures)
@@ -161,10 +129,11 @@ namespace
                 fail ("highlighted menu item", item, highlight, ratio);
 
             // Drawn: a section's header (its badge in a chip of the accent, its title in the
-            // accent), a primary button and a slot's Play button (their captions on the accent).
+            // accent), a primary button, a slot's Play button and the selected tab (their
+            // captions on the accent, the tab's on a gradient to the second accent).
             const auto measure = [&] (juce::Component& c, juce::Rectangle<int> area, const juce::String& what)
             {
-                const auto r = readText (render (c), area);
+                const auto r = tezmo::test::readCaption (tezmo::test::renderTop (c, area.getBottom()), area);
                 if (! r.found)
                     failures.push_back ((where + ": " + what + " does not show").toStdString());
                 else if (r.ratio < readable)
@@ -172,9 +141,11 @@ namespace
             };
             measure (section, { 15, 9, 18, 22 }, "section badge");
             measure (section, { 42, 9, 264, 22 }, "section title");
-            measure (primary, primary.getLocalBounds().reduced (6, 3), "primary button caption");
+            measure (primary, primary.getLocalBounds().reduced (12, 3), "primary button caption");
             const int h = play.getHeight();
             measure (play, { h / 2, 3, play.getWidth() - h, h - 6 }, "Play caption");
+            measure (selectedTab, selectedTab.getLocalBounds().reduced (10, 3), "selected tab caption");
+            measure (hoveredTab, hoveredTab.getLocalBounds().reduced (10, 3), "hovered selected tab caption");
         }
 
         tezmo::ui::LookAndFeel lookAndFeel;
@@ -183,39 +154,46 @@ namespace
         double nowMs = 0.0;
 
         tezmo::ui::FxSection section { "Reverb", "R" };
-        juce::TextButton primary { "Board" };
+        juce::TextButton primary { "Board" }, selectedTab { "Mods" }, hoveredTab { "TTS" };
         tezmo::ui::SoundSlotCard::PlayButton play;
     };
 }
 
-TEST_P (ColourCyclingContrast, EveryTextInOrOnTheAccentReadsAtEveryHue)
+TEST_P (ColourCyclingContrast, EveryTextInOrOnTheCycledColoursReadsThroughTheCycle)
 {
+    const auto& [theme, mode] = GetParam();
     std::vector<std::string> failures;
     for (const bool tinted : { false, true })
     {
-        tezmo::RgbSettings rainbow;
-        rainbow.mode = 1;
-        rainbow.speedHz = 1.0f;
-        rainbow.applyToBackground = tinted;
-        engine.applySettings (rainbow);
+        tezmo::RgbSettings settings;
+        settings.mode = mode.mode;
+        settings.speedHz = 1.0f;
+        settings.applyToBackground = tinted;
+        engine.applySettings (settings);
 
-        for (int step = 0; step < huesPerCycle; ++step)
+        // Half a step in first: a strobe is seen lit and dark.
+        const double stepMs = 1000.0 / mode.ticksPerCycle;
+        nowMs += stepMs / 2.0;
+        for (int step = 0; step < mode.ticksPerCycle * mode.cycles; ++step)
         {
             engine.tick();
-            // The cycle's hue shows, however far its lightness had to move.
-            const float hue = juce::Colour (ThemePalette::getCurrent().accent).getHue();
-            const float away = std::abs (hue - (float) step / huesPerCycle);
-            EXPECT_LT (juce::jmin (away, 1.0f - away), 0.02f) << GetParam() << ", hue " << step * 360 / huesPerCycle;
-            checkTexts (juce::String (tinted ? "panels tinted, " : "") + "hue " + juce::String (step * 360 / huesPerCycle),
-                        failures);
-            nowMs += 1000.0 / huesPerCycle;
+            if (mode.mode == 1)
+            {
+                // The cycle's hue shows, however far its lightness had to move.
+                const float hue = juce::Colour (ThemePalette::getCurrent().accent).getHue();
+                const float away = std::abs (hue - (float) engine.getPhase());
+                EXPECT_LT (juce::jmin (away, 1.0f - away), 0.02f) << theme << ", at " << engine.getPhase();
+            }
+            checkTexts (juce::String (tinted ? "panels tinted, " : "") + "at " + juce::String (engine.getPhase(), 3), failures);
+            nowMs += stepMs;
         }
     }
 
     juce::StringArray lines;
     for (const auto& f : failures)
         lines.add (f);
-    EXPECT_TRUE (failures.empty()) << GetParam() << ":\n" << lines.joinIntoString ("\n");
+    EXPECT_TRUE (failures.empty()) << theme << ", " << mode.name << ":\n" << lines.joinIntoString ("\n");
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ColourCyclingContrast, ::testing::ValuesIn (builtInThemes), caseName);
+INSTANTIATE_TEST_SUITE_P (BuiltInThemes, ColourCyclingContrast,
+                          ::testing::Combine (::testing::ValuesIn (builtInThemes), ::testing::ValuesIn (modes)), caseName);

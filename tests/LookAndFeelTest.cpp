@@ -70,11 +70,11 @@ TEST_F (Painters, ButtonBackgroundByKindAndState)
 
 TEST_F (Painters, ButtonTextColour)
 {
-    palette().textHover = 0xffff00ff;
+    palette().textHover = 0xffffa0ff;   // light enough to read on the hovered fill as it is
     struct Case { const char* what; bool primary, dangerProp, highlighted; juce::uint32 colour; };
     const Case cases[] = {
         { "plain", false, false, false, palette().text },
-        { "plain hovered", false, false, true, 0xffff00ff },
+        { "plain hovered", false, false, true, 0xffffa0ff },
         { "primary", true, false, true, palette().bg },
         { "danger", false, true, false, palette().bg },
     };

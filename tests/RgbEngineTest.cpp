@@ -3,11 +3,13 @@
 
 #include <cmath>
 
+#include "CaptionReading.h"
 #include "FreshWorkingDirectory.h"
 #include "App/JsonFiles.h"
 #include "PumpUntil.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/ThemeManager.h"
+#include "UI/Compositor/WindowBackdrop.h"
 #include "UI/LookAndFeel.h"
 #include "UI/UiStyle.h"
 
@@ -47,14 +49,41 @@ namespace
             return ThemePalette::getCurrent();
         }
 
-        // What a tick publishes for the mode's colour: the colour kept readable over the
-        // palette on screen (see the contrast tests of colour cycling).
-        static ThemePalette keptReadable (juce::uint32 cycled)
+        // A published accent is the mode's colour where that reads on the theme's surfaces (the
+        // backdrop from top to bottom, the panels) at 5:1; else the colour with its hue, moved
+        // toward white or black only as far as it needs to read. Counted here, by the formula.
+        static void expectShownAs (const ThemePalette& shown, juce::uint32 cycled)
         {
-            auto palette = ThemePalette::getCurrent();
-            palette.accent = cycled;
-            RgbEngine::keepAccentTextsReadable (palette);
-            return palette;
+            using tezmo::test::contrast;
+            const auto bg = juce::Colour (shown.bg);
+            const juce::Colour surfaces[] = { bg, tezmo::ui::WindowBackdrop::topColour (bg), tezmo::ui::WindowBackdrop::bottomColour (bg),
+                                              juce::Colour (shown.panel), juce::Colour (shown.panelAlt) };
+            const auto worst = [&] (juce::Colour c)
+            {
+                double lowest = 21.0;
+                for (const auto surface : surfaces)
+                    lowest = juce::jmin (lowest, contrast (c, surface));
+                return lowest;
+            };
+
+            const auto accent = juce::Colour (shown.accent), mode = juce::Colour (cycled);
+            if (worst (mode) >= 5.0)
+            {
+                EXPECT_EQ (shown.accent, cycled);
+            }
+            else
+            {
+                EXPECT_GE (worst (accent), 5.0) << accent.toDisplayString (false);
+                EXPECT_LT (worst (accent), 5.3) << accent.toDisplayString (false) << " moved farther than needed";
+                if (mode.getSaturation() > 0.2f)
+                    EXPECT_NEAR (accent.getHue(), mode.getHue(), 0.02f) << accent.toDisplayString (false);
+            }
+
+            // The theme's text reads on accentDim (a highlighted menu item), which keeps the hue.
+            const auto dim = juce::Colour (shown.accentDim);
+            EXPECT_GE (contrast (ThemePalette::roleOr (shown.textHover, shown.text), dim), 5.0) << dim.toDisplayString (false);
+            if (accent.getSaturation() > 0.2f && dim.getSaturation() > 0.2f)
+                EXPECT_NEAR (dim.getHue(), accent.getHue(), 0.03f) << dim.toDisplayString (false);
         }
 
         juce::File writeDocument (const juce::String& json)
@@ -106,8 +135,7 @@ TEST_F (RgbEngineTest, GradientModesSampleTheStopsAtThePhase)
     engine.applySettings (s);
     EXPECT_TRUE (engine.isCycling());
     EXPECT_EQ (engine.getTimerIntervalMs(), 16);
-    EXPECT_EQ (tickAfter (250).accent, keptReadable (0xff007f7f).accent);
-    EXPECT_EQ (ThemePalette::getCurrent().accentDim, keptReadable (0xff007f7f).accentDim);
+    expectShownAs (tickAfter (250), juce::Colour (green).interpolatedWith (juce::Colour (blue), 0.5f).getARGB());
     EXPECT_EQ (repaints, 1);
 
     // The last stop blends back into the first.
@@ -116,7 +144,7 @@ TEST_F (RgbEngineTest, GradientModesSampleTheStopsAtThePhase)
     // Mode 6: the glow runs 0.15 of a cycle ahead with alpha 0.55 of 255 at glow strength 1.
     engine.applySettings (settingsFor (6));
     const auto& chase = tickAfter (0);
-    EXPECT_EQ (chase.accent, keptReadable (0xffff2e6b).accent);
+    expectShownAs (chase, 0xffff2e6b);
     EXPECT_EQ (chase.accentGlow, 0x8ca180adu);
     EXPECT_EQ (chase.panel, ThemePalette().panel);
 }
@@ -134,7 +162,7 @@ TEST_F (RgbEngineTest, StrobeRainbowDrawsAHuePerCycleFromSeed1234)
     EXPECT_EQ (tickAfter (250).accent, 0xffffb626u);
     const auto& dark = tickAfter (250);
     EXPECT_DOUBLE_EQ (engine.getPhase(), 0.5);
-    EXPECT_EQ (dark.accent, keptReadable (ThemePalette().bg).accent);
+    expectShownAs (dark, ThemePalette().bg);
     EXPECT_EQ (dark.accentGlow, 0x0d000000u | (ThemePalette().bg & 0xffffffu));
     tickAfter (250);
 
@@ -152,7 +180,7 @@ TEST_F (RgbEngineTest, TintingMovesThePanelsTowardTheAccentButNeverTheBackground
     engine.applySettings (s);
 
     const auto& tinted = tickAfter (0);
-    EXPECT_EQ (tinted.accent, keptReadable (0xffff2626).accent);
+    expectShownAs (tinted, 0xffff2626);
     EXPECT_EQ (tinted.panel, 0xff241313u);
     EXPECT_EQ (tinted.stroke, 0xff502929u);
     EXPECT_EQ (tinted.bg, ThemePalette().bg);
@@ -176,16 +204,33 @@ TEST_F (RgbEngineTest, PulseAndStrobeFollowTheThemeAccent)
     EXPECT_EQ (full, 0xff3fa6ffu);
     const auto low = tickAfter (250).accent;    // phase 0.5
     tickAfter (250);                            // phase 0.75, sine -1: 0.35 of it
-    EXPECT_EQ (keptReadable (RgbEngine::scaleBrightness (0xff3fa6ff, 0.35f)).accent, ThemePalette::getCurrent().accent);
+    float h = 0.0f, sat = 0.0f, v = 0.0f;
+    juce::Colour (0xff3fa6ff).getHSB (h, sat, v);
+    expectShownAs (ThemePalette::getCurrent(), juce::Colour (h, sat, 0.35f * v, 1.0f).getARGB());
     EXPECT_NE (low, full);
 
     s.mode = 4;
     engine.applySettings (s);
     const auto& lit = tickAfter (100);
-    EXPECT_EQ (lit.accent, RgbEngine::scaleBrightness (0xff3fa6ff, 1.3f));
+    EXPECT_EQ (lit.accent, 0xff3fa6ffu);   // 1.3 times as bright, capped at the full brightness it has
     EXPECT_EQ (lit.accentGlow >> 24, (juce::uint32) RgbEngine::glowAlpha (0.35f));
     tickAfter (250);
-    EXPECT_EQ (tickAfter (250).accent, keptReadable (0xff050a14).accent); // phase 0.6: Ocean Blue's bg
+    expectShownAs (tickAfter (250), 0xff050a14); // phase 0.6: Ocean Blue's bg
+}
+
+TEST_F (RgbEngineTest, OnALightThemeTheAccentDarkensAndItsDimLightensUnderTheText)
+{
+    ASSERT_TRUE (themes.applyTheme ("Daylight (Light)"));
+    auto s = settingsFor (1);
+    s.speedHz = 1.0f;
+    engine.applySettings (s);
+    for (int step = 0; step < 6; ++step)
+    {
+        const auto& shown = tickAfter (step == 0 ? 0.0 : 1000.0 / 6.0);
+        SCOPED_TRACE (engine.getPhase());
+        expectShownAs (shown, juce::Colour ((float) engine.getPhase(), s.saturation, s.brightness, 1.0f).getARGB());
+        EXPECT_GT (tezmo::test::luminance (juce::Colour (shown.accentDim)), tezmo::test::luminance (juce::Colour (shown.accent)));
+    }
 }
 
 TEST_F (RgbEngineTest, ColourFunctionsMatchTheFrameworkOperations)

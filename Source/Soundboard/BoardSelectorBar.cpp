@@ -1,6 +1,7 @@
 #include "Soundboard/BoardSelectorBar.h"
 
 #include "UI/TextOverPicture.h"
+#include "UI/TextOnFill.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -112,10 +113,11 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (juce::Colour (pal.accentDim));
-        g.fillRoundedRectangle (thumb, 6.0f);
         // The page's background colour, unless a light theme's pale accent leaves it unreadable.
-        g.setColour (ThemePalette::moreReadableOn (juce::Colour (pal.accentDim), juce::Colour (pal.bg), juce::Colour (pal.text)));
+        const auto shown = captionOnAccent (juce::Colour (pal.accentDim), pal);
+        g.setColour (shown.fill.from);
+        g.fillRoundedRectangle (thumb, 6.0f);
+        g.setColour (shown.caption);
         g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, ih * 0.45f), juce::Font::bold));
         g.drawText (getInitial(), thumb, juce::Justification::centred, false);
     }

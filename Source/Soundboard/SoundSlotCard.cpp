@@ -1,6 +1,7 @@
 #include "Soundboard/SoundSlotCard.h"
 
 #include "UI/Compositor/SplitPicture.h"
+#include "UI/TextOnFill.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
@@ -153,10 +154,12 @@ void SoundSlotCard::PlayButton::paintLook (juce::Graphics& g, bool highlighted, 
         bottom = bottom.brighter (0.04f);
     }
 
+    // The sign and the caption in the colour that reads on all of the fill ("Load" in the
+    // theme's text on an empty slot's panel, the rest as on the accent).
+    const auto shown = isEmpty ? captionOnPanel (Fill (top, bottom), p) : captionOnAccent (Fill (top, bottom), p);
+    const auto onFill = shown.caption;
     const juce::Rectangle<float> body (0.5f, 0.5f, w, h);
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.5f, bottom, 0.0f, h + 0.5f, false));
-    // The sign and the caption on the accent, in the colour that reads on its middle.
-    const auto onFill = p.textOnFill (top.interpolatedWith (bottom, 0.5f));
+    g.setGradientFill (juce::ColourGradient (shown.fill.from, 0.0f, 0.5f, shown.fill.to, 0.0f, h + 0.5f, false));
     g.fillRoundedRectangle (body, h / 2.0f);
 
     if (isEmpty)
@@ -196,7 +199,7 @@ void SoundSlotCard::PlayButton::paintLook (juce::Graphics& g, bool highlighted, 
 
     const juce::String label = isEmpty ? "Load" : (isPlaying ? "Playing" : "Play");
     const float left = 1.6f * s + 0.5f;
-    g.setColour (isEmpty ? juce::Colour (p.text) : onFill);
+    g.setColour (onFill);
     g.setFont (boldFont (13.0f));
     g.drawFittedText (label, juce::Rectangle<float> (left, 0.0f, juce::jmax (0.0f, w + 0.5f - left), h).toNearestInt(),
                       juce::Justification::centredLeft, 1);

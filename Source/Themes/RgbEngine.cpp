@@ -3,6 +3,7 @@
 #include "Themes/ThemeManager.h"
 #include "UI/Compositor/WindowBackdrop.h"
 #include "UI/LookAndFeel.h"
+#include "UI/TextOnFill.h"
 #include "UI/UiStyle.h"
 
 #include <cmath>
@@ -23,39 +24,6 @@ namespace
     juce::uint32 blend (juce::uint32 from, juce::uint32 to, float amount)
     {
         return argbOf (argb (from).interpolatedWith (argb (to), amount));
-    }
-
-    // Of white and black, the one that stands out more from all of the colours: where a colour
-    // that must stand out from them is moved.
-    template <typename Colours>
-    juce::Colour farthestEnd (const Colours& colours)
-    {
-        double white = 21.0, black = 21.0;
-        for (const auto c : colours)
-        {
-            white = juce::jmin (white, ThemePalette::contrastRatio (juce::Colours::white, c));
-            black = juce::jmin (black, ThemePalette::contrastRatio (juce::Colours::black, c));
-        }
-        return white >= black ? juce::Colours::white : juce::Colours::black;
-    }
-
-    // The colour mixed toward `end` (white or black, which keeps its hue, and its own alpha) by
-    // the least share for which `holds` is true; all the way when no share is enough.
-    template <typename Holds>
-    juce::uint32 leastMixToward (juce::uint32 colour, juce::Colour end, Holds&& holds)
-    {
-        const auto from = argb (colour);
-        if (holds (from))
-            return colour;
-        const auto to = end.withAlpha (from.getAlpha());
-        // Ten halvings: finer than a step of a channel.
-        float low = 0.0f, high = 1.0f;
-        for (int step = 0; step < 10; ++step)
-        {
-            const float middle = 0.5f * (low + high);
-            (holds (from.interpolatedWith (to, middle)) ? high : low) = middle;
-        }
-        return argbOf (from.interpolatedWith (to, high));
     }
 }
 
@@ -299,27 +267,20 @@ void RgbEngine::keepAccentTextsReadable (ThemePalette& out)
     // Text in the accent lies on the window's backdrop (the background, lighter at the top and
     // darker at the bottom) and on panels; the background colour is drawn as text on the accent.
     const auto bg = argb (out.bg), panel = argb (out.panel), panelAlt = argb (out.panelAlt);
-    const juce::Colour surfaces[] = { bg, WindowBackdrop::topColour (bg), WindowBackdrop::bottomColour (bg), panel, panelAlt };
-    const auto readableOnSurfaces = [&surfaces] (juce::Colour accent)
-    {
-        for (const auto surface : surfaces)
-            if (ThemePalette::contrastRatio (accent, surface) < contrastAimed)
-                return false;
-        return true;
-    };
-    out.accent = leastMixToward (out.accent, farthestEnd (surfaces), readableOnSurfaces);
+    out.accent = argbOf (textKeeping (contrastAimed, argb (out.accent),
+                                      { Fill (WindowBackdrop::topColour (bg), WindowBackdrop::bottomColour (bg)), bg, panel, panelAlt }));
 
     // accentDim fills under text in the theme's text colour (a highlighted menu item) and tints a
     // section badge's chip under a letter in the accent: it goes darker under light text and,
     // as a light theme's own accentDim is, lighter under dark text, as far as these need.
     const auto accent = argb (out.accent);
-    const juce::Colour text[] = { ThemePalette::roleOr (out.textHover, out.text) };
+    const auto text = ThemePalette::roleOr (out.textHover, out.text);
     const auto readableUnderTexts = [&] (juce::Colour accentDim)
     {
-        return ThemePalette::contrastRatio (text[0], accentDim) >= contrastAimed
-            && ThemePalette::contrastRatio (accent, panel.overlaidWith (ThemePalette::badgeTint (argbOf (accentDim)))) >= contrastAimed;
+        return lowestContrast (text, { accentDim }) >= contrastAimed
+            && lowestContrast (accent, { panel.overlaidWith (ThemePalette::badgeTint (argbOf (accentDim))) }) >= contrastAimed;
     };
-    out.accentDim = leastMixToward (dim (out.accent), farthestEnd (text), readableUnderTexts);
+    out.accentDim = argbOf (leastMixToward (argb (dim (out.accent)), farthestEnd (lightnessOf ({ text })), readableUnderTexts));
 }
 
 juce::uint32 RgbEngine::sampleGradient (float t) const

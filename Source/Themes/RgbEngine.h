@@ -101,8 +101,8 @@ public:
     // from it and moved likewise for the texts on it.
     static void keepAccentTextsReadable (ThemePalette& out);
 
-    // A little above ThemePalette::accentTextContrast: painters shade the fills under texts a
-    // few percent either way (a panel's gradient, a button's), and the texts keep it over all.
+    // A little above readableContrast (UI/TextOnFill.h): painters shade the panels under texts in
+    // the accent a few percent either way (a panel's gradient), and the texts keep it over all.
     static constexpr double contrastAimed = 5.0;
 
 private:

@@ -4,6 +4,7 @@
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
 #include "UI/Pictures/PictureReader.h"
+#include "UI/TextOnFill.h"
 #include "UI/TextOverPicture.h"
 
 #include <cmath>
@@ -145,16 +146,20 @@ void LookAndFeel::applyPalette()
     setColour (juce::TextEditor::outlineColourId, c (p.stroke));
     setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::roleOr (p.focusRing, p.accent));
     setColour (juce::TextEditor::textColourId, c (p.text));
-    setColour (juce::TextEditor::highlightColourId,
-               ThemePalette::isSet (p.selectionBg) ? c (p.selectionBg) : c (p.accentDim).withAlpha ((juce::uint8) 0x80));
     // Selected text in the palette's colours too: the framework's own choice is white, which a
-    // light theme's pale selection swallows.
-    setColour (juce::TextEditor::highlightedTextColourId, p.selectedText());
+    // light theme's pale selection swallows. The selection is laid over the box's panelAlt body.
+    const auto selection = captionOnEither (p.selectionFill(), c (p.text), c (p.bg));
+    const auto highlight = ThemePalette::isSet (p.selectionBg) ? c (p.selectionBg) : c (p.accentDim).withAlpha ((juce::uint8) 0x80);
+    setColour (juce::TextEditor::highlightColourId, selection.fill.from == p.selectionFill() ? highlight : selection.fill.from);
+    setColour (juce::TextEditor::highlightedTextColourId, selection.caption);
     setColour (juce::ScrollBar::thumbColourId, ThemePalette::roleOr (p.scrollbarThumb, p.accentDim));
     setColour (juce::PopupMenu::backgroundColourId, c (p.panel));
     setColour (juce::PopupMenu::textColourId, c (p.text));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, c (p.accentDim));
-    setColour (juce::PopupMenu::highlightedTextColourId, ThemePalette::roleOr (p.textHover, p.text));
+    // A highlighted item keeps the theme's text; its accentDim fill darkens (or, under a light
+    // theme's dark text, lightens) as far as the text needs, as it does while colours cycle.
+    const auto menuText = ThemePalette::roleOr (p.textHover, p.text);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, fillUnder (menuText, c (p.accentDim)).from);
+    setColour (juce::PopupMenu::highlightedTextColourId, menuText);
     setColour (juce::TooltipWindow::backgroundColourId, ThemePalette::roleOr (p.tooltipBg, p.panelAlt));
     setColour (juce::TooltipWindow::textColourId, ThemePalette::roleOr (p.tooltipText, p.text));
     setColour (juce::TooltipWindow::outlineColourId, c (p.stroke));
@@ -174,9 +179,9 @@ void LookAndFeel::applyPalette()
     setColour (juce::ListBox::backgroundColourId, c (p.panelAlt));
     setColour (juce::ListBox::outlineColourId, c (p.stroke));
     setColour (juce::ListBox::textColourId, c (p.text));
-    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, p.selectionFill());
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, selection.fill.from);
     setColour (juce::DirectoryContentsDisplayComponent::textColourId, c (p.text));
-    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, p.selectedText());
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, selection.caption);
 
     rebuildCursor();
 }
@@ -286,6 +291,19 @@ juce::ColourGradient makeAngledGradient (juce::Rectangle<float> area, float angl
     const float radians = angleDegrees * 0.017453292f;
     const juce::Point<float> along (halfDiagonal * std::cos (radians), halfDiagonal * std::sin (radians));
     return juce::ColourGradient (colour1, centre - along, colour2, centre + along, false);
+}
+
+std::pair<float, float> angledGradientShownPart (juce::Rectangle<float> area, float angleDegrees)
+{
+    // The gradient runs along the angle over the area's diagonal, centred on it: the area's own
+    // extent along that line is the part of it that shows.
+    const float diagonal = std::sqrt (area.getWidth() * area.getWidth() + area.getHeight() * area.getHeight());
+    if (! (diagonal > 0.0f))
+        return { 0.5f, 0.5f };
+    const float radians = angleDegrees * 0.017453292f;
+    const float extent = area.getWidth() * std::abs (std::cos (radians)) + area.getHeight() * std::abs (std::sin (radians));
+    const float half = juce::jlimit (0.0f, 0.5f, 0.5f * extent / diagonal);
+    return { 0.5f - half, 0.5f + half };
 }
 
 int grainDotCount (float width, float height, float grainAmount)
@@ -404,9 +422,27 @@ namespace
     {
         bool danger = false, accentKind = false, fromHover = false, twoColour = false;
         juce::Colour top, bottom;
+        juce::Rectangle<float> area;
 
-        // What lies under the middle of its caption.
-        juce::Colour middle() const { return twoColour || UiStyle::current.gradientFills ? top.interpolatedWith (bottom, 0.5f) : top; }
+        // Every colour it shows (of the accent's angled gradient, the part across the button),
+        // and the caption's colour on them.
+        Fill shown() const
+        {
+            if (twoColour)
+            {
+                // A little wider: the renderer's table for a small button has coarser steps.
+                const auto [start, end] = angledGradientShownPart (area, UiStyle::current.gradientAngle);
+                return Fill (top, bottom, start - 1.0f / 64.0f, end + 1.0f / 64.0f);
+            }
+            return UiStyle::current.gradientFills ? Fill (top, bottom) : Fill (top);
+        }
+        CaptionedFill captioned (bool highlighted) const
+        {
+            const auto& p = ThemePalette::getCurrent();
+            if (danger || accentKind)
+                return captionOnAccent (shown(), p);
+            return captionOnPanel (shown(), p, highlighted ? p.textHover : 0u);
+        }
     };
 
     ButtonFill buttonFill (const juce::Button& button, bool highlighted, bool down)
@@ -414,6 +450,7 @@ namespace
         const auto& p = ThemePalette::getCurrent();
 
         ButtonFill f;
+        f.area = inset (button.getLocalBounds().toFloat(), 0.5f);
         f.danger = boolProperty (button, "danger");
         f.accentKind = ! f.danger && (boolProperty (button, "primary") || button.getToggleState());
         f.fromHover = ! f.danger && ! f.accentKind && highlighted && ThemePalette::isSet (p.buttonHover);
@@ -457,12 +494,14 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     const float radius = s.pillShapes ? area.getHeight() * 0.5f : juce::jmin (s.cornerRadius, area.getHeight() * 0.5f);
 
     const auto fill = buttonFill (button, highlighted, down);
+    // As the caption's colour is chosen for it: moved where no caption would read on it.
+    const auto shown = fill.captioned (highlighted).fill;
     if (fill.twoColour)
-        g.setGradientFill (makeAngledGradient (area, s.gradientAngle, fill.top, fill.bottom));
+        g.setGradientFill (makeAngledGradient (area, s.gradientAngle, shown.from, shown.to));
     else if (s.gradientFills)
-        g.setGradientFill (juce::ColourGradient (fill.top, 0.5f, 0.5f, fill.bottom, 0.5f, area.getHeight() + 0.5f, false));
+        g.setGradientFill (juce::ColourGradient (shown.from, 0.5f, 0.5f, shown.to, 0.5f, area.getHeight() + 0.5f, false));
     else
-        g.setColour (fill.top);
+        g.setColour (shown.from);
     g.fillRoundedRectangle (area, radius);
 
     if (fill.danger)          g.setColour (argb (p.danger).withAlpha ((juce::uint8) 0x80));
@@ -473,17 +512,9 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 
 void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    const auto& p = ThemePalette::getCurrent();
     const auto& s = UiStyle::current;
 
-    const bool onAccent = boolProperty (button, "primary") || boolProperty (button, "danger") || button.getToggleState();
-    auto colour = argb (p.text);
-    if (onAccent)
-        colour = p.textOnFill (buttonFill (button, highlighted, down).middle());
-    else if (highlighted && ThemePalette::isSet (p.textHover))
-        colour = argb (p.textHover);
-
-    g.setColour (colour);
+    g.setColour (buttonFill (button, highlighted, down).captioned (highlighted).caption);
     g.setFont (juce::Font (14.0f * s.fontScale, juce::Font::bold));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
 }

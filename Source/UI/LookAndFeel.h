@@ -19,6 +19,10 @@ void drawStyledPanel (juce::Graphics& g, juce::Rectangle<float> bounds, const Th
 juce::ColourGradient makeAngledGradient (juce::Rectangle<float> area, float angleDegrees,
                                         juce::Colour colour1, juce::Colour colour2);
 
+// Of such a gradient over the area, the part (from 0 at its first colour to 1 at its second)
+// that the area shows.
+std::pair<float, float> angledGradientShownPart (juce::Rectangle<float> area, float angleDegrees);
+
 // Number of grain dots a panel of this size gets (capped so large panels stay cheap).
 int grainDotCount (float width, float height, float grainAmount);
 

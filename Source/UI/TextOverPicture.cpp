@@ -1,6 +1,7 @@
 #include "UI/TextOverPicture.h"
 
 #include "UI/Compositor/WindowBackdrop.h"
+#include "UI/TextOnFill.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -52,30 +53,21 @@ float textPlateOpacity (juce::Colour text, juce::Colour background, float pictur
         return 0.0f;
 
     const auto plate = background.withAlpha (1.0f);
-    const auto target = juce::jmin (textOverPictureContrast, ThemePalette::contrastRatio (text, plate));
-    const auto textLuminance = ThemePalette::relativeLuminance (text);
+    const auto target = juce::jmin (textOverPictureContrast, lowestContrast (text, { plate }));
 
-    // Every picture's colour lies between black and white, and the window's backdrop between the
-    // top and the bottom of its gradient: the shown colour's lightness lies between those of the
-    // four extremes. The text holds over all of them when each keeps the contrast and all lie on
-    // the same side of the text (else some picture between them matches the text's lightness).
-    const juce::Colour backdrops[] = { WindowBackdrop::topColour (plate), WindowBackdrop::bottomColour (plate) };
-    const juce::Colour pictures[] = { juce::Colours::black, juce::Colours::white };
+    // Every picture's colour lies between black and white, and the window's backdrop runs from
+    // its top colour to its bottom one: what shows lies as light as some point of the backdrop
+    // under a black picture, or under a white one, or anywhere between.
+    const auto top = WindowBackdrop::topColour (plate), bottom = WindowBackdrop::bottomColour (plate);
     const auto holds = [&] (float plateOpacity)
     {
-        int side = 0;
-        for (const auto backdrop : backdrops)
-            for (const auto picture : pictures)
-            {
-                const auto shown = backdrop.overlaidWith (picture.withAlpha (opacity)).overlaidWith (plate.withAlpha (plateOpacity));
-                if (ThemePalette::contrastRatio (text, shown) < target)
-                    return false;
-                const int shownSide = ThemePalette::relativeLuminance (shown) > textLuminance ? 1 : -1;
-                if (side != 0 && shownSide != side)
-                    return false;
-                side = shownSide;
-            }
-        return true;
+        const auto shown = [&] (juce::Colour backdrop, juce::Colour picture)
+        {
+            return backdrop.overlaidWith (picture.withAlpha (opacity)).overlaidWith (plate.withAlpha (plateOpacity));
+        };
+        return lowestContrast (text, { Fill (shown (top, juce::Colours::black), shown (bottom, juce::Colours::black)),
+                                       Fill (shown (top, juce::Colours::white), shown (bottom, juce::Colours::white)) })
+            >= target;
     };
 
     if (holds (0.0f))

@@ -65,22 +65,10 @@ double ThemePalette::colourDifference (juce::Colour a, juce::Colour b) noexcept
     return std::sqrt ((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
 }
 
-juce::Colour ThemePalette::moreReadableOn (juce::Colour fill, juce::Colour first, juce::Colour second) noexcept
-{
-    return contrastRatio (first, fill) >= contrastRatio (second, fill) ? first : second;
-}
-
 juce::Colour ThemePalette::selectionFill() const noexcept
 {
     const auto highlight = isSet (selectionBg) ? juce::Colour (selectionBg) : juce::Colour (accentDim).withAlpha ((juce::uint8) 0x80);
     return juce::Colour (panelAlt).overlaidWith (highlight);
-}
-
-juce::Colour ThemePalette::selectedText() const noexcept
-{
-    // The theme's text on its selection, unless a light selection in a dark theme (or the
-    // reverse) needs the background colour instead.
-    return moreReadableOn (selectionFill(), juce::Colour (text), juce::Colour (bg));
 }
 
 bool ThemePalette::operator== (const ThemePalette& other) const noexcept

@@ -72,26 +72,14 @@ struct ThemePalette
     // noticeable, 20 and more tells them apart at a glance, hue differences included.
     static double colourDifference (juce::Colour a, juce::Colour b) noexcept;
 
-    // Of the two candidates, the one that reads better on the fill.
-    static juce::Colour moreReadableOn (juce::Colour fill, juce::Colour first, juce::Colour second) noexcept;
-
-    // The contrast kept by texts drawn in the accent colours or on them while colours cycle: the
-    // accessibility guidelines' figure for small text.
-    static constexpr double accentTextContrast = 4.5;
-
-    // The colour of text on a fill of the accent (or danger) colours: the background colour, as
-    // the themes pair them, unless the text colour reads better on it (a light theme's text on
-    // a light fill).
-    juce::Colour textOnFill (juce::Colour fill) const noexcept { return moreReadableOn (fill, juce::Colour (bg), juce::Colour (text)); }
+    // The colour of a text on a fill is decided in one place: UI/TextOnFill.h.
 
     // The tint of a section badge's chip (from accentDim), laid over its panel under the badge's
     // accent letter.
     static juce::Colour badgeTint (juce::uint32 accentDim) noexcept { return juce::Colour (accentDim).withAlpha ((juce::uint8) 0x66); }
 
-    // The fill of selected text in a text box, as it shows over the box's panelAlt body, and
-    // the colour the selected text is drawn in on it.
+    // The fill of selected text in a text box, as it shows over the box's panelAlt body.
     juce::Colour selectionFill() const noexcept;
-    juce::Colour selectedText() const noexcept;
 
     bool operator== (const ThemePalette& other) const noexcept;
     bool operator!= (const ThemePalette& other) const noexcept { return ! operator== (other); }

@@ -1,5 +1,6 @@
 #include "UI/Toast.h"
 
+#include "UI/TextOnFill.h"
 #include "UI/ThemePalette.h"
 
 namespace tezmo::ui
@@ -19,12 +20,17 @@ Toast::Toast (const juce::String& text, int duration, std::function<void (Toast&
       expired (std::move (onExpired))
 {
     setJustificationType (juce::Justification::centred);
-    setColour (juce::Label::backgroundColourId, juce::Colour (0xee121212));
     // The theme's text where it reads on the dark backing (dark themes); a light theme's text is
-    // dark, so its light background colour is used instead.
+    // dark, so its light background colour is used instead. The backing lets a little of the page
+    // show through: it lies as light as itself over black or over white, or between.
+    const auto backing = juce::Colour (0xee121212);
+    setColour (juce::Label::backgroundColourId, backing);
     const auto& palette = ThemePalette::getCurrent();
-    const auto ink = juce::Colour (palette.text), paper = juce::Colour (palette.bg);
-    setColour (juce::Label::textColourId, ink.getPerceivedBrightness() >= paper.getPerceivedBrightness() ? ink : paper);
+    const auto shown = captionOnEither (Fill (juce::Colours::black.overlaidWith (backing), juce::Colours::white.overlaidWith (backing)),
+                                        juce::Colour (palette.text), juce::Colour (palette.bg));
+    // A fill that dark is read by a light text at the most: the backing itself never has to move.
+    jassert (shown.fill.to == juce::Colours::white.overlaidWith (backing));
+    setColour (juce::Label::textColourId, shown.caption);
 
     if (countdown == Countdown::fromNow)
     {
