@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <optional>
 
+#include "UI/ThemeCursor.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
@@ -25,29 +26,6 @@ std::pair<float, float> angledGradientShownPart (juce::Rectangle<float> area, fl
 
 // Number of grain dots a panel of this size gets (capped so large panels stay cheap).
 int grainDotCount (float width, float height, float grainAmount);
-
-// A custom cursor picture scaled for use, with its hotspot in pixels.
-struct CursorPicture
-{
-    juce::Image image;
-    juce::Point<int> hotspot;
-};
-
-// The cursor sizes the theme creator offers; stored sizes outside them are clamped when used.
-constexpr int minCursorSize = 8, maxCursorSize = 128;
-
-// The longer side becomes cursorSize pixels (clamped to 8..128); hotspot fractions are clamped
-// to 0..1.
-CursorPicture scaleCursorPicture (const juce::Image& source, int cursorSize, float hotspotX, float hotspotY);
-
-// The image file of a "custom" cursor: an absolute cursorImage as it is, a relative one inside
-// the folder. Empty when there is no name, or a relative name and no folder, or a relative name
-// that leads out of the folder.
-juce::File resolveCursorImageFile (const ThemePalette& palette, const juce::String& folder);
-
-// The theme cursor a palette asks for; nothing for "default", unknown styles, or a custom cursor
-// whose picture is missing or unreadable. Reads the picture file on every call.
-std::optional<juce::MouseCursor> makeThemeCursor (const ThemePalette& palette, const juce::String& folder);
 
 // The palette colour a label's text follows. A label given a role is drawn in that colour of the
 // palette in force at each paint, so a theme switch or colour cycling reaches it at once.
