@@ -502,6 +502,52 @@ TEST (AudioFileLoader, ImpossibleHeadersAreRefusedWithoutAllocating)
     }
 }
 
+TEST (AudioFileLoader, TheLengthLimitTakesASoundOfExactlyItsLengthAndRefusesOneFrameMore)
+{
+    // The hour lowered to 1000 samples, so a small file meets it; the limit counts the length at
+    // 44100 Hz, so a 48 kHz source of 1089 frames (1000.5 once converted) is just within it.
+    struct LoweredLimit
+    {
+        const juce::int64 kept = tezmo::decoderLimits::decodedSamples;
+        LoweredLimit() { tezmo::decoderLimits::decodedSamples = 1000; }
+        ~LoweredLimit() { tezmo::decoderLimits::decodedSamples = kept; }
+    } lowered;
+
+    Formats formats;
+    struct Case { const char* name; double rate; int frames; int expectedLength; };
+    const Case cases[] = {
+        { "edge.wav", 44100.0, 1000, 1000 },
+        { "past.wav", 44100.0, 1001, -1 },
+        { "edge.flac", 44100.0, 1000, 1000 },
+        { "past.flac", 44100.0, 1001, -1 },
+        { "edge 48k.wav", 48000.0, 1089, 1000 },
+        { "past 48k.wav", 48000.0, 1090, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = workFile (c.name);
+        std::unique_ptr<juce::AudioFormat> format;
+        if (file.hasFileExtension ("flac"))
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+        ASSERT_TRUE (test::writeAudioFile (*format, file, test::indexRamp (c.frames), c.rate, 16));
+
+        const auto decoded = loadAudioFile44k (file, formats.manager);
+        if (c.expectedLength < 0)
+        {
+            EXPECT_EQ (decoded, nullptr);
+        }
+        else
+        {
+            ASSERT_NE (decoded, nullptr);
+            EXPECT_EQ (decoded->getNumSamples(), c.expectedLength);
+        }
+    }
+}
+
 TEST (AudioFileLoader, WavClaimingMoreDataThanItHoldsPlaysWhatIsThere)
 {
     Formats formats;

@@ -142,13 +142,21 @@ namespace
         void expectSame (const juce::Image& shown, const juce::Image& straight, const juce::String& what)
         {
             const auto d = compare (shown, straight, roundingSteps);
-            // The framework's own drawing is not the same to the level at every whole-pixel offset:
-            // drawn 37 by 51 pixels further, a window at scale 2 shows 6 pixels of antialiased
-            // edges up to 23 levels apart, and built by GCC a rounded corner at scale 1 one pixel
-            // 6 levels apart. A kept image is drawn at its own offset.
-            const int offsetNoise = shown.getWidth() * shown.getHeight() / (scale == 1.0f ? 200000 : 20000);
-            EXPECT_LE (d.pixels, offsetNoise) << what << ": " << d.pixels << " pixels differ, by up to " << d.largest << ", within "
-                                              << d.within.toString();
+            const auto told = what + ": " + juce::String (d.pixels) + " pixels differ, by up to " + juce::String (d.largest)
+                              + ", within " + d.within.toString();
+            if (scale == 1.0f)
+            {
+                // At scale 1 a kept image lands on whole pixels and draws what drawing straight
+                // does, but for one pixel built by GCC: a rounded corner drawn at a component's own
+                // origin rounds 6 levels apart. A stale dot or the end of a trace left behind is
+                // further off, or more pixels.
+                EXPECT_TRUE (d.pixels == 0 || (d.pixels == 1 && d.largest <= 2 * roundingSteps)) << told;
+                return;
+            }
+            // The framework's own drawing is not the same to the level at every whole-pixel offset
+            // once scaled: drawn 37 by 51 pixels further, a window at scale 2 shows 6 pixels of
+            // antialiased edges up to 23 levels apart. A kept image is drawn at its own offset.
+            EXPECT_LE (d.pixels, shown.getWidth() * shown.getHeight() / 20000) << told;
         }
     };
 }

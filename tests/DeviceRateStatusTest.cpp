@@ -19,12 +19,16 @@ TEST (DeviceRateStatus, DeviceAtAnotherRateIsResampledAndItsRateShown)
     auto* probe = jack.openClient ("probe");
     ASSERT_NE (probe, nullptr) << log.loadFileAsString();
     jack_client_close (probe);
+    // The tests after it in the process look for the server the process names again.
+    const struct NamedAgain
+    {
+        juce::String server = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
+        ~NamedAgain() { ::setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1); }
+    } namedAgain;
     ::setenv ("JACK_DEFAULT_SERVER", jack.getName().c_str(), 1);
     ::setenv ("JACK_NO_START_SERVER", "1", 1);
 
-    // The framework keeps its display connection until the process ends.
-    static tezmo::test::XvfbDisplay display;
-    ASSERT_TRUE (display.isRunning());
+    tezmo::test::OwnDisplay::ensure();
 
     auto main = std::make_unique<MainComponent> (nullptr);
     main->start();

@@ -36,7 +36,7 @@ namespace
         {
             MainComponentFixture::SetUpTestSuite();
             if (wm == nullptr)
-                wm = std::make_unique<tezmo::test::OwnWindowManager> (display->getName());
+                wm = std::make_unique<tezmo::test::OwnWindowManager> (tezmo::test::OwnDisplay::display->getName());
 
             // The program plays through a device as it does for the user.
             if (jack == nullptr)
@@ -46,9 +46,21 @@ namespace
                 if (auto* probe = jack->openClient ("probe"))
                 {
                     jack_client_close (probe);
+                    previousServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
                     ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
                 }
             }
+        }
+
+        // The tests after these in the process share its display, with no window manager on it,
+        // and look for the JACK server the process names, which nobody runs.
+        static void TearDownTestSuite()
+        {
+            wm.reset();
+            if (previousServer.isNotEmpty())
+                ::setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
+            jack.reset();
+            MainComponentFixture::TearDownTestSuite();
         }
 
         static juce::File jackLog() { return juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log"); }
@@ -59,7 +71,7 @@ namespace
             MainComponentFixture::SetUp();
             ASSERT_NE (access->deviceManager().getCurrentAudioDevice(), nullptr)
                 << "no JACK device; the server's log:\n" << jackLog().loadFileAsString();
-            keyboard = std::make_unique<tezmo::test::XTestKeyboard> (display->getName());
+            keyboard = std::make_unique<tezmo::test::XTestKeyboard> (tezmo::test::OwnDisplay::display->getName());
             ASSERT_TRUE (keyboard->isOpen());
 
             window = std::make_unique<juce::DocumentWindow> ("tezmo", juce::Colours::black,
@@ -289,6 +301,7 @@ namespace
 
         static inline std::unique_ptr<tezmo::test::OwnWindowManager> wm;
         static inline std::unique_ptr<tezmo::test::e2e::JackServer> jack;
+        static inline juce::String previousServer;
         const juce::String hotkeyLetters { "bandoi" };
         std::unique_ptr<tezmo::test::XTestKeyboard> keyboard;
         std::unique_ptr<juce::DocumentWindow> window;

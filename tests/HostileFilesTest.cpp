@@ -130,6 +130,30 @@ TEST (JsonLimits, NamesAndMembersAreCountedAsTheParserWouldMeetThem)
     EXPECT_TRUE (parseJson (R"([{"a": 1}, {"a": 2}])").isArray());
 }
 
+// At the program's own limits (other tests lower them): an object of 16384 different names is all
+// the member work allowed, 16384 squared, and is read; one member more, of a name met already,
+// passes the member work alone and is not.
+TEST (JsonLimits, AtTheProgramsOwnLimitsTheMostNamesAndMembersAreReadAndOneMemberMoreIsNot)
+{
+    ASSERT_EQ (maxJsonNames, 16384);
+    ASSERT_EQ (maxJsonMemberWork, (juce::int64) 16384 * 16384);
+    juce::MemoryOutputStream object;
+    object << "{";
+    for (int i = 0; i < maxJsonNames; ++i)
+        object << (i > 0 ? "," : "") << "\"k" << i << "\":0";
+    object << "}";
+    const auto atTheLimits = "[" + object.toString() + "]";
+    const auto oneMore = "[" + object.toString() + ",{\"k0\":0}]";
+
+    EXPECT_EQ (findJsonLimitPassed (atTheLimits), JsonRefusal::none);
+    EXPECT_EQ (findJsonLimitPassed (oneMore), JsonRefusal::tooManyMembers);
+    const auto read = parseJson (atTheLimits);
+    ASSERT_TRUE (read.isArray());
+    ASSERT_NE (read[0].getDynamicObject(), nullptr);
+    EXPECT_EQ (read[0].getDynamicObject()->getProperties().size(), maxJsonNames);
+    EXPECT_TRUE (parseJson (oneMore).isVoid());
+}
+
 TEST (JsonNesting, DeepFilesAreUnreadableNotFatal)
 {
     const auto work = juce::File::getCurrentWorkingDirectory();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -31,7 +32,43 @@ namespace tezmo::test::e2e
 class MachineWideTurn
 {
 public:
+    /** Blocks until the turn is this process's. A process that holds it already (one test's
+        suite keeps it while another test of the same run takes it again) only counts one more
+        holder: waiting for itself, it would wait forever. */
     MachineWideTurn()
+    {
+        auto& held = processHold();
+        const std::lock_guard<std::mutex> lock (held.mutex);
+        if (held.holders++ == 0)
+            held.fd = take();
+    }
+
+    ~MachineWideTurn()
+    {
+        auto& held = processHold();
+        const std::lock_guard<std::mutex> lock (held.mutex);
+        if (--held.holders == 0 && held.fd >= 0)
+        {
+            ::close (held.fd);
+            held.fd = -1;
+        }
+    }
+
+private:
+    struct Hold
+    {
+        std::mutex mutex;
+        int holders = 0;
+        int fd = -1;
+    };
+
+    static Hold& processHold()
+    {
+        static Hold hold;
+        return hold;
+    }
+
+    static int take()
     {
         const auto name = "tezmo-e2e-turn-" + std::to_string (::getuid());
         sockaddr_un address {};
@@ -42,25 +79,24 @@ public:
 
         for (;;)
         {
-            fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0)
-                return;
+                return -1;
             if (::bind (fd, at, length) == 0)
             {
                 ::listen (fd, 64);
-                return;
+                return fd;
             }
             const int error = errno;
             ::close (fd);
-            fd = -1;
             if (error != EADDRINUSE)
-                return;
+                return -1;
 
             // Refused while the holder is between its bind and its listen, or after it let go:
             // then the next bind tells.
             const int waiter = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (waiter < 0)
-                return;
+                return -1;
             if (::connect (waiter, at, length) == 0)
             {
                 pollfd hangUp { waiter, POLLIN, 0 };
@@ -69,15 +105,6 @@ public:
             ::close (waiter);
         }
     }
-
-    ~MachineWideTurn()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-private:
-    int fd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (MachineWideTurn)
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // The one way tests reach inside the main component: MainComponentTestAccess (a friend of
-// MainComponent) and MainComponentFixture, which builds the real component under its own Xvfb
-// display (with the JACK server name nobody runs that every test process has). Extend the access struct here as pages join.
+// MainComponent) and MainComponentFixture, which builds the real component on the test process's
+// display (OwnDisplay.h, with the JACK server name nobody runs that every test process has). Extend the access struct here as pages join.
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -25,9 +25,8 @@
 #include "Synth/SynthPage.h"
 #include "UI/ModderView.h"
 #include "MachineWideTurn.h"
+#include "OwnDisplay.h"
 #include "PumpUntil.h"
-#include "WindowManagerAtoms.h"
-#include "XvfbDisplay.h"
 
 struct MainComponentTestAccess
 {
@@ -156,13 +155,10 @@ namespace tezmo::test
 class MainComponentFixture : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (display != nullptr)
-            return;
-        display = std::make_unique<XvfbDisplay>();
-        atoms = std::make_unique<WindowManagerAtoms> (display->getName());
-    }
+    static void SetUpTestSuite() { OwnDisplay::ensure(); }
+
+    // The turn goes with the suite, whose servers and the program's clients of them are gone.
+    static void TearDownTestSuite() { turn.reset(); }
 
     void SetUp() override
     {
@@ -177,7 +173,7 @@ protected:
         main.reset();
     }
 
-    /** For the rest of the process: a JACK server's clients make sockets that other runs' clients
+    /** For the rest of the suite: a JACK server's clients make sockets that other runs' clients
         of the same names would take over. */
     static void takeTurn()
     {
@@ -185,11 +181,7 @@ protected:
             turn = std::make_unique<e2e::MachineWideTurn>();
     }
 
-    // These live until the process ends: the framework keeps its display connection until it
-    // shuts down, after every test.
     static inline std::unique_ptr<e2e::MachineWideTurn> turn;
-    static inline std::unique_ptr<XvfbDisplay> display;
-    static inline std::unique_ptr<WindowManagerAtoms> atoms;  // lets tests put windows on screen
     std::unique_ptr<MainComponent> main;
     std::unique_ptr<MainComponentTestAccess> access;
 };

@@ -1,8 +1,12 @@
 #pragma once
 
-// A display of the test process's own, with the window-manager atoms created, for tests that put
-// windows on screen. Both live until the process ends: the framework keeps its display
-// connection until it shuts down, after every test.
+// The display of the test process's own, with the window-manager atoms created, for tests that put
+// windows on screen. The framework makes one display connection for the whole process, the first
+// time anything reaches the windowing system, and keeps it (or its failure to make one) until it
+// shuts down, after every test. So a process has one display, started before that first time:
+// main() starts it before the first test when the process runs several (see TestMain.cpp), and a
+// test that needs one asks for it before it reaches the windowing system, which starts it when
+// the process runs only that test. Both live until the process ends.
 
 #include <memory>
 
@@ -14,14 +18,10 @@ namespace tezmo::test
 
 struct OwnDisplay
 {
-    /** Starts the display the first time; later calls keep it. */
-    static void ensure()
-    {
-        if (display != nullptr)
-            return;
-        display = std::make_unique<XvfbDisplay>();
-        atoms = std::make_unique<WindowManagerAtoms> (display->getName());
-    }
+    /** Starts the display the first time and connects the framework to it; later calls keep it.
+        A test fails here when something reached the windowing system before the display existed:
+        the framework would have no display (or another one) for the rest of the process. */
+    static void ensure();
 
     static inline std::unique_ptr<XvfbDisplay> display;
     static inline std::unique_ptr<WindowManagerAtoms> atoms;

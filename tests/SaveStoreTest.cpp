@@ -679,6 +679,59 @@ TEST_F (SaveStoreTest, SavesThatWouldPassTheCapAreRefusedAndWhatWasSavedStays)
     EXPECT_EQ (valueAfterRestart ("arpSongs")["Song"].toString(), "short");
 }
 
+// At the program's own cap, 32 MB (the test above lowers it): a save file of exactly the cap is
+// written and read back, a byte more is neither, and a save that would take a full file past the
+// cap is refused with the file left as it was. Costly under the sanitizers, so only the release
+// build runs it (tests/CMakeLists.txt).
+class SaveStoreAtTheRealCap : public SaveStoreTest
+{
+};
+
+TEST_F (SaveStoreAtTheRealCap, AFileOfExactlyTheCapIsWrittenAndReadAndAnythingMoreIsRefused)
+{
+    ASSERT_EQ (tezmo::maxSaveFileBytes, (juce::int64) 32 * 1024 * 1024);
+
+    // One line, as a file near the cap is written: each character of the preset's text is a byte.
+    const auto contentFile = [] (int length)
+    {
+        const juce::DynamicObject::Ptr root = new juce::DynamicObject();
+        root->setProperty ("fxPresets", object ({ { "Robot", juce::String::repeatedString ("r", length) } }));
+        auto refusal = tezmo::JsonRefusal::none;
+        auto text = SaveStore::buildSaveTextWithin (*root, tezmo::maxSaveFileBytes, tezmo::JsonLayout::oneLine, &refusal);
+        return std::make_pair (text, refusal);
+    };
+    const auto fill = (int) (tezmo::maxSaveFileBytes - contentFile (1).first->getNumBytesAsUTF8()) + 1;
+    const auto [atTheCap, none] = contentFile (fill);
+    ASSERT_TRUE (atTheCap.has_value());
+    ASSERT_EQ ((juce::int64) atTheCap->getNumBytesAsUTF8(), tezmo::maxSaveFileBytes);
+    const auto [pastTheCap, tooLarge] = contentFile (fill + 1);
+    EXPECT_FALSE (pastTheCap.has_value());
+    EXPECT_EQ (tooLarge, tezmo::JsonRefusal::tooLarge);
+
+    ASSERT_TRUE (saveFile (3).replaceWithText (*atTheCap, false, false, nullptr));
+    juce::MemoryBlock written;
+    ASSERT_TRUE (saveFile (3).loadFileAsData (written));
+    {
+        SaveStore store;
+        juce::StringArray messages;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        EXPECT_GT (store.exportKey ("fxPresets").getSize(), fill);   // the preset's text, handed to its owner
+
+        // A save of a few bytes more in the full file.
+        EXPECT_FALSE (store.storeKey ("arpSongs", object ({ { "Song", "short" } })));
+        ASSERT_EQ (messages.size(), 1);
+        EXPECT_TRUE (messages[0].contains ("32 MB")) << messages[0];
+        juce::MemoryBlock after;
+        ASSERT_TRUE (saveFile (3).loadFileAsData (after));
+        EXPECT_TRUE (after == written);
+    }
+
+    // A byte more on disk, as another tool may leave it: not read.
+    ASSERT_TRUE (saveFile (3).appendText (" ", false, false, nullptr));
+    SaveStore store;
+    EXPECT_FALSE (store.exportKey ("fxPresets").exists());
+}
+
 TEST_F (SaveStoreTest, AFileThatReadsWithinTheCapIsNeverRewrittenPastIt)
 {
     // Written on one line, as another tool may leave it: the store's own form indents every line

@@ -46,8 +46,12 @@ namespace
     class TabEcho : public ::testing::Test
     {
     protected:
+        // The tests after it in the process look for the server the process names again.
+        ~TabEcho() override { ::setenv ("JACK_DEFAULT_SERVER", processServer.toRawUTF8(), 1); }
+
         MachineWideTurn turn;
         juce::File root = juce::File::getCurrentWorkingDirectory();
+        const juce::String processServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
     };
 }
 

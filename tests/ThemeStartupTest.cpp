@@ -13,7 +13,7 @@
 #include "PumpUntil.h"
 #include "Themes/RgbSettings.h"
 #include "UI/ThemePalette.h"
-#include "XvfbDisplay.h"
+#include "OwnDisplay.h"
 
 // The saved theme and colour cycling on the real main component, through the public calls the
 // Settings page makes and the palette every painter reads.
@@ -22,7 +22,7 @@ namespace
     class ThemeStartupTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite() { display = std::make_unique<tezmo::test::XvfbDisplay>(); }
+        static void SetUpTestSuite() { tezmo::test::OwnDisplay::ensure(); }
 
         void SetUp() override { tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette(); }
         void TearDown() override { tezmo::ThemePalette::getCurrent() = tezmo::ThemePalette(); }
@@ -34,7 +34,6 @@ namespace
             return main;
         }
 
-        static inline std::unique_ptr<tezmo::test::XvfbDisplay> display;
         tezmo::test::FreshWorkingDirectory work;
     };
 }

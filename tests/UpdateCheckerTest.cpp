@@ -4,8 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "PumpUntil.h"
 #include "Services/UpdateChecker.h"
-#include "WindowManagerAtoms.h"
-#include "XvfbDisplay.h"
+#include "OwnDisplay.h"
 
 using tezmo::UpdateChecker;
 using tezmo::UpdateInfo;
@@ -150,10 +149,7 @@ TEST (UpdateChecker, AServerThatTricklesItsAnswerEndsTheCheckByItsDeadline)
 
 TEST (UpdateChecker, PromptButtonsOpenTheAddressAndQuitWhenRequired)
 {
-    // Kept until the process ends: the framework holds its display connection until it shuts down.
-    static tezmo::test::XvfbDisplay display;
-    ASSERT_TRUE (display.isRunning());
-    static tezmo::test::WindowManagerAtoms atoms (display.getName());
+    tezmo::test::OwnDisplay::ensure();
 
     struct Case { bool mandatory; int key; bool opens; bool quits; };
     for (auto c : { Case { true, juce::KeyPress::escapeKey, true, true }, Case { false, juce::KeyPress::escapeKey, false, false },

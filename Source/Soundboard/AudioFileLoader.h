@@ -14,9 +14,16 @@ using SharedAudioBuffer = std::shared_ptr<juce::AudioBuffer<float>>;
 /** The rate every sound is held at; nothing adapts to the device rate. */
 constexpr double soundSampleRate = engineSampleRate;
 
-/** Longest sound accepted, in samples at 44100 Hz. A file that decodes to more (or whose
+// Fixed for the program; tests lower it to reach it with a small file. The program reads it only
+// through the constant reference below.
+namespace decoderLimits
+{
+    inline juce::int64 decodedSamples = (juce::int64) 44100 * 60 * 60;
+}
+
+/** Longest sound accepted, in samples at 44100 Hz: an hour. A file that decodes to more (or whose
     uncompressed header claims more) is refused as broken. */
-constexpr juce::int64 maxDecodedSamples = (juce::int64) 44100 * 60 * 60;
+inline const juce::int64& maxDecodedSamples = decoderLimits::decodedSamples;
 
 /** The bytes of decoded audio that the soundboard's sounds may hold together. Every decode taken
     against it reserves its result before building it, and the bytes come back when the last copy
