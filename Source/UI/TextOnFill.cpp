@@ -28,24 +28,6 @@ namespace
         return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05);
     }
 
-    // The least share, in ten halvings (finer than a step of a channel), for which `holds` is
-    // true; above 1 when not even all the way is enough.
-    template <typename Holds>
-    float leastShare (Holds&& holds)
-    {
-        if (holds (0.0f))
-            return 0.0f;
-        if (! holds (1.0f))
-            return 2.0f;
-        float low = 0.0f, high = 1.0f;
-        for (int step = 0; step < 10; ++step)
-        {
-            const float middle = 0.5f * (low + high);
-            (holds (middle) ? high : low) = middle;
-        }
-        return high;
-    }
-
     struct Choice
     {
         juce::Colour colour;
@@ -56,7 +38,7 @@ namespace
     Choice movedToRead (juce::Colour text, Lightness range)
     {
         const auto end = farthestEnd (range);
-        const auto share = leastShare ([&] (float s) { return lowestContrast (text.interpolatedWith (end, s), range) >= readableContrast; });
+        const auto share = leastShareThatHolds ([&] (float s) { return lowestContrast (text.interpolatedWith (end, s), range) >= readableContrast; });
         return { text.interpolatedWith (end, juce::jmin (share, 1.0f)), share };
     }
 
@@ -64,7 +46,7 @@ namespace
     Choice fillMovedUnder (juce::Colour text, const Fill& fill, double aim, Fill& moved)
     {
         const auto end = farthestEnd (lightnessOf ({ text }));
-        const auto share = leastShare ([&] (float s) { return lowestContrast (text, { fill.mixedToward (end, s) }) >= aim; });
+        const auto share = leastShareThatHolds ([&] (float s) { return lowestContrast (text, { fill.mixedToward (end, s) }) >= aim; });
         moved = fill.mixedToward (end, juce::jmin (share, 1.0f));
         return { text, share };
     }

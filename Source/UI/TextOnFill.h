@@ -66,23 +66,34 @@ constexpr double readableContrast = 4.5;
     must stand out from them is moved. */
 juce::Colour farthestEnd (Lightness fills) noexcept;
 
+/** The least share, from 0 to 1, for which `holds` is true, found in `halvings` halvings (ten
+    are finer than a step of a channel); above 1 when not even a share of 1 is enough. `holds`
+    must stay true once it is true along the way. */
+template <typename Holds>
+float leastShareThatHolds (Holds&& holds, int halvings = 10)
+{
+    if (holds (0.0f))
+        return 0.0f;
+    if (! holds (1.0f))
+        return 2.0f;
+    float low = 0.0f, high = 1.0f;
+    for (int step = 0; step < halvings; ++step)
+    {
+        const float middle = 0.5f * (low + high);
+        (holds (middle) ? high : low) = middle;
+    }
+    return high;
+}
+
 /** The colour mixed toward `end` (white or black, which keeps its hue, and its own alpha) by the
     least share for which `holds` is true; all the way when no share is enough. `holds` must stay
     true once it is true along the way. */
 template <typename Holds>
 juce::Colour leastMixToward (juce::Colour colour, juce::Colour end, Holds&& holds)
 {
-    if (holds (colour))
-        return colour;
     const auto to = end.withAlpha (colour.getAlpha());
-    // Ten halvings: finer than a step of a channel.
-    float low = 0.0f, high = 1.0f;
-    for (int step = 0; step < 10; ++step)
-    {
-        const float middle = 0.5f * (low + high);
-        (holds (colour.interpolatedWith (to, middle)) ? high : low) = middle;
-    }
-    return colour.interpolatedWith (to, high);
+    const auto share = leastShareThatHolds ([&] (float s) { return holds (colour.interpolatedWith (to, s)); });
+    return colour.interpolatedWith (to, juce::jmin (share, 1.0f));
 }
 
 /** A text's colour moved toward white or black, keeping its hue, by the least share for which it

@@ -70,17 +70,9 @@ float textPlateOpacity (juce::Colour text, juce::Colour background, float pictur
             >= target;
     };
 
-    if (holds (0.0f))
-        return 0.0f;
     // A fully opaque plate is the plain background, which always holds. Eight halvings reach the
     // step of an alpha byte.
-    float low = 0.0f, high = 1.0f;
-    for (int step = 0; step < 8; ++step)
-    {
-        const float middle = 0.5f * (low + high);
-        (holds (middle) ? high : low) = middle;
-    }
-    return high;
+    return juce::jmin (1.0f, leastShareThatHolds (holds, 8));
 }
 
 void drawFittedTextOverPicture (juce::Graphics& g, const juce::Component& owner, const juce::String& text,
