@@ -376,27 +376,42 @@ TEST_F (DeviceChoiceTest, DeviceChoiceIsSavedAndKeptByARefresh)
     EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
 }
 
-// With no JACK server (the test's own environment names one nobody runs) and ALSA reading a
-// configuration of no cards, there is no device at all: the lists and the status line say so
-// instead of showing blanks.
-TEST (DeviceChoiceWithoutDevices, TheListsAndTheStatusLineSayNoDeviceWasFound)
+namespace
 {
-    const tezmo::test::FreshWorkingDirectory work;
-    const auto noCards = work.folder.getChildFile ("no-cards.conf");
-    ASSERT_TRUE (noCards.create().wasOk());
-    ::setenv ("ALSA_CONFIG_PATH", noCards.getFullPathName().toRawUTF8(), 1);
-    const juce::ScopeGuard restore { [] { ::unsetenv ("ALSA_CONFIG_PATH"); } };
+    // With no JACK server (the test's own environment names one nobody runs) and ALSA reading a
+    // configuration of its own (empty at first: no cards), there is no device at all at the start.
+    struct DeviceChoiceWithoutDevices : ::testing::Test
+    {
+        DeviceChoiceWithoutDevices()
+        {
+            EXPECT_TRUE (alsaConfig.create().wasOk());
+            ::setenv ("ALSA_CONFIG_PATH", alsaConfig.getFullPathName().toRawUTF8(), 1);
+        }
 
-    juce::AudioDeviceManager devices;
-    tezmo::SaveStore store;
-    tezmo::MonitorOutput monitor;
-    juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
-    juce::Label status;
-    tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
-    selection.load();
-    selection.wire();
-    devices.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (devices).get(), true);
-    selection.refreshDeviceLists();
+        void start()
+        {
+            selection.load();
+            selection.wire();
+            devices.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (devices).get(), true);
+            selection.refreshDeviceLists();
+        }
+
+        const tezmo::test::FreshWorkingDirectory work;
+        const juce::File alsaConfig { work.folder.getChildFile ("cards.conf") };
+        struct RestoreAlsaConfig { ~RestoreAlsaConfig() { ::unsetenv ("ALSA_CONFIG_PATH"); } } restoreAlsaConfig;
+        juce::AudioDeviceManager devices;
+        tezmo::SaveStore store;
+        tezmo::MonitorOutput monitor;
+        juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
+        juce::Label status;
+        tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
+    };
+}
+
+// The lists and the status line say no device was found instead of showing blanks.
+TEST_F (DeviceChoiceWithoutDevices, TheListsAndTheStatusLineSayNoDeviceWasFound)
+{
+    start();
 
     EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (status.getText(), tezmo::DeviceSelection::noAudioDeviceText);
@@ -411,28 +426,13 @@ TEST (DeviceChoiceWithoutDevices, TheListsAndTheStatusLineSayNoDeviceWasFound)
 
 // A sound card that appears after a start without any device (ALSA's configuration gains a
 // device, as when a card is plugged in): "Refresh Devices" lists it and opens it.
-TEST (DeviceChoiceWithoutDevices, RefreshDevicesOpensACardThatAppearedSinceTheStart)
+TEST_F (DeviceChoiceWithoutDevices, RefreshDevicesOpensACardThatAppearedSinceTheStart)
 {
-    const tezmo::test::FreshWorkingDirectory work;
-    const auto config = work.folder.getChildFile ("cards.conf");
-    ASSERT_TRUE (config.create().wasOk());
-    ::setenv ("ALSA_CONFIG_PATH", config.getFullPathName().toRawUTF8(), 1);
-    const juce::ScopeGuard restore { [] { ::unsetenv ("ALSA_CONFIG_PATH"); } };
-
-    juce::AudioDeviceManager devices;
-    tezmo::SaveStore store;
-    tezmo::MonitorOutput monitor;
-    juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
-    juce::Label status;
-    tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
-    selection.load();
-    selection.wire();
-    devices.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (devices).get(), true);
-    selection.refreshDeviceLists();
+    start();
     ASSERT_EQ (devices.getCurrentAudioDevice(), nullptr);
 
     // ALSA reads a changed configuration at its next open.
-    ASSERT_TRUE (config.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"));
+    ASSERT_TRUE (alsaConfig.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"));
     selection.refreshDeviceLists();
 
     auto* device = devices.getCurrentAudioDevice();
