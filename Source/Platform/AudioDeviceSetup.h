@@ -60,10 +60,11 @@ DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager);
 
 /** What the main device's Refresh lists: the names of the manager's current type, scanned afresh.
     An open device that has stopped (its JACK server went away) is closed, so that applying the
-    choice opens it afresh (on a server started again). When that type has no device (there was no JACK server or sound card at start, or its server
-    has gone), the type chooseDefaultDeviceType picks now is made current and its default devices
-    opened at 44100 Hz, as a restart would: a JACK server started since, or a card plugged in, is
-    then in use. Its names are returned. Message thread. */
+    choice opens it afresh (on a server started again). When that type has no device (there was
+    no JACK server or sound card at start, or its server has gone), the type
+    chooseDefaultDeviceType picks now is made current and its default devices opened at 44100 Hz,
+    as a restart would: a JACK server started since, or a card plugged in, is then in use. Its
+    names are returned. Message thread. */
 DeviceNameLists scanDevicesInUse (juce::AudioDeviceManager& manager);
 
 /** Opens one direction of a device (the monitor's outputs or the capture's inputs) through a

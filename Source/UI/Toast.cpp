@@ -116,10 +116,14 @@ void Toast::timerCallback()
 
 void ToastStack::remove (Toast& toast)
 {
-    const auto is = [&] (const auto& t) { return t.get() == &toast; };
-    shown.erase (std::remove_if (shown.begin(), shown.end(), is), shown.end());
-    waiting.erase (std::remove_if (waiting.begin(), waiting.end(), is), waiting.end());
+    eraseShown (toast);
+    waiting.erase (std::remove_if (waiting.begin(), waiting.end(), [&] (const auto& t) { return t.get() == &toast; }), waiting.end());
     layoutNotices();
+}
+
+void ToastStack::eraseShown (Toast& toast)
+{
+    shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == &toast; }), shown.end());
 }
 
 void ToastStack::show (const juce::String& text, int maxWidth, int durationMs)
@@ -190,7 +194,7 @@ void ToastStack::bringInWaiting()
                 oldest->leaveOnceSeen();
                 return;
             }
-            shown.erase (std::find_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == oldest; }));
+            eraseShown (*oldest);
         }
 
         auto notice = std::move (waiting.front());
@@ -223,7 +227,7 @@ void ToastStack::fitNotices()
         auto* oldest = oldestNotice();
         if (oldest->canGiveWay())
         {
-            shown.erase (std::find_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == oldest; }));
+            eraseShown (*oldest);
             continue;
         }
         oldest->leaveOnceSeen();

@@ -106,6 +106,7 @@ public:
 
 private:
     void remove (Toast&);
+    void eraseShown (Toast&);
     int numNotices() const;
     Toast* oldestNotice() const;
     void bringInWaiting();
