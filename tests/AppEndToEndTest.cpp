@@ -532,10 +532,11 @@ TEST_F (AppEndToEnd, RefreshDevicesOpensAJackServerStartedAfterTheProgram)
     const auto nudge = [&] { x.nudge (watch.main->id); };
 
     JackServer jack (app.root.getChildFile ("jackd.log"), 44100, serverName);
-    auto* client = jack.openClient ("headphones");
+    auto* client = jack.openClient ("level-meter");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
-    // Listed when the program looks, as the second output: the monitor's default choice, which
-    // brings the voice back here.
+    // Another program, listed when the program looks as the second output: never the monitor's
+    // fallback (the server's own playback is the only sound device here, so the monitor stays
+    // closed).
     JackLoop loop (client, 0.3f);
     ASSERT_TRUE (loop.isActive());
 
@@ -543,19 +544,19 @@ TEST_F (AppEndToEnd, RefreshDevicesOpensAJackServerStartedAfterTheProgram)
     const auto main = mainClientOf (loop, exited);
     ASSERT_FALSE (main.empty()) << "no device opened on the new server\n" << app.logText();
     EXPECT_TRUE (loop.areConnected (main + ":in_1", "system:capture_1"));
+    EXPECT_TRUE (loop.areConnected (main + ":out_1", "system:playback_1"));
     for (int ch = 0; ch < 2; ++ch)
-        ASSERT_TRUE (loop.connect (loop.portName (ch, true), main + ":in_" + std::to_string (ch + 1)));
-    ASSERT_TRUE (loop.waitForGraph ([&]
     {
-        const auto monitorPort = loop.findPort ("^tezmo-[0-9]+:out_1$", JackPortIsOutput);
-        return ! monitorPort.empty() && loop.areConnected (monitorPort, loop.portName (0, false));
-    }, 20000, exited)) << app.logText();
+        ASSERT_TRUE (loop.connect (loop.portName (ch, true), main + ":in_" + std::to_string (ch + 1)));
+        ASSERT_TRUE (loop.connect (main + ":out_" + std::to_string (ch + 1), loop.portName (ch, false)));
+    }
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto m = findMatch (loop, ch, loop.framesRecorded() + 22050, exited, nudge);
         ASSERT_TRUE (m.has_value()) << "channel " << ch << "\n" << app.logText();
         EXPECT_NEAR (m->gain, 1.0, 0.02) << "channel " << ch;
     }
+    EXPECT_TRUE (loop.findPort ("^tezmo-[0-9]+:out_1$", JackPortIsOutput).empty()) << "a monitor was opened unasked";
 
     // Tab Echo chose one of the server's capture devices: enabled, it opens a client of its own
     // that listens to it.

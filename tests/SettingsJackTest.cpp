@@ -20,7 +20,8 @@ namespace
     juce::var savedDevice()
     {
         const auto text = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
-        return tezmo::SaveStore::parseSaveText (text)->getProperty ("device");
+        const auto parsed = tezmo::SaveStore::parseSaveText (text);
+        return parsed != nullptr ? parsed->getProperty ("device") : juce::var();
     }
 
     /** The test's server, once it accepts clients; the program's clients go to it. Afterwards
@@ -96,7 +97,7 @@ namespace
         {
             selection.load();
             selection.wire();
-            deviceManager.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get(), true);
+            deviceManager.initialise (2, 2, tezmo::platform::createUnopenedDeviceSetup (deviceManager).get(), true);
             selection.refreshDeviceLists();
         }
     };
@@ -183,7 +184,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgra
     EXPECT_EQ (setup.inputDeviceName, "system");
     EXPECT_EQ (setup.outputDeviceName, "system");
     EXPECT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
-    EXPECT_EQ (savedDevice()["mic"].toString(), "system");
+    EXPECT_TRUE (savedDevice().isVoid()) << "only the user's own pick is saved";
 
     // The new device can be chosen.
     const int headsetItem = items (mic).indexOf ("late-headset");
@@ -288,8 +289,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
     EXPECT_TRUE (counter.waitForBlocks (4)) << "no audio after the refresh";
 
     ASSERT_TRUE (tezmo::test::deliverPosted());
-    EXPECT_EQ (savedDevice()["mic"].toString(), "system");
-    EXPECT_EQ (savedDevice()["out"].toString(), "system");
+    EXPECT_TRUE (savedDevice().isVoid()) << "only the user's own pick is saved";
 
     // The server stops and starts again: the next refresh opens the device afresh.
     const std::string name = server.jack->getName();

@@ -392,7 +392,7 @@ namespace
         {
             selection.load();
             selection.wire();
-            devices.initialise (2, 2, tezmo::platform::createDefaultDeviceSetup (devices).get(), true);
+            devices.initialise (2, 2, tezmo::platform::createUnopenedDeviceSetup (devices).get(), true);
             selection.refreshDeviceLists();
         }
 

@@ -15,6 +15,14 @@ DeviceSelection::DeviceSelection (juce::AudioDeviceManager& deviceManager, Monit
                                   Controls controlsToUse)
     : devices (deviceManager), monitorOutput (monitor), store (storeToUse), controls (controlsToUse)
 {
+    // The framework tells of a device that stopped on its own (a JACK server that went away)
+    // only through a change message.
+    devices.addChangeListener (this);
+}
+
+DeviceSelection::~DeviceSelection()
+{
+    devices.removeChangeListener (this);
 }
 
 void DeviceSelection::load()
@@ -27,38 +35,46 @@ void DeviceSelection::load()
 
 void DeviceSelection::save()
 {
-    const DevicePrefs prefs { controls.microphone.getText(), controls.output.getText(), controls.monitor.getText() };
-    saveSettingsGroup (store, prefs);
-
-    // A later "Refresh Devices" keeps what the user chose since the start rather than going back
-    // to the devices saved before it.
-    savedMicName = prefs.mic;
-    savedOutputName = prefs.out;
-    savedMonitorName = prefs.mon;
+    saveSettingsGroup (store, DevicePrefs { savedMicName, savedOutputName, savedMonitorName });
 }
 
 void DeviceSelection::wire()
 {
-    controls.microphone.onChange = [this] { applyDeviceSelection(); };
-    controls.output.onChange = controls.microphone.onChange;
+    // The lists are filled and selected without notifications, so these run for the user's own
+    // picks only: those become the saved choice.
+    controls.microphone.onChange = [this]
+    {
+        savedMicName = controls.microphone.getText();
+        applyDeviceSelection();
+        save();
+    };
+    controls.output.onChange = [this]
+    {
+        savedOutputName = controls.output.getText();
+        applyDeviceSelection();
+        save();
+    };
     controls.monitor.onChange = [this]
     {
-        monitorOutput.open (controls.monitor.getText());
+        savedMonitorName = controls.monitor.getText();
+        monitorOutput.open (controls.monitor.getText(), listedType);
         save();
     };
 }
 
 void DeviceSelection::refreshDeviceLists()
 {
+    // 1. Read what is there.
+    const auto scan = platform::scanDevices (devices);
+    const auto& inputNames = scan.lists.inputs;
+    const auto& outputNames = scan.lists.outputs;
+    listedType = scan.typeName;
+
     auto& microphoneCombo = controls.microphone;
     auto& outputCombo = controls.output;
     auto& monitorCombo = controls.monitor;
     for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
-        combo->clear (juce::sendNotificationAsync);
-
-    // Scanned afresh: a device that appeared since the start (a JACK client, a new sink) is listed,
-    // and with no device before, a JACK server or card found now is opened.
-    const auto [inputNames, outputNames] = platform::scanDevicesInUse (devices);
+        combo->clear (juce::dontSendNotification);
 
     for (int i = 0; i < inputNames.size(); ++i)
         if (inputNames[i].isNotEmpty())
@@ -80,22 +96,39 @@ void DeviceSelection::refreshDeviceLists()
         combo->setTextWhenNothingSelected (combo->getNumItems() == 0 ? noDeviceText : juce::String());
     }
 
+    // 2. Choose: the saved device where it is listed, else the fallback, which is shown but never
+    //    saved. The monitor's fallback is a second sound device: under JACK the output list holds
+    //    other programs' inputs too, and the voice must not go into one unasked.
     const auto select = [] (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& saved,
-                            int fallbackItemIndex)
+                            const juce::String& fallback)
     {
         const int found = saved.isEmpty() ? -1 : names.indexOf (saved);
+        const int fallbackIndex = fallback.isEmpty() ? -1 : names.indexOf (fallback);
         if (found >= 0)
-            combo.setSelectedId (found + 1, juce::sendNotificationAsync);
-        else if (combo.getNumItems() > fallbackItemIndex)
-            combo.setSelectedItemIndex (fallbackItemIndex, juce::sendNotificationAsync);
+            combo.setSelectedId (found + 1, juce::dontSendNotification);
+        else if (fallbackIndex >= 0)
+            combo.setSelectedId (fallbackIndex + 1, juce::dontSendNotification);
     };
+    const auto firstListed = [] (const juce::ComboBox& combo) { return combo.getNumItems() > 0 ? combo.getItemText (0) : juce::String(); };
 
-    select (microphoneCombo, inputNames, savedMicName, 0);
-    select (outputCombo, outputNames, savedOutputName, 0);
-    select (monitorCombo, outputNames, savedMonitorName, 1);
+    select (microphoneCombo, inputNames, savedMicName, firstListed (microphoneCombo));
+    select (outputCombo, outputNames, savedOutputName, firstListed (outputCombo));
+    select (monitorCombo, outputNames, savedMonitorName,
+            scan.soundDeviceOutputs.size() >= 2 ? scan.soundDeviceOutputs[1] : juce::String());
 
-    applyDeviceSelection();
-    monitorOutput.open (monitorCombo.getText());
+    // 3. Open the main device, then the monitor through the same type.
+    if (listedType.isEmpty())
+    {
+        // Nothing answers: a device that stopped is let go, so the lists and the audio agree.
+        if (devices.getCurrentAudioDevice() != nullptr)
+            devices.closeAudioDevice();
+        reportNoDevice();
+    }
+    else
+    {
+        openAndReport (microphoneCombo.getText(), outputCombo.getText());
+    }
+    monitorOutput.open (monitorCombo.getText(), listedType);
 
     if (onListsRefreshed)
         onListsRefreshed();
@@ -103,26 +136,27 @@ void DeviceSelection::refreshDeviceLists()
 
 void DeviceSelection::applyDeviceSelection()
 {
-    auto setup = devices.getAudioDeviceSetup();
+    const auto setup = devices.getAudioDeviceSetup();
+    const auto micName = controls.microphone.getText();
+    const auto outName = controls.output.getText();
+    openAndReport (micName.isNotEmpty() ? micName : setup.inputDeviceName,
+                   outName.isNotEmpty() ? outName : setup.outputDeviceName);
+}
 
-    if (controls.microphone.getText().isNotEmpty())
-        setup.inputDeviceName = controls.microphone.getText();
-    if (controls.output.getText().isNotEmpty())
-        setup.outputDeviceName = controls.output.getText();
-    setup.useDefaultInputChannels = true;
-    setup.useDefaultOutputChannels = true;
+void DeviceSelection::openAndReport (const juce::String& inputName, const juce::String& outputName)
+{
+    const auto typeName = listedType.isNotEmpty() ? listedType : devices.getCurrentAudioDeviceType();
 
     juce::String error;
-    const auto jackSaid = platform::collectJackMessages ([&] { error = devices.setAudioDeviceSetup (setup, true); });
+    const auto jackSaid = platform::collectJackMessages (
+        [&] { error = platform::openMainDevice (devices, typeName, inputName, outputName); });
 
     auto& status = controls.status;
     const bool noInputs = controls.microphone.getNumItems() == 0;
     const bool noOutputs = controls.output.getNumItems() == 0;
     if (error.isEmpty() && noInputs && noOutputs)
     {
-        // Nothing to open: no JACK server answered and no sound card was listed.
-        status.setText (noAudioDeviceText, juce::dontSendNotification);
-        ui::setTextRole (status, ui::TextRole::danger);
+        reportNoDevice();
     }
     else if (error.isNotEmpty())
     {
@@ -144,17 +178,36 @@ void DeviceSelection::applyDeviceSelection()
             if (rate > 0.0 && std::abs (rate - engineSampleRate) >= 0.5)
                 rateNote = " (" + juce::String (juce::roundToInt (rate)) + " Hz)";
         }
-        const auto nameOrNone = [] (const juce::String& name, bool noneListed)
+        // A saved device that is not there is named, so the fallback in use is not taken for
+        // the user's choice.
+        const auto line = [] (const juce::String& name, bool noneListed, const juce::String& saved)
         {
-            return name.isNotEmpty() || ! noneListed ? name : juce::String ("none found");
+            auto text = name.isNotEmpty() || ! noneListed ? name : juce::String ("none found");
+            if (saved.isNotEmpty() && saved != name)
+                text << " (" << saved << " not found)";
+            return text;
         };
-        status.setText ("Mic: " + nameOrNone (setup.inputDeviceName, noInputs)
-                            + "\nOut: " + nameOrNone (setup.outputDeviceName, noOutputs) + rateNote,
+        status.setText ("Mic: " + line (inputName, noInputs, savedMicName)
+                            + "\nOut: " + line (outputName, noOutputs, savedOutputName) + rateNote,
                         juce::dontSendNotification);
         ui::setTextRole (status, ui::TextRole::textDim);
     }
+}
 
-    save();
+void DeviceSelection::reportNoDevice()
+{
+    // Nothing to open: no JACK server answered and no sound card was listed.
+    controls.status.setText (noAudioDeviceText, juce::dontSendNotification);
+    ui::setTextRole (controls.status, ui::TextRole::danger);
+}
+
+void DeviceSelection::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (! platform::hasStoppedDevice (devices))
+        return;
+    controls.status.setText (platform::describeStoppedDevice (devices.getCurrentAudioDeviceType()),
+                             juce::dontSendNotification);
+    ui::setTextRole (controls.status, ui::TextRole::danger);
 }
 
 } // namespace tezmo

@@ -123,11 +123,12 @@ void MainComponent::start()
     board->start();
     presenceAndBackground.start();
 
-    // 2. The audio devices: the main device's callback runs from here on; then the device lists
-    //    are filled, the saved devices chosen (the "device" key is written only now) and the
-    //    monitor opened.
+    // 2. The audio devices: the main device's callback is attached (nothing is opened yet);
+    //    then the device choice reads what is there, chooses the saved devices (or fallbacks)
+    //    and opens the main device and the monitor, once.
     reportStartupStep ("Opening audio devices");
-    setAudioChannels (2, 2, tezmo::platform::createDefaultDeviceSetup (deviceManager).get());
+    setAudioChannels (tezmo::platform::mainDeviceChannels, tezmo::platform::mainDeviceChannels,
+                      tezmo::platform::createUnopenedDeviceSetup (deviceManager).get());
     deviceSelection.refreshDeviceLists();
 
     // 3. Experimental first, so the Performance buffer size is the one in force; this sets the

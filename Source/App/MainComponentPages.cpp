@@ -53,8 +53,8 @@ void MainComponent::buildTabEchoPanel()
     // It sits on the Board page, between the selector bar and the playback row.
     boardPage->addAndMakeVisible (*tabEchoPanel);
     boardPage->tabEchoPanel = tabEchoPanel.get();
-    // Its list is read at once; a list the main device's refresh finds empty is read again then.
-    deviceSelection.onListsRefreshed = [this] { tabEchoPanel->refreshDevicesIfNoneListed(); };
+    // Its list is read at once, and again through the main lists' type whenever those are read.
+    deviceSelection.onListsRefreshed = [this] { tabEchoPanel->followMainDevices (deviceSelection.getListedDeviceType()); };
 }
 
 void MainComponent::buildSynthPage()

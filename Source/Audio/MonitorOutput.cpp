@@ -12,14 +12,14 @@ MonitorOutput::~MonitorOutput()
     close();
 }
 
-void MonitorOutput::open (const juce::String& deviceName)
+void MonitorOutput::open (const juce::String& deviceName, const juce::String& deviceType)
 {
     close();
     if (deviceName.isEmpty())
         return;
 
     // A device that cannot be opened leaves the monitor silent; there is no one to tell.
-    platform::openOneWayDevice (deviceManager, deviceName, false, 2, monitorBufferSize);
+    platform::openOneWayDevice (deviceManager, deviceType, deviceName, false, 2, monitorBufferSize);
     if (deviceManager.getCurrentAudioDevice() != nullptr)
         deviceManager.addAudioCallback (this);
 }

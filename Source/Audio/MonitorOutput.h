@@ -28,9 +28,11 @@ public:
     ~MonitorOutput() override;
 
     /** Message thread: closes, then opens the named output device (two outputs, 256-frame
-        buffers). An empty name leaves the monitor closed; a device that cannot be opened leaves
-        it without a device, silently. Frames queued before are played after the next open. */
-    void open (const juce::String& deviceName);
+        buffers) of deviceType, the type the main device's lists come from (empty: the type a
+        start would open). An empty name leaves the monitor closed; a device that cannot be opened
+        leaves it without a device, silently. Frames queued before are played after the next
+        open. */
+    void open (const juce::String& deviceName, const juce::String& deviceType = {});
 
     /** Message thread: stops playback and releases the device. */
     void close();

@@ -14,9 +14,13 @@ SystemAudioCapture::~SystemAudioCapture()
 
 juce::StringArray SystemAudioCapture::getInputDeviceNames()
 {
-    // The type the main device uses by default, scanned afresh: Refresh finds a source that
-    // started since.
-    return platform::scanDeviceNames (deviceManager).inputs;
+    // Scanned afresh: Refresh finds a source that started since.
+    return platform::scanOneWayDeviceNames (deviceManager, deviceType, true);
+}
+
+bool SystemAudioCapture::hasStopped()
+{
+    return platform::hasStoppedDevice (deviceManager);
 }
 
 juce::String SystemAudioCapture::open (const juce::String& deviceName)
@@ -25,7 +29,7 @@ juce::String SystemAudioCapture::open (const juce::String& deviceName)
     if (deviceName.isEmpty())
         return {};
 
-    const auto error = platform::openOneWayDevice (deviceManager, deviceName, true, 2, 0);
+    const auto error = platform::openOneWayDevice (deviceManager, deviceType, deviceName, true, 2, 0);
     if (error.isNotEmpty())
     {
         deviceManager.closeAudioDevice();

@@ -21,9 +21,18 @@ public:
     SystemAudioCapture();
     ~SystemAudioCapture() override;
 
-    /** Message thread: the input device names of the device type in use (scanned afresh),
-        without tezmo's own devices. An own device leaves an empty entry. */
+    /** Message thread: the device type to list and open, the one the main device's lists come
+        from; empty (the default) takes the type a start would open. */
+    void setDeviceType (const juce::String& typeName) { deviceType = typeName; }
+    const juce::String& getDeviceType() const noexcept { return deviceType; }
+
+    /** Message thread: the input device names of the device type (scanned afresh), without
+        tezmo's own devices. An own device leaves an empty entry. */
     juce::StringArray getInputDeviceNames();
+
+    /** Message thread: true while a device is open that stopped on its own (its JACK server went
+        away): nothing is captured until it is opened again. */
+    bool hasStopped();
 
     /** Message thread: closes, then opens the named input device with two inputs. Returns the
         framework's error text, empty on success (the capture is then active). An empty name
@@ -57,6 +66,7 @@ public:
 private:
     juce::AudioDeviceManager deviceManager;
     StereoRing ring { ringFrames };
+    juce::String deviceType;
 
     DeviceRateBoundary rateBoundary;
     juce::AudioBuffer<float> engineScratch;

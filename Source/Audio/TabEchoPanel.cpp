@@ -40,6 +40,20 @@ TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c) : params (p), ca
 
     refreshDevices();
     updateStatus();
+
+    // A capture device that stops on its own (its JACK server went away) is told only this way.
+    capture.getDeviceManager().addChangeListener (this);
+}
+
+TabEchoPanel::~TabEchoPanel()
+{
+    capture.getDeviceManager().removeChangeListener (this);
+}
+
+void TabEchoPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (capture.active.load() && capture.hasStopped())
+        updateStatus();
 }
 
 juce::String TabEchoPanel::helpText()
@@ -95,10 +109,21 @@ void TabEchoPanel::refreshDevices()
         updateStatus();
 }
 
-void TabEchoPanel::refreshDevicesIfNoneListed()
+void TabEchoPanel::followMainDevices (const juce::String& deviceType)
 {
-    if (deviceCombo.getNumItems() == 0)
-        refreshDevices();
+    capture.setDeviceType (deviceType);
+
+    const auto wanted = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
+    if (enabledToggle.getToggleState() && wanted.isNotEmpty() && ! capture.getInputDeviceNames().contains (wanted))
+    {
+        // The user's device is away (its server is down): the echo stays on, with that device
+        // chosen, until a later refresh finds it again.
+        capture.close();
+        setStatus ("Waiting for \"" + wanted + "\", which is not there now. Refresh Devices once it is back.",
+                   TextRole::danger);
+        return;
+    }
+    refreshDevices();
 }
 
 void TabEchoPanel::applyCapture()
@@ -134,6 +159,11 @@ void TabEchoPanel::updateStatus()
 {
     if (! capture.active.load())
         setStatus ("Off, pick a loopback/monitor device and enable it to echo.", TextRole::textDim);
+    else if (capture.hasStopped())
+        setStatus ("Stopped: \"" + deviceCombo.getText() + "\" went away"
+                       + juce::String (capture.getDeviceType() == "JACK" ? " with its JACK server" : "")
+                       + ". Start it again, then Refresh Devices.",
+                   TextRole::danger);
     else if (looksLikeLoopback (deviceCombo.getText()))
         setStatus ("Echoing system audio into your mic.", TextRole::textDim);
     else

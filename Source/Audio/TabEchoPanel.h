@@ -13,11 +13,13 @@ namespace tezmo::ui
 /** The Board tab's one-row Tab Echo panel: pick a loopback/monitor input device, switch the echo
     on and off, set its level (browserAudioVol) and read a status line. Message thread only. The
     echo is off at every start; the toggle is not saved. */
-class TabEchoPanel : public juce::Component
+class TabEchoPanel : public juce::Component,
+                     private juce::ChangeListener
 {
 public:
     /** Fills the device list and sets the status line. */
     TabEchoPanel (FxParams& params, SystemAudioCapture& capture);
+    ~TabEchoPanel() override;
 
     /** The help button's message box (title, message). Unset, the framework's own shows it. */
     std::function<void (const juce::String&, const juce::String&)> showMessage;
@@ -26,9 +28,11 @@ public:
         else choosing the first loopback-like name, else the first; re-applies when enabled. */
     void refreshDevices();
 
-    /** refreshDevices when the list is empty: a scan at start that found nothing, or a server
-        started since, is not left saying there is no device. */
-    void refreshDevicesIfNoneListed();
+    /** Follows the main device lists after they were read again ("Refresh Devices" or the
+        start): the capture lists and opens through their type; the list is read again; an echo
+        that is on is opened afresh (a JACK server started again has forgotten its client). While
+        the echo's device is not listed, the echo stays on and its status says it waits. */
+    void followMainDevices (const juce::String& deviceType);
 
     /** Opens the chosen device when enabled, closes the capture otherwise, and reports. */
     void applyCapture();
@@ -62,6 +66,7 @@ public:
 
 private:
     void setStatus (const juce::String& text, TextRole role);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabEchoPanel)
 };

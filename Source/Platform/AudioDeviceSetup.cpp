@@ -1,6 +1,7 @@
 #include "Platform/AudioDeviceSetup.h"
 
 #include "Platform/JackLibraryMessages.h"
+#include "Platform/JackPorts.h"
 
 namespace tezmo::platform
 {
@@ -10,16 +11,6 @@ namespace
     bool hasDevices (juce::AudioIODeviceType& type)
     {
         return ! type.getDeviceNames (true).isEmpty() || ! type.getDeviceNames (false).isEmpty();
-    }
-
-    juce::String defaultDeviceName (juce::AudioIODeviceType& type, bool forInput)
-    {
-        const auto names = type.getDeviceNames (forInput);
-        const auto name = names[juce::jmax (0, type.getDefaultDeviceIndex (forInput))];
-        if (! isOwnDevice (type.getTypeName(), name))
-            return name;
-        const auto others = listDeviceNames (type, forInput);
-        return others.isEmpty() ? juce::String() : others[0];
     }
 
     juce::AudioIODeviceType* findDeviceType (juce::AudioDeviceManager& manager, const juce::String& typeName)
@@ -49,15 +40,6 @@ namespace
         renewAlsaTypeWithoutDevices (manager);
         for (auto* type : manager.getAvailableDeviceTypes())
             type->scanForDevices();
-    }
-
-    bool listsAnyDevice (const DeviceNameLists& lists)
-    {
-        for (const auto* names : { &lists.inputs, &lists.outputs })
-            for (const auto& name : *names)
-                if (name.isNotEmpty())
-                    return true;
-        return false;
     }
 
     /** JACK when a server answers, otherwise the first type with devices; from the last scan. */
@@ -102,95 +84,128 @@ juce::StringArray listDeviceNames (juce::AudioIODeviceType& type, bool inputs)
     return names;
 }
 
-juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& deviceName, bool asInput,
-                               int numChannels, int bufferSize)
-{
-    // Scans every type (so the lists are fresh) and picks the main device's default type.
-    const auto typeName = chooseDefaultDeviceType (manager);
-
-    juce::XmlElement state ("DEVICESETUP");
-    state.setAttribute ("deviceType", typeName);
-    state.setAttribute (asInput ? "audioInputDeviceName" : "audioOutputDeviceName", deviceName);
-    state.setAttribute ("audioDeviceRate", deviceSampleRate);
-    if (bufferSize > 0)
-        state.setAttribute ("audioDeviceBufferSize", bufferSize);
-
-    return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
-}
-
 juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager)
 {
     rescanDeviceTypes (manager);
     return defaultTypeOfScanned (manager);
 }
 
-DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager)
+DeviceNameLists listDevicesOfType (juce::AudioDeviceManager& manager, const juce::String& typeName)
 {
-    rescanDeviceTypes (manager);
-
-    auto* type = findDeviceType (manager, defaultTypeOfScanned (manager));
+    auto* type = findDeviceType (manager, typeName);
     if (type == nullptr)
         return {};
     return { listDeviceNames (*type, true), listDeviceNames (*type, false) };
 }
 
-DeviceNameLists scanDevicesInUse (juce::AudioDeviceManager& manager)
+DeviceScan scanDevices (juce::AudioDeviceManager& manager)
 {
-    rescanDeviceTypes (manager);
+    DeviceScan scan;
+    scan.typeName = chooseDefaultDeviceType (manager);
+    scan.lists = listDevicesOfType (manager, scan.typeName);
 
-    const auto listOf = [] (juce::AudioIODeviceType* type) -> DeviceNameLists
+    if (scan.typeName == "JACK")
     {
-        if (type == nullptr)
-            return {};
-        return { listDeviceNames (*type, true), listDeviceNames (*type, false) };
-    };
+        const auto physical = listPhysicalJackClients (true);
+        for (const auto& name : scan.lists.outputs)
+            if (name.isNotEmpty() && physical.contains (name))
+                scan.soundDeviceOutputs.add (name);
+    }
+    else
+    {
+        for (const auto& name : scan.lists.outputs)
+            if (name.isNotEmpty())
+                scan.soundDeviceOutputs.add (name);
+    }
+    return scan;
+}
 
-    // A device that stopped (its server went away) is closed, so that applying the lists' choice
-    // opens it again rather than keeping the dead one.
-    if (auto* device = manager.getCurrentAudioDevice(); device != nullptr && ! device->isPlaying())
+bool hasStoppedDevice (juce::AudioDeviceManager& manager)
+{
+    auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && ! device->isPlaying();
+}
+
+juce::String describeStoppedDevice (const juce::String& typeName)
+{
+    if (typeName == "JACK")
+        return "Audio stopped: the JACK server went away.\nStart it again, then Refresh Devices.";
+    return "Audio stopped: the sound card went away.\nPlug it in again, then Refresh Devices.";
+}
+
+juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
+                             const juce::String& inputName, const juce::String& outputName)
+{
+    // Kept as the current device, a stopped one would be "opened" by leaving it as it is.
+    if (hasStoppedDevice (manager))
         manager.closeAudioDevice();
 
-    auto lists = listOf (manager.getCurrentDeviceTypeObject());
-    if (listsAnyDevice (lists))
-        return lists;
-
-    // Nothing of the type in use: take what a start would open now.
-    const auto typeName = defaultTypeOfScanned (manager);
-    auto* type = findDeviceType (manager, typeName);
-    if (type == nullptr)
-        return lists;
-
-    // Closed first, which spares the framework's pause between closing one type's device and
-    // opening another's.
-    manager.closeAudioDevice();
     if (manager.getCurrentAudioDeviceType() != typeName)
-        manager.setCurrentAudioDeviceType (typeName, true);
+    {
+        // The framework's type change would open that type's default devices first (and pause
+        // after closing the old one); a set-up naming only the type makes it current and opens
+        // nothing, so the chosen devices are the only ones opened.
+        manager.closeAudioDevice();
+        juce::XmlElement typeOnly ("DEVICESETUP");
+        typeOnly.setAttribute ("deviceType", typeName);
+        manager.initialise (mainDeviceChannels, mainDeviceChannels, &typeOnly, false);
+    }
 
-    // Its default devices at the engine's rate; a set-up the type change already opened is kept.
     auto setup = manager.getAudioDeviceSetup();
-    setup.inputDeviceName = defaultDeviceName (*type, true);
-    setup.outputDeviceName = defaultDeviceName (*type, false);
+    setup.inputDeviceName = inputName;
+    setup.outputDeviceName = outputName;
     setup.sampleRate = deviceSampleRate;
     setup.useDefaultInputChannels = true;
     setup.useDefaultOutputChannels = true;
-    manager.setAudioDeviceSetup (setup, true);
 
-    return listOf (type);
+    juce::String error;
+    for (int attempt = 1;; ++attempt)
+    {
+        error = manager.setAudioDeviceSetup (setup, true);
+        if (error.isEmpty() || attempt >= deviceOpenAttempts)
+            break;
+        // A server that listed the device moments ago can refuse a client for a passing reason.
+        juce::Logger::writeToLog ("Audio device did not open (" + error.upToFirstOccurrenceOf ("\n", false, false)
+                                  + "), trying again");
+        juce::Thread::sleep (deviceOpenRetryMs);
+    }
+    return error;
 }
 
-std::unique_ptr<juce::XmlElement> createDefaultDeviceSetup (juce::AudioDeviceManager& manager)
+std::unique_ptr<juce::XmlElement> createUnopenedDeviceSetup (juce::AudioDeviceManager& manager)
 {
-    const auto typeName = chooseDefaultDeviceType (manager);
-    auto* type = findDeviceType (manager, typeName);
-    if (type == nullptr)
-        return nullptr;
-
+    // A type the manager has and no device names: the framework makes it current and opens
+    // nothing (an unknown type would make it open its own default device).
     auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-    xml->setAttribute ("deviceType", typeName);
-    xml->setAttribute ("audioInputDeviceName", defaultDeviceName (*type, true));
-    xml->setAttribute ("audioOutputDeviceName", defaultDeviceName (*type, false));
-    xml->setAttribute ("audioDeviceRate", deviceSampleRate);
+    const auto& types = manager.getAvailableDeviceTypes();
+    if (! types.isEmpty())
+        xml->setAttribute ("deviceType", types.getFirst()->getTypeName());
     return xml;
+}
+
+juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs)
+{
+    const auto scannedDefault = chooseDefaultDeviceType (manager);
+    const auto lists = listDevicesOfType (manager, typeName.isNotEmpty() ? typeName : scannedDefault);
+    return inputs ? lists.inputs : lists.outputs;
+}
+
+juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
+                               const juce::String& deviceName, bool asInput, int numChannels, int bufferSize)
+{
+    // Every type scanned, so the list of the type asked for is fresh.
+    const auto scannedDefault = chooseDefaultDeviceType (manager);
+
+    juce::XmlElement state ("DEVICESETUP");
+    state.setAttribute ("deviceType", typeName.isNotEmpty() ? typeName : scannedDefault);
+    state.setAttribute (asInput ? "audioInputDeviceName" : "audioOutputDeviceName", deviceName);
+    state.setAttribute ("audioDeviceRate", deviceSampleRate);
+    if (bufferSize > 0)
+        state.setAttribute ("audioDeviceBufferSize", bufferSize);
+
+    // No fall-back to the framework's own default device: a monitor that cannot open its device
+    // stays closed rather than playing somewhere the user did not choose.
+    return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
 }
 
 BufferSizeResult applyDeviceBufferSize (juce::AudioDeviceManager& manager, int bufferSize)

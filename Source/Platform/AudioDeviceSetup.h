@@ -17,11 +17,6 @@ constexpr double deviceSampleRate = engineSampleRate;
     type has a device. Scans the device types. */
 juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager);
 
-/** The start-up set-up handed to juce::AudioAppComponent::setAudioChannels: the chosen type's
-    default input and output, asked for 44100 Hz. Null when no type has a device, which leaves
-    the choice to the framework. */
-std::unique_ptr<juce::XmlElement> createDefaultDeviceSetup (juce::AudioDeviceManager& manager);
-
 /** What a buffer size request left in force. */
 struct BufferSizeResult
 {
@@ -52,28 +47,66 @@ struct DeviceNameLists
     juce::StringArray inputs, outputs;
 };
 
-/** What a Refresh button of a one-way device lists: the names of the type chooseDefaultDeviceType
-    picks. Every device type of the manager is scanned afresh first, so a device that appeared
-    since the last scan (a JACK client started later, a sound server's new sink, a card plugged in
-    where none was) is listed. */
-DeviceNameLists scanDeviceNames (juce::AudioDeviceManager& manager);
+/** What is there now: the device type a start would open and its names. */
+struct DeviceScan
+{
+    juce::String typeName;          // empty when no type has a device
+    DeviceNameLists lists;
+    /** The outputs that are sound devices rather than other programs. Under JACK every client
+        with input ports is listed as an output, a level meter or a recorder as well as the
+        server's own playback; only clients with physical ports are sound devices. Under ALSA
+        every output is one. */
+    juce::StringArray soundDeviceOutputs;
+};
 
-/** What the main device's Refresh lists: the names of the manager's current type, scanned afresh.
-    An open device that has stopped (its JACK server went away) is closed, so that applying the
-    choice opens it afresh (on a server started again). When that type has no device (there was
-    no JACK server or sound card at start, or its server has gone), the type
-    chooseDefaultDeviceType picks now is made current and its default devices opened at 44100 Hz,
-    as a restart would: a JACK server started since, or a card plugged in, is then in use. Its
-    names are returned. Message thread. */
-DeviceNameLists scanDevicesInUse (juce::AudioDeviceManager& manager);
+/** Reads what is there, and only reads: every device type of the manager is scanned afresh (a
+    JACK client started later, a sound server's new sink, a card plugged in where none was), then
+    the type chooseDefaultDeviceType would pick is taken. Nothing is opened or closed. */
+DeviceScan scanDevices (juce::AudioDeviceManager& manager);
+
+/** The names of a type the manager has (from its last scan); empty lists for an unknown type. */
+DeviceNameLists listDevicesOfType (juce::AudioDeviceManager& manager, const juce::String& typeName);
+
+/** What a JACK server or a sound card needs to answer a client again after it refused one for
+    a passing reason (a server busy adding or dropping another client): an open that fails is
+    tried again this many times, this far apart, before the failure is told. */
+constexpr int deviceOpenAttempts = 5;
+/** The main device's inputs and outputs: a stereo voice in and out. */
+constexpr int mainDeviceChannels = 2;
+constexpr int deviceOpenRetryMs = 250;
+
+/** Opens the main device: typeName made the manager's current type when it is not, the named
+    devices (an empty name opens nothing in that direction) asked for 44100 Hz with the default
+    channels. A device that stopped (its JACK server went away) is closed first, so it is opened
+    afresh rather than kept. An open that fails is tried again (deviceOpenAttempts); each retry is
+    written to the log. Returns the framework's error text of the last attempt, empty on success.
+    Message thread. */
+juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
+                             const juce::String& inputName, const juce::String& outputName);
+
+/** The set-up handed to juce::AudioAppComponent::setAudioChannels at start: it attaches the
+    program's callback and opens nothing, so that the device choice opens the devices once,
+    through openMainDevice, rather than the framework opening its own defaults first. */
+std::unique_ptr<juce::XmlElement> createUnopenedDeviceSetup (juce::AudioDeviceManager& manager);
+
+/** True while the manager holds a device that has stopped on its own: its JACK server went
+    away, or its card was unplugged. The framework keeps such a device as the current one. */
+bool hasStoppedDevice (juce::AudioDeviceManager& manager);
+
+/** The words for a stopped device of this type: why it stopped and what to do. */
+juce::String describeStoppedDevice (const juce::String& typeName);
 
 /** Opens one direction of a device (the monitor's outputs or the capture's inputs) through a
-    device manager of its own, of the type the main device opens by default (so the names the
-    main device lists are found), asked for 44100 Hz. The other direction stays empty; a
-    bufferSize of 0 keeps the device's default. The list of devices is scanned afresh, so a device
-    that appeared since the last scan is found. Returns the framework's error text, empty on
-    success. */
-juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& deviceName, bool asInput,
-                               int numChannels, int bufferSize);
+    device manager of its own, of typeName: the type the main device's lists come from, so the
+    names those lists show are found and opened the same way. An empty typeName takes the type a
+    start would open. Asked for 44100 Hz; the other direction stays empty; a bufferSize of 0 keeps
+    the device's default. The type is scanned afresh, so a device that appeared since the last
+    scan is found. Returns the framework's error text, empty on success. */
+juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
+                               const juce::String& deviceName, bool asInput, int numChannels, int bufferSize);
+
+/** What a one-way device's list shows: the input or output names of typeName (empty: the type a
+    start would open), every type scanned afresh first. */
+juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs);
 
 } // namespace tezmo::platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace tezmo::platform
+{
+
+/** The JACK clients, on the server the framework's JACK devices reach, that have physical ports
+    of one direction: sound devices (the server's own playback or capture, a sound server's sinks
+    and sources), as opposed to other programs. playback: ports that take sound (outputs for
+    tezmo); otherwise ports that give it. Empty when no server answers or the JACK library is not
+    installed. Opens a short-lived client of its own. */
+juce::StringArray listPhysicalJackClients (bool playback);
+
+} // namespace tezmo::platform
