@@ -679,6 +679,36 @@ TEST_F (SaveStoreTest, SavesThatWouldPassTheCapAreRefusedAndWhatWasSavedStays)
     EXPECT_EQ (valueAfterRestart ("arpSongs")["Song"].toString(), "short");
 }
 
+TEST_F (SaveStoreTest, TheStoreWritesASaveOfExactlyTheCapAndRefusesAByteMore)
+{
+    // The store's own write gate: a save file of exactly the cap is written and read back at the
+    // next start, a byte more is refused with the file left as it was. The cap is lowered to 4 KB.
+    // The file is on one line, as another tool left it, so the store writes it on one line too
+    // and each character of the preset's text is a byte of it.
+    tezmo::test::LoweredReaderLimits lowered;
+    lowered.saveFiles (4096);
+    const auto text = [] (int length) { return juce::String::repeatedString ("r", length); };
+    const auto fileOf = [&] (int length) { return header + "\r\n{\"fxPresets\":{\"Robot\":\"" + text (length) + "\"}}"; };
+    const int fill = (int) tezmo::maxSaveFileBytes - fileOf (0).length();
+    ASSERT_TRUE (saveFile (3).replaceWithText (fileOf (1), false, false, nullptr));
+    juce::StringArray messages;
+    {
+        SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        ASSERT_TRUE (store.storeKey ("fxPresets", object ({ { "Robot", text (fill) } })));
+        EXPECT_EQ (saveFile (3).getSize(), tezmo::maxSaveFileBytes);
+        EXPECT_EQ (fileText (saveFile (3)), fileOf (fill));
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+        EXPECT_FALSE (store.storeKey ("fxPresets", object ({ { "Robot", text (fill + 1) } })));
+        ASSERT_EQ (messages.size(), 1);
+        EXPECT_EQ (messages[0], SaveStore::pastLimitsMessage ("fxPresets", "tezmo_content.json", tezmo::JsonRefusal::tooLarge, true,
+                                                              { "fxPresets" }));
+        EXPECT_EQ (fileText (saveFile (3)), fileOf (fill));
+    }
+    EXPECT_EQ (valueAfterRestart ("fxPresets")["Robot"].toString(), text (fill));
+}
+
 // At the program's own cap, 32 MB (the test above lowers it): a save file of exactly the cap is
 // written and read back, a byte more is neither, and a save that would take a full file past the
 // cap is refused with the file left as it was. Costly under the sanitizers, so only the release

@@ -546,6 +546,70 @@ TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
     EXPECT_EQ (restarted.getSaveFile (2).root->getProperty (tezmo::soundboardConfigKey)["boards"].size(), 10);
 }
 
+TEST_F (SoundboardDocumentTest, BoardsPastTheMostThereCanBeAreKeptWithTheirFileAndTheUserIsTold)
+{
+    // One board more than there can be, each with a slot, as a hand edit or another tool may
+    // leave them.
+    const int held = SoundboardEngine::maxBoards + 1;
+    juce::MemoryOutputStream out;
+    out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\":{\"activeBoard\":0,\"boards\":[";
+    for (int b = 0; b < held; ++b)
+        out << (b > 0 ? "," : "") << "{\"name\":\"B" << b << "\",\"slots\":{\"5\":{\"path\":\"/s/" << b << ".wav\"}}}";
+    out << "]},\"deletedRecordings\":[]}";
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    ASSERT_TRUE (saveFile.replaceWithData (out.getData(), out.getDataSize()));
+    const auto keptAs = workFile ("tezmo_soundboard.json.kept");
+    const juce::String why ("holds 1001 boards, more than the 1000 there can be; only the first 1000 are read");
+    const auto cleared = workFile ("saved_recordings/cleared.wav").getFullPathName();
+    juce::StringArray messages;
+
+    {
+        tezmo::SaveStore store;
+        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+        SoundboardEngine engine;
+        tezmo::readSoundboardDocuments (engine, store);
+        ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+        ASSERT_EQ (messages, juce::StringArray (tezmo::SaveStore::partlyReadMessage (tezmo::soundboardConfigKey, "tezmo_soundboard.json", why)));
+        EXPECT_TRUE (messages[0].startsWith ("Not all of the soundboards in tezmo_soundboard.json could be read")) << messages[0];
+
+        // A save of the file's other key writes the boards back as they were read, every one.
+        ASSERT_TRUE (tezmo::saveDeletedRecordings (engine, store, workFile ("saved_recordings"), cleared));
+        EXPECT_EQ (savedDocument()["boards"].size(), held);
+        EXPECT_FALSE (keptAs.exists());
+
+        // The soundboard's own save would leave the last board out: the file is kept aside first.
+        engine.liveSlots[1].hotkey = "f1";
+        EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store));
+        ASSERT_EQ (messages.size(), 2);
+        EXPECT_EQ (messages[1], tezmo::SaveStore::partlyReadKeptAsideMessage (tezmo::soundboardConfigKey, "tezmo_soundboard.json", why, keptAs));
+        EXPECT_EQ (savedDocument()["boards"].size(), SoundboardEngine::maxBoards);
+
+        // Later saves replace only the new file.
+        engine.liveSlots[1].hotkey = "f2";
+        EXPECT_TRUE (tezmo::saveSoundboardConfig (engine, store));
+        EXPECT_EQ (messages.size(), 2);
+    }
+
+    const auto keptRoot = tezmo::SaveStore::parseSaveText (keptAs.loadFileAsString());
+    ASSERT_NE (keptRoot, nullptr);
+    const auto keptBoards = keptRoot->getProperty (tezmo::soundboardConfigKey)["boards"];
+    ASSERT_EQ (keptBoards.size(), held);
+    EXPECT_EQ (keptBoards[held - 1]["slots"]["5"]["path"].toString(), "/s/1000.wav");
+    EXPECT_EQ (keptRoot->getProperty (tezmo::deletedRecordingsKey)[0].toString(), cleared);
+    EXPECT_FALSE (workFile ("tezmo_soundboard.json.kept2").exists());
+
+    // The next start reads the boards saved, without a word.
+    tezmo::SaveStore store;
+    store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
+    SoundboardEngine engine;
+    tezmo::readSoundboardDocuments (engine, store);
+    EXPECT_EQ (messages.size(), 2);
+    ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
+    EXPECT_EQ (engine.liveSlots[1].hotkey, "f2");
+    EXPECT_EQ (engine.boardSlots[999][5].path, "/s/999.wav");
+    EXPECT_EQ (engine.deletedRecordings, std::set<juce::String> ({ cleared }));
+}
+
 //==============================================================================
 TEST_F (SoundboardDocumentTest, NewRecordingsFillEmptySlotsOfTheActiveBoardWithoutSaving)
 {
@@ -667,12 +731,12 @@ TEST_F (SoundboardDocumentTest, ADocumentBringsItsFirstBoardsUpToTheCap)
     juce::String text ("{\"activeBoard\": 99999, \"boards\": [");
     for (int i = 0; i < SoundboardEngine::maxBoards + 500; ++i)
         text << (i > 0 ? "," : "") << "{\"name\": \"B" << i << "\"}";
-    text << "]}";
+    text << ", 7, []]}"; // no boards
     const auto file = workFile ("many boards.json");
     ASSERT_TRUE (file.replaceWithText (text));
 
     SoundboardEngine engine;
-    engine.readConfig (file);
+    EXPECT_EQ (engine.readConfig (file), SoundboardEngine::maxBoards + 500);
     ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
     EXPECT_EQ (engine.boards.front().name, "B0");
     EXPECT_EQ (engine.boards.back().name, "B" + juce::String (SoundboardEngine::maxBoards - 1));

@@ -403,6 +403,19 @@ juce::String SaveStore::keptAsideMessage (const juce::String& fileName, const ju
            + ", and the settings in it start from their defaults.";
 }
 
+juce::String SaveStore::partlyReadMessage (const juce::String& key, const juce::String& fileName, const juce::String& why)
+{
+    return "Not all of the " + nameOfKey (key) + " in " + fileName + " could be read: it " + why + ". The file stays as it is until the "
+           + nameWithVerb (key, "is", "are") + " next saved, and is then kept under another name.";
+}
+
+juce::String SaveStore::partlyReadKeptAsideMessage (const juce::String& key, const juce::String& fileName, const juce::String& why,
+                                                    const juce::File& keptAs)
+{
+    return "Not all of the " + nameOfKey (key) + " in " + fileName + " could be read: it " + why + ". It is kept as "
+           + keptAs.getFullPathName() + ", with all it holds, and the " + nameWithVerb (key, "is", "are") + " saved in its place.";
+}
+
 void SaveStore::tell (const juce::String& message)
 {
     if (onSaveRefused)
@@ -643,6 +656,10 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
         return result;
     }
 
+    // Only once the new text is known to be written: a refused save leaves the file in its place.
+    if (! keepAsideWhatIsReplaced (entry, result.why))
+        return result;
+
     if (! replaceFileWithText (entry.file, *text))
     {
         result.why = "writing it failed: a full disk, or a folder tezmo may not write in";
@@ -653,6 +670,48 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
     entry.unsavedKeys.clear();
     result.outcome = Rewrite::written;
     return result;
+}
+
+void SaveStore::keepAsideBeforeReplacing (const juce::String& key, const juce::String& why)
+{
+    auto& entry = saveFiles[(size_t) fileIndexForKey (key)];
+    const auto notice = partlyReadMessage (key, entry.fileName, why);
+    entry.partlyRead.push_back ({ key, why, notice });
+    tell (notice);
+}
+
+bool SaveStore::keepAsideWhatIsReplaced (SaveFile& entry, juce::String& why)
+{
+    // A key changed here and not yet written is one this write replaces; the file's other keys
+    // are written back as they were read.
+    const auto replaced = std::find_if (entry.partlyRead.begin(), entry.partlyRead.end(),
+                                        [&] (const SaveFile::PartlyRead& p) { return entry.unsavedKeys.contains (p.key); });
+    if (replaced == entry.partlyRead.end())
+        return true;
+
+    // Gone already (another instance kept it aside, or the user moved it): nothing left to keep.
+    if (! entry.file.existsAsFile())
+    {
+        entry.partlyRead.clear();
+        return true;
+    }
+
+    const auto keptAs = platform::moveAsideWithoutReplacing (entry.file, ".kept");
+    if (keptAs == juce::File())
+    {
+        why = "it holds more " + nameOfKey (replaced->key) + " than tezmo could read, and it could not be kept aside under "
+              "another name, so it is not written over";
+        return false;
+    }
+
+    // Said once, where it is now, in place of the word given when it was read. The whole file is
+    // kept, so every value of it read in part is.
+    const auto message = partlyReadKeptAsideMessage (replaced->key, entry.fileName, replaced->why, keptAs);
+    for (const auto& p : entry.partlyRead)
+        ui::withdrawFailureToast (p.notice);
+    entry.partlyRead.clear();
+    tell (message);
+    return true;
 }
 
 bool SaveStore::holdsSavedValue (const SaveFile& entry, const juce::String& key)

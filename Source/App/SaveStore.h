@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "App/CappedLog.h"
 #include "App/JsonFiles.h"
@@ -48,6 +49,14 @@ public:
         // What the user was told when the file could not be read at load; empty otherwise.
         juce::String unreadableNotice;
 
+        // Keys whose owner took only part of the value read (see keepAsideBeforeReplacing): why,
+        // and what the user was told.
+        struct PartlyRead
+        {
+            juce::String key, why, notice;
+        };
+        std::vector<PartlyRead> partlyRead;
+
         void rememberBytes (const void* data, size_t numBytes);
         bool holdsKnownBytes (const juce::MemoryBlock& bytes) const;
     };
@@ -86,6 +95,14 @@ public:
     // commits are refused, so what the owner saves without having seen the value can never
     // replace it.
     juce::File exportKey (const juce::String& key);
+
+    // For an owner that could take only part of its key's saved value (it holds more than the
+    // owner keeps): the save file is kept aside under another name, never written over, before
+    // the first write that replaces the value, so nothing it holds is lost. Writes of the file's
+    // other keys, which write the value back as it was read, keep it where it is. why is the end
+    // of a sentence naming the file ("holds 1029 boards, ..."); the user is told now and once the
+    // file is kept aside.
+    void keepAsideBeforeReplacing (const juce::String& key, const juce::String& why);
 
     // Copies the staged file's value into the owning save file and rewrites that file. Returns
     // false when the save file could not be written; the in-memory value is set regardless and
@@ -152,6 +169,12 @@ public:
     static juce::String unreadableMessage (const juce::String& fileName, const juce::String& why);
     static juce::String keptAsideMessage (const juce::String& fileName, const juce::String& why, const juce::File& keptAs);
 
+    // What the user is told about a key's value its owner took only part of (why as the end of a
+    // sentence naming the file): once it is read, and once the file is kept aside as keptAs.
+    static juce::String partlyReadMessage (const juce::String& key, const juce::String& fileName, const juce::String& why);
+    static juce::String partlyReadKeptAsideMessage (const juce::String& key, const juce::String& fileName, const juce::String& why,
+                                                    const juce::File& keptAs);
+
     // What the user is told when a key's saved value is too large to hand to its owner, and when
     // a save of such a key is refused.
     static juce::String tooLargeToShowMessage (const juce::String& key, const juce::String& fileName);
@@ -196,6 +219,10 @@ private:
     // False (with why set) when the file on disk can neither be read nor kept aside.
     bool takeOverFromDisk (SaveFile& entry, juce::String& why);
     Rewrite rewrite (SaveFile& entry);
+
+    // Before a write that replaces a value its owner took only part of, moves the file aside.
+    // False (with why set) when it is there and could not be moved.
+    bool keepAsideWhatIsReplaced (SaveFile& entry, juce::String& why);
 
     // Whether the file holds a value of the key that its owner would read back.
     static bool holdsSavedValue (const SaveFile& entry, const juce::String& key);

@@ -130,10 +130,11 @@ void SoundboardEngine::loadConfig (const juce::File& file)
     loadSlotBuffers();
 }
 
-void SoundboardEngine::readConfig (const juce::File& file)
+int SoundboardEngine::readConfig (const juce::File& file)
 {
     boards.clear();
     boardSlots.clear();
+    int held = 0;
 
     const auto text = readTextFile (file);
     const auto root = text ? parseJson (*text) : juce::var();
@@ -144,9 +145,10 @@ void SoundboardEngine::readConfig (const juce::File& file)
         {
             for (const auto& element : *list)
             {
-                if ((int) boards.size() >= maxBoards)
-                    break; // the first ones are kept: a board can never be added past them
                 if (element.getDynamicObject() == nullptr || element.isArray())
+                    continue;
+                // Only counted: the first ones are kept, and no board can be added past them.
+                if (++held > maxBoards)
                     continue;
 
                 auto name = element.getProperty ("name", {}).toString();
@@ -168,10 +170,12 @@ void SoundboardEngine::readConfig (const juce::File& file)
             boards.push_back ({ "Soundboard 1", {} });
             boardSlots.push_back (std::move (slots));
             activeBoard = 0;
+            held = 1;
         }
     }
 
     ensureDefaultBoard();
+    return held;
 }
 
 juce::var SoundboardEngine::buildConfigDocument()
@@ -224,7 +228,14 @@ juce::var SoundboardEngine::deletedRecordingsDocument() const
 //==============================================================================
 void readSoundboardDocuments (SoundboardEngine& engine, SaveStore& store)
 {
-    engine.readConfig (store.exportKey (soundboardConfigKey));
+    const int held = engine.readConfig (store.exportKey (soundboardConfigKey));
+    if (held > SoundboardEngine::maxBoards)
+    {
+        // Saved, the boards past the first would be gone: the file that holds them is kept.
+        const juce::String most (SoundboardEngine::maxBoards);
+        store.keepAsideBeforeReplacing (soundboardConfigKey, "holds " + juce::String (held) + " boards, more than the " + most
+                                                                 + " there can be; only the first " + most + " are read");
+    }
     engine.loadDeletedRecordings (store.exportKey (deletedRecordingsKey));
 }
 

@@ -17,7 +17,9 @@ inline constexpr const char* recordingFilePatterns = "*.wav;*.mp3";
 
 /** Start-up: reads the soundboard document and the deleted-recordings list from the store. The
     sounds are decoded later, once the window is started (SlotLoader). Saves nothing; the
-    caller sets the engine's onChanged to save. */
+    caller sets the engine's onChanged to save. A document of more boards than there can be
+    brings its first ones, and the user is told that its save file is kept aside, all of it,
+    before the boards are next saved. */
 void readSoundboardDocuments (SoundboardEngine& engine, SaveStore& store);
 
 /** Writes the whole soundboard document and commits it. A failed write keeps the last good

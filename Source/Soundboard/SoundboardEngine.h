@@ -98,7 +98,8 @@ class SoundboardEngine
 public:
     static constexpr int slotsPerBoard = 100;
 
-    /** The most boards there can be: a document brings its first ones up to it, and no board is
+    /** The most boards there can be: a document brings its first ones up to it (and its file is
+        kept aside before the boards are saved, see readSoundboardDocuments), and no board is
         added past it. The board bar still lays out and scrolls that many chips. */
     static constexpr int maxBoards = 1000;
 
@@ -180,8 +181,10 @@ public:
         board's sounds. A missing or unreadable document gives one empty "Soundboard 1". */
     void loadConfig (const juce::File& file);
 
-    /** loadConfig without the decoding: the live slots keep their paths and names, no sound. */
-    void readConfig (const juce::File& file);
+    /** loadConfig without the decoding: the live slots keep their paths and names, no sound.
+        Returns the number of boards the document holds: past maxBoards, only the first
+        maxBoards of them are read. */
+    int readConfig (const juce::File& file);
 
     /** Applies a document's slots object (keys are slot indices) to the slots. Audio is not loaded. */
     static void parseSlots (const juce::var& slotsObject, std::vector<SoundSlot>& slots);
