@@ -434,9 +434,11 @@ TEST_F (AppEndToEnd, MonitorPlaysTheVoiceOnItsJackClientAtTheSetVolume)
     JackServer jack (app.root.getChildFile ("jackd.log"));
     auto* client = jack.openClient ("headphones");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
-    // Listed before the program starts, as the second output: the monitor's default choice.
+    // Listed before the program starts, and the monitor the user chose.
     JackLoop loop (client, 0.3f);
     ASSERT_TRUE (loop.isActive());
+    ASSERT_TRUE (app.workingFolder.getChildFile ("tezmo_ui_prefs.json").replaceWithText (
+        juce::String (tezmo::SaveStore::headerLine) + "\n" + R"({ "device": { "mon": "headphones" } })"));
 
     ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
     const int exited = app.process.getExitEventFd();
@@ -451,7 +453,7 @@ TEST_F (AppEndToEnd, MonitorPlaysTheVoiceOnItsJackClientAtTheSetVolume)
     {
         const auto monitorPort = loop.findPort ("^tezmo-[0-9]+:out_1$", JackPortIsOutput);
         return ! monitorPort.empty() && loop.areConnected (monitorPort, loop.portName (0, false));
-    }, 20000, exited)) << "the monitor did not open on the second output\n" << app.logText();
+    }, 20000, exited)) << "the monitor did not open on the chosen output\n" << app.logText();
 
     const auto expectGain = [&] (double gain, const char* when)
     {

@@ -252,6 +252,15 @@ public:
         return nullptr;
     }
 
+    /** Ends the server with this signal (SIGTERM: it closes its clients; SIGKILL: they find it
+        gone) and waits until it has exited. */
+    void stopWith (int signal)
+    {
+        if (process.isRunning())
+            ::kill (process.getPid(), signal);
+        process.waitForExit (20000);
+    }
+
 private:
     /** The server keeps each client's wake-up futex in a shared memory file named after the user,
         the server and the client, and removes it when the client closes; a client still open

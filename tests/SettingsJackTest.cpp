@@ -1,14 +1,17 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "CapturedLog.h"
 #include "App/DeviceSelection.h"
 #include "App/SaveStore.h"
 #include "Audio/MonitorOutput.h"
+#include "Audio/TabEchoPanel.h"
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "Platform/AudioDeviceSetup.h"
@@ -87,18 +90,34 @@ namespace
         OwnJackServer server;
         juce::AudioDeviceManager deviceManager;
         tezmo::MonitorOutput monitorOutput;
-        tezmo::SaveStore saveStore;
         juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
         juce::Label statusLabel;
-        tezmo::DeviceSelection selection { deviceManager, monitorOutput, saveStore,
-                                           { microphoneCombo, outputCombo, monitorCombo, statusLabel } };
+        // Made when first needed, so that save files a test writes first are the ones read.
+        std::unique_ptr<tezmo::SaveStore> saveStore;
+        std::unique_ptr<tezmo::DeviceSelection> selection;
+
+        void makeSelection()
+        {
+            if (selection != nullptr)
+                return;
+            saveStore = std::make_unique<tezmo::SaveStore>();
+            selection = std::make_unique<tezmo::DeviceSelection> (deviceManager, monitorOutput, *saveStore,
+                tezmo::DeviceSelection::Controls { microphoneCombo, outputCombo, monitorCombo, statusLabel });
+        }
+
+        void TearDown() override
+        {
+            selection.reset();
+            saveStore.reset();
+        }
 
         void start()
         {
-            selection.load();
-            selection.wire();
+            makeSelection();
+            selection->load();
+            selection->wire();
             deviceManager.initialise (2, 2, tezmo::platform::createUnopenedDeviceSetup (deviceManager).get(), true);
-            selection.refreshDeviceLists();
+            selection->refreshDeviceLists();
         }
     };
 }
@@ -169,7 +188,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgra
     ASSERT_TRUE (headset.isActive());
     ASSERT_FALSE (items (mic).contains ("late-headset")) << "the lists are only read again on Refresh";
 
-    selection.refreshDeviceLists(); // "Refresh Devices"
+    selection->refreshDeviceLists(); // "Refresh Devices"
     ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return items (mic).contains ("late-headset"); }));
     EXPECT_TRUE (items (out).contains ("late-headset")) << items (out).joinIntoString ("|");
     EXPECT_TRUE (items (monitor).contains ("late-headset")) << items (monitor).joinIntoString ("|");
@@ -274,8 +293,8 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
 
     ASSERT_TRUE (server.start());
     bool refreshed = false;
-    selection.onListsRefreshed = [&refreshed] { refreshed = true; };
-    selection.refreshDeviceLists(); // "Refresh Devices"
+    selection->onListsRefreshed = [&refreshed] { refreshed = true; };
+    selection->refreshDeviceLists(); // "Refresh Devices"
     EXPECT_TRUE (refreshed);
 
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -298,9 +317,240 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
     auto* probe = server.jack->openClient ("probe");
     ASSERT_NE (probe, nullptr);
     jack_client_close (probe);
-    selection.refreshDeviceLists();
+    selection->refreshDeviceLists();
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (deviceManager.getCurrentAudioDevice()->isPlaying());
     EXPECT_TRUE (counter.waitForBlocks (4)) << "no audio after the server started again";
     deviceManager.removeAudioCallback (&counter);
+}
+
+namespace
+{
+    juce::String savedDeviceText()
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
+    }
+
+    /** ALSA reads a configuration of the test's own: no card at first, one when given. */
+    struct OwnAlsaConfig
+    {
+        explicit OwnAlsaConfig (const juce::File& folder) : file (folder.getChildFile ("cards.conf"))
+        {
+            EXPECT_TRUE (file.create().wasOk());
+            ::setenv ("ALSA_CONFIG_PATH", file.getFullPathName().toRawUTF8(), 1);
+        }
+        ~OwnAlsaConfig() { ::unsetenv ("ALSA_CONFIG_PATH"); }
+
+        // ALSA reads a changed configuration at its next open.
+        bool addCard() const { return file.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"); }
+
+        const juce::File file;
+    };
+
+    bool lists (const juce::ComboBox& combo, const juce::String& name)
+    {
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            if (combo.getItemText (i) == name)
+                return true;
+        return false;
+    }
+}
+
+// The user chose a cable client as the output. Started before the JACK server, refreshed while a
+// card is the only device, then with the server back: the saved choice is never replaced by what
+// the lists show meanwhile, is named on the status line while it is away, and is the output again
+// as soon as it is there.
+TEST_F (DeviceSelectionJackTest, TheSavedChoiceOutlivesAStartAndARefreshWithoutItsDeviceAndComesBackWithIt)
+{
+    OwnAlsaConfig alsa (work.folder);
+    const auto prefs = juce::String (tezmo::SaveStore::headerLine) + "\n"
+                       + R"({ "device": { "mic": "system", "out": "jcdev", "mon": "" } })";
+    ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").replaceWithText (prefs));
+    const auto saved = savedDeviceText();
+
+    start();
+    ASSERT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (tezmo::test::deliverPosted());
+    EXPECT_EQ (savedDeviceText(), saved) << "a start without devices saved over the user's choice";
+
+    // Only a card now: its devices are opened and shown, the choice is kept and named.
+    ASSERT_TRUE (alsa.addCard());
+    selection->refreshDeviceLists();
+    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
+    EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "ALSA");
+    EXPECT_TRUE (statusLabel.getText().contains ("jcdev not found")) << statusLabel.getText();
+    ASSERT_TRUE (tezmo::test::deliverPosted());
+    EXPECT_EQ (savedDeviceText(), saved) << "a fallback was saved over the user's choice";
+
+    // The server and the cable are back: one refresh gives the user's output again.
+    ASSERT_TRUE (server.start());
+    auto* cableClient = server.jack->openClient ("jcdev");
+    ASSERT_NE (cableClient, nullptr);
+    tezmo::test::e2e::JackLoop cable (cableClient, 0.0f);
+    ASSERT_TRUE (cable.isActive());
+    selection->refreshDeviceLists();
+    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
+    EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (outputCombo.getText(), "jcdev") << [&] { juce::StringArray t; for (int i = 0; i < outputCombo.getNumItems(); ++i) t.add (outputCombo.getItemText (i)); return t.joinIntoString ("|"); }();
+    EXPECT_EQ (deviceManager.getAudioDeviceSetup().outputDeviceName, "jcdev");
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: jcdev");
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return cable.areConnected (cable.findPort ("^tezmo:out_1$", JackPortIsOutput),
+                                                                          cable.portName (0, false)); }));
+    ASSERT_TRUE (tezmo::test::deliverPosted());
+    EXPECT_EQ (savedDeviceText(), saved);
+}
+
+// With no monitor saved, the monitor takes a second sound device only: another program's inputs
+// (a level meter) are never chosen for it. The user may still pick that program.
+TEST_F (DeviceSelectionJackTest, TheMonitorsFallbackIsNeverAnotherProgramButTheUserMayPickOne)
+{
+    ASSERT_TRUE (server.start());
+    auto* meterClient = server.jack->openClient ("level-meter");
+    ASSERT_NE (meterClient, nullptr);
+    tezmo::test::e2e::JackLoop meter (meterClient, 0.0f);
+    ASSERT_TRUE (meter.isActive());
+
+    start();
+    ASSERT_TRUE (lists (monitorCombo, "level-meter"));
+    EXPECT_EQ (monitorCombo.getSelectedId(), 0) << monitorCombo.getText();
+    EXPECT_FALSE (monitorOutput.isOpen());
+
+    for (int i = 0; i < monitorCombo.getNumItems(); ++i)
+        if (monitorCombo.getItemText (i) == "level-meter")
+            monitorCombo.setSelectedItemIndex (i, juce::sendNotificationSync);
+    ASSERT_TRUE (monitorOutput.isOpen());
+    EXPECT_EQ (monitorOutput.getDeviceManager().getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (savedDevice()["mon"].toString(), "level-meter");
+    EXPECT_TRUE (savedDevice()["out"].toString().isEmpty()) << "only the pick is saved";
+}
+
+// With the voice, a monitor and Tab Echo running, the JACK server goes away (asked to stop, or
+// killed): the status line and Tab Echo say so. A Refresh while it is down takes the card; once
+// the server is back, a Refresh gives JACK, the monitor and Tab Echo again, and nothing the user
+// chose has changed.
+TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnBringsBackTheVoiceTheMonitorAndTabEcho)
+{
+    OwnAlsaConfig alsa (work.folder);
+    ASSERT_TRUE (alsa.addCard());
+    tezmo::FxParams params;
+    tezmo::SystemAudioCapture capture;
+    tezmo::ui::TabEchoPanel tabEcho (params, capture);
+    ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").replaceWithText (
+        juce::String (tezmo::SaveStore::headerLine) + "\n" + R"({ "device": { "mic": "system", "out": "system", "mon": "headset" } })"));
+    makeSelection();
+    selection->onListsRefreshed = [&] { tabEcho.followMainDevices (selection->getListedDeviceType()); };
+    ASSERT_TRUE (server.start());
+    const std::string serverName = server.jack->getName();
+
+    std::unique_ptr<tezmo::test::e2e::JackLoop> headset, browser;
+    const auto startClients = [&]
+    {
+        auto* headsetClient = server.jack->openClient ("headset");
+        auto* browserClient = server.jack->openClient ("browser");
+        ASSERT_TRUE (headsetClient != nullptr && browserClient != nullptr);
+        headset = std::make_unique<tezmo::test::e2e::JackLoop> (headsetClient, 0.0f);
+        browser = std::make_unique<tezmo::test::e2e::JackLoop> (browserClient, 0.5f);
+    };
+    const auto expectAllRunning = [&] (const char* when)
+    {
+        SCOPED_TRACE (when);
+        auto* device = deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr) << statusLabel.getText();
+        EXPECT_EQ (device->getTypeName(), "JACK");
+        EXPECT_TRUE (device->isPlaying());
+        EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
+        EXPECT_TRUE (tezmo::test::pumpUntil ([&]
+        {
+            const auto monitorPort = headset->findPort ("^tezmo-[0-9]+:out_1$", JackPortIsOutput);
+            return ! monitorPort.empty() && headset->areConnected (monitorPort, headset->portName (0, false));
+        })) << "the monitor does not play into the headset";
+        EXPECT_TRUE (capture.active.load());
+        // What was queued before is taken out, so the frames counted are new ones.
+        juce::AudioBuffer<float> drain (2, 4096);
+        while (capture.getRing().getNumQueued() > 0)
+            capture.mixInto (drain, drain.getNumSamples());
+        EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return capture.getRing().getNumQueued() > 0; }))
+            << "Tab Echo captures nothing: " << tabEcho.statusLabel.getText();
+        EXPECT_EQ (tabEcho.deviceCombo.getText(), "browser");
+        EXPECT_TRUE (tabEcho.enabledToggle.getToggleState());
+    };
+
+    ASSERT_NO_FATAL_FAILURE (startClients());
+    start();
+    for (int i = 0; i < tabEcho.deviceCombo.getNumItems(); ++i)
+        if (tabEcho.deviceCombo.getItemText (i) == "browser")
+            tabEcho.deviceCombo.setSelectedItemIndex (i, juce::dontSendNotification);
+    tabEcho.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    ASSERT_NO_FATAL_FAILURE (expectAllRunning ("at the start"));
+    const auto savedBefore = savedDeviceText();
+
+    int round = 0;
+    for (const int signal : { SIGTERM, SIGKILL })
+    {
+        SCOPED_TRACE (signal == SIGTERM ? "asked to stop" : "killed");
+        headset.reset();
+        browser.reset();
+        server.jack->stopWith (signal);
+
+        // Told on the status line and by Tab Echo, in the danger colour.
+        EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return statusLabel.getText() == tezmo::platform::describeStoppedDevice ("JACK"); }))
+            << statusLabel.getText();
+        EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+        EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return tabEcho.statusLabel.getText().startsWith ("Stopped:"); }))
+            << tabEcho.statusLabel.getText();
+
+        // A refresh while the server is down: the card plays, Tab Echo waits for its device.
+        selection->refreshDeviceLists();
+        EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "ALSA");
+        EXPECT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
+        EXPECT_TRUE (tabEcho.enabledToggle.getToggleState());
+        EXPECT_TRUE (tabEcho.statusLabel.getText().startsWith ("Waiting for \"browser\"")) << tabEcho.statusLabel.getText();
+
+        // The server is back, with the programs: one refresh brings everything back.
+        server.jack = std::make_unique<tezmo::test::e2e::JackServer> (
+            work.folder.getChildFile ("jackd-" + juce::String (++round) + ".log"), 44100, serverName);
+        ASSERT_NO_FATAL_FAILURE (startClients());
+        selection->refreshDeviceLists();
+        ASSERT_NO_FATAL_FAILURE (expectAllRunning ("after the server came back"));
+        ASSERT_TRUE (tezmo::test::deliverPosted());
+        EXPECT_EQ (savedDeviceText(), savedBefore);
+    }
+}
+
+// A device that a scan listed can refuse the open that follows for a passing reason (a JACK
+// server busy with another client, a card held for a moment); the open is tried again rather than
+// the user told there is no audio. Here ALSA's default device writes into a folder that is gone
+// when the device opens, and comes back while the program waits to try again.
+TEST_F (DeviceSelectionJackTest, AnOpenRefusedForAMomentIsTriedAgain)
+{
+    OwnAlsaConfig alsa (work.folder);
+    const auto folder = work.folder.getChildFile ("sink");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (alsa.file.replaceWithText ("pcm.!default { type file slave { pcm { type null } } file \""
+                                            + folder.getChildFile ("out.raw").getFullPathName() + "\" format \"raw\" }\n",
+                                            false, false, "\n"));
+    const auto scan = tezmo::platform::scanDevices (deviceManager);
+    ASSERT_EQ (scan.typeName, "ALSA");
+    ASSERT_FALSE (scan.soundDeviceOutputs.isEmpty());
+    const auto output = scan.soundDeviceOutputs[0];
+
+    ASSERT_TRUE (folder.deleteRecursively());
+    struct BringBackOnRetry : tezmo::test::CapturedLog
+    {
+        juce::File folder;
+        void logMessage (const juce::String& message) override
+        {
+            CapturedLog::logMessage (message);
+            if (message.contains ("trying again"))
+                folder.createDirectory();
+        }
+    } log;
+    log.folder = folder;
+
+    const auto error = tezmo::platform::openMainDevice (deviceManager, "ALSA", {}, output);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (log.anyContains ("trying again")) << "the first open did not fail";
+    // The null sink takes sound as fast as it comes: the file is let go at once.
+    deviceManager.closeAudioDevice();
 }
