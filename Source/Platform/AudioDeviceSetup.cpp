@@ -152,6 +152,12 @@ juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::Stri
     }
 
     auto setup = manager.getAudioDeviceSetup();
+    // The devices already open and running stay as they are: a refresh does not interrupt them
+    // (a server at another rate would otherwise be asked for 44100 Hz again and reopened).
+    if (manager.getCurrentAudioDevice() != nullptr && setup.inputDeviceName == inputName
+        && setup.outputDeviceName == outputName)
+        return {};
+
     setup.inputDeviceName = inputName;
     setup.outputDeviceName = outputName;
     setup.sampleRate = deviceSampleRate;
