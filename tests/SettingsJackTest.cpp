@@ -505,6 +505,8 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
         EXPECT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
         EXPECT_TRUE (tabEcho.enabledToggle.getToggleState());
         EXPECT_TRUE (tabEcho.statusLabel.getText().startsWith ("Waiting for \"browser\"")) << tabEcho.statusLabel.getText();
+        tabEcho.refreshFromState();   // the Board tab shown meanwhile
+        EXPECT_TRUE (tabEcho.enabledToggle.getToggleState());
 
         // The server is back, with the programs: one refresh brings everything back.
         server.jack = std::make_unique<tezmo::test::e2e::JackServer> (

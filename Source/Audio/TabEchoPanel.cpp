@@ -119,8 +119,8 @@ void TabEchoPanel::followMainDevices (const juce::String& deviceType)
         // The user's device is away (its server is down): the echo stays on, with that device
         // chosen, until a later refresh finds it again.
         capture.close();
-        setStatus ("Waiting for \"" + wanted + "\", which is not there now. Refresh Devices once it is back.",
-                   TextRole::danger);
+        awaitedDevice = wanted;
+        updateStatus();
         return;
     }
     refreshDevices();
@@ -128,6 +128,7 @@ void TabEchoPanel::followMainDevices (const juce::String& deviceType)
 
 void TabEchoPanel::applyCapture()
 {
+    awaitedDevice.clear();
     if (! enabledToggle.getToggleState())
     {
         capture.close();
@@ -157,7 +158,10 @@ void TabEchoPanel::applyCapture()
 
 void TabEchoPanel::updateStatus()
 {
-    if (! capture.active.load())
+    if (awaitedDevice.isNotEmpty())
+        setStatus ("Waiting for \"" + awaitedDevice + "\", which is not there now. Refresh Devices once it is back.",
+                   TextRole::danger);
+    else if (! capture.active.load())
         setStatus ("Off, pick a loopback/monitor device and enable it to echo.", TextRole::textDim);
     else if (capture.hasStopped())
         setStatus ("Stopped: \"" + deviceCombo.getText() + "\" went away"
@@ -174,7 +178,8 @@ void TabEchoPanel::updateStatus()
 
 void TabEchoPanel::refreshFromState()
 {
-    enabledToggle.setToggleState (capture.active.load(), juce::dontSendNotification);
+    // An echo waiting for its device is still on.
+    enabledToggle.setToggleState (capture.active.load() || awaitedDevice.isNotEmpty(), juce::dontSendNotification);
     volumeSlider.setValue (params.browserAudioVol.load(), juce::dontSendNotification);
     updateStatus();
 }

@@ -65,6 +65,9 @@ public:
     juce::Label statusLabel;
 
 private:
+    // The device an enabled echo waits for while it is away; empty otherwise.
+    juce::String awaitedDevice;
+
     void setStatus (const juce::String& text, TextRole role);
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
