@@ -34,7 +34,8 @@ public:
     juce::String message (std::vector<Refused> files) const { return describe (std::move (files), (size_t) -1); }
 
     // What the notice on the window says: the same for a few files; for more, only the first
-    // (in the order of their names) and how many more, all of which the log names.
+    // (in the order of their names) and how many more, all of which the log names. Its paths and
+    // names hold no-break spaces, so that the notice's lines never break one.
     juce::String notice (std::vector<Refused> files) const { return describe (std::move (files), maxNamedInNotice); }
 
     // The most files a notice names; past it, one fewer and "and N more".
@@ -65,8 +66,13 @@ private:
 
         if (files.empty())
             return {};
+        const auto whole = [mostNamed] (const juce::String& name)
+        {
+            return mostNamed == (size_t) -1 ? name : name.replaceCharacter (' ', (juce::juce_wchar) 0xa0);
+        };
+
         if (files.size() == 1)
-            return juce::String (one) + " not loaded: " + files[0].file.getFullPathName() + " "
+            return juce::String (one) + " not loaded: " + whole (files[0].file.getFullPathName()) + " "
                    + whyJsonFileIsRefused (files[0].refusal, maxContentFileBytes) + ".";
 
         const auto why = [] (const Refused& r)
@@ -82,11 +88,11 @@ private:
         const auto named = files.size() <= mostNamed ? files.size() : mostNamed - 1;
         juce::StringArray each;
         for (size_t i = 0; i < named; ++i)
-            each.add ((oneFolder ? files[i].file.getFileName() : files[i].file.getFullPathName()) + " " + why (files[i]));
+            each.add (whole (oneFolder ? files[i].file.getFileName() : files[i].file.getFullPathName()) + " " + why (files[i]));
         if (named < files.size())
             each.add ("and " + juce::String ((int) (files.size() - named)) + " more, all named in the log");
 
-        return juce::String (several) + " not loaded" + (oneFolder ? " from " + folder.getFullPathName() : juce::String())
+        return juce::String (several) + " not loaded" + (oneFolder ? " from " + whole (folder.getFullPathName()) : juce::String())
                + ", each more than tezmo reads: " + each.joinIntoString ("; ") + ".";
     }
 
