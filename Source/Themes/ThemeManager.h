@@ -97,7 +97,7 @@ public:
     // main window (which waits until the window shows); by default both are told so.
     std::function<void (const juce::String& logged, const juce::String& shown)> onFilesRefused;
 
-    // What onFilesRefused is told about the files.
+    // What onFilesRefused tells the log about the files.
     static juce::String refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files);
 
     // Reads one colour of a theme file: a string, trimmed, one optional leading "#", six hex

@@ -222,8 +222,6 @@ void Toast::timerCallback()
 
 void ToastStack::remove (Toast& toast)
 {
-    if (&toast == more)
-        more = nullptr;
     eraseShown (toast);
     waiting.erase (std::remove_if (waiting.begin(), waiting.end(), [&] (const auto& t) { return t.get() == &toast; }), waiting.end());
     layoutNotices();
@@ -231,6 +229,8 @@ void ToastStack::remove (Toast& toast)
 
 void ToastStack::eraseShown (Toast& toast)
 {
+    if (&toast == more)
+        more = nullptr;
     shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == &toast; }), shown.end());
 }
 
