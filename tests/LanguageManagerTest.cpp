@@ -196,7 +196,7 @@ TEST (LanguageManager, LanguageFilesRefusedForTheLimitsAreToldOnce)
 
     LanguageManager languages;
     juce::StringArray told;
-    languages.onFilesRefused = [&] (const juce::String& message) { told.add (message); };
+    languages.onFilesRefused = [&] (const juce::String& message, const juce::String&) { told.add (message); };
     languages.loadUserLanguages (folder);
     ASSERT_EQ (told.size(), 1);
     EXPECT_EQ (told[0], LanguageManager::refusedFilesMessage ({ { folder.getChildFile ("many.lang.json"), tezmo::JsonRefusal::tooManyNames } }));

@@ -469,3 +469,139 @@ TEST (ToastStack, NoticesToldBeforeTheWindowShowsAreEachSeen)
     EXPECT_TRUE (stack.waiting.empty());
     EXPECT_EQ (seen, told);
 }
+
+// A notice's lines, as it lays them out: broken between words only, a word too wide for the line
+// alone on its line and cut at its end, and at most a few lines, the last ending in "…" when
+// the text goes on.
+TEST (ToastStack, NoticeLinesBreakBetweenWordsAndAreFew)
+{
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const auto nbsp = juce::String::charToString ((juce::juce_wchar) 0xa0);
+    juce::String manyWords;
+    for (int i = 0; i < 200; ++i)
+        manyWords << "word" << i << " ";
+    const auto longPath = "/home/someone/" + juce::String::repeatedString ("a_very_long_folder_name_", 40) + "prefs.json";
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        int width;
+        int lines;            // how many it takes
+        bool cut;             // whether the last ends in "…" (the text goes on, or its last word is cut)
+    };
+    const Case cases[] = {
+        { "short", "Not saved.", 560, 1, false },
+        { "own lines", "First line.\nSecond line.", 560, 2, false },
+        { "a path wider than the line", "Could not read " + longPath + ": it is damaged.", 560, 3, false },
+        { "too many words", manyWords, 560, tezmo::ui::Toast::maxLines, true },
+        { "a name with spaces in a narrow notice", "Theme not loaded: Neon" + nbsp + "Night" + nbsp + "01.theme.json", 120, 3, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::StringArray words;
+        words.addTokens (c.text.replace ("\n", " "), " ", {});
+        const auto lines = tezmo::ui::Toast::linesFor (c.text, c.width);
+        EXPECT_EQ (lines.size(), c.lines) << lines.joinIntoString ("|");
+        EXPECT_EQ (lines[lines.size() - 1].endsWith (ellipsis), c.cut) << lines.joinIntoString ("|");
+
+        // Every word whole, but one cut at its end that ends the line.
+        for (const auto& line : lines)
+        {
+            juce::StringArray shownWords;
+            shownWords.addTokens (line, " ", {});
+            for (int i = 0; i < shownWords.size(); ++i)
+            {
+                const auto& word = shownWords[i];
+                if (words.contains (word))
+                    continue;
+                const auto start = word.dropLastCharacters (1);
+                EXPECT_TRUE (word.endsWith (ellipsis) && i == shownWords.size() - 1
+                             && std::any_of (words.begin(), words.end(), [&] (const juce::String& w) { return w.startsWith (start); }))
+                    << "\"" << word << "\" in: " << lines.joinIntoString ("|");
+            }
+        }
+    }
+}
+
+// A flood of different notices (20 000 refused settings): three show, a few wait, and the rest are
+// counted in one last notice, told again or not. Told again, one that waits is counted on it.
+TEST (ToastStack, AFloodOfNoticesWaitsBoundedAndTheRestAreCounted)
+{
+    juce::Component owner;
+    owner.setSize (1280, 860);
+    tezmo::ui::ToastStack stack (owner);
+    const auto told = [] (int i) { return "Not saved: setting " + juce::String (i) + " is past the limits."; };
+
+    for (int i = 1; i <= 500; ++i)
+        stack.showNotice (told (i), 560, 4000);
+    stack.showNotice (told (500), 560, 4000);
+    stack.showNotice (told (5), 560, 4000);
+
+    ASSERT_EQ (stack.shown.size(), 3u);
+    ASSERT_EQ (stack.waiting.size(), (size_t) tezmo::ui::ToastStack::maxWaiting);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (stack.shown[(size_t) i]->getText(), told (i + 1));
+    EXPECT_EQ (stack.waiting[1]->getText(), told (5) + juce::String::fromUTF8 (" (2\xc3\x97)"));
+    EXPECT_EQ (stack.waiting[8]->getText(), told (12));
+    EXPECT_EQ (stack.waiting.back()->getText(), "And 488 more notices, too many to show.");
+    EXPECT_EQ (owner.getNumChildComponents(), 3);
+
+    // As they go, the count comes in like any notice, and new ones wait again behind it.
+    juce::StringArray seen;
+    for (int round = 0; round < 20 && ! stack.shown.empty(); ++round)
+    {
+        for (const auto& t : stack.shown)
+            seen.addIfNotAlreadyThere (t->getText());
+        auto* going = stack.shown[0].get();
+        const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      going, going, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+        going->mouseUp (click);
+        if (round == 10)
+            stack.showNotice ("Later.", 560, 4000);
+    }
+    EXPECT_EQ (seen.size(), 3 + tezmo::ui::ToastStack::maxWaiting + 1);
+    EXPECT_TRUE (seen.contains ("And 488 more notices, too many to show."));
+    EXPECT_TRUE (seen.contains ("Later."));
+    EXPECT_TRUE (stack.waiting.empty());
+}
+
+// A notice sent back to wait when the window grows too low stops its time, and back on screen
+// runs for what was left, not its whole time again.
+TEST (ToastStack, ANoticeSentBackToWaitKeepsWhatIsLeftOfItsTime)
+{
+    juce::Component owner;
+    owner.setSize (1280, 860);
+    tezmo::ui::ToastStack stack (owner);
+    const auto paint = [&owner]
+    {
+        juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+        juce::Graphics g (image);
+        owner.paintEntireComponent (g, false);
+    };
+
+    stack.showNotice ("Not saved: A", 560, 4000);
+    stack.showNotice ("Not saved: B", 560, 4000);
+    paint();
+    ASSERT_EQ (stack.shown.size(), 2u);
+    auto* newer = stack.shown[1].get();
+    ASSERT_TRUE (newer->isTimerRunning());
+    const int whole = newer->getTimerInterval();
+    newer->onScreenSinceMs -= 3000;   // on screen for three seconds
+
+    owner.setSize (1280, 120);
+    stack.layoutNotices();
+    ASSERT_EQ (stack.waiting.size(), 1u);
+    ASSERT_EQ (stack.waiting[0].get(), newer);
+    EXPECT_FALSE (newer->isTimerRunning());
+
+    owner.setSize (1280, 860);
+    stack.layoutNotices();
+    ASSERT_EQ (stack.shown.size(), 2u);
+    EXPECT_EQ (stack.shown[1].get(), newer);
+    paint();
+    EXPECT_TRUE (newer->isTimerRunning());
+    EXPECT_LE (newer->getTimerInterval(), whole - 3000);
+}

@@ -9,6 +9,7 @@
 #include "App/JsonFiles.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
+#include "UI/Toast.h"
 #include "UI/ToastHost.h"
 
 using tezmo::ThemeManager;
@@ -378,4 +379,60 @@ TEST_F (ThemeManagerTest, ThemeFilesRefusedForTheirSizeOrTheLimitsAreToldOnce)
     ASSERT_EQ (log.lines.size(), 2) << log.lines.joinIntoString ("\n");
     EXPECT_EQ (log.lines[1], "Theme not loaded: " + folder.getChildFile ("Deeper.theme.json").getFullPathName()
                                  + " holds more than 512 levels of nesting, more than tezmo reads.");
+}
+
+// Forty refused themes at start: the log names each, the notice only the first few and how many
+// more. On the window it is a few lines that break between words, never inside a file's name
+// (one with spaces included), and it stays a bounded time.
+TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFew)
+{
+    tezmo::test::CapturedLog log;
+    tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
+
+    std::vector<tezmo::RefusedFiles::Refused> refused;
+    for (int i = 1; i <= 40; ++i)
+    {
+        const auto name = "Neon Night " + juce::String (i).paddedLeft ('0', 2) + ".theme.json";
+        writeThemeFile (name, juce::String::repeatedString ("[", tezmo::maxJsonNesting + 1));
+        refused.push_back ({ folder.getChildFile (name), tezmo::JsonRefusal::tooDeep });
+    }
+    manager.loadUserThemes (folder);
+
+    ASSERT_EQ (log.lines.size(), 1);
+    for (const auto& r : refused)
+        EXPECT_TRUE (log.lines[0].contains (r.file.getFileName())) << r.file.getFileName();
+
+    const auto notice = tezmo::RefusedFiles ("Theme", "Themes").notice (refused);
+    EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (notice)) << notice;
+    EXPECT_FALSE (tezmo::ui::isFailureToastWaiting (log.lines[0]));
+    const auto whole = [] (const juce::String& name) { return name.replaceCharacter (' ', (juce::juce_wchar) 0xa0); };
+    EXPECT_EQ (notice, "Themes not loaded from " + whole (folder.getFullPathName()) + ", each more than tezmo reads: "
+                           + whole ("Neon Night 01.theme.json") + " holds more than 512 levels of nesting; "
+                           + whole ("Neon Night 02.theme.json") + " holds more than 512 levels of nesting; "
+                           + whole ("Neon Night 03.theme.json") + " holds more than 512 levels of nesting; "
+                           "and 37 more, all named in the log.");
+
+    // Shown over the window, as the notice lays it out.
+    juce::Component window;
+    window.setSize (1280, 860);
+    tezmo::ui::ToastStack stack (window);
+    stack.showNotice (notice, 560, 4000);
+    ASSERT_EQ (stack.shown.size(), 1u);
+    auto& shown = *stack.shown[0];
+    {
+        juce::Image image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+        juce::Graphics g (image);
+        window.paintEntireComponent (g, false);
+    }
+    const auto lines = tezmo::ui::Toast::linesFor (notice, shown.getWidth());
+    EXPECT_EQ (lines.joinIntoString (" "), notice) << "cut: " << lines.joinIntoString ("|");
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto name = whole ("Neon Night 0" + juce::String (i) + ".theme.json");
+        EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [&] (const juce::String& line) { return line.contains (name); }))
+            << name << " broken in: " << lines.joinIntoString ("|");
+    }
+    EXPECT_LE (shown.getHeight(), window.getHeight() / 4);
+    EXPECT_TRUE (shown.isTimerRunning());
+    EXPECT_LE (shown.getTimerInterval(), tezmo::ui::Toast::maxOnScreenMs);
 }

@@ -56,7 +56,7 @@ namespace
 }
 
 LanguageManager::LanguageManager()
-    : onFilesRefused (ui::logAndShowFailure)
+    : onFilesRefused (ui::logAndShowShorter)
 {
     for (const auto& entry : englishTexts)
         english[entry.id] = entry.text;

@@ -33,11 +33,11 @@ public:
     void loadUserLanguages (const juce::File& folder);
 
     // Tells the user of the language files a read found too large or past the JSON limits to be read,
-    // in one message; by default in the log and as a notice on the main window (which waits
-    // until the window shows).
-    std::function<void (const juce::String& message)> onFilesRefused;
+    // every one in the message for the log, the first few in the shorter one for the notice on the
+    // main window (which waits until the window shows); by default both are told so.
+    std::function<void (const juce::String& logged, const juce::String& shown)> onFilesRefused;
 
-    // What onFilesRefused is told about the files.
+    // What onFilesRefused tells the log about the files.
     static juce::String refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files);
 
     // Forgets the languages read from files, reads the folder again and keeps the current

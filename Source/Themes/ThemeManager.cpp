@@ -118,7 +118,7 @@ namespace
 }
 
 ThemeManager::ThemeManager (ui::LookAndFeel& lf)
-    : onFilesRefused (ui::logAndShowFailure), lookAndFeel (lf)
+    : onFilesRefused (ui::logAndShowShorter), lookAndFeel (lf)
 {
     for (const auto& theme : builtInThemes)
     {

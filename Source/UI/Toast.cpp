@@ -11,8 +11,26 @@ namespace
     constexpr int noticeMargin = 10;  // around a notice's text
     constexpr int noticeGap = 8;      // between notices
     constexpr int noticeBottom = 48;  // between the lowest notice and the owner's bottom edge
+    constexpr int noticeLineHeight = 19;
 
     juce::Font noticeFont() { return juce::Font (15.0f); }
+
+    const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+    // The longest start of the text that fits in room with "…" after it, and the "…".
+    juce::String cutToFit (const juce::String& text, const juce::Font& font, float room)
+    {
+        int fits = 0, tooLong = text.length() + 1;
+        while (tooLong - fits > 1)
+        {
+            const int mid = (fits + tooLong) / 2;
+            if (font.getStringWidthFloat (text.substring (0, mid).trimEnd() + ellipsis) <= room)
+                fits = mid;
+            else
+                tooLong = mid;
+        }
+        return text.substring (0, fits).trimEnd() + ellipsis;
+    }
 }
 
 Toast::Toast (const juce::String& text, int duration, std::function<void (Toast&)> onExpired, Countdown when)
@@ -44,12 +62,77 @@ Toast::Toast (const juce::String& text, int duration, std::function<void (Toast&
     }
 }
 
+juce::StringArray Toast::linesFor (const juce::String& text, int width)
+{
+    // JUCE's fitted text balances its lines and so breaks a long word, a file's name, anywhere;
+    // the lines are filled here a word at a time instead.
+    const auto font = noticeFont();
+    const float room = (float) juce::jmax (1, width - 2 * noticeMargin);
+    // No glyph is narrower than two pixels: more than this never shows, however long the text.
+    const int mostShown = maxLines * (int) (room / 2.0f + 1.0f);
+
+    juce::StringArray lines;
+    bool cut = text.length() > mostShown;
+    juce::StringArray words;
+    words.addTokens (text.substring (0, mostShown).replaceCharacters ("\t\r", "  "), " ", {});
+    juce::String line;
+
+    const auto endLine = [&]
+    {
+        lines.add (line);
+        line = {};
+        return lines.size() < maxLines;
+    };
+
+    for (const auto& token : words)
+    {
+        // A line break in the text ends a line; the rest of the token starts the next.
+        auto pieces = juce::StringArray::fromLines (token);
+        bool full = false;
+        for (int p = 0; p < pieces.size() && ! full; ++p)
+        {
+            const auto& word = pieces[p];
+            if (p > 0 && ! endLine())
+                full = true;
+            else if (word.isEmpty())
+                continue;
+            else if (const auto joined = line.isEmpty() ? word : line + " " + word; font.getStringWidthFloat (joined) <= room)
+                line = joined;
+            else if (line.isNotEmpty() && ! endLine())
+                full = true;
+            else if (font.getStringWidthFloat (word) <= room)
+                line = word;
+            else
+            {
+                line = cutToFit (word, font, room);
+                full = ! endLine();
+            }
+        }
+        if (full)
+        {
+            cut = true;
+            break;
+        }
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    if (lines.size() > maxLines)
+    {
+        lines.removeRange (maxLines, lines.size());
+        cut = true;
+    }
+
+    if (cut && ! lines.isEmpty() && ! lines[lines.size() - 1].endsWith (ellipsis))
+    {
+        const auto last = lines[lines.size() - 1] + ellipsis;
+        lines.set (lines.size() - 1, font.getStringWidthFloat (last) <= room ? last : cutToFit (lines[lines.size() - 1], font, room));
+    }
+    return lines;
+}
+
 int Toast::heightFor (const juce::String& text, int width)
 {
-    juce::GlyphArrangement lines;
-    lines.addFittedText (noticeFont(), text, 0.0f, 0.0f, (float) juce::jmax (1, width - 2 * noticeMargin), 10000.0f,
-                         juce::Justification::centredTop, 1000, 1.0f);
-    return (int) std::ceil (lines.getBoundingBox (0, -1, true).getHeight()) + 2 * noticeMargin;
+    return juce::jmax (1, linesFor (text, width).size()) * noticeLineHeight + 2 * noticeMargin;
 }
 
 void Toast::paint (juce::Graphics& g)
@@ -64,16 +147,37 @@ void Toast::paint (juce::Graphics& g)
         return;
     }
 
-    // Painted means on screen: only now does its time start.
+    // Painted means on screen: only now does its time run, for what is left of it.
     if (! counting)
     {
         counting = true;
         onScreenSinceMs = juce::Time::getMillisecondCounter();
-        startTimer (durationMs);
+        startTimer (juce::jmax (1, durationMs - (seenBeforeMs - timerFromSeenMs)));
     }
     g.setColour (findColour (juce::Label::textColourId));
     g.setFont (noticeFont());
-    g.drawFittedText (getText(), getLocalBounds().reduced (noticeMargin), juce::Justification::centred, 1000, 1.0f);
+    const auto lines = linesFor (getText(), getWidth());
+    const auto area = getLocalBounds().reduced (noticeMargin);
+    int y = area.getCentreY() - lines.size() * noticeLineHeight / 2;
+    for (const auto& line : lines)
+    {
+        g.drawText (line, area.getX(), y, area.getWidth(), noticeLineHeight, juce::Justification::centred, false);
+        y += noticeLineHeight;
+    }
+}
+
+int Toast::seenMs() const noexcept
+{
+    return seenBeforeMs + (counting ? (int) (juce::Time::getMillisecondCounter() - onScreenSinceMs) : 0);
+}
+
+void Toast::stopCounting()
+{
+    if (! counting)
+        return;
+    seenBeforeMs = seenMs();
+    counting = false;
+    stopTimer();
 }
 
 void Toast::repeat()
@@ -82,6 +186,7 @@ void Toast::repeat()
     setText (told + " (" + juce::String (timesTold) + juce::String (juce::CharPointer_UTF8 ("\xc3\x97")) + ")",
              juce::dontSendNotification);
     // A notice not painted yet starts its whole time when it is.
+    timerFromSeenMs = seenMs();
     if (counting)
         startTimer (durationMs);
     repaint();
@@ -89,14 +194,15 @@ void Toast::repeat()
 
 bool Toast::canGiveWay() const noexcept
 {
-    return counting && (int) (juce::Time::getMillisecondCounter() - onScreenSinceMs) >= givesWayAfterMs;
+    return (counting || seenBeforeMs > 0) && seenMs() >= givesWayAfterMs;
 }
 
 void Toast::leaveOnceSeen()
 {
     durationMs = juce::jlimit (1, durationMs, givesWayAfterMs);
+    timerFromSeenMs = 0;
     if (counting)
-        startTimer (juce::jmax (1, durationMs - (int) (juce::Time::getMillisecondCounter() - onScreenSinceMs)));
+        startTimer (juce::jmax (1, durationMs - seenMs()));
 }
 
 void Toast::mouseUp (const juce::MouseEvent&)
@@ -123,6 +229,8 @@ void ToastStack::remove (Toast& toast)
 
 void ToastStack::eraseShown (Toast& toast)
 {
+    if (&toast == more)
+        more = nullptr;
     shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& t) { return t.get() == &toast; }), shown.end());
 }
 
@@ -152,7 +260,7 @@ void ToastStack::showNotice (const juce::String& text, int maxWidth, int duratio
 {
     // Told again (a slider dragged over a setting that cannot be saved tells it at every step):
     // counted on the one shown, which moves up to be the newest, or on the one waiting.
-    const auto sameText = [&] (const auto& t) { return t->isNotice() && t->getToldText() == text; };
+    const auto sameText = [&] (const auto& t) { return t->isNotice() && t.get() != more && t->getToldText() == text; };
     if (const auto same = std::find_if (shown.begin(), shown.end(), sameText); same != shown.end())
     {
         auto notice = std::move (*same);
@@ -169,15 +277,47 @@ void ToastStack::showNotice (const juce::String& text, int maxWidth, int duratio
         return;
     }
 
-    // Time to read it: about fifteen characters a second, on top of a glance. Half of that at
-    // least (and never less than asked) before a newer notice may take its place.
-    const int readingMs = 4000 + 65 * text.length();
-    auto toast = std::make_unique<Toast> (text, juce::jmax (durationMs, readingMs), [this] (Toast& expired) { remove (expired); },
+    // A flood of different notices (a setting refused for each of many files) would wait
+    // without end: past the bound, the newest are only counted, in one notice after the rest.
+    if ((int) waiting.size() >= maxWaiting)
+    {
+        if (waiting.back().get() != more)
+        {
+            waiting.pop_back();   // the last that waited is counted too
+            moreCount = 1;
+            lastMerged = {};
+            waiting.push_back (makeNotice (moreNoticesText (moreCount + 1), maxWidth, durationMs));
+            more = waiting.back().get();
+        }
+        if (text != lastMerged)
+        {
+            more->setText (moreNoticesText (++moreCount), juce::dontSendNotification);
+            lastMerged = text;
+        }
+        return;
+    }
+
+    waiting.push_back (makeNotice (text, maxWidth, durationMs));
+    layoutNotices();
+}
+
+std::unique_ptr<Toast> ToastStack::makeNotice (const juce::String& text, int maxWidth, int durationMs)
+{
+    // Time to read what it shows: about fifteen characters a second, on top of a glance, within a
+    // bound. Half of that at least (and never less than asked) before a newer notice may take its
+    // place.
+    const int shownLength = Toast::linesFor (text, maxWidth).joinIntoString (" ").length();
+    const int onScreenMs = juce::jmin (Toast::maxOnScreenMs, juce::jmax (durationMs, 4000 + 65 * shownLength));
+    auto toast = std::make_unique<Toast> (text, onScreenMs, [this] (Toast& expired) { remove (expired); },
                                           Toast::Countdown::fromFirstPaint);
     toast->maxWidth = maxWidth;
-    toast->givesWayAfterMs = juce::jmax (durationMs, readingMs / 2);
-    waiting.push_back (std::move (toast));
-    layoutNotices();
+    toast->givesWayAfterMs = juce::jmin (onScreenMs, juce::jmax (durationMs, onScreenMs / 2));
+    return toast;
+}
+
+juce::String ToastStack::moreNoticesText (int count)
+{
+    return "And " + juce::String (count) + " more notices, too many to show.";
 }
 
 void ToastStack::bringInWaiting()
@@ -221,7 +361,8 @@ void ToastStack::fitNotices()
         for (const auto& notice : shown)
             if (notice->isNotice())
                 needed += Toast::heightFor (notice->getText(), widthOf (*notice)) + (count++ > 0 ? noticeGap : 0);
-        if (count <= 1 || needed <= owner.getHeight())
+        // They keep to the lower half, the window's work above them.
+        if (count <= 1 || needed - noticeBottom <= owner.getHeight() / 2)
             break;
 
         auto* oldest = oldestNotice();
@@ -235,6 +376,7 @@ void ToastStack::fitNotices()
         auto notice = std::move (*newest);
         shown.erase (std::next (newest).base());
         owner.removeChildComponent (notice.get());
+        notice->stopCounting();
         waiting.insert (waiting.begin(), std::move (notice));
     }
 

@@ -31,8 +31,18 @@ public:
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    // The height that shows every line of the text at the given width.
+    // The lines a notice of the given width shows of the text, at most maxLines: broken between
+    // words, never inside one. A word wider than the line has a line of its own, cut at its end
+    // ("…"); a text longer than the lines ends in "…".
+    static juce::StringArray linesFor (const juce::String& text, int width);
+
+    // The height that shows those lines.
     static int heightFor (const juce::String& text, int width);
+
+    static constexpr int maxLines = 6;
+
+    // The longest a notice stays on screen, however long its text.
+    static constexpr int maxOnScreenMs = 20000;
 
     bool isNotice() const noexcept { return countdown == Countdown::fromFirstPaint; }
 
@@ -45,6 +55,9 @@ public:
     /** A notice that has been on screen for givesWayAfterMs: a newer one may take its place. */
     bool canGiveWay() const noexcept;
 
+    /** Taken off screen to wait again: its time stops until it is painted again. */
+    void stopCounting();
+
     /** Newer notices wait for its place: it goes once it has been on screen for givesWayAfterMs
         (from its first paint, if it has not been painted yet). */
     void leaveOnceSeen();
@@ -55,17 +68,20 @@ public:
     // How long a notice stays on screen at least before a newer one may take its place.
     int givesWayAfterMs = 0;
 
-    // When it was first painted (the millisecond counter); meaningful once it is counting.
+    // When it was last put on screen (the millisecond counter); meaningful while it is counting.
     juce::uint32 onScreenSinceMs = 0;
 
 private:
     void timerCallback() override;
+    int seenMs() const noexcept;   // how long it has been on screen, over every time it was
 
     juce::String told;
     int timesTold = 1;
     int durationMs;
     Countdown countdown;
     bool counting = false;
+    int seenBeforeMs = 0;          // on screen before it was last sent back to wait
+    int timerFromSeenMs = 0;       // how long it had been seen when its time last started
     std::function<void (Toast&)> expired;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)
@@ -84,22 +100,24 @@ public:
     /** Shows a notice the user must not miss (a save that failed, settings that cannot be shown):
         every line of it, at most maxWidth wide, in the lower part of the owner where a dialog
         centred on the window does not cover it, above the notices already shown. It stays at
-        least durationMs, longer for a long text, counted from when it is first on screen; a
-        click puts it away.
+        least durationMs, longer for a long text up to Toast::maxOnScreenMs, counted only while it
+        is on screen; a click puts it away.
 
         A text already shown or waiting is not shown twice: the notice counts it (one on screen
         becomes the newest). At most maxNotices are shown, and none past the owner's top. No
         notice is put away before it has been on screen a while (givesWayAfterMs): a newer one
         waits for the oldest to have been seen, then takes its place. So every notice told is
-        seen, also the many told before the window first shows. */
+        seen, also the many told before the window first shows. Past maxWaiting waiting, the
+        newest merge into one that says how many more there were. */
     void showNotice (const juce::String& text, int maxWidth, int durationMs);
 
     /** Places the notices again (after the owner's size changed), the oldest lowest, bringing in
-        those that wait while there is room; while they would not fit, the newest go back to
-        wait (or the oldest go, once seen). */
+        those that wait while there is room; while they would not fit in the lower half of the
+        owner, the newest go back to wait (or the oldest go, once seen). */
     void layoutNotices();
 
     static constexpr int maxNotices = 3;
+    static constexpr int maxWaiting = 10;
 
     std::vector<std::unique_ptr<Toast>> shown;
     std::vector<std::unique_ptr<Toast>> waiting;   // notices told, not on screen yet, oldest first
@@ -111,8 +129,13 @@ private:
     Toast* oldestNotice() const;
     void bringInWaiting();
     void fitNotices();
+    std::unique_ptr<Toast> makeNotice (const juce::String& text, int maxWidth, int durationMs);
+    static juce::String moreNoticesText (int count);
 
     juce::Component& owner;
+    Toast* more = nullptr;        // the notice counting those past maxWaiting, while it is up
+    int moreCount = 0;
+    juce::String lastMerged;      // told again, it is not counted again
 };
 
 } // namespace tezmo::ui

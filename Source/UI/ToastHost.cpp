@@ -87,6 +87,12 @@ void logAndShowFailure (const juce::String& text)
     showFailureToast (text);
 }
 
+void logAndShowShorter (const juce::String& logged, const juce::String& shown)
+{
+    juce::Logger::writeToLog (logged);
+    showFailureToast (shown);
+}
+
 void withdrawFailureToast (const juce::String& text)
 {
     JUCE_ASSERT_MESSAGE_THREAD

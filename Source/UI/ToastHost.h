@@ -29,6 +29,9 @@ bool showFailureToast (const juce::String& text);
     whose notice goes away while the log keeps it. */
 void logAndShowFailure (const juce::String& text);
 
+/** The same for a failure whose notice says less than the log: the log keeps all of it. */
+void logAndShowShorter (const juce::String& logged, const juce::String& shown);
+
 /** A text told by showFailureToast that a later one makes needless: dropped if it still waits. */
 void withdrawFailureToast (const juce::String& text);
 
