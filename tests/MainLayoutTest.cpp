@@ -295,11 +295,31 @@ TEST_F (MainLayoutTest, SoundboardDocumentIsReadAtStartAndSavedOnEveryChange)
     EXPECT_EQ (slots["7"]["hotkey"].toString(), "f10");
 }
 
+namespace
+{
+    /** A window of the program's start-up size with its notice stack; paint() draws it once, as
+        the screen would, which is when a notice's time on screen starts. */
+    struct NoticeWindow
+    {
+        NoticeWindow() { owner.setSize (1280, 860); }
+
+        void paint()
+        {
+            juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+            juce::Graphics g (image);
+            owner.paintEntireComponent (g, false);
+        }
+
+        juce::Component owner;
+        tezmo::ui::ToastStack stack { owner };
+    };
+}
+
 TEST (ToastStack, NoticesShowEveryLineBelowACentredDialogAndCountOnlyOnScreen)
 {
-    juce::Component owner;
-    owner.setSize (1280, 860);
-    tezmo::ui::ToastStack stack (owner);
+    NoticeWindow window;
+    auto& owner = window.owner;
+    auto& stack = window.stack;
 
     // The longest notice the program gives, then a short one.
     const auto longText = tezmo::SaveStore::tooLargeToShowMessage ("soundboardConfig", "tezmo_soundboard.json");
@@ -340,9 +360,9 @@ TEST (ToastStack, NoticesShowEveryLineBelowACentredDialogAndCountOnlyOnScreen)
 
 TEST (ToastStack, NoticesToldAgainAreCountedAndAFewShowAtOnceBelowTheTop)
 {
-    juce::Component owner;
-    owner.setSize (1280, 860);
-    tezmo::ui::ToastStack stack (owner);
+    NoticeWindow window;
+    auto& owner = window.owner;
+    auto& stack = window.stack;
     const auto texts = [&stack]
     {
         juce::StringArray shown;
@@ -350,12 +370,7 @@ TEST (ToastStack, NoticesToldAgainAreCountedAndAFewShowAtOnceBelowTheTop)
             shown.add (t->getText());
         return shown;
     };
-    const auto paint = [&owner]
-    {
-        juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
-        juce::Graphics g (image);
-        owner.paintEntireComponent (g, false);
-    };
+    const auto paint = [&window] { window.paint(); };
     const auto times = [] (const char* text, int n) { return juce::String (text) + " (" + juce::String (n) + juce::String::fromUTF8 ("\xc3\x97)"); };
 
     // A slider dragged over a setting that cannot be saved tells the same words at every step:
@@ -418,15 +433,10 @@ TEST (ToastStack, NoticesToldAgainAreCountedAndAFewShowAtOnceBelowTheTop)
 // those on screen go, which the waiting ones hurry once they have been seen a while.
 TEST (ToastStack, NoticesToldBeforeTheWindowShowsAreEachSeen)
 {
-    juce::Component owner;
-    owner.setSize (1280, 860);
-    tezmo::ui::ToastStack stack (owner);
-    const auto paint = [&owner]
-    {
-        juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
-        juce::Graphics g (image);
-        owner.paintEntireComponent (g, false);
-    };
+    NoticeWindow window;
+    auto& owner = window.owner;
+    auto& stack = window.stack;
+    const auto paint = [&window] { window.paint(); };
     juce::StringArray seen;
     const auto look = [&]
     {
@@ -530,9 +540,9 @@ TEST (ToastStack, NoticeLinesBreakBetweenWordsAndAreFew)
 // counted in one last notice, told again or not. Told again, one that waits is counted on it.
 TEST (ToastStack, AFloodOfNoticesWaitsBoundedAndTheRestAreCounted)
 {
-    juce::Component owner;
-    owner.setSize (1280, 860);
-    tezmo::ui::ToastStack stack (owner);
+    NoticeWindow window;
+    auto& owner = window.owner;
+    auto& stack = window.stack;
     const auto told = [] (int i) { return "Not saved: setting " + juce::String (i) + " is past the limits."; };
 
     for (int i = 1; i <= 500; ++i)
@@ -572,15 +582,10 @@ TEST (ToastStack, AFloodOfNoticesWaitsBoundedAndTheRestAreCounted)
 // runs for what was left, not its whole time again.
 TEST (ToastStack, ANoticeSentBackToWaitKeepsWhatIsLeftOfItsTime)
 {
-    juce::Component owner;
-    owner.setSize (1280, 860);
-    tezmo::ui::ToastStack stack (owner);
-    const auto paint = [&owner]
-    {
-        juce::Image image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
-        juce::Graphics g (image);
-        owner.paintEntireComponent (g, false);
-    };
+    NoticeWindow window;
+    auto& owner = window.owner;
+    auto& stack = window.stack;
+    const auto paint = [&window] { window.paint(); };
 
     stack.showNotice ("Not saved: A", 560, 4000);
     stack.showNotice ("Not saved: B", 560, 4000);
