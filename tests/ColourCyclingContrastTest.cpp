@@ -192,9 +192,23 @@ namespace
             measure (hoveredTab, hoveredTab.getLocalBounds().reduced (10, 3), "hovered selected tab caption");
 
             // Texts in the theme's dim and text colours on its panels, which the tint moves.
-            measure (emptyCard, { 15, 9, 180, 20 }, "empty slot's name");
-            measure (hoveredEmptyCard, { 15, 9, 180, 20 }, "hovered empty slot's name");
-            measure (filledCard, { 30, 9, 160, 20 }, "slot's name");
+            // A slot's name reads on all of its card's body, whose gradient darkens (or, in a light
+            // theme, lightens) toward the bottom: read down its middle below the buttons, the name above.
+            const auto slotName = [&] (tezmo::ui::SoundSlotCard& card, juce::Rectangle<int> name, const juce::String& what)
+            {
+                const auto image = tezmo::test::renderTop (card, card.getHeight());
+                auto r = tezmo::test::readCaption (image, name);
+                for (int y = 102; y < 122; ++y)
+                    if (const auto fill = image.getPixelAt (card.getWidth() / 2, y); r.found && contrast (r.text, fill) < r.ratio)
+                        r = { r.text, fill, contrast (r.text, fill), true };
+                if (! r.found)
+                    failures.push_back ((where + ": " + what + " does not show").toStdString());
+                else if (r.ratio < readable)
+                    fail (what, r.text, r.fill, r.ratio);
+            };
+            slotName (emptyCard, { 15, 9, 180, 20 }, "empty slot's name");
+            slotName (hoveredEmptyCard, { 15, 9, 180, 20 }, "hovered empty slot's name");
+            slotName (filledCard, { 30, 9, 160, 20 }, "slot's name");
             // A chip lies over the window's backdrop near its top; its name right of its thumbnail.
             const auto chipName = [&] (tezmo::ui::BoardSelectorBar::Chip& chip, const juce::String& what)
             {
