@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CaptionReading.h"
+#include "Soundboard/BoardSelectorBar.h"
 #include "Soundboard/SoundSlotCard.h"
 #include "Themes/RgbEngine.h"
 #include "Themes/ThemeManager.h"
@@ -23,6 +24,9 @@
 #include "UI/LookAndFeel.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
+#include "Visualizers/SignalDisplays.h"
+#include "Visualizers/VirtualHeadWidget.h"
+#include "Visualizers/VisualizerPage.h"
 
 using tezmo::ThemePalette;
 using tezmo::test::contrast;
@@ -89,6 +93,41 @@ namespace
                 tab->setSize (82, 30);
             }
             hoveredTab.setState (juce::Button::buttonOver);
+
+            // A slot's name on its card, empty and with a sound, and under the mouse.
+            for (auto* card : { &emptyCard, &hoveredEmptyCard, &filledCard })
+                card->setSize (220, 130);
+            hoveredEmptyCard.isHovered = true;
+            filledCard.isEmpty = false;
+            filledCard.displayName = "Airhorn";
+            // A board's name on its chip, as the board bar lays them out: the chip of the board
+            // shown, one under the mouse and one at rest.
+            for (auto* chip : { &activeChip, &hoveredChip, &restingChip })
+            {
+                chip->boardName = "Drums";
+                chip->setSize (148, 48);
+            }
+            activeChip.isActive = true;
+            hoveredChip.isHovered = true;
+
+            // The visualizer page's captions, at the page's sizes.
+            stats.setSize (600, 150);
+            goniometer.setSize (400, 260);
+            vuMeters.setSize (400, 260);
+            head.setSize (400, 260);
+            modDisplay.setSize (400, 260);
+
+            // A combo box's text, and a slider's value in its box on a section's panel.
+            combo.addItem ("Rainbow", 1);
+            combo.setSelectedId (1, juce::dontSendNotification);
+            combo.setSize (200, 30);
+            slider.setSliderStyle (juce::Slider::LinearHorizontal);
+            slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 20);
+            slider.setRange (0.0, 1.0, 0.0);
+            slider.setValue (0.5, juce::dontSendNotification);
+            sliderSection.setSize (320, 120);
+            sliderSection.addAndMakeVisible (slider);
+            slider.setBounds (14, 60, 292, 20);
         }
 
         void TearDown() override
@@ -98,7 +137,12 @@ namespace
             ThemePalette::getCurrent() = ThemePalette();
         }
 
-        std::vector<juce::Component*> components() { return { &section, &primary, &play, &selectedTab, &hoveredTab }; }
+        std::vector<juce::Component*> components()
+        {
+            return { &section, &primary, &play, &selectedTab, &hoveredTab, &emptyCard, &hoveredEmptyCard, &filledCard,
+                     &activeChip, &hoveredChip, &restingChip, &stats, &goniometer, &vuMeters, &head, &modDisplay,
+                     &combo, &sliderSection, &slider };
+        }
 
         // Every text in or on the accent that reads below 4.5:1 in the palette on screen.
         void checkTexts (const juce::String& where, std::vector<std::string>& failures)
@@ -146,6 +190,60 @@ namespace
             measure (play, { h / 2, 3, play.getWidth() - h, h - 6 }, "Play caption");
             measure (selectedTab, selectedTab.getLocalBounds().reduced (10, 3), "selected tab caption");
             measure (hoveredTab, hoveredTab.getLocalBounds().reduced (10, 3), "hovered selected tab caption");
+
+            // Texts in the theme's dim and text colours on its panels, which the tint moves.
+            // A slot's name reads on all of its card's body, whose gradient darkens (or, in a light
+            // theme, lightens) toward the bottom: read down its middle below the buttons, the name above.
+            const auto slotName = [&] (tezmo::ui::SoundSlotCard& card, juce::Rectangle<int> name, const juce::String& what)
+            {
+                const auto image = tezmo::test::renderTop (card, card.getHeight());
+                auto r = tezmo::test::readCaption (image, name);
+                for (int y = 102; y < 122; ++y)
+                    if (const auto fill = image.getPixelAt (card.getWidth() / 2, y); r.found && contrast (r.text, fill) < r.ratio)
+                        r = { r.text, fill, contrast (r.text, fill), true };
+                if (! r.found)
+                    failures.push_back ((where + ": " + what + " does not show").toStdString());
+                else if (r.ratio < readable)
+                    fail (what, r.text, r.fill, r.ratio);
+            };
+            slotName (emptyCard, { 15, 9, 180, 20 }, "empty slot's name");
+            slotName (hoveredEmptyCard, { 15, 9, 180, 20 }, "hovered empty slot's name");
+            slotName (filledCard, { 30, 9, 160, 20 }, "slot's name");
+            // A chip lies over the window's backdrop near its top; its name right of its thumbnail.
+            const auto chipName = [&] (tezmo::ui::BoardSelectorBar::Chip& chip, const juce::String& what)
+            {
+                juce::Image image (juce::Image::ARGB, chip.getWidth(), chip.getHeight(), true);
+                juce::Graphics g (image);
+                g.fillAll (tezmo::ui::WindowBackdrop::topColour (bg));
+                chip.paintEntireComponent (g, false);
+                const juce::Rectangle<int> area { 48, 10, 84, 28 };
+                const auto r = tezmo::test::readCaption (image, area);
+                if (! r.found)
+                    failures.push_back ((where + ": " + what + " does not show").toStdString());
+                else if (r.ratio < readable)
+                    fail (what, r.text, r.fill, r.ratio);
+            };
+            chipName (activeChip, "shown board's name");
+            chipName (hoveredChip, "hovered board's name");
+            chipName (restingChip, "board's name");
+            measure (stats, { 14, 32, 130, 16 }, "engine stats caption");
+            measure (stats, { 156, 32, 200, 16 }, "engine stats value");
+            measure (goniometer, { 180, 236, 40, 12 }, "goniometer caption");
+            measure (vuMeters, { 24, 247, 160, 11 }, "meter caption");
+            measure (head, { 285, 123, 16, 14 }, "head caption");
+            measure (modDisplay, modDisplay.getLocalBounds().reduced (30, 100), "visualizer mod placeholder");
+            measure (combo, { 4, 5, 150, 20 }, "combo box text");
+            measure (sliderSection, slider.getBounds().removeFromRight (56).reduced (2, 2), "slider value");
+            {
+                juce::Image image (juce::Image::ARGB, 160, 26, true);
+                juce::Graphics g (image);
+                lookAndFeel.drawTooltip (g, "Plays the sound", image.getWidth(), image.getHeight());
+                const auto r = tezmo::test::readCaption (image, image.getBounds().reduced (3));
+                if (! r.found)
+                    failures.push_back ((where + ": tooltip text does not show").toStdString());
+                else if (r.ratio < readable)
+                    fail ("tooltip text", r.text, r.fill, r.ratio);
+            }
         }
 
         tezmo::ui::LookAndFeel lookAndFeel;
@@ -156,6 +254,16 @@ namespace
         tezmo::ui::FxSection section { "Reverb", "R" };
         juce::TextButton primary { "Board" }, selectedTab { "Mods" }, hoveredTab { "TTS" };
         tezmo::ui::SoundSlotCard::PlayButton play;
+        tezmo::ui::SoundSlotCard emptyCard { 0 }, hoveredEmptyCard { 1 }, filledCard { 2 };
+        tezmo::ui::BoardSelectorBar::Chip activeChip, hoveredChip, restingChip;
+        tezmo::ui::StatsPanel stats;
+        tezmo::ui::Goniometer goniometer;
+        tezmo::ui::VuMeterDisplay vuMeters;
+        tezmo::ui::VirtualHeadWidget head;
+        tezmo::ui::ModVizDisplay modDisplay;
+        juce::ComboBox combo;
+        tezmo::ui::FxSection sliderSection { "Delay", "D" };
+        juce::Slider slider;
     };
 }
 

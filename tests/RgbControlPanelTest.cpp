@@ -68,6 +68,72 @@ TEST (ColourEditingTest, EditorHexFieldsAcceptSixOrEightDigitsOnly)
     EXPECT_EQ (tezmo::toRgbHexText (0x80012345u), "#012345");
 }
 
+// A swatch scrolled part way out of its page is painted under a clip that shows a strip of it
+// (a few rows at its top or bottom edge, a few columns at a side). A see-through colour shows a
+// checkerboard under it, cut to the swatch's rounded corners; the framework's own checkerboard
+// copied overlapping memory there (seen by the sanitizers). Each strip shows the pixels of the
+// whole swatch painted unclipped, inside its outline.
+TEST (ColourEditingTest, SeeThroughSwatchPaintsTheSameUnderTheClipsOfAScroll)
+{
+    tezmo::ui::ColourSwatchButton swatch;
+    swatch.setColour (juce::TextButton::buttonColourId, juce::Colour (0x8011aa22u));
+    swatch.setSize (44, 32);   // as both editors lay it out
+    const int w = swatch.getWidth(), h = swatch.getHeight();
+
+    const auto paint = [&] (juce::Point<int> origin, juce::Rectangle<int> shown)
+    {
+        juce::Image image (juce::Image::ARGB, w + 16, h + 16, true);
+        juce::Graphics g (image);
+        g.reduceClipRegion (shown + origin);
+        g.setOrigin (origin);
+        swatch.paintEntireComponent (g, false);
+        return image;
+    };
+
+    const juce::Point<int> at0 { 0, 0 };
+    const auto whole = paint (at0, swatch.getLocalBounds());
+    // The checkerboard shows through: two tones across the middle row.
+    EXPECT_NE (whole.getPixelAt (w / 2 - 3, h / 2 - 3), whole.getPixelAt (w / 2 + 3, h / 2 - 3));
+
+    std::vector<juce::Rectangle<int>> strips;
+    for (int k = 1; k <= h; ++k)
+    {
+        strips.push_back ({ 0, 0, w, k });
+        strips.push_back ({ 0, h - k, w, k });
+    }
+    for (int k = 1; k <= w; ++k)
+    {
+        strips.push_back ({ 0, 0, k, h });
+        strips.push_back ({ w - k, 0, k, h });
+    }
+
+    int differing = 0;
+    for (const auto origin : { at0, juce::Point<int> (7, 5) })
+        for (const auto& shown : strips)
+        {
+            const auto image = paint (origin, shown);
+            // Inside the outline: the renderer rounds the corners' edges a little differently
+            // when the clip cuts the shape.
+            const auto inside = shown.getIntersection (swatch.getLocalBounds().reduced (2));
+            for (int y = inside.getY(); y < inside.getBottom(); ++y)
+                for (int x = inside.getX(); x < inside.getRight(); ++x)
+                {
+                    const auto a = image.getPixelAt (x + origin.x, y + origin.y), b = whole.getPixelAt (x, y);
+                    const auto apart = [&] (juce::uint8 (juce::Colour::*channel)() const noexcept)
+                    {
+                        return std::abs ((int) (a.*channel)() - (int) (b.*channel)()) > 2;
+                    };
+                    if (apart (&juce::Colour::getRed) || apart (&juce::Colour::getGreen) || apart (&juce::Colour::getBlue)
+                        || apart (&juce::Colour::getAlpha))
+                        if (++differing <= 5)
+                            ADD_FAILURE() << "at " << x << "," << y << " under " << shown.toString() << " from "
+                                          << origin.toString() << ": " << a.toDisplayString (true) << " not "
+                                          << b.toDisplayString (true);
+                }
+        }
+    EXPECT_EQ (differing, 0);
+}
+
 TEST_F (RgbControlPanelTest, ModeChoicePushesToTheEngineOnceAndDimsUnusedControls)
 {
     panel->modeBox.setSelectedItemIndex (5, juce::sendNotificationSync); // "Strobe Rainbow"

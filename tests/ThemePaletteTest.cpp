@@ -76,7 +76,7 @@ TEST_F (PaletteTest, ApplyPaletteSetsFrameworkColoursWithRoleFallbacks)
     p.bg = 0xff010203;
     p.focusRing = 0x00ff0000;      // alpha 0: unset, falls back to accent
     p.scrollbarThumb = 0x01000000; // alpha 1: set, used as it is
-    p.tooltipText = 0xff123456;
+    p.tooltipText = 0xffc0d0e0;   // reads on the tooltip's panelAlt: kept as it is
     lf.applyPalette();
 
     const auto colour = [&lf] (int id) { return lf.findColour (id).getARGB(); };
@@ -93,7 +93,7 @@ TEST_F (PaletteTest, ApplyPaletteSetsFrameworkColoursWithRoleFallbacks)
     EXPECT_EQ (colour (juce::PopupMenu::backgroundColourId), p.panel);
     EXPECT_EQ (colour (juce::PopupMenu::highlightedTextColourId), p.text);
     EXPECT_EQ (colour (juce::TooltipWindow::backgroundColourId), p.panelAlt);
-    EXPECT_EQ (colour (juce::TooltipWindow::textColourId), 0xff123456u);
+    EXPECT_EQ (colour (juce::TooltipWindow::textColourId), 0xffc0d0e0u);
     EXPECT_EQ (colour (juce::HyperlinkButton::textColourId), p.accent);
 
     p.selectionBg = 0xff445566;

@@ -1,5 +1,6 @@
 #include "Soundboard/BoardSelectorBar.h"
 
+#include "UI/Compositor/WindowBackdrop.h"
 #include "UI/TextOverPicture.h"
 #include "UI/TextOnFill.h"
 #include "UI/ThemePalette.h"
@@ -78,19 +79,28 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
     const float w = (float) juce::jmax (getWidth() - 4, 0), h = (float) juce::jmax (getHeight() - 4, 0);
 
     juce::Colour background;
+    Fill underName (juce::Colour (pal.panelAlt));
     if (isActive)
     {
         background = juce::Colour (pal.accentDim).withAlpha ((juce::uint8) 89);
         // The tint is meant over the window's background: over a picture its name could vanish.
+        const auto bg = juce::Colour (pal.bg).withAlpha (1.0f);
         if (pictureOpacityBehind (*this) > 0.0f)
         {
-            g.setColour (juce::Colour (pal.bg).withAlpha (1.0f));
+            g.setColour (bg);
             g.fillRoundedRectangle (2.0f, 2.0f, w, h, 10.0f);
+            underName = Fill (bg.overlaidWith (background));
+        }
+        else
+        {
+            underName = Fill (WindowBackdrop::topColour (bg).overlaidWith (background),
+                              WindowBackdrop::bottomColour (bg).overlaidWith (background));
         }
     }
     else
     {
         background = isHovered ? juce::Colour (pal.panelAlt).brighter (0.08f) : juce::Colour (pal.panelAlt);
+        underName = Fill (background);
     }
     g.setColour (background);
     g.fillRoundedRectangle (2.0f, 2.0f, w, h, 10.0f);
@@ -123,7 +133,7 @@ void BoardSelectorBar::Chip::paint (juce::Graphics& g)
     }
 
     const float gap = juce::jmin (iw - t, 8.0f);
-    g.setColour (juce::Colour (isActive ? pal.text : pal.textDim));
+    g.setColour (isActive ? captionOnPanel (underName, pal).caption : dimTextOn ({ underName }, pal, plainTextContrast));
     g.setFont (juce::Font (13.0f, isActive ? juce::Font::bold : juce::Font::plain));
     g.drawFittedText (boardName, juce::Rectangle<float> (t + 8.0f + gap, 8.0f, iw - t - gap, ih).toNearestInt(),
                       juce::Justification::centredLeft, 1);

@@ -573,10 +573,10 @@ void SoundSlotCard::paintBody (juce::Graphics& g) const
     }
 
     const auto panel = juce::Colour (pal.panel);
+    const auto glassTint = isHovered ? panel.brighter (0.06f) : panel;
     if (style.glassPanels)
     {
-        g.setColour ((isHovered ? panel.brighter (0.06f) : panel)
-                         .withAlpha (juce::jlimit (0.05f, 1.0f, style.glassOpacity)));
+        g.setColour (glassTint.withAlpha (juce::jlimit (0.05f, 1.0f, style.glassOpacity)));
         g.fillRoundedRectangle (card, R);
         const float gloss = juce::jlimit (0.0f, 24.0f, h * 0.4f);
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 26), 0.0f, 1.0f,
@@ -594,7 +594,10 @@ void SoundSlotCard::paintBody (juce::Graphics& g) const
     const float textWidth = juce::jmax (w - 28.0f, 0.0f);
     const float nameHeight = juce::jmin (juce::jmax (h - 16.0f, 0.0f), 20.0f);
     const float d = isEmpty ? 0.0f : juce::jmin (textWidth, 14.0f);
-    g.setColour (juce::Colour (isEmpty ? pal.textDim : pal.text));
+    // The name reads on every colour of the card's body, whatever the theme's colours (or colour
+    // cycling's tint of them) make of it.
+    const auto bodyFill = style.glassPanels ? Fill (glassTint) : Fill (panel.brighter (isHovered ? 0.06f : 0.02f), panel.darker (0.18f));
+    g.setColour (isEmpty ? dimTextOn ({ bodyFill }, pal) : captionOnPanel (bodyFill, pal).caption);
     g.setFont (boldFont (13.0f));
     g.drawFittedText (displayName, juce::Rectangle<float> (15.0f + d, 9.0f, textWidth - d, nameHeight).toNearestInt(),
                       juce::Justification::centredLeft, 1);

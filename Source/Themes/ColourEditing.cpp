@@ -81,11 +81,22 @@ void ColourSwatchButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     const auto colour = findColour (juce::TextButton::buttonColourId);
     if (! colour.isOpaque())
     {
-        juce::Path shape;
-        shape.addRoundedRectangle (area, 4.0f);
+        // The rounded shape filled with a tile of four checks, rather than the framework's
+        // checkerboard under a rounded clip: that one copies overlapping memory when the clip
+        // shows a strip of a single row of checks (a swatch scrolled nearly out of view), and
+        // starts its checks from the clip, so a partly repainted swatch showed a seam.
+        if (! checkTile.isValid())
+        {
+            checkTile = juce::Image (juce::Image::RGB, 2 * checkSize, 2 * checkSize, false);
+            juce::Graphics tile (checkTile);
+            tile.fillAll (juce::Colour (0xff9a9a9a));
+            tile.setColour (juce::Colour (0xff5a5a5a));
+            tile.fillRect (checkSize, 0, checkSize, checkSize);
+            tile.fillRect (0, checkSize, checkSize, checkSize);
+        }
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (shape);
-        g.fillCheckerBoard (area, 6.0f, 6.0f, juce::Colour (0xff9a9a9a), juce::Colour (0xff5a5a5a));
+        g.setFillType (juce::FillType (checkTile, {}));
+        g.fillRoundedRectangle (area, 4.0f);
     }
 
     g.setColour (colour);

@@ -70,6 +70,10 @@ public:
     AccentMark accentMark { *this };   // drawn in the accent colours
 
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+private:
+    static constexpr int checkSize = 6;
+    juce::Image checkTile;   // two by two checks, made at the first see-through paint
 };
 
 // A label whose text wraps onto as many lines as its height holds (the program's label painter

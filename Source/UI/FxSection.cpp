@@ -1,6 +1,7 @@
 #include "FxSection.h"
 
 #include "UI/LookAndFeel.h"
+#include "UI/TextOnFill.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
@@ -246,14 +247,22 @@ void FxSection::paint (juce::Graphics& g)
     auto strip = juce::Rectangle<float> (14.0f, 8.0f, (float) juce::jmax (getWidth() - 28, 0),
                                          (float) juce::jmax (juce::jmin (getHeight(), headerHeight) - 16, 0));
 
+    // The badge and the title in the accent wherever it reads on the panel's colours (and on the
+    // badge's tint over them); else the accent moved within its hue as far as they need.
+    const auto panel = juce::Colour (p.panel), tint = ThemePalette::badgeTint (p.accentDim);
+    const bool shaded = ! s.glassPanels && s.gradientFills;
+    const auto panelTop = shaded ? panel.brighter (0.02f) : panel, panelBottom = shaded ? panel.darker (0.15f) : panel;
+    const auto accent = juce::Colour (p.accent);
+
     const auto chip = strip.removeFromLeft (juce::jmin (strip.getWidth(), 20.0f));
-    g.setColour (ThemePalette::badgeTint (p.accentDim));
+    g.setColour (tint);
     g.fillRoundedRectangle (chip, juce::jmin (s.cornerRadius, 5.0f));
 
-    g.setColour (juce::Colour (p.accent));
+    g.setColour (textKeeping (readableContrast, accent, { Fill (panelTop.overlaidWith (tint), panelBottom.overlaidWith (tint)) }));
     g.setFont (juce::Font (12.0f * s.fontScale, juce::Font::bold));
     g.drawText (badge, chip.toNearestInt(), juce::Justification::centred, true);
 
+    g.setColour (textKeeping (readableContrast, accent, { Fill (panelTop, panelBottom) }));
     if (collapsible)
     {
         const auto sign = strip.removeFromRight (juce::jmin (strip.getWidth(), 20.0f));

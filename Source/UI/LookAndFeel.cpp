@@ -3,6 +3,7 @@
 #include "UI/CaptionFonts.h"
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
+#include "UI/Compositor/WindowBackdrop.h"
 #include "UI/Pictures/PictureReader.h"
 #include "UI/TextOnFill.h"
 #include "UI/TextOverPicture.h"
@@ -29,15 +30,20 @@ void LookAndFeel::applyPalette()
     setColour (juce::TextButton::textColourOnId, c (p.bg));
     setColour (juce::ComboBox::backgroundColourId, c (p.panelAlt));
     setColour (juce::ComboBox::outlineColourId, c (p.accent));
-    setColour (juce::ComboBox::textColourId, c (p.text));
+    // A combo box's text on every colour of its body (drawComboBox), flat or shaded.
+    setColour (juce::ComboBox::textColourId,
+               captionOnPanel (Fill (c (p.panelAlt).brighter (0.05f), c (p.panelAlt).darker (0.1f)), p).caption);
     setColour (juce::ComboBox::arrowColourId, c (p.accent));
     setColour (juce::Slider::trackColourId, c (p.accentDim));
     setColour (juce::Slider::thumbColourId, c (p.accent));
     setColour (juce::Slider::backgroundColourId, c (p.panelAlt));
     setColour (juce::Label::textColourId, c (p.text));
     // Not among the framework's dark defaults' readable choices on a light theme: a slider's
-    // value box is drawn over the page like any label.
-    setColour (juce::Slider::textBoxTextColourId, c (p.text));
+    // value box is drawn over the page like any label, on a section's panel or the backdrop.
+    setColour (juce::Slider::textBoxTextColourId,
+               textKeeping (readableContrast, c (p.text),
+                            { Fill (c (p.panel).brighter (0.02f), c (p.panel).darker (0.15f)), c (p.panelAlt),
+                              Fill (WindowBackdrop::topColour (c (p.bg)), WindowBackdrop::bottomColour (c (p.bg))) }));
     setColour (juce::Slider::textBoxBackgroundColourId, c (p.panelAlt));
     setColour (juce::Slider::textBoxOutlineColourId, c (p.stroke));
     setColour (juce::Slider::textBoxHighlightColourId,
@@ -60,8 +66,9 @@ void LookAndFeel::applyPalette()
     const auto menuText = ThemePalette::roleOr (p.textHover, p.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, fillUnder (menuText, c (p.accentDim)).from);
     setColour (juce::PopupMenu::highlightedTextColourId, menuText);
-    setColour (juce::TooltipWindow::backgroundColourId, ThemePalette::roleOr (p.tooltipBg, p.panelAlt));
-    setColour (juce::TooltipWindow::textColourId, ThemePalette::roleOr (p.tooltipText, p.text));
+    const auto tooltipBg = ThemePalette::roleOr (p.tooltipBg, p.panelAlt);
+    setColour (juce::TooltipWindow::backgroundColourId, tooltipBg);
+    setColour (juce::TooltipWindow::textColourId, captionOnPanel (tooltipBg, p, p.tooltipText).caption);
     setColour (juce::TooltipWindow::outlineColourId, c (p.stroke));
     setColour (juce::HyperlinkButton::textColourId, ThemePalette::roleOr (p.linkColour, p.accent));
 

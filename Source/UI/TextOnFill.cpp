@@ -173,4 +173,9 @@ CaptionedFill captionOnPanel (const Fill& fill, const ThemePalette& palette, juc
     return captionOn (fill, ThemePalette::roleOr (role, palette.text), juce::Colour (palette.bg));
 }
 
+juce::Colour dimTextOn (std::initializer_list<Fill> fills, const ThemePalette& palette, double aim) noexcept
+{
+    return textKeeping (aim, juce::Colour (palette.textDim), fills);
+}
+
 } // namespace tezmo::ui

@@ -131,4 +131,13 @@ CaptionedFill captionOnAccent (const Fill& fill, const ThemePalette& palette) no
     fill of its panels; its background colour where the text does not read. */
 CaptionedFill captionOnPanel (const Fill& fill, const ThemePalette& palette, juce::uint32 role = 0) noexcept;
 
+/** What a text in a thin (plain) font aims at: its strokes cover pixels only in part, so what is
+    painted of it lies a little toward its fill; the more so the smaller the font. */
+constexpr double plainTextContrast = 5.0, smallPlainTextContrast = 6.0;
+
+/** A text in the theme's dim colour (an empty slot's name, a caption) on fills of its panels: the
+    dim colour where it reads at `aim` over all of them, else moved within its hue toward white or
+    black, as little as it needs: it stays set apart from the theme's text. */
+juce::Colour dimTextOn (std::initializer_list<Fill> fills, const ThemePalette& palette, double aim = readableContrast) noexcept;
+
 } // namespace tezmo::ui

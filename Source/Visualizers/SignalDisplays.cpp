@@ -127,7 +127,7 @@ void Goniometer::paint (juce::Graphics& g)
         g.fillEllipse (cx + juce::jlimit (-1.0f, 1.0f, p.side) * r - 1.0f,
                        cy - juce::jlimit (-1.0f, 1.0f, p.mid) * r - 1.0f, 2.0f, 2.0f);
 
-    g.setColour (colour (palette.textDim));
+    g.setColour (dimTextOn ({ visualizerFrameFill() }, palette, smallPlainTextContrast));
     g.setFont (juce::Font (10.0f));
     g.drawText ("MONO", juce::Rectangle<int> ((int) (cx - 20.0f), (int) (innerH - 4.0f), 40, 12), juce::Justification::centred);
 }
@@ -181,7 +181,7 @@ void VuMeterDisplay::paint (juce::Graphics& g)
         g.setColour (colour (palette.text));
         g.fillRect (x + 2.0f, bottom - meterHeight * juce::jlimit (0.0f, 1.0f, peaks[(size_t) i]) - 1.5f, barWidth - 4.0f, 2.5f);
 
-        g.setColour (colour (palette.textDim));
+        g.setColour (dimTextOn ({ visualizerFrameFill() }, palette));
         g.setFont (juce::Font (12.0f, juce::Font::bold));
         g.drawText (i == 0 ? "L" : "R", juce::Rectangle<float> (x, bottom + 2.0f, barWidth, 14.0f), juce::Justification::centred);
     }

@@ -78,6 +78,7 @@ void VirtualHeadWidget::paint (juce::Graphics& g)
     g.fillEllipse (cx - 1.15f * r, cy - 0.25f * r, 0.3f * r, 0.5f * r);
     g.fillEllipse (cx + 0.85f * r, cy - 0.25f * r, 0.3f * r, 0.5f * r);
 
+    g.setColour (dimTextOn ({ visualizerFrameFill() }, palette, smallPlainTextContrast));
     g.setFont (juce::Font (10.0f));
     const int labelY = (int) (cy - 7.0f);
     g.drawText ("L", juce::Rectangle<int> ((int) (cx - 2.3f * r), labelY, 16, 14), juce::Justification::centred);
@@ -91,7 +92,7 @@ void VirtualHeadWidget::paint (juce::Graphics& g)
     g.fillEllipse (p.x - 6.0f, p.y - 6.0f, 12.0f, 12.0f);
 
     const float strip = juce::jmin (h, 18.0f);
-    g.setColour (juce::Colour (palette.text));
+    g.setColour (captionOnPanel (visualizerFrameFill(), palette).caption);
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     g.drawText (getValueText(), juce::Rectangle<float> (0.0f, h - strip, w, strip), juce::Justification::centred);
 }

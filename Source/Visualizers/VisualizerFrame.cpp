@@ -10,14 +10,19 @@ void paintVisualizerFrame (juce::Graphics& g, juce::Rectangle<float> bounds)
 {
     const auto& palette = ThemePalette::getCurrent();
     const auto& style = UiStyle::current;
-    const auto panel = juce::Colour (palette.panel);
+    const auto body = visualizerFrameFill();
 
-    g.setGradientFill (juce::ColourGradient (panel.brighter (0.02f), 0.0f, bounds.getY(),
-                                             panel.darker (0.15f), 0.0f, bounds.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (body.from, 0.0f, bounds.getY(), body.to, 0.0f, bounds.getBottom(), false));
     g.fillRoundedRectangle (bounds, style.cornerRadius);
 
     g.setColour (juce::Colour (palette.stroke));
     g.drawRoundedRectangle (bounds.reduced (0.5f), style.cornerRadius, style.borderWidth);
+}
+
+Fill visualizerFrameFill()
+{
+    const auto panel = juce::Colour (ThemePalette::getCurrent().panel);
+    return { panel.brighter (0.02f), panel.darker (0.15f) };
 }
 
 } // namespace tezmo::ui

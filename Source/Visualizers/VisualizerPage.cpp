@@ -37,18 +37,23 @@ void StatsPanel::paint (juce::Graphics& g)
     const auto& palette = ThemePalette::getCurrent();
     paintVisualizerFrame (g, getLocalBounds().toFloat());
 
+    // Each text in its colour wherever that reads on the frame's colours (which colour cycling
+    // may tint), else moved within its hue as far as it needs.
+    const auto body = visualizerFrameFill();
+    const auto labelColour = dimTextOn ({ body }, palette, plainTextContrast), valueColour = captionOnPanel (body, palette).caption;
+
     auto box = juce::Rectangle<int> (14, 10, juce::jmax (getWidth() - 28, 0), juce::jmax (getHeight() - 20, 0));
-    g.setColour (juce::Colour (palette.accent));
+    g.setColour (textKeeping (readableContrast, juce::Colour (palette.accent), { body }));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     g.drawText ("ENGINE STATS", box.removeFromTop (juce::jmin (20, box.getHeight())), juce::Justification::centredLeft, true);
 
     for (int row = 0; row < numRows; ++row)
     {
         auto line = box.removeFromTop (juce::jmin (20, box.getHeight()));
-        g.setColour (juce::Colour (palette.textDim));
+        g.setColour (labelColour);
         g.setFont (juce::Font (12.0f));
         g.drawText (getRowLabel (row), line.removeFromLeft (juce::jmin (140, line.getWidth())), juce::Justification::centredLeft, true);
-        g.setColour (juce::Colour (palette.text));
+        g.setColour (valueColour);
         g.setFont (juce::Font (12.0f, juce::Font::bold));
         g.drawText (getRowValue (row), line, juce::Justification::centredLeft, true);
     }
@@ -61,7 +66,8 @@ void ModVizDisplay::paint (juce::Graphics& g)
     const auto& style = UiStyle::current;
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (juce::Colour (palette.panel).darker (0.1f));
+    const auto body = juce::Colour (palette.panel).darker (0.1f);
+    g.setColour (body);
     g.fillRoundedRectangle (bounds, style.cornerRadius);
 
     if (image.isValid())
@@ -73,7 +79,7 @@ void ModVizDisplay::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (juce::Colour (palette.textDim));
+        g.setColour (dimTextOn ({ body }, palette, plainTextContrast));
         g.setFont (juce::Font (13.0f));
         g.drawText (placeholder, getLocalBounds(), juce::Justification::centred);
     }
