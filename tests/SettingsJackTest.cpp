@@ -521,38 +521,33 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
 
 // A device that a scan listed can refuse the open that follows for a passing reason (a JACK
 // server busy with another client, a card held for a moment); the open is tried again rather than
-// the user told there is no audio. Here ALSA's default device writes into a folder that is gone
-// when the device opens, and comes back while the program waits to try again.
+// the user told there is no audio. Here ALSA's default device is a card that is not there when
+// the device opens, and is the null device again by the time the program tries again.
 TEST_F (DeviceSelectionJackTest, AnOpenRefusedForAMomentIsTriedAgain)
 {
     OwnAlsaConfig alsa (work.folder);
-    const auto folder = work.folder.getChildFile ("sink");
-    ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (alsa.file.replaceWithText ("pcm.!default { type file slave { pcm { type null } } file \""
-                                            + folder.getChildFile ("out.raw").getFullPathName() + "\" format \"raw\" }\n",
-                                            false, false, "\n"));
+    ASSERT_TRUE (alsa.addCard());
     const auto scan = tezmo::platform::scanDevices (deviceManager);
     ASSERT_EQ (scan.typeName, "ALSA");
     ASSERT_FALSE (scan.soundDeviceOutputs.isEmpty());
     const auto output = scan.soundDeviceOutputs[0];
 
-    ASSERT_TRUE (folder.deleteRecursively());
+    // ALSA reads its configuration again at each open when the file changed.
+    ASSERT_TRUE (alsa.file.replaceWithText ("pcm.!default { type hw card 31 }  # a card that is gone\n", false, false, "\n"));
     struct BringBackOnRetry : tezmo::test::CapturedLog
     {
-        juce::File folder;
+        const OwnAlsaConfig* alsa = nullptr;
         void logMessage (const juce::String& message) override
         {
             CapturedLog::logMessage (message);
             if (message.contains ("trying again"))
-                folder.createDirectory();
+                alsa->addCard();
         }
     } log;
-    log.folder = folder;
+    log.alsa = &alsa;
 
     const auto error = tezmo::platform::openMainDevice (deviceManager, "ALSA", {}, output);
     EXPECT_TRUE (error.isEmpty()) << error;
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (log.anyContains ("trying again")) << "the first open did not fail";
-    // The null sink takes sound as fast as it comes: the file is let go at once.
-    deviceManager.closeAudioDevice();
 }
