@@ -282,6 +282,15 @@ namespace
             return windowOf (c) != 0 && focus != None && focus != PointerRoot && topLevelOf (focus) == topLevelOf (windowOf (c));
         }
 
+        /** Whether the window manager has taken the window into a frame of its own, as it does
+            with every window it manages (a frame without decorations for a window that asks
+            for none). */
+        bool isFramed (juce::Component& c)
+        {
+            const auto w = windowOf (c);
+            return w != 0 && topLevelOf (w) != w;
+        }
+
         static bool isOverAndInFront (const Placement& p)
         {
             return p.main.contains (p.dialog) && p.dialog.getCentre().getDistanceFrom (p.main.getCentre()) <= 2
@@ -566,7 +575,7 @@ TEST_F (DialogsUnderAWindowManager, TheSeveralSoundsChooserTakesATypedNameAndSti
 
 // A full path typed into a chooser's name field and Enter pressed once chooses the file it names:
 // "Import Soundboard..." imports the zip, "Import Multiple Sounds..." the sound. A typed path to a
-// folder still opens the folder, and the chooser stays.
+// folder still opens the folder, and the chooser stays, centred over the window and in front of it.
 TEST_F (DialogsUnderAWindowManager, AChooserTakesAFullPathTypedWithOneEnter)
 {
     access->dialogs().desktopChoosers = false;
@@ -640,6 +649,10 @@ TEST_F (DialogsUnderAWindowManager, AChooserTakesAFullPathTypedWithOneEnter)
         ASSERT_TRUE (pumpUntil ([&] { return browser->getRoot() == round.typed.getParentDirectory(); }))
             << "the chooser is in " << browser->getRoot().getFullPathName() << "; its field holds \"" << field->getText() << "\"";
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), chooser);
+        // Where the program put it, in the window manager's frame: on a busy machine the window
+        // manager's first stand in the screen's corner must not become the chooser's place.
+        EXPECT_TRUE (isFramed (*chooser));
+        expectOverAndInFront (*chooser);
 
         typePath (round.typed.getFullPathName());
         ASSERT_TRUE (pumpUntil ([&] { return field->getText() == round.typed.getFullPathName(); }))

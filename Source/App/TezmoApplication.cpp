@@ -8,6 +8,7 @@
 #include "UI/ThemePalette.h"
 
 #include <limits>
+#include <utility>
 
 TezmoApplication::SplashWindow::SplashWindow()
     : juce::DocumentWindow ("TEZMO", juce::Colour (0xff020814), 0, true)
@@ -22,7 +23,7 @@ void TezmoApplication::SplashWindow::closeButtonPressed()
 void TezmoApplication::SplashWindow::showWithFirstFrame()
 {
     tezmo::platform::setWindowBackgroundPicture (*this, createComponentSnapshot (getLocalBounds()));
-    setVisible (true);
+    tezmo::platform::showInPlace (*this);
 }
 
 TezmoApplication::MainWindow::MainWindow (const juce::String& name)
@@ -61,12 +62,20 @@ void TezmoApplication::MainWindow::updateMinimumSize()
     const int width = minimum.x + border.getLeftAndRight() + frame.getLeftAndRight();
     const int height = minimum.y + border.getTopAndBottom() + frame.getTopAndBottom();
 
-    if (auto* limits = getConstrainer(); limits != nullptr && limits->getMinimumWidth() == width
-                                         && limits->getMinimumHeight() == height)
+    auto* limits = getConstrainer();
+    if (limits != nullptr && limits->getMinimumWidth() == width && limits->getMinimumHeight() == height)
         return;
 
     const int unlimited = std::numeric_limits<int>::max() / 4;
-    setResizeLimits (width, height, unlimited, unlimited);
+    if (limits != nullptr && isVisible() && ! placed)
+    {
+        limits->setSizeLimits (width, height, unlimited, unlimited);
+        limitsToApply = true;
+    }
+    else
+    {
+        setResizeLimits (width, height, unlimited, unlimited);
+    }
     holdSizeLimitsUntilPlaced();
 }
 
@@ -107,6 +116,8 @@ void TezmoApplication::MainWindow::holdSizeLimitsUntilPlaced()
     {
         placed = true;
         peer->setConstrainer (getConstrainer());
+        if (std::exchange (limitsToApply, false))
+            setBoundsConstrained (getBounds());
         return;
     }
     peer->setConstrainer (nullptr);
@@ -236,7 +247,7 @@ void TezmoApplication::splashFinished()
 {
     if (mainWindow != nullptr)
     {
-        mainWindow->setVisible (true);
+        tezmo::platform::showInPlace (*mainWindow);
         // What start-up found wrong is told now, on the window that shows it.
         failuresBeforeTheWindow.showOnMainWindow();
     }

@@ -65,6 +65,12 @@ public:
         void holdSizeLimitsUntilPlaced();
         bool placed = false;
 
+        // Until then, too, the framework's record of where the window stands can be the window
+        // manager's frame held in the screen's corner for a moment before it is moved into place:
+        // new limits applied to the window then would ask for the window to stay there. They
+        // are applied once the window stands on screen.
+        bool limitsToApply = false;
+
     public:
 
         MainComponent* content = nullptr;

@@ -26,6 +26,18 @@ juce::Rectangle<int> windowBoundsOnScreen (juce::Component& component);
     in physical pixels, as the framework does when it first places a window. */
 void moveWindowOnScreen (juce::Component& component, juce::Point<int> topLeft);
 
+/** Shows the component's window (when it is not showing yet) and paints its first frame at once,
+    in this turn of the message loop. Use it wherever a window is first shown, or right after the
+    framework has shown one.
+
+    The framework sends a window's bounds again from its own record when it paints the window for
+    the first time, and that record follows what the display shows. A window manager framing a
+    new window holds it in the screen's corner for a moment before moving it where it was asked:
+    on a busy machine the program can hear of that moment before its first paint, which then asks
+    the window manager to leave the window in the corner. Painted now, the record is still where
+    the program put the window. */
+void showInPlace (juce::Component& window);
+
 /** Tells the window manager that `dialog`'s window is a modal dialog of `parent`'s window: it is
     kept in front of the parent, may take the focus from it, and clicks on the parent go to the
     dialog. Call it before the dialog is first shown; nothing happens when either has no window. */

@@ -1,5 +1,7 @@
 #include "Platform/WindowState.h"
 
+#include "Platform/WindowPaint.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -120,6 +122,15 @@ void moveWindowOnScreen (juce::Component& component, juce::Point<int> topLeft)
     XMoveWindow (display, windowOf (*peer), topLeft.x, topLeft.y);
     XSync (display, False);
     XCloseDisplay (display);
+}
+
+void showInPlace (juce::Component& window)
+{
+    window.setVisible (true);
+    if (window.getPeer() == nullptr)
+        return;
+    window.repaint();
+    paintWindowNow (window);
 }
 
 void markAsModalDialogOf (juce::Component& dialog, juce::Component& parent)

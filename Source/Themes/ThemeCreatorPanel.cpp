@@ -110,10 +110,10 @@ ThemeCreatorPanel::ThemeCreatorPanel (ThemeManager& manager, const juce::File& f
     addAndMakeVisible (revertButton);
     addAndMakeVisible (statusLabel);
 
-    launchChooser = [] (juce::FileChooser& chooser, std::function<void (const juce::Array<juce::File>&)> onResult)
+    launchChooser = [this] (juce::FileChooser& chooser, std::function<void (const juce::Array<juce::File>&)> onResult)
     {
         launchFileChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                           std::move (onResult));
+                           std::move (onResult), this);
     };
 
     // Starts as the applied theme; nothing is published until the first edit.

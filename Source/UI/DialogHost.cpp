@@ -24,7 +24,7 @@ namespace
     /** Centres the dialog over the owner's window, kept on the screen that shows the window's
         middle. The owner's top-level window becomes the dialog's parent for the window manager,
         which then keeps it in front and lets it take the focus. */
-    void placeOverOwner (juce::AlertWindow& window, juce::Component& owner)
+    void placeOverOwner (juce::Component& window, juce::Component& owner)
     {
         const auto area = ownerWindowArea (owner);
         if (area.isEmpty())
@@ -326,6 +326,7 @@ void DialogHost::openAlert (Request request, juce::AlertWindow* window,
                 if (weak != nullptr)
                     weak->finishDialog (id, result, nullptr, {});
             }), false);
+        platform::showInPlace (*window);
 
         entry->placed = window->getBounds();
         watch.startTimer (20);
@@ -480,7 +481,7 @@ void DialogHost::chooseFile (const juce::String& title, const juce::File& initia
         {
             if (weak != nullptr)
                 weak->finishDialog (id, 0, nullptr, chosen);
-        });
+        }, &owner);
     }
 }
 
@@ -513,7 +514,8 @@ bool DialogHost::answerFiles (const juce::Array<juce::File>& chosen)
     return false;
 }
 
-void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::Array<juce::File>&)> onDone)
+void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::Array<juce::File>&)> onDone,
+                        juce::Component* owner)
 {
     chooser.launchAsync (flags, [onDone = std::move (onDone)] (const juce::FileChooser& closed)
     {
@@ -528,7 +530,14 @@ void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<voi
     // The framework's own window is modal from its launch on; a desktop's chooser is another
     // program and looks after its own keys.
     if (auto* window = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+    {
+        // The framework centres it over whichever of the program's windows it takes as active,
+        // or on the screen when none is; it is the owner's dialog.
+        if (owner != nullptr)
+            placeOverOwner (*window, *owner);
+        platform::showInPlace (*window);
         giveKeysToTheFileNameField (*window, flags);
+    }
 }
 
 } // namespace tezmo::ui

@@ -142,7 +142,9 @@ private:
     where the desktop offers no chooser of its own) opens with the keys on its file name field, so
     a name typed at once goes there, also before the window manager has moved the focus to it. A
     chooser of several files takes a typed name or path as the others do, and answers with the
-    files picked in its list until a key is typed. */
-void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::Array<juce::File>&)> onDone);
+    files picked in its list until a key is typed. That window opens centred over the owner's
+    window as its dialog, when an owner is given. */
+void launchFileChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::Array<juce::File>&)> onDone,
+                        juce::Component* owner = nullptr);
 
 } // namespace tezmo::ui

@@ -2,6 +2,7 @@
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
+#include "Platform/WindowState.h"
 
 namespace tezmo::ui
 {
@@ -40,7 +41,7 @@ void SupportPopupPrompt::showIfNeeded()
                 prompt->popup.reset();
         });
     };
-    popup->setVisible (true);
+    platform::showInPlace (*popup);
 }
 
 } // namespace tezmo::ui
