@@ -64,6 +64,22 @@ struct Program
     }
 };
 
+namespace
+{
+    /** A store that tells its refusals into a list, and the soundboard read from it as at a start. */
+    struct StartedBoards
+    {
+        explicit StartedBoards (juce::StringArray& messages)
+        {
+            store.onSaveRefused = [&messages] (const juce::String& message) { messages.add (message); };
+            tezmo::readSoundboardDocuments (engine, store);
+        }
+
+        tezmo::SaveStore store;
+        SoundboardEngine engine;
+    };
+}
+
 class SoundboardDocumentTest : public ::testing::Test
 {
 protected:
@@ -389,10 +405,9 @@ TEST_F (SoundboardDocumentTest, ASaveFileNearTheCapReachesTheBoardsAndEverySaveK
     juce::StringArray messages;
 
     {
-        tezmo::SaveStore store;
-        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
-        SoundboardEngine engine;
-        tezmo::readSoundboardDocuments (engine, store);
+        StartedBoards started (messages);
+        auto& store = started.store;
+        auto& engine = started.engine;
 
         // Every board reaches the soundboard, through a staged copy on one line like the file.
         ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
@@ -470,10 +485,9 @@ TEST_F (SoundboardDocumentTest, ALargeMultiLineSaveWithTextOtherThanAsciiReaches
 
     juce::StringArray messages;
     {
-        tezmo::SaveStore store;
-        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
-        SoundboardEngine engine;
-        tezmo::readSoundboardDocuments (engine, store);
+        StartedBoards started (messages);
+        auto& store = started.store;
+        auto& engine = started.engine;
 
         ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
         EXPECT_EQ (engine.activeBoard, SoundboardEngine::maxBoards - 1);
@@ -522,10 +536,9 @@ TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
     juce::StringArray messages;
 
     {
-        tezmo::SaveStore store;
-        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
-        SoundboardEngine engine;
-        tezmo::readSoundboardDocuments (engine, store);
+        StartedBoards started (messages);
+        auto& store = started.store;
+        auto& engine = started.engine;
 
         // The soundboard starts with its default board, and the user is told why.
         EXPECT_EQ (engine.boards.size(), 1u);
@@ -564,10 +577,9 @@ TEST_F (SoundboardDocumentTest, BoardsPastTheMostThereCanBeAreKeptWithTheirFileA
     juce::StringArray messages;
 
     {
-        tezmo::SaveStore store;
-        store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
-        SoundboardEngine engine;
-        tezmo::readSoundboardDocuments (engine, store);
+        StartedBoards started (messages);
+        auto& store = started.store;
+        auto& engine = started.engine;
         ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
         ASSERT_EQ (messages, juce::StringArray (tezmo::SaveStore::partlyReadMessage (tezmo::soundboardConfigKey, "tezmo_soundboard.json", why)));
         EXPECT_TRUE (messages[0].startsWith ("Not all of the soundboards in tezmo_soundboard.json could be read")) << messages[0];
@@ -599,10 +611,9 @@ TEST_F (SoundboardDocumentTest, BoardsPastTheMostThereCanBeAreKeptWithTheirFileA
     EXPECT_FALSE (workFile ("tezmo_soundboard.json.kept2").exists());
 
     // The next start reads the boards saved, without a word.
-    tezmo::SaveStore store;
-    store.onSaveRefused = [&] (const juce::String& message) { messages.add (message); };
-    SoundboardEngine engine;
-    tezmo::readSoundboardDocuments (engine, store);
+    StartedBoards started (messages);
+    auto& store = started.store;
+    auto& engine = started.engine;
     EXPECT_EQ (messages.size(), 2);
     ASSERT_EQ ((int) engine.boards.size(), SoundboardEngine::maxBoards);
     EXPECT_EQ (engine.liveSlots[1].hotkey, "f2");
