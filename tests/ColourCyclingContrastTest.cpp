@@ -175,13 +175,16 @@ namespace
             // Drawn: a section's header (its badge in a chip of the accent, its title in the
             // accent), a primary button, a slot's Play button and the selected tab (their
             // captions on the accent, the tab's on a gradient to the second accent).
-            const auto measure = [&] (juce::Component& c, juce::Rectangle<int> area, const juce::String& what)
+            const auto judge = [&] (const auto& r, const juce::String& what)
             {
-                const auto r = tezmo::test::readCaption (tezmo::test::renderTop (c, area.getBottom()), area);
                 if (! r.found)
                     failures.push_back ((where + ": " + what + " does not show").toStdString());
                 else if (r.ratio < readable)
                     fail (what, r.text, r.fill, r.ratio);
+            };
+            const auto measure = [&] (juce::Component& c, juce::Rectangle<int> area, const juce::String& what)
+            {
+                judge (tezmo::test::readCaption (tezmo::test::renderTop (c, area.getBottom()), area), what);
             };
             measure (section, { 15, 9, 18, 22 }, "section badge");
             measure (section, { 42, 9, 264, 22 }, "section title");
@@ -201,10 +204,7 @@ namespace
                 for (int y = 102; y < 122; ++y)
                     if (const auto fill = image.getPixelAt (card.getWidth() / 2, y); r.found && contrast (r.text, fill) < r.ratio)
                         r = { r.text, fill, contrast (r.text, fill), true };
-                if (! r.found)
-                    failures.push_back ((where + ": " + what + " does not show").toStdString());
-                else if (r.ratio < readable)
-                    fail (what, r.text, r.fill, r.ratio);
+                judge (r, what);
             };
             slotName (emptyCard, { 15, 9, 180, 20 }, "empty slot's name");
             slotName (hoveredEmptyCard, { 15, 9, 180, 20 }, "hovered empty slot's name");
@@ -217,11 +217,7 @@ namespace
                 g.fillAll (tezmo::ui::WindowBackdrop::topColour (bg));
                 chip.paintEntireComponent (g, false);
                 const juce::Rectangle<int> area { 48, 10, 84, 28 };
-                const auto r = tezmo::test::readCaption (image, area);
-                if (! r.found)
-                    failures.push_back ((where + ": " + what + " does not show").toStdString());
-                else if (r.ratio < readable)
-                    fail (what, r.text, r.fill, r.ratio);
+                judge (tezmo::test::readCaption (image, area), what);
             };
             chipName (activeChip, "shown board's name");
             chipName (hoveredChip, "hovered board's name");
