@@ -425,7 +425,18 @@ TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFew)
         window.paintEntireComponent (g, false);
     }
     const auto lines = tezmo::ui::Toast::linesFor (notice, shown.getWidth());
-    EXPECT_EQ (lines.joinIntoString (" "), notice) << "cut: " << lines.joinIntoString ("|");
+    // Every word shows whole, but for the folder's path, one word which a long temp folder makes
+    // wider than the notice: that one may be cut at its end.
+    const auto joined = lines.joinIntoString (" ");
+    const juce::String lead ("Themes not loaded from "), rest ("each more than tezmo reads:");
+    EXPECT_EQ (joined.fromFirstOccurrenceOf (rest, true, false), notice.fromFirstOccurrenceOf (rest, true, false))
+        << "cut: " << lines.joinIntoString ("|");
+    const auto shownFolder = joined.fromFirstOccurrenceOf (lead, false, false).upToFirstOccurrenceOf (" " + rest, false, false);
+    const auto folderWord = whole (folder.getFullPathName()) + ",";
+    EXPECT_TRUE (joined.startsWith (lead) && (shownFolder == folderWord
+                                              || (shownFolder.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6"))
+                                                  && folderWord.startsWith (shownFolder.dropLastCharacters (1)))))
+        << "cut: " << lines.joinIntoString ("|");
     for (int i = 1; i <= 3; ++i)
     {
         const auto name = whole ("Neon Night 0" + juce::String (i) + ".theme.json");
