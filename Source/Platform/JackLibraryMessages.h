@@ -13,6 +13,10 @@ namespace tezmo::platform
     happens where the JACK library is not installed. */
 void quietJackLibrary();
 
+/** The JACK library as the framework opens it (the same names, so both hold the one copy); null
+    where it is not installed. */
+void* jackLibrary();
+
 /** Runs the attempt and returns what the JACK library said on this thread meanwhile (at most the
     first 64 messages), so that a failure the user meets can be told with the library's reasons.
     One thread at a time (the message thread). */

@@ -24,17 +24,16 @@ namespace
         if (collected != nullptr && collected->size() < maxCollected)
             collected->add (juce::String::fromUTF8 (message).trimEnd());
     }
+}
 
-    /** The library as the framework opens it: the same names, so both hold the one copy. */
-    void* jackLibrary()
+void* jackLibrary()
+{
+    static void* const handle = []
     {
-        static void* const handle = []
-        {
-            auto* h = ::dlopen ("libjack.so.0", RTLD_LAZY);
-            return h != nullptr ? h : ::dlopen ("libjack.so", RTLD_LAZY);
-        }();
-        return handle;
-    }
+        auto* h = ::dlopen ("libjack.so.0", RTLD_LAZY);
+        return h != nullptr ? h : ::dlopen ("libjack.so", RTLD_LAZY);
+    }();
+    return handle;
 }
 
 void quietJackLibrary()

@@ -1,5 +1,7 @@
 #include "Platform/JackPorts.h"
 
+#include "Platform/JackLibraryMessages.h"
+
 #include <dlfcn.h>
 
 namespace tezmo::platform
@@ -18,16 +20,6 @@ namespace
     using CloseClient = int (*) (void*);
     using GetPorts = const char** (*) (void*, const char*, const char*, unsigned long);
     using FreeMemory = void (*) (void*);
-
-    void* jackLibrary()
-    {
-        static void* const handle = []
-        {
-            auto* h = ::dlopen ("libjack.so.0", RTLD_LAZY);
-            return h != nullptr ? h : ::dlopen ("libjack.so", RTLD_LAZY);
-        }();
-        return handle;
-    }
 }
 
 juce::StringArray listPhysicalJackClients (bool playback)
