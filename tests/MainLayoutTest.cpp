@@ -36,20 +36,20 @@ TEST_F (MainLayoutTest, SidebarStacksItsRowsFromTheTop)
     const std::vector<std::pair<const char*, Rect>> expected {
         { "title", { 20, 20, 260, 40 } },           { "microphoneLabel", { 20, 116, 260, 16 } },
         { "microphoneCombo", { 20, 132, 260, 34 } }, { "monitorCombo", { 20, 256, 260, 34 } },
-        { "monitorVolume", { 20, 302, 260, 24 } },   { "deviceStatus", { 20, 338, 260, 30 } },
-        { "refresh", { 20, 372, 260, 32 } },         { "engine", { 20, 418, 260, 40 } },
-        { "cpu", { 20, 466, 260, 16 } },             { "micMonitor", { 20, 490, 260, 26 } },
-        { "vu", { 20, 528, 260, 14 } },              { "dotVu", { 20, 542, 260, 18 } },
-        { "quickPreset", { 20, 594, 260, 34 } },
-        { "quickSong", { 20, 660, 260, 34 } },       { "stopSong", { 20, 706, 260, 30 } },
-        { "support", { 20, 750, 260, 34 } },
+        { "monitorVolume", { 20, 302, 260, 24 } },   { "deviceStatus", { 20, 338, 260, 44 } },
+        { "refresh", { 20, 386, 260, 32 } },         { "engine", { 20, 432, 260, 40 } },
+        { "cpu", { 20, 480, 260, 16 } },             { "micMonitor", { 20, 504, 260, 26 } },
+        { "vu", { 20, 542, 260, 14 } },              { "dotVu", { 20, 556, 260, 18 } },
+        { "quickPreset", { 20, 608, 260, 34 } },
+        { "quickSong", { 20, 674, 260, 34 } },       { "stopSong", { 20, 720, 260, 30 } },
+        { "support", { 20, 764, 260, 34 } },
     };
     for (const auto& [name, bounds] : expected)
         EXPECT_EQ (access->sidebarControl (name)->getBounds(), bounds) << name;
 
     // Narrower than the sidebar: the sidebar keeps its margins, the rest gets nothing.
     main->setSize (250, 860);
-    EXPECT_EQ (access->sidebarControl ("engine")->getBounds(), Rect (20, 418, 210, 40));
+    EXPECT_EQ (access->sidebarControl ("engine")->getBounds(), Rect (20, 432, 210, 40));
     for (auto* tab : access->tabs())
         EXPECT_EQ (tab->getWidth(), 0);
     EXPECT_EQ (access->viewports()[1]->getBounds(), Rect (268, 76, 0, 766));
@@ -57,7 +57,7 @@ TEST_F (MainLayoutTest, SidebarStacksItsRowsFromTheTop)
     // A short window: rows below the bottom get no height.
     main->setSize (1280, 500);
     EXPECT_EQ (access->sidebarControl ("stopSong")->getHeight(), 0);
-    EXPECT_EQ (access->sidebarControl ("engine")->getBounds(), Rect (20, 418, 260, 40));
+    EXPECT_EQ (access->sidebarControl ("engine")->getBounds(), Rect (20, 432, 260, 40));
 }
 
 TEST_F (MainLayoutTest, HeaderRowTakesButtonsFromTheRightAndSkipsHiddenOnes)

@@ -520,34 +520,34 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
 }
 
 // A device that a scan listed can refuse the open that follows for a passing reason (a JACK
-// server busy with another client, a card held for a moment); the open is tried again rather than
-// the user told there is no audio. Here ALSA's default device is a card that is not there when
-// the device opens, and is the null device again by the time the program tries again.
-TEST_F (DeviceSelectionJackTest, AnOpenRefusedForAMomentIsTriedAgain)
+// server busy with another client, a card held for a moment): the open is tried again, from a
+// timer, rather than the user told there is no audio, and the window goes on meanwhile. Here
+// ALSA's default device is listed by its configuration's hint and is a card that is not there at
+// the first open; it is the null device by the time the program tries again.
+TEST_F (DeviceSelectionJackTest, AnOpenRefusedForAMomentIsTriedAgainWhileTheWindowGoesOn)
 {
     OwnAlsaConfig alsa (work.folder);
-    ASSERT_TRUE (alsa.addCard());
-    const auto scan = tezmo::platform::scanDevices (deviceManager);
-    ASSERT_EQ (scan.typeName, "ALSA");
-    ASSERT_FALSE (scan.soundDeviceOutputs.isEmpty());
-    const auto output = scan.soundDeviceOutputs[0];
-
-    // ALSA reads its configuration again at each open when the file changed.
-    ASSERT_TRUE (alsa.file.replaceWithText ("pcm.!default { type hw card 31 }  # a card that is gone\n", false, false, "\n"));
+    const juce::String listed = " hint { show on description \"Desk card\" } }\n";
+    ASSERT_TRUE (alsa.file.replaceWithText ("pcm.!default { type hw card 31" + listed, false, false, "\n"));
     struct BringBackOnRetry : tezmo::test::CapturedLog
     {
-        const OwnAlsaConfig* alsa = nullptr;
+        std::function<void()> bringBack;
         void logMessage (const juce::String& message) override
         {
             CapturedLog::logMessage (message);
-            if (message.contains ("trying again"))
-                alsa->addCard();
+            if (message.contains ("trying again") && bringBack)
+                std::exchange (bringBack, nullptr)();
         }
     } log;
-    log.alsa = &alsa;
+    // ALSA reads its configuration again at each open when the file changed.
+    log.bringBack = [&] { alsa.file.replaceWithText ("pcm.!default { type null" + listed, false, false, "\n"); };
 
-    const auto error = tezmo::platform::openMainDevice (deviceManager, "ALSA", {}, output);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
-    EXPECT_TRUE (log.anyContains ("trying again")) << "the first open did not fail";
+    start();
+    ASSERT_TRUE (log.anyContains ("trying again")) << "the first open did not fail: " << statusLabel.getText();
+    EXPECT_TRUE (selection->isBusy()) << "the next attempt was made with the window held";
+    EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return ! selection->isBusy(); }));
+    ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
+    EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
 }

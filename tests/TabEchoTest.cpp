@@ -167,17 +167,24 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
     EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
 
     // The sources and the server go away; Refresh finds nothing while the echo is on: the
-    // capture is closed, not left running behind a panel that says it is off.
+    // capture is closed, and the echo stays on, saying that it waits for its device.
     monitor.close();
     mic.reset();
     loop.reset();
     jack.reset();
     panel.refreshDevices();
-    EXPECT_EQ (panel.deviceCombo.getNumItems(), 0);
-    ASSERT_TRUE (pump ([&] { return ! panel.enabledToggle.getToggleState(); }));
+    ASSERT_TRUE (pump ([&] { return ! panel.isBusy(); }));
     EXPECT_FALSE (capture.active.load());
-    EXPECT_EQ (panel.statusLabel.getText(), "Pick a device from the list below first.");
+    EXPECT_TRUE (panel.enabledToggle.getToggleState());
+    EXPECT_EQ (panel.deviceCombo.getText(), "usb-mic");
+    EXPECT_EQ (panel.statusLabel.getText(),
+               "Waiting for \"usb-mic\", which is not there now. Refresh Devices once it is back.");
     EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
+
+    // Switched off by the user, it says so and stays closed.
+    panel.enabledToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (capture.active.load());
+    EXPECT_TRUE (panel.statusLabel.getText().startsWith ("Off")) << panel.statusLabel.getText();
 }
 
 TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)

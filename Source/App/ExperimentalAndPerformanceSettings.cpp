@@ -69,6 +69,7 @@ void ExperimentalAndPerformanceSettings::applyExperimental()
     applyRgbFrameRate();
 
     const int size = experimental.enabled && experimental.lowLatency ? 128 : 0;
+    bufferSizeAsked = size;
     const auto result = platform::applyDeviceBufferSize (targets.devices, size);
     if (result.error.isNotEmpty())
     {
@@ -85,6 +86,7 @@ void ExperimentalAndPerformanceSettings::applyExperimental()
 void ExperimentalAndPerformanceSettings::applyBufferSize (int index)
 {
     const int size = PerformanceSettings::bufferSizeFor (index);
+    bufferSizeAsked = size;
     const auto result = platform::applyDeviceBufferSize (targets.devices, size);
     if (page != nullptr)
         page->showBufferStatus (result.error, size, result.sizeInForce);

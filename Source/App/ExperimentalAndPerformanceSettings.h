@@ -53,6 +53,10 @@ public:
     /** Sets the device buffer size of a table index (clamped) and shows the size in force. */
     void applyBufferSize (int index);
 
+    /** The buffer size asked for last (0: the device's default): a device opened later, by a
+        refresh or after a retry, asks for it too. */
+    int wantedBufferSize() const noexcept { return bufferSizeAsked; }
+
     /** The colour-cycling rate: 15 Hz with reduced effects, 144 Hz uncapped, else 60 Hz. */
     void applyRgbFrameRate();
 
@@ -73,6 +77,7 @@ private:
     SaveStore& store;
     Targets targets;
     ui::SettingsPage* page = nullptr;
+    int bufferSizeAsked = 0;
 };
 
 } // namespace tezmo

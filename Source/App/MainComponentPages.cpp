@@ -55,6 +55,8 @@ void MainComponent::buildTabEchoPanel()
     boardPage->tabEchoPanel = tabEchoPanel.get();
     // Its list is read at once, and again through the main lists' type whenever those are read.
     deviceSelection.onListsRefreshed = [this] { tabEchoPanel->followMainDevices (deviceSelection.getListedDeviceType()); };
+    // A device opened later (a refresh, a retry) asks for the buffer size in force.
+    deviceSelection.wantedBufferSize = [this] { return experimentalAndPerformance.wantedBufferSize(); };
 }
 
 void MainComponent::buildSynthPage()

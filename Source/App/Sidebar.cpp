@@ -71,7 +71,7 @@ std::vector<Sidebar::Row> Sidebar::getRows()
         { &titleLabel, 40, 0 }, { &taglineLabel, 18, 0 }, { &editionLabel, 18, 20 },
         { &microphoneLabel, 16, 0 }, { &microphoneCombo, 34, 12 }, { &outputLabel, 16, 0 }, { &outputCombo, 34, 12 },
         { &monitorLabel, 16, 0 }, { &monitorCombo, 34, 12 }, { &monitorVolumeSlider, 24, 12 },
-        { &deviceStatusLabel, 30, 4 }, { &refreshDevicesButton, 32, 14 }, { &engineButton, 40, 8 },
+        { &deviceStatusLabel, 44, 4 }, { &refreshDevicesButton, 32, 14 }, { &engineButton, 40, 8 },
         { &cpuLabel, 16, 8 }, { &micMonitorToggle, 26, 12 }, { &vuLabel, 14, 0 }, { &dotVu, 18, 18 },
         { &quickPresetLabel, 16, 0 }, { &quickPresetCombo, 34, 12 + 4 },
         { &quickSongLabel, 16, 0 }, { &quickSongCombo, 34, 12 }, { &stopSongButton, 30, 14 }, { &supportButton, 34, 0 },

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UI/DotVu.h"
+#include "UI/RepeatChoiceComboBox.h"
 
 namespace tezmo::ui
 {
@@ -39,7 +40,8 @@ public:
     void showMeters (float left, float right, float cpuPercent);
 
     juce::Label microphoneLabel { {}, "Microphone" }, outputLabel { {}, "Output (Cable)" }, monitorLabel { {}, "Monitor" };
-    juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
+    // A pick of the entry a list shows in place of a missing device is the user's choice too.
+    RepeatChoiceComboBox microphoneCombo, outputCombo, monitorCombo;
     juce::Label deviceStatusLabel;
     juce::TextButton refreshDevicesButton { "Refresh Devices" }, engineButton { "Stop Engine" };
     juce::Label titleLabel { {}, "TEZMO" }, taglineLabel { {}, "Modulate everything." },

@@ -2,6 +2,7 @@
 
 #include "App/MainComponent.h"
 #include "App/SaveStore.h"
+#include "Platform/ProcessSignals.h"
 #include "Platform/WindowPaint.h"
 #include "Platform/WindowState.h"
 #include "UI/SplashScreen.h"
@@ -162,6 +163,8 @@ int TezmoApplication::readSavedSplashStyle()
 
 void TezmoApplication::initialise (const juce::String&)
 {
+    // Before any device or worker thread starts: a failed write is an error to handle, not an end.
+    tezmo::platform::keepRunningOnFailedWrites();
     const int style = readSavedSplashStyle();
 
     auto window = std::make_unique<SplashWindow>();

@@ -12,16 +12,24 @@ MonitorOutput::~MonitorOutput()
     close();
 }
 
-void MonitorOutput::open (const juce::String& deviceName, const juce::String& deviceType)
+juce::String MonitorOutput::open (const juce::String& deviceName, const juce::String& deviceType)
 {
     close();
     if (deviceName.isEmpty())
-        return;
+        return {};
 
-    // A device that cannot be opened leaves the monitor silent; there is no one to tell.
-    platform::openOneWayDevice (deviceManager, deviceType, deviceName, false, 2, monitorBufferSize);
-    if (deviceManager.getCurrentAudioDevice() != nullptr)
-        deviceManager.addAudioCallback (this);
+    const auto error = platform::openOneWayDevice (deviceManager, deviceType, deviceName, false, 2, monitorBufferSize);
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        return error.isNotEmpty() ? error : "No such device: " + deviceName;
+    deviceManager.addAudioCallback (this);
+    return {};
+}
+
+bool MonitorOutput::isOpenOn (const juce::String& deviceName, const juce::String& deviceType)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && deviceName.isNotEmpty() && device->getTypeName() == deviceType
+           && deviceManager.getAudioDeviceSetup().outputDeviceName == deviceName;
 }
 
 void MonitorOutput::close()
@@ -57,6 +65,7 @@ void MonitorOutput::audioDeviceIOCallbackWithContext (const float* const*, int, 
                                                       const juce::AudioIODeviceCallbackContext&)
 {
     juce::ScopedNoDenormals noDenormals;
+    blocksPlayed.fetch_add (1, std::memory_order_relaxed);
     if (rateBoundary.isResampling())
     {
         const int piece = rateBoundary.getMaxDeviceBlock();

@@ -27,12 +27,15 @@ public:
     MonitorOutput();
     ~MonitorOutput() override;
 
-    /** Message thread: closes, then opens the named output device (two outputs, 256-frame
-        buffers) of deviceType, the type the main device's lists come from (empty: the type a
-        start would open). An empty name leaves the monitor closed; a device that cannot be opened
-        leaves it without a device, silently. Frames queued before are played after the next
-        open. */
-    void open (const juce::String& deviceName, const juce::String& deviceType = {});
+    /** Message thread: closes, then makes one attempt to open the named output device (two
+        outputs, 256-frame buffers) of deviceType, the type the main device's lists come from
+        (empty: the type a start would open). An empty name leaves the monitor closed. Returns the
+        framework's error text (the monitor is then without a device), empty on success or for an
+        empty name. Frames queued before are played after the next open. */
+    juce::String open (const juce::String& deviceName, const juce::String& deviceType = {});
+
+    /** True while the named device of this type is open. */
+    bool isOpenOn (const juce::String& deviceName, const juce::String& deviceType);
 
     /** Message thread: stops playback and releases the device. */
     void close();
@@ -43,6 +46,10 @@ public:
 
     /** Playback gain (0..1.5 by its writers); read once per monitor block. */
     std::atomic<float> volume { 1.0f };
+
+    /** The blocks the monitor device has called back with: one that stops counting while it
+        says it plays has stopped on its own. */
+    std::atomic<std::uint32_t> blocksPlayed { 0 };
 
     /** True while a monitor device is open. */
     bool isOpen() const noexcept { return deviceManager.getCurrentAudioDevice() != nullptr; }

@@ -43,6 +43,14 @@ juce::String SystemAudioCapture::open (const juce::String& deviceName)
     return {};
 }
 
+bool SystemAudioCapture::isOpenOn (const juce::String& deviceName)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return active.load() && device != nullptr && deviceName.isNotEmpty()
+           && (deviceType.isEmpty() || device->getTypeName() == deviceType)
+           && deviceManager.getAudioDeviceSetup().inputDeviceName == deviceName;
+}
+
 void SystemAudioCapture::close()
 {
     deviceManager.removeAudioCallback (this);
@@ -71,6 +79,7 @@ void SystemAudioCapture::audioDeviceIOCallbackWithContext (const float* const* i
                                                            int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
     juce::ScopedNoDenormals noDenormals;
+    blocksCaptured.fetch_add (1, std::memory_order_relaxed);
     // Opened without outputs; should the device still hand some, they stay silent.
     for (int c = 0; c < numOutputChannels; ++c)
         if (outputChannelData[c] != nullptr)

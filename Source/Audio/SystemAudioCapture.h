@@ -34,9 +34,9 @@ public:
         away): nothing is captured until it is opened again. */
     bool hasStopped();
 
-    /** Message thread: closes, then opens the named input device with two inputs. Returns the
-        framework's error text, empty on success (the capture is then active). An empty name
-        leaves it closed. */
+    /** Message thread: closes, then makes one attempt to open the named input device with two
+        inputs. Returns the framework's error text, empty on success (the capture is then active).
+        An empty name leaves it closed. */
     juce::String open (const juce::String& deviceName);
 
     /** Message thread: stops capturing and releases the device. */
@@ -48,6 +48,12 @@ public:
 
     /** A capture device is open and feeding the ring. */
     std::atomic<bool> active { false };
+
+    /** The blocks the capture device has called back with. */
+    std::atomic<std::uint32_t> blocksCaptured { 0 };
+
+    /** Message thread: true while the named device of the capture's type is open. */
+    bool isOpenOn (const juce::String& deviceName);
 
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     const StereoRing& getRing() const noexcept { return ring; }

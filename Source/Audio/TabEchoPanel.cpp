@@ -1,5 +1,6 @@
 #include "Audio/TabEchoPanel.h"
 
+#include "Platform/AudioDeviceSetup.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
@@ -38,22 +39,48 @@ TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c) : params (p), ca
     refreshButton.onClick = [this] { refreshDevices(); };
     volumeSlider.onValueChange = [this] { params.browserAudioVol.store ((float) volumeSlider.getValue()); };
 
+    jack.onWaitingChanged = [this] { updateStatus(); };
     refreshDevices();
     updateStatus();
 
-    // A capture device that stops on its own (its JACK server went away) is told only this way.
+    // A capture device that stops on its own (its JACK server went away) is told only this way;
+    // the graph tells of the source program coming and going.
     capture.getDeviceManager().addChangeListener (this);
+    jack.graph->addChangeListener (this);
 }
 
 TabEchoPanel::~TabEchoPanel()
 {
+    stopTimer();
+    jack.graph->removeChangeListener (this);
     capture.getDeviceManager().removeChangeListener (this);
 }
 
-void TabEchoPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+void TabEchoPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (capture.active.load() && capture.hasStopped())
+    if (! capture.active.load() || isBusy())
+        return;
+    // The source program came back: its connections are put back at once.
+    if (source == &jack.graph.get())
+        makeRoutes();
+    updateStatus();
+}
+
+void TabEchoPanel::timerCallback()
+{
+    auto* device = capture.getDeviceManager().getCurrentAudioDevice();
+    const bool changed = stall.update (capture.blocksCaptured.load (std::memory_order_relaxed),
+                                       capture.active.load() && expectsBlocks (device),
+                                       juce::Time::getMillisecondCounterHiRes());
+    if (changed || jack.isSilent())
         updateStatus();
+}
+
+void TabEchoPanel::makeRoutes()
+{
+    auto& manager = capture.getDeviceManager();
+    routes = jack.graph->isWatching() ? jack.graph->makeRoutes (&manager, manager.getCurrentAudioDevice())
+                                      : platform::JackGraph::RouteState();
 }
 
 juce::String TabEchoPanel::helpText()
@@ -76,11 +103,11 @@ bool TabEchoPanel::looksLikeLoopback (const juce::String& name)
     return false;
 }
 
-void TabEchoPanel::refreshDevices()
+juce::String TabEchoPanel::fillList()
 {
     const auto remembered = deviceCombo.getText();
-    // The asynchronous notification runs applyCapture once more after this refresh.
-    deviceCombo.clear (juce::sendNotificationAsync);
+    // Filled without a notification: a refresh opens the echo once, below, not again from here.
+    deviceCombo.clear (juce::dontSendNotification);
 
     const auto names = capture.getInputDeviceNames();
     for (int i = 0; i < names.size(); ++i)
@@ -91,7 +118,7 @@ void TabEchoPanel::refreshDevices()
     deviceCombo.setTextWhenNoChoicesAvailable ("No device found");
     deviceCombo.setTextWhenNothingSelected (deviceCombo.getNumItems() == 0 ? "No device found" : "");
     if (deviceCombo.getNumItems() == 0)
-        return;
+        return {};
 
     int chosen = remembered.isNotEmpty() ? names.indexOf (remembered) : -1;
     for (int i = 0; chosen < 0 && i < names.size(); ++i)
@@ -102,11 +129,13 @@ void TabEchoPanel::refreshDevices()
         deviceCombo.setSelectedId (chosen + 1, juce::dontSendNotification);
     else
         deviceCombo.setSelectedItemIndex (0, juce::dontSendNotification);
+    return deviceCombo.getText();
+}
 
-    if (enabledToggle.getToggleState())
-        applyCapture();
-    else
-        updateStatus();
+void TabEchoPanel::refreshDevices()
+{
+    // The panel's own Refresh: what a refresh of the main lists does, through the same type.
+    jack.whenAnswered (0, [this] { followMainDevices (capture.getDeviceType()); }, true);
 }
 
 void TabEchoPanel::followMainDevices (const juce::String& deviceType)
@@ -118,20 +147,84 @@ void TabEchoPanel::followMainDevices (const juce::String& deviceType)
     {
         // The user's device is away (its server is down): the echo stays on, with that device
         // chosen, until a later refresh finds it again.
+        captureOpen.cancel();
         capture.close();
+        refreshError.clear();
         awaitedDevice = wanted;
         updateStatus();
         return;
     }
-    refreshDevices();
+
+    fillList();
+    if (enabledToggle.getToggleState())
+        keepCapturing();
+    else
+        updateStatus();
+}
+
+void TabEchoPanel::keepCapturing()
+{
+    awaitedDevice.clear();
+    const auto name = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
+    if (name.isEmpty())
+    {
+        applyCapture();
+        return;
+    }
+
+    // Capturing from it already: left running, its lost connections put back.
+    if (capture.isOpenOn (name) && ! capture.hasStopped() && ! stall.isStalled())
+    {
+        captureOpen.cancel();
+        refreshError.clear();
+        makeRoutes();
+        updateStatus();
+        return;
+    }
+    openCapture (name, false);
+}
+
+void TabEchoPanel::openCapture (const juce::String& name, bool pickedByUser)
+{
+    refreshError.clear();
+    // Without a server there is nobody to refuse for a moment: an open of JACK fails at once.
+    const bool mayRetry = capture.getDeviceType() != "JACK" || jack.serverAnswers();
+    captureOpen.run ([this, name] (bool) { return capture.open (name); },
+                     [this, name, pickedByUser] (const juce::String& error)
+                     {
+                         if (error.isEmpty())
+                         {
+                             stall.reset();
+                             makeRoutes();
+                             startTimer (250);
+                             updateStatus();
+                         }
+                         else if (pickedByUser)
+                         {
+                             setStatus ("Device error: " + error, TextRole::danger);
+                             enabledToggle.setToggleState (false, juce::dontSendNotification);
+                         }
+                         else
+                         {
+                             // Opened again by a refresh: it stays on, and says why it is silent.
+                             juce::Logger::writeToLog ("Tab Echo: " + name + " did not open: " + error);
+                             refreshError = error;
+                             updateStatus();
+                         }
+                     }, mayRetry ? platform::deviceOpenAttempts : 1);
+    if (captureOpen.isRunning())
+        updateStatus();
 }
 
 void TabEchoPanel::applyCapture()
 {
     awaitedDevice.clear();
+    refreshError.clear();
     if (! enabledToggle.getToggleState())
     {
+        captureOpen.cancel();
         capture.close();
+        stopTimer();
         updateStatus();
         return;
     }
@@ -140,34 +233,46 @@ void TabEchoPanel::applyCapture()
     if (name.isEmpty())
     {
         // Nothing may keep flowing while the panel says the echo is off.
+        captureOpen.cancel();
         capture.close();
         setStatus ("Pick a device from the list below first.", TextRole::danger);
         enabledToggle.setToggleState (false, juce::dontSendNotification);
         return;
     }
 
-    const auto error = capture.open (name);
-    if (error.isNotEmpty())
+    jack.whenAnswered (1, [this]
     {
-        setStatus ("Device error: " + error, TextRole::danger);
-        enabledToggle.setToggleState (false, juce::dontSendNotification);
-        return;
-    }
-    updateStatus();
+        const auto chosen = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
+        if (enabledToggle.getToggleState() && chosen.isNotEmpty())
+            openCapture (chosen, true);
+    });
 }
 
 void TabEchoPanel::updateStatus()
 {
+    const auto name = deviceCombo.getText();
     if (awaitedDevice.isNotEmpty())
         setStatus ("Waiting for \"" + awaitedDevice + "\", which is not there now. Refresh Devices once it is back.",
                    TextRole::danger);
+    else if (refreshError.isNotEmpty())
+        setStatus ("\"" + name + "\" did not open (" + refreshError.upToFirstOccurrenceOf ("\n", false, false)
+                       + "). Still on: Refresh Devices to try again.",
+                   TextRole::danger);
+    else if (captureOpen.isRunning())
+        setStatus ("Opening \"" + name + "\"...", TextRole::textDim);
+    else if (jack.isWaiting() && enabledToggle.getToggleState())
+        setStatus (jack.isSilent() ? "The JACK server does not answer. The echo starts once it does."
+                                   : "Waiting for the JACK server to answer...",
+                   jack.isSilent() ? TextRole::danger : TextRole::textDim);
     else if (! capture.active.load())
         setStatus ("Off, pick a loopback/monitor device and enable it to echo.", TextRole::textDim);
-    else if (capture.hasStopped())
+    else if (capture.hasStopped() || stall.isStalled())
         setStatus ("Stopped: \"" + deviceCombo.getText() + "\" went away"
                        + juce::String (capture.getDeviceType() == "JACK" ? " with its JACK server" : "")
                        + ". Start it again, then Refresh Devices.",
                    TextRole::danger);
+    else if (routes.known && ! routes.inputPresent)
+        setStatus ("\"" + name + "\" is not there now. The echo goes on once it is back.", TextRole::danger);
     else if (looksLikeLoopback (deviceCombo.getText()))
         setStatus ("Echoing system audio into your mic.", TextRole::textDim);
     else
@@ -178,8 +283,10 @@ void TabEchoPanel::updateStatus()
 
 void TabEchoPanel::refreshFromState()
 {
-    // An echo waiting for its device is still on.
-    enabledToggle.setToggleState (capture.active.load() || awaitedDevice.isNotEmpty(), juce::dontSendNotification);
+    // An echo waiting for its device, or to open it again, is still on.
+    enabledToggle.setToggleState (capture.active.load() || awaitedDevice.isNotEmpty() || refreshError.isNotEmpty()
+                                      || captureOpen.isRunning() || (jack.isWaiting() && enabledToggle.getToggleState()),
+                                  juce::dontSendNotification);
     volumeSlider.setValue (params.browserAudioVol.load(), juce::dontSendNotification);
     updateStatus();
 }

@@ -3,7 +3,10 @@
 #include <JuceHeader.h>
 #include <functional>
 
+#include "Audio/DevicePulse.h"
 #include "Audio/FxParams.h"
+#include "Audio/JackGate.h"
+#include "Audio/RetriedStep.h"
 #include "Audio/SystemAudioCapture.h"
 #include "UI/LookAndFeel.h"
 
@@ -14,7 +17,8 @@ namespace tezmo::ui
     on and off, set its level (browserAudioVol) and read a status line. Message thread only. The
     echo is off at every start; the toggle is not saved. */
 class TabEchoPanel : public juce::Component,
-                     private juce::ChangeListener
+                     private juce::ChangeListener,
+                     private juce::Timer
 {
 public:
     /** Fills the device list and sets the status line. */
@@ -25,17 +29,24 @@ public:
     std::function<void (const juce::String&, const juce::String&)> showMessage;
 
     /** Lists the capture's input devices again, keeping the chosen name when it is still there,
-        else choosing the first loopback-like name, else the first; re-applies when enabled. */
+        else choosing the first loopback-like name, else the first; an echo that is on is brought
+        up as followMainDevices does. Waits for the JACK server's answer first. */
     void refreshDevices();
 
     /** Follows the main device lists after they were read again ("Refresh Devices" or the
-        start): the capture lists and opens through their type; the list is read again; an echo
-        that is on is opened afresh (a JACK server started again has forgotten its client). While
-        the echo's device is not listed, the echo stays on and its status says it waits. */
+        start): the capture lists and opens through their type; the list is read again. An echo
+        that is on and capturing from its device is left running (its lost connections are put
+        back); one whose device stopped, or that is not open, is opened again, once, tried again
+        while it is refused. While the echo's device is not listed, or cannot be opened, the echo
+        stays on and its status says so. */
     void followMainDevices (const juce::String& deviceType);
 
-    /** Opens the chosen device when enabled, closes the capture otherwise, and reports. */
+    /** Opens the chosen device when enabled (a user's pick: a failure that outlasts the retries
+        switches the echo off), closes the capture otherwise, and reports. */
     void applyCapture();
+
+    /** True while the echo still has a step to come (an answer, an attempt). */
+    bool isBusy() const { return jack.isWaiting() || captureOpen.isRunning(); }
 
     /** The status line from the capture's state and the chosen name. */
     void updateStatus();
@@ -67,9 +78,24 @@ public:
 private:
     // The device an enabled echo waits for while it is away; empty otherwise.
     juce::String awaitedDevice;
+    // Why an enabled echo's device did not open at a refresh (it stays on); empty otherwise.
+    juce::String refreshError;
+
+    JackGate jack;
+    RetriedStep captureOpen { "Tab Echo" };
+    StallWatch stall;
+    platform::JackGraph::RouteState routes;
+
+    /** Reads the list again without a notification and chooses in it; returns the chosen name. */
+    juce::String fillList();
+    /** Brings an enabled echo up on the chosen device: left alone while it runs there, else opened. */
+    void keepCapturing();
+    void openCapture (const juce::String& name, bool pickedByUser);
+    void makeRoutes();
 
     void setStatus (const juce::String& text, TextRole role);
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabEchoPanel)
 };

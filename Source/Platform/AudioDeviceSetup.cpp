@@ -2,6 +2,7 @@
 
 #include "Platform/JackLibraryMessages.h"
 #include "Platform/JackPorts.h"
+#include "Platform/JackServer.h"
 
 namespace tezmo::platform
 {
@@ -21,15 +22,13 @@ namespace
         return nullptr;
     }
 
-    /** The framework's ALSA type reads the cards at its first scan only. One that found none has
-        never opened a device, so it is replaced by a fresh one, which reads them again: a card
-        plugged in since is found. */
-    void renewAlsaTypeWithoutDevices (juce::AudioDeviceManager& manager)
+    /** The framework's ALSA type reads the cards at its first scan only, so a scan replaces it
+        with a fresh one: a card plugged in since is found, and one that went is no longer listed.
+        A device open on the old type keeps running: it does not refer to its type. */
+    void renewAlsaType (juce::AudioDeviceManager& manager)
     {
-        auto* alsa = findDeviceType (manager, "ALSA");
-        if (alsa == nullptr || hasDevices (*alsa))
-            return;
-        manager.removeAudioDeviceType (alsa);
+        if (auto* alsa = findDeviceType (manager, "ALSA"))
+            manager.removeAudioDeviceType (alsa);
         manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
     }
 
@@ -37,7 +36,7 @@ namespace
     {
         // A scan asks JACK for a server whether one runs or not: no terminal lines for it.
         quietJackLibrary();
-        renewAlsaTypeWithoutDevices (manager);
+        renewAlsaType (manager);
         for (auto* type : manager.getAvailableDeviceTypes())
             type->scanForDevices();
     }
@@ -58,6 +57,59 @@ namespace
         }
 
         return firstWithDevices != nullptr ? firstWithDevices->getTypeName() : juce::String();
+    }
+}
+
+namespace
+{
+    /** Lists a type's names again when its last scan lacks one of these: a server busy with
+        another client for a moment can refuse the scan's client, which then lists nothing, and
+        the framework opens only listed names. */
+    void relistIfMissing (juce::AudioDeviceManager& manager, const juce::String& typeName, const juce::StringArray& names)
+    {
+        auto* type = findDeviceType (manager, typeName);
+        if (type == nullptr)
+            return;
+        for (const auto& name : names)
+        {
+            if (name.isEmpty() || type->getDeviceNames (true).contains (name) || type->getDeviceNames (false).contains (name))
+                continue;
+            quietJackLibrary();
+            if (typeName == "ALSA")
+                renewAlsaType (manager);
+            else
+                type->scanForDevices();
+            return;
+        }
+    }
+
+    /** Runs an open and, for JACK, remembers the program's client it made (the one with ports that
+        was not there before) and what it connects to, so that connections lost since can be put
+        back. Nothing else opens a client of the program's own meanwhile: opens run on the
+        message thread, one at a time. */
+    juce::String openRemembering (juce::AudioDeviceManager& manager, const juce::String& typeName,
+                                  JackGraph::Routes routes, const std::function<juce::String()>& open)
+    {
+        juce::SharedResourcePointer<JackGraph> graph;
+        const bool jack = typeName == "JACK" && graph->isWatching();
+        const auto before = jack ? graph->ownClientsWithPorts() : juce::StringArray();
+
+        const auto error = open();
+        graph->forgetRoutes (&manager);
+        if (! jack || error.isNotEmpty() || manager.getCurrentAudioDevice() == nullptr)
+            return error;
+
+        juce::StringArray made;
+        for (const auto& client : graph->ownClientsWithPorts())
+            if (! before.contains (client))
+                made.add (client);
+        if (made.size() == 1)
+        {
+            routes.ownClient = made[0];
+            routes.device = manager.getCurrentAudioDevice();
+            graph->setRoutes (&manager, routes);
+        }
+        return error;
     }
 }
 
@@ -133,11 +185,19 @@ juce::String describeStoppedDevice (const juce::String& typeName)
     return "Audio stopped: the sound card went away.\nPlug it in again, then Refresh Devices.";
 }
 
+juce::String describeStalledDevice (const juce::String& typeName)
+{
+    if (typeName == "JACK")
+        return "Audio stopped: the JACK server does not answer.\nThe sound comes back once it runs again.";
+    return describeStoppedDevice (typeName);
+}
+
 juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
-                             const juce::String& inputName, const juce::String& outputName)
+                             const juce::String& inputName, const juce::String& outputName, int bufferSize,
+                             bool deviceStalled)
 {
     // Kept as the current device, a stopped one would be "opened" by leaving it as it is.
-    if (hasStoppedDevice (manager))
+    if (hasStoppedDevice (manager) || (deviceStalled && manager.getCurrentAudioDevice() != nullptr))
         manager.closeAudioDevice();
 
     if (manager.getCurrentAudioDeviceType() != typeName)
@@ -161,21 +221,13 @@ juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::Stri
     setup.inputDeviceName = inputName;
     setup.outputDeviceName = outputName;
     setup.sampleRate = deviceSampleRate;
+    setup.bufferSize = juce::jmax (0, bufferSize);
     setup.useDefaultInputChannels = true;
     setup.useDefaultOutputChannels = true;
 
-    juce::String error;
-    for (int attempt = 1;; ++attempt)
-    {
-        error = manager.setAudioDeviceSetup (setup, true);
-        if (error.isEmpty() || attempt >= deviceOpenAttempts)
-            break;
-        // A server that listed the device moments ago can refuse a client for a passing reason.
-        juce::Logger::writeToLog ("Audio device did not open (" + error.upToFirstOccurrenceOf ("\n", false, false)
-                                  + "), trying again");
-        juce::Thread::sleep (deviceOpenRetryMs);
-    }
-    return error;
+    relistIfMissing (manager, typeName, { inputName, outputName });
+    return openRemembering (manager, typeName, { {}, inputName, outputName, mainDeviceChannels },
+                            [&] { return manager.setAudioDeviceSetup (setup, true); });
 }
 
 std::unique_ptr<juce::XmlElement> createUnopenedDeviceSetup (juce::AudioDeviceManager& manager)
@@ -201,17 +253,28 @@ juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::St
 {
     // Every type scanned, so the list of the type asked for is fresh.
     const auto scannedDefault = chooseDefaultDeviceType (manager);
+    const auto type = typeName.isNotEmpty() ? typeName : scannedDefault;
 
     juce::XmlElement state ("DEVICESETUP");
-    state.setAttribute ("deviceType", typeName.isNotEmpty() ? typeName : scannedDefault);
+    state.setAttribute ("deviceType", type);
     state.setAttribute (asInput ? "audioInputDeviceName" : "audioOutputDeviceName", deviceName);
     state.setAttribute ("audioDeviceRate", deviceSampleRate);
     if (bufferSize > 0)
         state.setAttribute ("audioDeviceBufferSize", bufferSize);
 
+    JackGraph::Routes routes;
+    (asInput ? routes.inputClient : routes.outputClient) = deviceName;
+    routes.channels = numChannels;
+    relistIfMissing (manager, type, { deviceName });
     // No fall-back to the framework's own default device: a monitor that cannot open its device
     // stays closed rather than playing somewhere the user did not choose.
-    return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
+    auto error = openRemembering (manager, type, routes, [&]
+    {
+        return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
+    });
+    if (error.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
+        error = "No such device: " + deviceName;
+    return error;
 }
 
 BufferSizeResult applyDeviceBufferSize (juce::AudioDeviceManager& manager, int bufferSize)

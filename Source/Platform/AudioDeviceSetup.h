@@ -69,20 +69,24 @@ DeviceNameLists listDevicesOfType (juce::AudioDeviceManager& manager, const juce
 
 /** What a JACK server or a sound card needs to answer a client again after it refused one for
     a passing reason (a server busy adding or dropping another client): an open that fails is
-    tried again this many times, this far apart, before the failure is told. */
+    tried again this many times, this far apart, before the failure is told. The caller tries
+    again, from a timer: the message thread never sleeps between attempts. */
 constexpr int deviceOpenAttempts = 5;
+constexpr int deviceOpenRetryMs = 250;
 /** The main device's inputs and outputs: a stereo voice in and out. */
 constexpr int mainDeviceChannels = 2;
-constexpr int deviceOpenRetryMs = 250;
 
-/** Opens the main device: typeName made the manager's current type when it is not, the named
-    devices (an empty name opens nothing in that direction) asked for 44100 Hz with the default
-    channels. A device that stopped (its JACK server went away) is closed first, so it is opened
-    afresh rather than kept. An open that fails is tried again (deviceOpenAttempts); each retry is
-    written to the log. Returns the framework's error text of the last attempt, empty on success.
-    Message thread. */
+/** One attempt to open the main device: typeName made the manager's current type when it is not,
+    the named devices (an empty name opens nothing in that direction) asked for 44100 Hz and
+    bufferSize (0: the device's default) with the default channels. A device that stopped (its JACK
+    server went away), or that the caller found stalled (its callbacks stopped, as a card's do when
+    it is unplugged), is closed first, so it is opened afresh rather than kept; a device open and
+    running on these names is left as it is. Returns the framework's error text, empty on success.
+    Under JACK, the connections the device makes are remembered (JackGraph), so that they can be
+    put back. Message thread. */
 juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
-                             const juce::String& inputName, const juce::String& outputName);
+                             const juce::String& inputName, const juce::String& outputName, int bufferSize = 0,
+                             bool deviceStalled = false);
 
 /** The set-up handed to juce::AudioAppComponent::setAudioChannels at start: it attaches the
     program's callback and opens nothing, so that the device choice opens the devices once,
@@ -96,12 +100,17 @@ bool hasStoppedDevice (juce::AudioDeviceManager& manager);
 /** The words for a stopped device of this type: why it stopped and what to do. */
 juce::String describeStoppedDevice (const juce::String& typeName);
 
+/** The words for a device of this type whose callbacks stopped while it says it plays: a card
+    that went away, a JACK server that stopped running. */
+juce::String describeStalledDevice (const juce::String& typeName);
+
 /** Opens one direction of a device (the monitor's outputs or the capture's inputs) through a
     device manager of its own, of typeName: the type the main device's lists come from, so the
     names those lists show are found and opened the same way. An empty typeName takes the type a
     start would open. Asked for 44100 Hz; the other direction stays empty; a bufferSize of 0 keeps
     the device's default. The type is scanned afresh, so a device that appeared since the last
-    scan is found. Returns the framework's error text, empty on success. */
+    scan is found. One attempt; returns the framework's error text, empty on success. Under JACK,
+    the connections the device makes are remembered, as for the main device. */
 juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
                                const juce::String& deviceName, bool asInput, int numChannels, int bufferSize);
 

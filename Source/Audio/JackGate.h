@@ -1,0 +1,61 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <functional>
+#include <vector>
+
+#include "Platform/JackServer.h"
+
+namespace tezmo
+{
+
+/** Lets device work on the message thread wait for the JACK server's answer without holding the
+    window: every call into the JACK library can wait on the server for as long as it has stopped
+    running, so the server is asked on a thread of its own first (JackServerCheck). Work whose
+    answer comes within a moment runs at once; otherwise it runs when the answer comes, and the
+    window goes on meanwhile. Once a server answers, the program's view of its graph is opened
+    (JackGraph). Message thread only. */
+class JackGate
+{
+public:
+    JackGate();
+
+    /** How long the window waits for the answer before going on without it, and how long the
+        server may take before it counts as not answering. */
+    static constexpr int quickAnswerMs = 500;
+    static constexpr int silentMs = 3000;
+
+    using Job = std::function<void()>;
+
+    /** Runs job once the server has answered (whatever the answer: no server is an answer too),
+        at once when it answers within quickAnswerMs. A job of a kind replaces one of that kind
+        still waiting; replacingAll drops every job still waiting (a refresh does all of them). */
+    void whenAnswered (int kind, Job job, bool replacingAll = false);
+
+    /** True while jobs wait for an answer. */
+    bool isWaiting() const noexcept { return ! waiting.empty(); }
+
+    /** True once jobs have waited silentMs or longer. */
+    bool isSilent() const;
+
+    /** The last answer jobs ran with. */
+    const platform::JackServerAnswer& lastAnswer() const noexcept { return answer; }
+    bool serverAnswers() const noexcept { return answer.kind == platform::JackServerAnswer::Kind::answers; }
+
+    /** Called when jobs start waiting, and after waiting jobs ran. */
+    std::function<void()> onWaitingChanged;
+
+    juce::SharedResourcePointer<platform::JackGraph> graph;
+
+private:
+    platform::JackServerCheck check;
+    platform::JackServerAnswer answer;
+    std::vector<std::pair<int, Job>> waiting;
+    double waitingSinceMs = 0.0;
+
+    void run (const platform::JackServerAnswer& newAnswer);
+
+    JUCE_DECLARE_NON_COPYABLE (JackGate)
+};
+
+} // namespace tezmo

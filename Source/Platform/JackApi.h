@@ -1,0 +1,45 @@
+#pragma once
+
+// The JACK library's functions the program calls itself (the framework's JACK devices have their
+// own), looked up at run time as the framework does: the library is optional where no JACK
+// server is installed. Only the platform layer includes this.
+
+#include <JuceHeader.h>
+#include <jack/jack.h>
+
+namespace tezmo::platform::jack
+{
+
+struct Api
+{
+    decltype (&::jack_client_open) clientOpen = nullptr;
+    decltype (&::jack_client_close) clientClose = nullptr;
+    decltype (&::jack_activate) activate = nullptr;
+    decltype (&::jack_get_ports) getPorts = nullptr;
+    decltype (&::jack_free) freeMemory = nullptr;
+    decltype (&::jack_port_by_name) portByName = nullptr;
+    decltype (&::jack_port_connected_to) portConnectedTo = nullptr;
+    decltype (&::jack_connect) connect = nullptr;
+    decltype (&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
+    decltype (&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
+    decltype (&::jack_on_shutdown) onShutdown = nullptr;
+};
+
+/** Every function above, or null where the library or one of them is missing. */
+const Api* api();
+
+/** The full names of the ports with these flags, in the server's order, optionally of one client
+    only (the text before the colon, compared whole, as the framework's devices compare it). Any
+    port type, as the framework counts a client's channels. */
+juce::StringArray portNames (jack_client_t* client, unsigned long flags, const juce::String& ofClient = {});
+
+/** The client part of a port's full name. */
+inline juce::String clientOfPort (const juce::String& portName)
+{
+    return portName.upToFirstOccurrenceOf (":", false, false);
+}
+
+/** The library's status bits of a failed open, in words. */
+juce::String describeOpenFailure (int status);
+
+} // namespace tezmo::platform::jack

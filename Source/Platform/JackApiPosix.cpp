@@ -1,0 +1,76 @@
+#include "Platform/JackApi.h"
+
+#include "Platform/JackLibraryMessages.h"
+
+#include <dlfcn.h>
+
+namespace tezmo::platform::jack
+{
+
+const Api* api()
+{
+    static const Api* const resolved = []() -> const Api*
+    {
+        auto* library = jackLibrary();
+        if (library == nullptr)
+            return nullptr;
+
+        static Api table;
+        bool complete = true;
+        const auto find = [&] (auto& slot, const char* name)
+        {
+            slot = reinterpret_cast<std::remove_reference_t<decltype (slot)>> (::dlsym (library, name));
+            complete = complete && slot != nullptr;
+        };
+        find (table.clientOpen, "jack_client_open");
+        find (table.clientClose, "jack_client_close");
+        find (table.activate, "jack_activate");
+        find (table.getPorts, "jack_get_ports");
+        find (table.freeMemory, "jack_free");
+        find (table.portByName, "jack_port_by_name");
+        find (table.portConnectedTo, "jack_port_connected_to");
+        find (table.connect, "jack_connect");
+        find (table.setClientRegistrationCallback, "jack_set_client_registration_callback");
+        find (table.setPortRegistrationCallback, "jack_set_port_registration_callback");
+        find (table.onShutdown, "jack_on_shutdown");
+        return complete ? &table : nullptr;
+    }();
+    return resolved;
+}
+
+juce::StringArray portNames (jack_client_t* client, unsigned long flags, const juce::String& ofClient)
+{
+    juce::StringArray names;
+    const auto* jack = api();
+    if (jack == nullptr || client == nullptr)
+        return names;
+
+    if (const char** ports = jack->getPorts (client, nullptr, nullptr, flags))
+    {
+        for (auto** port = ports; *port != nullptr; ++port)
+        {
+            const auto name = juce::String::fromUTF8 (*port);
+            if (ofClient.isEmpty() || clientOfPort (name) == ofClient)
+                names.add (name);
+        }
+        jack->freeMemory (ports);
+    }
+    return names;
+}
+
+juce::String describeOpenFailure (int status)
+{
+    if ((status & JackServerFailed) != 0)
+        return "no JACK server runs";
+    if ((status & JackVersionError) != 0)
+        return "the server speaks another version of JACK";
+    if ((status & JackShmFailure) != 0)
+        return "the server's shared memory could not be reached";
+    if ((status & JackInitFailure) != 0)
+        return "the client could not be set up";
+    if ((status & JackServerError) != 0)
+        return "the server could not add the client";
+    return "the server did not take the client";
+}
+
+} // namespace tezmo::platform::jack
