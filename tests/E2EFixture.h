@@ -217,7 +217,9 @@ public:
         ChildProcess::Options options;
         // Not real-time and with a long client time-out: on a busy test machine the server must
         // neither starve the program nor drop it for a late cycle.
-        options.args = { "jackd", "--no-realtime", "--timeout", "10000", "-n", name,
+        // Ended with the test process, also one that crashed: a server left running counts
+        // against the machine's few.
+        options.args = { "setpriv", "--pdeathsig", "KILL", "--", "jackd", "--no-realtime", "--timeout", "10000", "-n", name,
                          "-d", "dummy", "-r", std::to_string (sampleRate), "-p", "512", "-C", "2", "-P", "2" };
         options.workingFolder = logFile.getParentDirectory();
         options.logFile = logFile;

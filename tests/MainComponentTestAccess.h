@@ -75,6 +75,10 @@ struct MainComponentTestAccess
     tezmo::PerformanceSettings& performance() { return m.experimentalAndPerformance.performance; }
     bool advancedMode() { return m.advancedMode; }
     juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
+    tezmo::DeviceSelection& deviceSelection() { return m.deviceSelection; }
+    /** No device step is still to come: the JACK server has answered and no open waits for its
+        next attempt. */
+    bool devicesSettled() { return ! m.deviceSelection.isBusy() && (m.tabEchoPanel == nullptr || ! m.tabEchoPanel->isBusy()); }
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
 
     // Monitor output and Tab Echo.
@@ -165,6 +169,9 @@ protected:
         main = std::make_unique<MainComponent> (nullptr);
         main->start();
         access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+        // An open refused for a moment is tried again from a timer.
+        if (! access->devicesSettled())
+            ASSERT_TRUE (pumpUntil ([this] { return access->devicesSettled(); }));
     }
 
     void TearDown() override

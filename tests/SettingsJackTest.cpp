@@ -15,46 +15,17 @@
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "Platform/AudioDeviceSetup.h"
+#include "DeviceSelectionRig.h"
 #include "E2EFixture.h"
 
 // The device settings on a JACK server of the test's own (dummy driver, 512-frame period).
 namespace
 {
-    juce::var savedDevice()
-    {
-        const auto text = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
-        const auto parsed = tezmo::SaveStore::parseSaveText (text);
-        return parsed != nullptr ? parsed->getProperty ("device") : juce::var();
-    }
-
-    /** The test's server, once it accepts clients; the program's clients go to it. Afterwards
-        they look for the server they looked for before (nobody's, in these tests) again. */
-    struct OwnJackServer
-    {
-        const juce::String previousServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
-        std::unique_ptr<tezmo::test::e2e::JackServer> jack;
-
-        ~OwnJackServer()
-        {
-            jack.reset();
-            ::setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
-        }
-
-        bool start()
-        {
-            const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log");
-            jack = std::make_unique<tezmo::test::e2e::JackServer> (log);
-            auto* probe = jack->openClient ("probe");
-            if (probe == nullptr)
-            {
-                ADD_FAILURE() << log.loadFileAsString();
-                return false;
-            }
-            jack_client_close (probe);
-            ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
-            return true;
-        }
-    };
+    using tezmo::test::OwnAlsaConfig;
+    using tezmo::test::OwnJackServer;
+    using tezmo::test::lists;
+    using tezmo::test::savedDevice;
+    using tezmo::test::savedDeviceText;
 
     // The real main component, so that the settings page, the performance settings and the
     // device choice meet as in the program.
@@ -77,50 +48,13 @@ namespace
             main = std::make_unique<MainComponent> (nullptr);
             main->start();
             access = std::make_unique<MainComponentTestAccess> (MainComponentTestAccess { *main });
+            ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return access->devicesSettled(); }));
         }
     };
 
-    /** The device choice alone, over the sidebar's three lists and its status line, with the
-        device manager opened as the program opens it. */
-    class DeviceSelectionJackTest : public ::testing::Test
-    {
-    protected:
-        tezmo::test::e2e::MachineWideTurn turn; // the framework's JACK client names are fixed
-        tezmo::test::FreshWorkingDirectory work;
-        OwnJackServer server;
-        juce::AudioDeviceManager deviceManager;
-        tezmo::MonitorOutput monitorOutput;
-        juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
-        juce::Label statusLabel;
-        // Made when first needed, so that save files a test writes first are the ones read.
-        std::unique_ptr<tezmo::SaveStore> saveStore;
-        std::unique_ptr<tezmo::DeviceSelection> selection;
-
-        void makeSelection()
-        {
-            if (selection != nullptr)
-                return;
-            saveStore = std::make_unique<tezmo::SaveStore>();
-            selection = std::make_unique<tezmo::DeviceSelection> (deviceManager, monitorOutput, *saveStore,
-                tezmo::DeviceSelection::Controls { microphoneCombo, outputCombo, monitorCombo, statusLabel });
-        }
-
-        void TearDown() override
-        {
-            selection.reset();
-            saveStore.reset();
-        }
-
-        void start()
-        {
-            makeSelection();
-            selection->load();
-            selection->wire();
-            deviceManager.initialise (2, 2, tezmo::platform::createUnopenedDeviceSetup (deviceManager).get(), true);
-            selection->refreshDeviceLists();
-        }
-    };
 }
+
+using DeviceSelectionJackTest = tezmo::test::DeviceSelectionRig;
 
 TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
 {
@@ -188,7 +122,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgra
     ASSERT_TRUE (headset.isActive());
     ASSERT_FALSE (items (mic).contains ("late-headset")) << "the lists are only read again on Refresh";
 
-    selection->refreshDeviceLists(); // "Refresh Devices"
+    refresh(); // "Refresh Devices"
     ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return items (mic).contains ("late-headset"); }));
     EXPECT_TRUE (items (out).contains ("late-headset")) << items (out).joinIntoString ("|");
     EXPECT_TRUE (items (monitor).contains ("late-headset")) << items (monitor).joinIntoString ("|");
@@ -208,6 +142,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgra
     // The new device can be chosen.
     const int headsetItem = items (mic).indexOf ("late-headset");
     mic.setSelectedItemIndex (headsetItem, juce::sendNotificationSync);
+    settle();
     EXPECT_EQ (deviceManager.getAudioDeviceSetup().inputDeviceName, "late-headset");
     EXPECT_EQ (savedDevice()["mic"].toString(), "late-headset");
 }
@@ -235,6 +170,7 @@ TEST_F (DeviceSelectionJackTest, AJackDeviceThatCannotOpenIsToldWithTheLibrarysR
     headset.reset();
     server.jack.reset();
     microphoneCombo.setSelectedItemIndex (headsetItem, juce::sendNotificationSync);
+    settle();
 
     EXPECT_TRUE (statusLabel.getText().startsWith ("Device error: ")) << statusLabel.getText();
     EXPECT_TRUE (log.lines.contains ("Device error: " + statusLabel.getText().fromFirstOccurrenceOf ("Device error: ", false, false)))
@@ -294,7 +230,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
     ASSERT_TRUE (server.start());
     bool refreshed = false;
     selection->onListsRefreshed = [&refreshed] { refreshed = true; };
-    selection->refreshDeviceLists(); // "Refresh Devices"
+    refresh(); // "Refresh Devices"
     EXPECT_TRUE (refreshed);
 
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -317,43 +253,11 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
     auto* probe = server.jack->openClient ("probe");
     ASSERT_NE (probe, nullptr);
     jack_client_close (probe);
-    selection->refreshDeviceLists();
+    refresh();
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (deviceManager.getCurrentAudioDevice()->isPlaying());
     EXPECT_TRUE (counter.waitForBlocks (4)) << "no audio after the server started again";
     deviceManager.removeAudioCallback (&counter);
-}
-
-namespace
-{
-    juce::String savedDeviceText()
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").loadFileAsString();
-    }
-
-    /** ALSA reads a configuration of the test's own: no card at first, one when given. */
-    struct OwnAlsaConfig
-    {
-        explicit OwnAlsaConfig (const juce::File& folder) : file (folder.getChildFile ("cards.conf"))
-        {
-            EXPECT_TRUE (file.create().wasOk());
-            ::setenv ("ALSA_CONFIG_PATH", file.getFullPathName().toRawUTF8(), 1);
-        }
-        ~OwnAlsaConfig() { ::unsetenv ("ALSA_CONFIG_PATH"); }
-
-        // ALSA reads a changed configuration at its next open.
-        bool addCard() const { return file.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"); }
-
-        const juce::File file;
-    };
-
-    bool lists (const juce::ComboBox& combo, const juce::String& name)
-    {
-        for (int i = 0; i < combo.getNumItems(); ++i)
-            if (combo.getItemText (i) == name)
-                return true;
-        return false;
-    }
 }
 
 // The user chose a cable client as the output. Started before the JACK server, refreshed while a
@@ -375,7 +279,7 @@ TEST_F (DeviceSelectionJackTest, TheSavedChoiceOutlivesAStartAndARefreshWithoutI
 
     // Only a card now: its devices are opened and shown, the choice is kept and named.
     ASSERT_TRUE (alsa.addCard());
-    selection->refreshDeviceLists();
+    refresh();
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
     EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "ALSA");
     EXPECT_TRUE (statusLabel.getText().contains ("jcdev not found")) << statusLabel.getText();
@@ -388,7 +292,7 @@ TEST_F (DeviceSelectionJackTest, TheSavedChoiceOutlivesAStartAndARefreshWithoutI
     ASSERT_NE (cableClient, nullptr);
     tezmo::test::e2e::JackLoop cable (cableClient, 0.0f);
     ASSERT_TRUE (cable.isActive());
-    selection->refreshDeviceLists();
+    refresh();
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
     EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (outputCombo.getText(), "jcdev") << [&] { juce::StringArray t; for (int i = 0; i < outputCombo.getNumItems(); ++i) t.add (outputCombo.getItemText (i)); return t.joinIntoString ("|"); }();
@@ -418,6 +322,7 @@ TEST_F (DeviceSelectionJackTest, TheMonitorsFallbackIsNeverAnotherProgramButTheU
     for (int i = 0; i < monitorCombo.getNumItems(); ++i)
         if (monitorCombo.getItemText (i) == "level-meter")
             monitorCombo.setSelectedItemIndex (i, juce::sendNotificationSync);
+    settle();
     ASSERT_TRUE (monitorOutput.isOpen());
     EXPECT_EQ (monitorOutput.getDeviceManager().getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (savedDevice()["mon"].toString(), "level-meter");
@@ -439,6 +344,7 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
         juce::String (tezmo::SaveStore::headerLine) + "\n" + R"({ "device": { "mic": "system", "out": "system", "mon": "headset" } })"));
     makeSelection();
     selection->onListsRefreshed = [&] { tabEcho.followMainDevices (selection->getListedDeviceType()); };
+    alsoBusy = [&] { return tabEcho.isBusy(); };
     ASSERT_TRUE (server.start());
     const std::string serverName = server.jack->getName();
 
@@ -481,6 +387,7 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
         if (tabEcho.deviceCombo.getItemText (i) == "browser")
             tabEcho.deviceCombo.setSelectedItemIndex (i, juce::dontSendNotification);
     tabEcho.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    settle();
     ASSERT_NO_FATAL_FAILURE (expectAllRunning ("at the start"));
     const auto savedBefore = savedDeviceText();
 
@@ -500,7 +407,7 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
             << tabEcho.statusLabel.getText();
 
         // A refresh while the server is down: the card plays, Tab Echo waits for its device.
-        selection->refreshDeviceLists();
+        refresh();
         EXPECT_EQ (deviceManager.getCurrentAudioDeviceType(), "ALSA");
         EXPECT_NE (deviceManager.getCurrentAudioDevice(), nullptr) << statusLabel.getText();
         EXPECT_TRUE (tabEcho.enabledToggle.getToggleState());
@@ -512,7 +419,7 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
         server.jack = std::make_unique<tezmo::test::e2e::JackServer> (
             work.folder.getChildFile ("jackd-" + juce::String (++round) + ".log"), 44100, serverName);
         ASSERT_NO_FATAL_FAILURE (startClients());
-        selection->refreshDeviceLists();
+        refresh();
         ASSERT_NO_FATAL_FAILURE (expectAllRunning ("after the server came back"));
         ASSERT_TRUE (tezmo::test::deliverPosted());
         EXPECT_EQ (savedDeviceText(), savedBefore);
@@ -542,7 +449,7 @@ TEST_F (DeviceSelectionJackTest, AnOpenRefusedForAMomentIsTriedAgainWhileTheWind
     // ALSA reads its configuration again at each open when the file changed.
     log.bringBack = [&] { alsa.file.replaceWithText ("pcm.!default { type null" + listed, false, false, "\n"); };
 
-    start();
+    start (false);
     ASSERT_TRUE (log.anyContains ("trying again")) << "the first open did not fail: " << statusLabel.getText();
     EXPECT_TRUE (selection->isBusy()) << "the next attempt was made with the window held";
     EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);

@@ -78,7 +78,7 @@ bool DeviceSelection::isBusy() const
     return jack.isWaiting() || scanStep.isRunning() || mainOpen.isRunning() || monitorOpen.isRunning();
 }
 
-void DeviceSelection::whenJackAnswers (JobKind kind, JackGate::Job job)
+void DeviceSelection::whenJackAnswers (JobKind kind, JackGate::Job job, int waitMs)
 {
     if (! pulseAdded)
     {
@@ -88,12 +88,12 @@ void DeviceSelection::whenJackAnswers (JobKind kind, JackGate::Job job)
         startTimer (250);
     }
     // A refresh opens what the lists show, picks included.
-    jack.whenAnswered (kind, std::move (job), kind == refreshJob);
+    jack.whenAnswered (kind, std::move (job), kind == refreshJob, waitMs);
 }
 
-void DeviceSelection::refreshDeviceLists()
+void DeviceSelection::refreshDeviceLists (int waitForJackMs)
 {
-    whenJackAnswers (refreshJob, [this] { refreshNow(); });
+    whenJackAnswers (refreshJob, [this] { refreshNow(); }, waitForJackMs);
 }
 
 void DeviceSelection::refreshNow()
@@ -235,7 +235,7 @@ void DeviceSelection::openMain (const juce::String& inputName, const juce::Strin
         mainError = error;
         if (error.isEmpty())
             mainStall.reset();
-        makeRoutes();
+        readRoutes (true);
         showStatus();
     }, mayRetry ? platform::deviceOpenAttempts : 1);
 }
@@ -251,7 +251,7 @@ void DeviceSelection::openMonitor (const juce::String& name)
         monitorOpen.cancel();
         if (name.isEmpty())
             monitorOutput.close();
-        makeRoutes();
+        readRoutes (true);
         showStatus();
         return;
     }
@@ -265,21 +265,25 @@ void DeviceSelection::openMonitor (const juce::String& name)
                              juce::Logger::writeToLog ("Monitor: " + name + " did not open: " + error);
                          else
                              monitorStall.reset();
-                         makeRoutes();
+                         readRoutes (true);
                          showStatus();
                      }, mayRetry ? platform::deviceOpenAttempts : 1);
 }
 
-void DeviceSelection::makeRoutes()
+void DeviceSelection::readRoutes (bool connectMissing)
 {
-    if (! jack.graph->isWatching())
+    auto& graph = *jack.graph;
+    if (! graph.isWatching())
     {
         mainRoutes = monitorRoutes = {};
         return;
     }
+    const bool connect = routeRetry.isDue (graph.arrivals(), nowMs()) || connectMissing;
     auto& monitorDevices = monitorOutput.getDeviceManager();
-    mainRoutes = jack.graph->makeRoutes (&devices, devices.getCurrentAudioDevice());
-    monitorRoutes = jack.graph->makeRoutes (&monitorDevices, monitorDevices.getCurrentAudioDevice());
+    mainRoutes = graph.routesOf (&devices, devices.getCurrentAudioDevice(), connect);
+    monitorRoutes = graph.routesOf (&monitorDevices, monitorDevices.getCurrentAudioDevice(), connect);
+    if (RouteRetry::isComplete (mainRoutes) && RouteRetry::isComplete (monitorRoutes))
+        routeRetry.settle();
 }
 
 juce::String DeviceSelection::describeNoDevice() const
@@ -384,7 +388,7 @@ void DeviceSelection::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     // A program connected to a device came back (or went): its connections are put back at once.
     if (source == &jack.graph.get() && ! isBusy())
-        makeRoutes();
+        readRoutes (false);
     if (! isBusy())
         showStatus();
 }
@@ -400,6 +404,13 @@ void DeviceSelection::timerCallback()
 
     // A server that keeps a check waiting is told once it has been long enough.
     changed = changed || (jack.isSilent() && ! controls.status.getText().startsWith ("The JACK server does not answer"));
+
+    // A program that came back may take its connections only a moment later.
+    if (! isBusy() && (! RouteRetry::isComplete (mainRoutes) || ! RouteRetry::isComplete (monitorRoutes)))
+    {
+        readRoutes (false);
+        changed = true;
+    }
     if (changed)
         showStatus();
 }

@@ -59,9 +59,10 @@ public:
         server answers), the saved devices where listed, else the first entries (the monitor: a
         second sound device, never another program). Devices already open and running on the
         chosen names stay open, and get back any connection they lost. Saves nothing. Message
-        thread; finishes later when the server is slow to answer or an open is tried again
-        (isBusy). */
-    void refreshDeviceLists();
+        thread; finishes later when the JACK server does not answer within waitForJackMs or an
+        open is tried again (isBusy). At start the splash shows while the server is waited for,
+        so the start waits longer than a press of Refresh Devices. */
+    void refreshDeviceLists (int waitForJackMs = JackGate::quickAnswerMs);
 
     /** Called after every refresh of the lists, for the program's other device lists. */
     std::function<void()> onListsRefreshed;
@@ -104,14 +105,17 @@ private:
     juce::String mainError, monitorError;
     bool mainOpening = false;
     platform::JackGraph::RouteState mainRoutes, monitorRoutes;
+    RouteRetry routeRetry;
 
     enum JobKind { refreshJob, mainJob, monitorJob };
-    void whenJackAnswers (JobKind kind, JackGate::Job job);
+    void whenJackAnswers (JobKind kind, JackGate::Job job, int waitMs = JackGate::quickAnswerMs);
 
     void refreshNow();
     void openMain (const juce::String& inputName, const juce::String& outputName);
     void openMonitor (const juce::String& name);
-    void makeRoutes();
+    /** Reads how much of the devices' JACK routes the graph has; makes what they lack when asked
+        (a refresh, an open) or when programs came back. */
+    void readRoutes (bool connectMissing);
     void showStatus();
     juce::String describeNoDevice() const;
 

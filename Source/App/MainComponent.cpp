@@ -127,9 +127,11 @@ void MainComponent::start()
     //    then the device choice reads what is there, chooses the saved devices (or fallbacks)
     //    and opens the main device and the monitor, once.
     reportStartupStep ("Opening audio devices");
+    //    A JACK server that does not answer within a few seconds is told, and the devices open
+    //    once it does.
     setAudioChannels (tezmo::platform::mainDeviceChannels, tezmo::platform::mainDeviceChannels,
                       tezmo::platform::createUnopenedDeviceSetup (deviceManager).get());
-    deviceSelection.refreshDeviceLists();
+    deviceSelection.refreshDeviceLists (tezmo::JackGate::silentMs);
 
     // 3. Experimental first, so the Performance buffer size is the one in force; this sets the
     //    colour cycling going at its rate and starts the UI tick (the App Mods' ticks with it).

@@ -18,7 +18,7 @@ bool JackGate::isSilent() const
     return isWaiting() && juce::Time::getMillisecondCounterHiRes() - waitingSinceMs >= silentMs;
 }
 
-void JackGate::whenAnswered (int kind, Job job, bool replacingAll)
+void JackGate::whenAnswered (int kind, Job job, bool replacingAll, int waitMs)
 {
     for (auto it = waiting.begin(); it != waiting.end();)
         it = (replacingAll || it->first == kind) ? waiting.erase (it) : it + 1;
@@ -27,7 +27,7 @@ void JackGate::whenAnswered (int kind, Job job, bool replacingAll)
     waiting.emplace_back (kind, std::move (job));
 
     // A check already out is waiting for a server that hangs: the window does not wait again.
-    if (const auto quick = check.ask (check.isWaiting() ? 0 : quickAnswerMs))
+    if (const auto quick = check.ask (check.isWaiting() ? 0 : waitMs))
         run (*quick);
     else if (onWaitingChanged)
         onWaitingChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -28,9 +29,9 @@ public:
     using Job = std::function<void()>;
 
     /** Runs job once the server has answered (whatever the answer: no server is an answer too),
-        at once when it answers within quickAnswerMs. A job of a kind replaces one of that kind
-        still waiting; replacingAll drops every job still waiting (a refresh does all of them). */
-    void whenAnswered (int kind, Job job, bool replacingAll = false);
+        at once when it answers within waitMs. A job of a kind replaces one of that kind still
+        waiting; replacingAll drops every job still waiting (a refresh does all of them). */
+    void whenAnswered (int kind, Job job, bool replacingAll = false, int waitMs = quickAnswerMs);
 
     /** True while jobs wait for an answer. */
     bool isWaiting() const noexcept { return ! waiting.empty(); }
@@ -56,6 +57,41 @@ private:
     void run (const platform::JackServerAnswer& newAnswer);
 
     JUCE_DECLARE_NON_COPYABLE (JackGate)
+};
+
+/** When to put a device's lost JACK connections back without being asked: once programs came
+    (a program that restarts comes back with new ports), and then for a few seconds while a route
+    the graph has is still unconnected (a program's ports take connections only once it is active).
+    A connection that the user removed in a patchbay changes nothing else, and stays removed. */
+class RouteRetry
+{
+public:
+    static constexpr double windowMs = 3000.0;
+
+    /** True when connections should be made now. */
+    bool isDue (std::uint32_t arrivals, double nowMs)
+    {
+        if (arrivals != seenArrivals)
+        {
+            seenArrivals = arrivals;
+            retryUntilMs = nowMs + windowMs;
+            return true;
+        }
+        return nowMs < retryUntilMs;
+    }
+
+    /** Every route there is connected: nothing more to try. */
+    void settle() noexcept { retryUntilMs = 0.0; }
+
+    static bool isComplete (const platform::JackGraph::RouteState& routes)
+    {
+        return ! routes.known
+               || ((! routes.inputPresent || routes.inputReached) && (! routes.outputPresent || routes.outputReached));
+    }
+
+private:
+    std::uint32_t seenArrivals = 0;
+    double retryUntilMs = 0.0;
 };
 
 } // namespace tezmo

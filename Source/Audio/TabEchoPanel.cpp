@@ -62,7 +62,7 @@ void TabEchoPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     // The source program came back: its connections are put back at once.
     if (source == &jack.graph.get())
-        makeRoutes();
+        readRoutes (false);
     updateStatus();
 }
 
@@ -72,15 +72,26 @@ void TabEchoPanel::timerCallback()
     const bool changed = stall.update (capture.blocksCaptured.load (std::memory_order_relaxed),
                                        capture.active.load() && expectsBlocks (device),
                                        juce::Time::getMillisecondCounterHiRes());
-    if (changed || jack.isSilent())
+    const bool incomplete = capture.active.load() && ! isBusy() && ! RouteRetry::isComplete (routes);
+    if (incomplete)
+        readRoutes (false);
+    if (changed || jack.isSilent() || incomplete)
         updateStatus();
 }
 
-void TabEchoPanel::makeRoutes()
+void TabEchoPanel::readRoutes (bool connectMissing)
 {
+    auto& graph = *jack.graph;
     auto& manager = capture.getDeviceManager();
-    routes = jack.graph->isWatching() ? jack.graph->makeRoutes (&manager, manager.getCurrentAudioDevice())
-                                      : platform::JackGraph::RouteState();
+    if (! graph.isWatching())
+    {
+        routes = {};
+        return;
+    }
+    const bool connect = routeRetry.isDue (graph.arrivals(), juce::Time::getMillisecondCounterHiRes()) || connectMissing;
+    routes = graph.routesOf (&manager, manager.getCurrentAudioDevice(), connect);
+    if (RouteRetry::isComplete (routes))
+        routeRetry.settle();
 }
 
 juce::String TabEchoPanel::helpText()
@@ -177,7 +188,7 @@ void TabEchoPanel::keepCapturing()
     {
         captureOpen.cancel();
         refreshError.clear();
-        makeRoutes();
+        readRoutes (true);
         updateStatus();
         return;
     }
@@ -195,7 +206,7 @@ void TabEchoPanel::openCapture (const juce::String& name, bool pickedByUser)
                          if (error.isEmpty())
                          {
                              stall.reset();
-                             makeRoutes();
+                             readRoutes (true);
                              startTimer (250);
                              updateStatus();
                          }

@@ -85,13 +85,16 @@ private:
     RetriedStep captureOpen { "Tab Echo" };
     StallWatch stall;
     platform::JackGraph::RouteState routes;
+    RouteRetry routeRetry;
 
     /** Reads the list again without a notification and chooses in it; returns the chosen name. */
     juce::String fillList();
     /** Brings an enabled echo up on the chosen device: left alone while it runs there, else opened. */
     void keepCapturing();
     void openCapture (const juce::String& name, bool pickedByUser);
-    void makeRoutes();
+    /** Reads how much of the capture's JACK routes the graph has; makes what they lack when asked
+        or when programs came back. */
+    void readRoutes (bool connectMissing);
 
     void setStatus (const juce::String& text, TextRole role);
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -22,6 +22,7 @@ struct Api
     decltype (&::jack_connect) connect = nullptr;
     decltype (&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
     decltype (&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
+    decltype (&::jack_set_graph_order_callback) setGraphOrderCallback = nullptr;
     decltype (&::jack_on_shutdown) onShutdown = nullptr;
 };
 

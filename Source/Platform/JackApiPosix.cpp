@@ -32,6 +32,7 @@ const Api* api()
         find (table.connect, "jack_connect");
         find (table.setClientRegistrationCallback, "jack_set_client_registration_callback");
         find (table.setPortRegistrationCallback, "jack_set_port_registration_callback");
+        find (table.setGraphOrderCallback, "jack_set_graph_order_callback");
         find (table.onShutdown, "jack_on_shutdown");
         return complete ? &table : nullptr;
     }();

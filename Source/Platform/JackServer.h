@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,8 +64,8 @@ private:
     program's devices need when a program they are connected to restarts (the framework connects a
     device's ports only when it opens).
 
-    Change messages (on the message thread) follow every client or port that came or went, and the
-    server going away. Message thread only, and only after a JackServerCheck has answered: every
+    Change messages (on the message thread) follow every change of the graph (clients and ports
+    that came or went, connections made or removed) and the server going away. Message thread only, and only after a JackServerCheck has answered: every
     call here can wait on the server. */
 class JackGraph : public juce::ChangeBroadcaster
 {
@@ -106,14 +108,21 @@ public:
         bool inputReached = true, outputReached = true;   // at least one route of each side is connected
     };
 
-    /** Connects what the remembered routes of `device` (the device the manager holds now) lack,
-        leaving every connection that is there alone, and says what the graph has afterwards. */
-    RouteState makeRoutes (const void* key, const void* device);
+    /** How much of the remembered routes of `device` (the device the manager holds now) the graph
+        has. With connectMissing, what they lack is connected first, and every connection that is
+        there is left alone. */
+    RouteState routesOf (const void* key, const void* device, bool connectMissing);
+
+    /** Counts the clients and ports that came or went: a program that restarts comes back with
+        new ports, while a connection the user removed changes only the graph's order. */
+    std::uint32_t arrivals() const noexcept { return arrivalCount.load(); }
 
 private:
     struct Watcher;
     std::unique_ptr<Watcher> watcher;
     std::map<const void*, Routes> routes;
+
+    std::atomic<std::uint32_t> arrivalCount { 0 };
 
     void* watchingClient() const;
 

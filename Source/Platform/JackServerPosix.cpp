@@ -153,6 +153,8 @@ struct JackGraph::Watcher
             return false;
         jack->setClientRegistrationCallback (client, clientCameOrWent, this);
         jack->setPortRegistrationCallback (client, portCameOrWent, this);
+        // A client's ports take sound only once it is active, which only the graph's order tells.
+        jack->setGraphOrderCallback (client, graphReordered, this);
         jack->onShutdown (client, serverWentAway, this);
         if (jack->activate (client) != 0)
         {
@@ -164,8 +166,18 @@ struct JackGraph::Watcher
     }
 
     // The library's notification thread: the graph's listeners hear of it on the message thread.
-    static void clientCameOrWent (const char*, int, void* arg) { static_cast<Watcher*> (arg)->graph.sendChangeMessage(); }
-    static void portCameOrWent (jack_port_id_t, int, void* arg) { static_cast<Watcher*> (arg)->graph.sendChangeMessage(); }
+    static void clientCameOrWent (const char*, int, void* arg) { static_cast<Watcher*> (arg)->arrived(); }
+    static void portCameOrWent (jack_port_id_t, int, void* arg) { static_cast<Watcher*> (arg)->arrived(); }
+    void arrived()
+    {
+        ++graph.arrivalCount;
+        graph.sendChangeMessage();
+    }
+    static int graphReordered (void* arg)
+    {
+        static_cast<Watcher*> (arg)->graph.sendChangeMessage();
+        return 0;
+    }
     static void serverWentAway (void* arg)
     {
         auto* watcher = static_cast<Watcher*> (arg);
@@ -234,7 +246,7 @@ void JackGraph::forgetRoutes (const void* key)
     routes.erase (key);
 }
 
-JackGraph::RouteState JackGraph::makeRoutes (const void* key, const void* device)
+JackGraph::RouteState JackGraph::routesOf (const void* key, const void* device, bool connectMissing)
 {
     RouteState state;
     const auto found = routes.find (key);
@@ -266,12 +278,13 @@ JackGraph::RouteState JackGraph::makeRoutes (const void* key, const void* device
                 ++linked;
                 continue;
             }
+            if (! connectMissing)
+                continue;
             const int error = intoDevice ? jack->connect (client, theirs[k].toRawUTF8(), ours.toRawUTF8())
                                          : jack->connect (client, ours.toRawUTF8(), theirs[k].toRawUTF8());
+            // Refused while the other program is not active yet: the graph's next change tries again.
             if (error == 0 || error == EEXIST)
                 ++linked;
-            else
-                juce::Logger::writeToLog ("JACK: could not connect " + ours + " and " + theirs[k]);
         }
         reached = linked > 0;
     };

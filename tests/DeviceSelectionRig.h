@@ -1,0 +1,171 @@
+#pragma once
+
+// The device choice on servers and cards of the test's own: a JACK server (dummy driver) and an
+// ALSA configuration, over the sidebar's three lists and its status line, with the device manager
+// opened as the program opens it.
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "App/DeviceSelection.h"
+#include "App/SaveStore.h"
+#include "Audio/MonitorOutput.h"
+#include "FreshWorkingDirectory.h"
+#include "Platform/AudioDeviceSetup.h"
+#include "PumpUntil.h"
+#include "UI/RepeatChoiceComboBox.h"
+#include "E2EFixture.h"
+
+namespace tezmo::test
+{
+
+inline juce::File savedPrefsFile()
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json");
+}
+
+/** The "device" group of the save file, void when there is none. */
+inline juce::var savedDevice()
+{
+    const auto parsed = tezmo::SaveStore::parseSaveText (savedPrefsFile().loadFileAsString());
+    return parsed != nullptr ? parsed->getProperty ("device") : juce::var();
+}
+
+inline juce::String savedDeviceText() { return savedPrefsFile().loadFileAsString(); }
+
+/** Writes a save file whose device group is this JSON object. */
+inline bool saveDevices (const juce::String& deviceJson)
+{
+    return savedPrefsFile().replaceWithText (juce::String (tezmo::SaveStore::headerLine) + "\n{ \"device\": " + deviceJson + " }");
+}
+
+inline bool lists (const juce::ComboBox& combo, const juce::String& name)
+{
+    for (int i = 0; i < combo.getNumItems(); ++i)
+        if (combo.getItemText (i) == name)
+            return true;
+    return false;
+}
+
+inline int itemIdOf (const juce::ComboBox& combo, const juce::String& name)
+{
+    for (int i = 0; i < combo.getNumItems(); ++i)
+        if (combo.getItemText (i) == name)
+            return combo.getItemId (i);
+    return 0;
+}
+
+/** The test's server, once it accepts clients; the program's clients go to it. Afterwards they
+    look for the server they looked for before (nobody's, in these tests) again. */
+struct OwnJackServer
+{
+    const juce::String previousServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
+    std::unique_ptr<e2e::JackServer> jack;
+
+    ~OwnJackServer()
+    {
+        jack.reset();
+        ::setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
+    }
+
+    bool start (const std::string& name = e2e::JackServer::uniqueName())
+    {
+        const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd-" + juce::String (name) + ".log");
+        jack = std::make_unique<e2e::JackServer> (log, 44100, name);
+        auto* probe = jack->openClient ("probe");
+        if (probe == nullptr)
+        {
+            ADD_FAILURE() << log.loadFileAsString();
+            return false;
+        }
+        jack_client_close (probe);
+        ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
+        return true;
+    }
+};
+
+/** ALSA reads a configuration of the test's own: no card at first, one when given. */
+struct OwnAlsaConfig
+{
+    explicit OwnAlsaConfig (const juce::File& folder) : file (folder.getChildFile ("cards.conf"))
+    {
+        EXPECT_TRUE (file.create().wasOk());
+        ::setenv ("ALSA_CONFIG_PATH", file.getFullPathName().toRawUTF8(), 1);
+    }
+    ~OwnAlsaConfig() { ::unsetenv ("ALSA_CONFIG_PATH"); }
+
+    // ALSA reads a changed configuration at its next open.
+    bool write (const juce::String& text) const { return file.replaceWithText (text, false, false, "\n"); }
+    bool addCard() const { return write ("pcm.!default { type null }\n"); }
+
+    const juce::File file;
+};
+
+/** The device choice alone, over the sidebar's three lists (which hear a pick of the entry they
+    show, as the sidebar's do) and its status line. */
+class DeviceSelectionRig : public ::testing::Test
+{
+protected:
+    e2e::MachineWideTurn turn; // the framework's JACK client names are fixed
+    FreshWorkingDirectory work;
+    OwnJackServer server;
+    juce::AudioDeviceManager deviceManager;
+    tezmo::MonitorOutput monitorOutput;
+    tezmo::ui::RepeatChoiceComboBox microphoneCombo, outputCombo, monitorCombo;
+    juce::Label statusLabel;
+    // Made when first needed, so that save files a test writes first are the ones read.
+    std::unique_ptr<tezmo::SaveStore> saveStore;
+    std::unique_ptr<tezmo::DeviceSelection> selection;
+
+    void makeSelection()
+    {
+        if (selection != nullptr)
+            return;
+        saveStore = std::make_unique<tezmo::SaveStore>();
+        selection = std::make_unique<tezmo::DeviceSelection> (deviceManager, monitorOutput, *saveStore,
+            tezmo::DeviceSelection::Controls { microphoneCombo, outputCombo, monitorCombo, statusLabel });
+    }
+
+    void TearDown() override
+    {
+        selection.reset();
+        saveStore.reset();
+    }
+
+    /** As the program starts: the devices chosen last are read, the lists wired, the callback
+        attached with nothing opened, then the device choice runs; waits (unless told not to)
+        until it has no step to come. */
+    void start (bool wait = true)
+    {
+        makeSelection();
+        selection->load();
+        selection->wire();
+        deviceManager.initialise (2, 2, tezmo::platform::createUnopenedDeviceSetup (deviceManager).get(), true);
+        selection->refreshDeviceLists();
+        if (wait)
+            settle();
+    }
+
+    /** "Refresh Devices", and the wait until it has no step to come. */
+    void refresh()
+    {
+        selection->refreshDeviceLists();
+        settle();
+    }
+
+    /** Waits until the device choice, and whatever else a test names (Tab Echo), has no step to
+        come. */
+    void settle()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return ! selection->isBusy() && ! (alsoBusy && alsoBusy()); }))
+            << statusLabel.getText().toStdString();
+    }
+
+    std::function<bool()> alsoBusy;
+};
+
+} // namespace tezmo::test
