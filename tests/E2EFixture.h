@@ -233,6 +233,7 @@ public:
     }
 
     const std::string& getName() const noexcept { return name; }
+    pid_t getPid() const noexcept { return process.getPid(); }
 
     /** A client of this server, once the server accepts one; null when it ended or never did
         within the time-out. No readiness event exists, so connection attempts are retried, but

@@ -52,7 +52,7 @@ void RetriedStep::attempt()
     }
 
     // A server that listed the device moments ago can refuse a client for a passing reason.
-    juce::Logger::writeToLog (what + " did not open (" + error.upToFirstOccurrenceOf ("\n", false, false) + "), trying again");
+    juce::Logger::writeToLog (what + " failed (" + error.upToFirstOccurrenceOf ("\n", false, false) + "), trying again");
     startTimer (platform::deviceOpenRetryMs);
 }
 

@@ -114,13 +114,12 @@ bool TabEchoPanel::looksLikeLoopback (const juce::String& name)
     return false;
 }
 
-juce::String TabEchoPanel::fillList()
+juce::String TabEchoPanel::fillList (const juce::StringArray& names)
 {
     const auto remembered = deviceCombo.getText();
     // Filled without a notification: a refresh opens the echo once, below, not again from here.
     deviceCombo.clear (juce::dontSendNotification);
 
-    const auto names = capture.getInputDeviceNames();
     for (int i = 0; i < names.size(); ++i)
         if (names[i].isNotEmpty())
             deviceCombo.addItem (names[i], i + 1);
@@ -152,9 +151,22 @@ void TabEchoPanel::refreshDevices()
 void TabEchoPanel::followMainDevices (const juce::String& deviceType)
 {
     capture.setDeviceType (deviceType);
+    listStep.run ([this] (bool last) -> juce::String
+    {
+        const auto names = capture.getInputDeviceNames();
+        // A JACK server that answers lists its own ports at least: a list without any met a
+        // refusal of a moment, as a busy server gives the scan's client.
+        if (! last && names.isEmpty() && jack.graph->isWatching() && capture.getDeviceType() != "ALSA")
+            return "the JACK server did not list its devices";
+        follow (names);
+        return {};
+    }, [] (const juce::String&) {}, platform::deviceOpenAttempts);
+}
 
+void TabEchoPanel::follow (const juce::StringArray& names)
+{
     const auto wanted = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
-    if (enabledToggle.getToggleState() && wanted.isNotEmpty() && ! capture.getInputDeviceNames().contains (wanted))
+    if (enabledToggle.getToggleState() && wanted.isNotEmpty() && ! names.contains (wanted))
     {
         // The user's device is away (its server is down): the echo stays on, with that device
         // chosen, until a later refresh finds it again.
@@ -166,7 +178,7 @@ void TabEchoPanel::followMainDevices (const juce::String& deviceType)
         return;
     }
 
-    fillList();
+    fillList (names);
     if (enabledToggle.getToggleState())
         keepCapturing();
     else

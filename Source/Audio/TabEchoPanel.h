@@ -46,7 +46,7 @@ public:
     void applyCapture();
 
     /** True while the echo still has a step to come (an answer, an attempt). */
-    bool isBusy() const { return jack.isWaiting() || captureOpen.isRunning(); }
+    bool isBusy() const { return jack.isWaiting() || listStep.isRunning() || captureOpen.isRunning(); }
 
     /** The status line from the capture's state and the chosen name. */
     void updateStatus();
@@ -82,13 +82,16 @@ private:
     juce::String refreshError;
 
     JackGate jack;
-    RetriedStep captureOpen { "Tab Echo" };
+    RetriedStep listStep { "Tab Echo's list" }, captureOpen { "Tab Echo" };
     StallWatch stall;
     platform::JackGraph::RouteState routes;
     RouteRetry routeRetry;
 
-    /** Reads the list again without a notification and chooses in it; returns the chosen name. */
-    juce::String fillList();
+    /** Fills the list from these names without a notification and chooses in it; returns the
+        chosen name. */
+    juce::String fillList (const juce::StringArray& names);
+    /** What a refresh does once the list is read. */
+    void follow (const juce::StringArray& names);
     /** Brings an enabled echo up on the chosen device: left alone while it runs there, else opened. */
     void keepCapturing();
     void openCapture (const juce::String& name, bool pickedByUser);

@@ -50,6 +50,10 @@ public:
     /** The check itself, on the calling thread. */
     static JackServerAnswer checkNow();
 
+    /** What the JACK library's status bits of a failed client open say: no server at all, or a
+        server that refused. */
+    static JackServerAnswer answerToFailedOpen (int status);
+
 private:
     struct Shared;
     std::shared_ptr<Shared> shared;

@@ -60,13 +60,17 @@ JackServerAnswer JackServerCheck::checkNow()
     jack_status_t status {};
     auto* client = jack->clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
     if (client == nullptr)
-    {
-        if ((status & JackServerFailed) != 0)
-            return {};
-        return { JackServerAnswer::Kind::refused, jack::describeOpenFailure ((int) status) };
-    }
+        return answerToFailedOpen ((int) status);
     jack->clientClose (client);
     return { JackServerAnswer::Kind::answers, {} };
+}
+
+JackServerAnswer JackServerCheck::answerToFailedOpen (int status)
+{
+    // Without a connection to a server nobody was there to refuse.
+    if ((status & JackServerFailed) != 0)
+        return {};
+    return { JackServerAnswer::Kind::refused, jack::describeOpenFailure (status) };
 }
 
 std::optional<JackServerAnswer> JackServerCheck::ask (int waitMs)

@@ -1,0 +1,490 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "CapturedLog.h"
+#include "Audio/TabEchoPanel.h"
+#include "Platform/JackServer.h"
+#include "Platform/ProcessSignals.h"
+#include "UI/LookAndFeel.h"
+#include "DeviceSelectionRig.h"
+
+// Devices and the programs behind them that go away and come back, on servers and cards of the
+// test's own: the voice finds its way back, a refusal of a moment switches nothing off, a refresh
+// leaves running devices alone, and the window never waits on a server that does not answer.
+
+using DeviceSelectionJackTest = tezmo::test::DeviceSelectionRig;
+using tezmo::test::e2e::JackLoop;
+using tezmo::test::pumpUntil;
+
+namespace
+{
+    /** Plays a steady tone into every output, as the program's own callback plays the voice. */
+    struct Tone : juce::AudioIODeviceCallback
+    {
+        static constexpr float level = 0.3f;
+        double phase = 0.0;
+
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto v = level * (float) std::sin (phase);
+                phase += juce::MathConstants<double>::twoPi * 441.0 / 44100.0;
+                for (int c = 0; c < numOutputs; ++c)
+                    if (outputs[c] != nullptr)
+                        outputs[c][i] = v;
+            }
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    };
+
+    /** The loudest sample of what `loop` records on a channel over the next half second. A tone
+        that arrives peaks at its level however many blocks a loaded machine drops. */
+    float peakOfNextFrames (JackLoop& loop, int channel)
+    {
+        const auto from = loop.framesRecorded();
+        if (! loop.waitForFrames (from + 22050, 20000))
+            return -1.0f;
+        float peak = 0.0f;
+        for (size_t i = from; i < from + 22050; ++i)
+            peak = std::max (peak, std::abs (loop.recording (channel)[i]));
+        return peak;
+    }
+
+    /** True when a port of the program's own (a client named "tezmo" or "tezmo-NN") is connected
+        to this port of the loop: the loop's input ("rec") when the program plays into it, its
+        output ("feed") when the program listens to it. */
+    bool ownPortConnectedTo (JackLoop& loop, int channel, bool programPlays)
+    {
+        const auto theirs = loop.portName (channel, ! programPlays);
+        for (int n = 0; n < 32; ++n)
+        {
+            const auto client = n == 0 ? std::string ("tezmo") : "tezmo-" + juce::String (n).paddedLeft ('0', 2).toStdString();
+            for (int k = 1; k <= 2; ++k)
+            {
+                const auto ours = client + (programPlays ? ":out_" : ":in_") + std::to_string (k);
+                if (programPlays ? loop.areConnected (ours, theirs) : loop.areConnected (theirs, ours))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    /** Counts the program's own clients as the server adds them: each is one open of a device. */
+    class OwnClientOpens
+    {
+    public:
+        explicit OwnClientOpens (jack_client_t* c) : client (c)
+        {
+            jack_set_client_registration_callback (client, registered, this);
+            active = jack_activate (client) == 0;
+        }
+        ~OwnClientOpens() { jack_client_close (client); }
+
+        bool isActive() const noexcept { return active; }
+        int count() const noexcept { return opens.load(); }
+
+    private:
+        static void registered (const char* name, int isNew, void* arg)
+        {
+            if (isNew != 0 && tezmo::platform::isOwnDevice ("JACK", juce::String::fromUTF8 (name)))
+                ++static_cast<OwnClientOpens*> (arg)->opens;
+        }
+
+        jack_client_t* client;
+        std::atomic<int> opens { 0 };
+        bool active = false;
+    };
+
+    juce::AudioIODevice* deviceOf (juce::AudioDeviceManager& manager) { return manager.getCurrentAudioDevice(); }
+}
+
+// A cable, a headset (the monitor) and a browser (Tab Echo's source) each quit and start again
+// while the server runs: their ports come back unconnected. The status line says the output is
+// not there meanwhile, and once they are back every connection is given back without a Refresh:
+// the cable hears the voice again. A Refresh then, with everything running, opens nothing and
+// interrupts nothing.
+TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefreshLeavesRunningDevicesAlone)
+{
+    ASSERT_TRUE (server.start());
+    const auto openLoop = [&] (const char* name, float amplitude)
+    {
+        auto* client = server.jack->openClient (name);
+        EXPECT_NE (client, nullptr) << name;
+        return client != nullptr ? std::make_unique<JackLoop> (client, amplitude) : nullptr;
+    };
+    auto cable = openLoop ("jcdev", 0.0f);
+    auto headset = openLoop ("headset", 0.0f);
+    auto browser = openLoop ("browser", 0.5f);
+    ASSERT_TRUE (cable && headset && browser);
+    OwnClientOpens opens (server.jack->openClient ("opens-counter"));
+    ASSERT_TRUE (opens.isActive());
+
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));
+    Tone tone;
+    deviceManager.addAudioCallback (&tone);
+    tezmo::FxParams params;
+    tezmo::SystemAudioCapture capture;
+    tezmo::ui::TabEchoPanel tabEcho (params, capture);
+    makeSelection();
+    selection->onListsRefreshed = [&] { tabEcho.followMainDevices (selection->getListedDeviceType()); };
+    alsoBusy = [&] { return tabEcho.isBusy(); };
+    start();
+    tabEcho.deviceCombo.setSelectedId (tezmo::test::itemIdOf (tabEcho.deviceCombo, "browser"), juce::dontSendNotification);
+    tabEcho.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    settle();
+
+    const auto allConnected = [&]
+    {
+        return ownPortConnectedTo (*cable, 0, true) && ownPortConnectedTo (*cable, 1, true)
+               && ownPortConnectedTo (*headset, 0, true) && ownPortConnectedTo (*browser, 0, false);
+    };
+    ASSERT_TRUE (pumpUntil (allConnected)) << statusLabel.getText();
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: jcdev");
+    EXPECT_NEAR (peakOfNextFrames (*cable, 0), Tone::level, 0.02f);
+    const int opensAtStart = opens.count();
+    EXPECT_EQ (opensAtStart, 3) << "main, monitor and Tab Echo, each opened once";
+
+    // They quit: the status line does not say the voice goes where nothing of it arrives.
+    cable.reset();
+    headset.reset();
+    browser.reset();
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        return statusLabel.getText() == "Mic: system\nOut: jcdev (not there now)\nMonitor: headset (not there now)"
+               && tabEcho.statusLabel.getText().startsWith ("\"browser\" is not there now");
+    })) << statusLabel.getText() << " / " << tabEcho.statusLabel.getText();
+    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+
+    // They are back, as new clients of the same names: connected again, nothing reopened.
+    cable = openLoop ("jcdev", 0.0f);
+    headset = openLoop ("headset", 0.0f);
+    browser = openLoop ("browser", 0.5f);
+    ASSERT_TRUE (cable && headset && browser);
+    ASSERT_TRUE (pumpUntil (allConnected)) << statusLabel.getText();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev"; })) << statusLabel.getText();
+    EXPECT_NEAR (peakOfNextFrames (*cable, 0), Tone::level, 0.02f) << "the voice does not reach the cable again";
+    EXPECT_NEAR (peakOfNextFrames (*cable, 1), Tone::level, 0.02f);
+    juce::AudioBuffer<float> drain (2, 4096);
+    while (capture.getRing().getNumQueued() > 0)
+        capture.mixInto (drain, drain.getNumSamples());
+    EXPECT_TRUE (pumpUntil ([&] { return capture.getRing().getNumQueued() > 0; })) << tabEcho.statusLabel.getText();
+    EXPECT_EQ (opens.count(), opensAtStart);
+
+    // Refresh Devices with everything running: the same devices keep playing.
+    auto* mainDevice = deviceOf (deviceManager);
+    auto* monitorDevice = deviceOf (monitorOutput.getDeviceManager());
+    auto* captureDevice = deviceOf (capture.getDeviceManager());
+    const auto monitorBlocks = monitorOutput.blocksPlayed.load();
+    refresh();
+    EXPECT_EQ (deviceOf (deviceManager), mainDevice);
+    EXPECT_EQ (deviceOf (monitorOutput.getDeviceManager()), monitorDevice);
+    EXPECT_EQ (deviceOf (capture.getDeviceManager()), captureDevice);
+    EXPECT_TRUE (pumpUntil ([&] { return monitorOutput.blocksPlayed.load() > monitorBlocks + 8; }));
+    ASSERT_TRUE (tezmo::test::deliverPosted());
+    EXPECT_EQ (opens.count(), opensAtStart) << "a refresh opened a device that was running";
+    EXPECT_TRUE (allConnected());
+    deviceManager.removeAudioCallback (&tone);
+}
+
+// The user takes the voice off the cable in a patchbay: that stays so, and the status line says
+// nothing reaches the cable. Refresh Devices gives the device the connections it lacks.
+TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedUntilARefresh)
+{
+    ASSERT_TRUE (server.start());
+    auto* cableClient = server.jack->openClient ("jcdev");
+    ASSERT_NE (cableClient, nullptr);
+    JackLoop cable (cableClient, 0.0f);
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
+    start();
+    const auto connected = [&] (int k) { return cable.areConnected ("tezmo:out_" + std::to_string (k), cable.portName (k - 1, false)); };
+    ASSERT_TRUE (pumpUntil ([&] { return connected (1) && connected (2); }));
+
+    for (int k = 1; k <= 2; ++k)
+        ASSERT_EQ (jack_disconnect (cableClient, ("tezmo:out_" + std::to_string (k)).c_str(), cable.portName (k - 1, false).c_str()), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev (not connected)"; })) << statusLabel.getText();
+    ASSERT_TRUE (tezmo::test::deliverPosted());
+    EXPECT_FALSE (connected (1) || connected (2)) << "the program undid the user's change";
+
+    refresh();
+    EXPECT_TRUE (pumpUntil ([&] { return connected (1) && connected (2); }));
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev"; })) << statusLabel.getText();
+}
+
+namespace
+{
+    /** The reader at the far end of a FIFO that an ALSA configuration's card writes into: while it
+        reads, the card plays; once it stops, every write fails, as an unplugged card's do. */
+    class FifoReader
+    {
+    public:
+        explicit FifoReader (const juce::File& fifo) : path (fifo.getFullPathName().toStdString()) {}
+        ~FifoReader() { stop(); }
+
+        bool start()
+        {
+            stop();
+            fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 || ::pipe2 (wake, O_CLOEXEC) != 0)
+                return false;
+            reader = std::thread ([this]
+            {
+                char buffer[65536];
+                for (;;)
+                {
+                    pollfd polls[2] { { fd, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
+                    ::poll (polls, 2, -1);
+                    if (polls[1].revents != 0)
+                        return;
+                    while (::read (fd, buffer, sizeof buffer) > 0) {}
+                }
+            });
+            return true;
+        }
+
+        void stop()
+        {
+            if (reader.joinable())
+            {
+                const char byte = 0;
+                ::write (wake[1], &byte, 1);
+                reader.join();
+            }
+            for (int* d : { &fd, &wake[0], &wake[1] })
+                if (*d >= 0)
+                    ::close (std::exchange (*d, -1));
+        }
+
+    private:
+        std::string path;
+        int fd = -1;
+        int wake[2] { -1, -1 };
+        std::thread reader;
+    };
+}
+
+// The card the voice plays through stops (its FIFO's reader goes: every write fails, and the
+// framework's device thread ends without telling anyone). The status line says the card went
+// away; once it is back, Refresh Devices opens it again.
+TEST_F (DeviceSelectionJackTest, ACardThatStopsIsToldAndARefreshOpensItAgain)
+{
+    // As the program does at start: a write into a pipe whose reader went fails, it does not end
+    // the process.
+    tezmo::platform::keepRunningOnFailedWrites();
+    tezmo::test::OwnAlsaConfig alsa (work.folder);
+    const auto fifo = work.folder.getChildFile ("card.fifo");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (alsa.write ("pcm.!default { type file slave.pcm { type null } file \"" + fifo.getFullPathName()
+                             + "\" format raw hint { show on description \"Desk card\" } }\n"));
+    FifoReader reader (fifo);
+    ASSERT_TRUE (reader.start());
+
+    start();
+    auto* before = deviceOf (deviceManager);
+    ASSERT_NE (before, nullptr) << statusLabel.getText();
+    EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
+
+    reader.stop();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == tezmo::platform::describeStoppedDevice ("ALSA"); }))
+        << statusLabel.getText();
+    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+
+    ASSERT_TRUE (reader.start());
+    refresh();
+    ASSERT_NE (deviceOf (deviceManager), nullptr) << statusLabel.getText();
+    EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
+    ASSERT_TRUE (tezmo::test::deliverPosted());
+    // Playing again: the stop is no longer told.
+    const auto stillPlaying = [&] { return deviceOf (deviceManager) != nullptr && deviceOf (deviceManager)->isPlaying(); };
+    EXPECT_TRUE (stillPlaying());
+    reader.stop();
+    deviceManager.closeAudioDevice();
+}
+
+namespace
+{
+    /** ALSA devices listed by their configuration's hints, so a card that is not there is still
+        listed, as a card that refuses an open for a moment is. */
+    juce::String listedCards (bool deskCardThere, bool goneHeadsetListed = true)
+    {
+        return juce::String ("pcm.!default { type ") + (deskCardThere ? "null" : "hw card 31")
+               + " hint { show on description \"Desk card\" } }\n"
+               + (goneHeadsetListed ? "pcm.gone { type hw card 30 hint { show on description \"Gone headset\" } }\n" : "");
+    }
+
+    /** Brings the desk card back after the given number of attempts were refused. */
+    struct BringBackAfter : tezmo::test::CapturedLog
+    {
+        int refusalsLeft = 0;
+        std::function<void()> bringBack;
+        void logMessage (const juce::String& message) override
+        {
+            CapturedLog::logMessage (message);
+            if (message.contains ("trying again") && refusalsLeft > 0 && --refusalsLeft == 0 && bringBack)
+                bringBack();
+        }
+    };
+}
+
+// The main device, the monitor and Tab Echo each meet an open refused for a moment: each is tried
+// again and plays; Tab Echo stays on. A monitor saved but not listed, or one that never opens, is
+// named on the status line.
+TEST_F (DeviceSelectionJackTest, RefusalsOfAMomentSwitchNothingOffAndAMonitorThatCannotPlayIsNamed)
+{
+    tezmo::test::OwnAlsaConfig alsa (work.folder);
+    ASSERT_TRUE (alsa.write (listedCards (false)));
+    BringBackAfter log;
+    log.bringBack = [&] { alsa.write (listedCards (true)); };
+    log.refusalsLeft = 2;   // the main device's first attempt, then the monitor's
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "Desk card", "out": "Desk card", "mon": "Desk card" })"));
+
+    tezmo::FxParams params;
+    tezmo::SystemAudioCapture capture;
+    tezmo::ui::TabEchoPanel tabEcho (params, capture);
+    makeSelection();
+    selection->onListsRefreshed = [&] { tabEcho.followMainDevices (selection->getListedDeviceType()); };
+    alsoBusy = [&] { return tabEcho.isBusy(); };
+    start();
+    ASSERT_NE (deviceOf (deviceManager), nullptr) << statusLabel.getText();
+    ASSERT_TRUE (monitorOutput.isOpen()) << statusLabel.getText();
+    EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
+    const auto playedBefore = monitorOutput.blocksPlayed.load();
+    EXPECT_TRUE (pumpUntil ([&] { return monitorOutput.blocksPlayed.load() > playedBefore + 8; })) << "the monitor is silent";
+
+    // Tab Echo switched on while its card refuses for a moment.
+    ASSERT_TRUE (alsa.write (listedCards (false)));
+    log.refusalsLeft = 1;
+    tabEcho.deviceCombo.setSelectedId (tezmo::test::itemIdOf (tabEcho.deviceCombo, "Desk card"), juce::dontSendNotification);
+    tabEcho.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    settle();
+    EXPECT_TRUE (tabEcho.enabledToggle.getToggleState()) << tabEcho.statusLabel.getText();
+    EXPECT_TRUE (capture.active.load()) << tabEcho.statusLabel.getText();
+    EXPECT_TRUE (log.anyContains ("Tab Echo failed")) << "the echo's first open was not refused";
+
+    // A refresh while all of them play: nothing is opened again.
+    auto* mainDevice = deviceOf (deviceManager);
+    auto* monitorDevice = deviceOf (monitorOutput.getDeviceManager());
+    auto* captureDevice = deviceOf (capture.getDeviceManager());
+    refresh();
+    EXPECT_EQ (deviceOf (deviceManager), mainDevice);
+    EXPECT_EQ (deviceOf (monitorOutput.getDeviceManager()), monitorDevice);
+    EXPECT_EQ (deviceOf (capture.getDeviceManager()), captureDevice);
+
+    // A monitor that cannot open at all is named once it has been tried enough.
+    monitorCombo.setSelectedId (tezmo::test::itemIdOf (monitorCombo, "Gone headset"), juce::sendNotificationSync);
+    settle();
+    EXPECT_FALSE (monitorOutput.isOpen());
+    EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card\nMonitor: Gone headset did not open");
+    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+
+    // The monitor picked is no longer listed: it is named too.
+    ASSERT_TRUE (alsa.write (listedCards (true, false)));
+    refresh();
+    EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card\nMonitor: Gone headset not found");
+    EXPECT_EQ (tezmo::test::savedDevice()["mon"].toString(), "Gone headset");
+}
+
+// The JACK server stops running (a stopped process) while the voice plays through it: a Refresh
+// does not hold the window, the status line says the server does not answer, and once the server
+// runs again the refresh finishes with the devices that were open, untouched.
+TEST_F (DeviceSelectionJackTest, AServerThatStopsAnsweringHoldsNoWindowAndIsTold)
+{
+    ASSERT_TRUE (server.start());
+    start();
+    auto* device = deviceOf (deviceManager);
+    ASSERT_NE (device, nullptr);
+    const pid_t serverPid = server.jack->getPid();
+
+    // Should the refresh wait on the server after all, the server is let go on after a while
+    // and the test fails rather than hangs.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool refreshReturned = false, watchdogFired = false;
+    ASSERT_EQ (::kill (serverPid, SIGSTOP), 0);
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (! returned.wait_for (lock, std::chrono::seconds (60), [&] { return refreshReturned; }))
+        {
+            watchdogFired = true;
+            ::kill (serverPid, SIGCONT);
+        }
+    });
+    const juce::ScopeGuard resume { [&] { ::kill (serverPid, SIGCONT); } };
+
+    selection->refreshDeviceLists();
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        refreshReturned = true;
+    }
+    returned.notify_all();
+    watchdog.join();
+    ASSERT_FALSE (watchdogFired) << "Refresh Devices waited on a server that does not answer";
+    EXPECT_TRUE (selection->isBusy());
+
+    // The window goes on meanwhile (this loop runs it), and is told after a few seconds.
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "The JACK server does not answer.\nThe devices open once it does."; }))
+        << statusLabel.getText();
+    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+
+    ASSERT_EQ (::kill (serverPid, SIGCONT), 0);
+    settle();
+    EXPECT_EQ (deviceOf (deviceManager), device);
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: system"; })) << statusLabel.getText();
+}
+
+// The list shows the first entry in place of a saved device that is missing; the user picks that
+// very entry: it is the user's choice now, saved, and kept when the old device comes back.
+TEST_F (DeviceSelectionJackTest, APickOfTheEntryShownInPlaceOfAMissingDeviceIsSaved)
+{
+    ASSERT_TRUE (server.start());
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
+    start();
+    ASSERT_EQ (outputCombo.getText(), "system");
+    ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: system (jcdev not found)");
+
+    outputCombo.chooseFromList (outputCombo.getSelectedId());
+    settle();
+    EXPECT_EQ (tezmo::test::savedDevice()["out"].toString(), "system");
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
+
+    auto* cableClient = server.jack->openClient ("jcdev");
+    ASSERT_NE (cableClient, nullptr);
+    JackLoop cable (cableClient, 0.0f);
+    refresh();
+    EXPECT_EQ (outputCombo.getText(), "system");
+    EXPECT_EQ (deviceManager.getAudioDeviceSetup().outputDeviceName, "system");
+}
+
+// What the JACK library's status bits of a failed open say: no server, or a server that refused.
+TEST (JackServerAnswers, AFailedOpenIsNoServerOnlyWhenNoServerWasReached)
+{
+    using Kind = tezmo::platform::JackServerAnswer::Kind;
+    const struct { int status; Kind kind; } cases[] = {
+        { JackFailure | JackServerFailed, Kind::none },
+        { JackServerFailed, Kind::none },
+        { JackFailure | JackServerError, Kind::refused },
+        { JackFailure | JackInitFailure, Kind::refused },
+        { JackFailure | JackVersionError, Kind::refused },
+        { JackFailure, Kind::refused },
+    };
+    for (const auto& c : cases)
+    {
+        const auto answer = tezmo::platform::JackServerCheck::answerToFailedOpen (c.status);
+        EXPECT_EQ (answer.kind, c.kind) << c.status;
+        EXPECT_EQ (answer.reason.isEmpty(), c.kind == Kind::none) << c.status;
+    }
+}
