@@ -7,6 +7,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,6 +104,38 @@ struct OwnAlsaConfig
     bool addCard() const { return write ("pcm.!default { type null }\n"); }
 
     const juce::File file;
+};
+
+/** Counts the program's own clients as the server adds them: each is one open of a device. */
+class OwnClientOpens
+{
+public:
+    explicit OwnClientOpens (jack_client_t* c) : client (c)
+    {
+        if (client == nullptr)
+            return;
+        jack_set_client_registration_callback (client, registered, this);
+        active = jack_activate (client) == 0;
+    }
+    ~OwnClientOpens()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isActive() const noexcept { return active; }
+    int count() const noexcept { return opens.load(); }
+
+private:
+    static void registered (const char* name, int isNew, void* arg)
+    {
+        if (isNew != 0 && tezmo::platform::isOwnDevice ("JACK", juce::String::fromUTF8 (name)))
+            ++static_cast<OwnClientOpens*> (arg)->opens;
+    }
+
+    jack_client_t* client;
+    std::atomic<int> opens { 0 };
+    bool active = false;
 };
 
 /** The device choice alone, over the sidebar's three lists (which hear a pick of the entry they

@@ -83,32 +83,6 @@ namespace
         return false;
     }
 
-    /** Counts the program's own clients as the server adds them: each is one open of a device. */
-    class OwnClientOpens
-    {
-    public:
-        explicit OwnClientOpens (jack_client_t* c) : client (c)
-        {
-            jack_set_client_registration_callback (client, registered, this);
-            active = jack_activate (client) == 0;
-        }
-        ~OwnClientOpens() { jack_client_close (client); }
-
-        bool isActive() const noexcept { return active; }
-        int count() const noexcept { return opens.load(); }
-
-    private:
-        static void registered (const char* name, int isNew, void* arg)
-        {
-            if (isNew != 0 && tezmo::platform::isOwnDevice ("JACK", juce::String::fromUTF8 (name)))
-                ++static_cast<OwnClientOpens*> (arg)->opens;
-        }
-
-        jack_client_t* client;
-        std::atomic<int> opens { 0 };
-        bool active = false;
-    };
-
     juce::AudioIODevice* deviceOf (juce::AudioDeviceManager& manager) { return manager.getCurrentAudioDevice(); }
 }
 
@@ -130,7 +104,7 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     auto headset = openLoop ("headset", 0.0f);
     auto browser = openLoop ("browser", 0.5f);
     ASSERT_TRUE (cable && headset && browser);
-    OwnClientOpens opens (server.jack->openClient ("opens-counter"));
+    tezmo::test::OwnClientOpens opens (server.jack->openClient ("opens-counter"));
     ASSERT_TRUE (opens.isActive());
 
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));

@@ -238,8 +238,12 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
     EXPECT_EQ (device->getTypeName(), "JACK");
     EXPECT_EQ (microphoneCombo.getText(), "system");
     EXPECT_EQ (outputCombo.getText(), "system");
-    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
-    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    // The framework counts a channel once the server has made its connection, which it learns
+    // through the message loop.
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&]
+    {
+        return device->getActiveInputChannels().countNumberOfSetBits() == 2 && device->getActiveOutputChannels().countNumberOfSetBits() == 2;
+    }));
     EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
     EXPECT_TRUE (counter.waitForBlocks (4)) << "no audio after the refresh";
 
@@ -419,8 +423,11 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
         server.jack = std::make_unique<tezmo::test::e2e::JackServer> (
             work.folder.getChildFile ("jackd-" + juce::String (++round) + ".log"), 44100, serverName);
         ASSERT_NO_FATAL_FAILURE (startClients());
+        tezmo::test::OwnClientOpens opens (server.jack->openClient ("opens-counter"));
+        ASSERT_TRUE (opens.isActive());
         refresh();
         ASSERT_NO_FATAL_FAILURE (expectAllRunning ("after the server came back"));
+        EXPECT_EQ (opens.count(), 3) << "the voice, the monitor and Tab Echo each open once";
         ASSERT_TRUE (tezmo::test::deliverPosted());
         EXPECT_EQ (savedDeviceText(), savedBefore);
     }

@@ -208,22 +208,39 @@ TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
         monitor.volume = 0.5f;
         monitor.open ("headphones");
         ASSERT_TRUE (monitor.isOpen()) << rate;
+        // The framework counts a channel as playing once the server has made its connection,
+        // which it learns through the message loop.
+        auto* device = monitor.getDeviceManager().getCurrentAudioDevice();
+        ASSERT_TRUE (pump ([&] { return device->getActiveOutputChannels().countNumberOfSetBits() == 2; })) << rate;
 
         // One long block of a constant 0.6: the monitor plays it at half its level.
         const auto block = tezmo::test::constant (2, 44100, 0.6f);
         const auto start = ears.framesRecorded();
         monitor.push (block, 44100);
         ASSERT_TRUE (ears.waitForFrames (start + 32768, 20000));
-        std::vector<size_t> heard;
-        for (size_t i = start; i < start + 32768; ++i)
-            if (ears.recording (0)[i] != 0.0f || ears.recording (1)[i] != 0.0f)
-                heard.push_back (i);   // before the connection was made, nothing
-        ASSERT_GT (heard.size(), 8192u) << rate;
-        // Past the converter's first reaction to the step, the level holds.
-        for (size_t k = heard.size() / 2; k < heard.size(); ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_NEAR (ears.recording (ch)[heard[k]], 0.3f, rate == 44100 ? 1.0e-6f : 2.0e-3f)
-                    << rate << " frame " << heard[k];
+
+        // Where a loaded machine drops a block both channels fall silent, and the converter
+        // ramps around the gap: the level is read only well inside the stretches both channels
+        // play. A channel silent while the other plays is a fault.
+        constexpr size_t edge = 512;
+        size_t checked = 0, runStart = 0;
+        bool inRun = false;
+        for (size_t i = start; i <= start + 32768; ++i)
+        {
+            const bool left = i < start + 32768 && ears.recording (0)[i] != 0.0f;
+            const bool right = i < start + 32768 && ears.recording (1)[i] != 0.0f;
+            ASSERT_EQ (left, right) << rate << ": one channel silent at frame " << i;
+            if (left && ! inRun)
+                runStart = i;
+            if (! left && inRun)
+            {
+                for (size_t k = runStart + edge; k + edge < i; ++k, ++checked)
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_NEAR (ears.recording (ch)[k], 0.3f, rate == 44100 ? 1.0e-6f : 2.0e-3f) << rate << " frame " << k;
+            }
+            inRun = left;
+        }
+        ASSERT_GT (checked, 8192u) << rate << ": too little was heard to read its level";
         monitor.close();
         EXPECT_FALSE (monitor.isOpen());
     }
