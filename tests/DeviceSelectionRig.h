@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,6 +117,7 @@ public:
         if (client == nullptr)
             return;
         jack_set_client_registration_callback (client, registered, this);
+        jack_set_port_registration_callback (client, portRegistered, this);
         active = jack_activate (client) == 0;
     }
     ~OwnClientOpens()
@@ -124,7 +127,25 @@ public:
     }
 
     bool isActive() const noexcept { return active; }
-    int count() const noexcept { return opens.load(); }
+
+    /** The opens so far, once the server has told of everything that happened before the call:
+        it tells its clients in order, so a port of this client's own, once told of, comes after
+        every client added before it. */
+    int count()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto seen = ownPortsSeen;
+        lock.unlock();
+        auto* port = jack_port_register (client, ("flush_" + std::to_string (seen)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                         JackPortIsInput, 0);
+        lock.lock();
+        const bool told = told_.wait_for (lock, std::chrono::seconds (20), [&] { return ownPortsSeen > seen; });
+        lock.unlock();
+        if (port != nullptr)
+            jack_port_unregister (client, port);
+        EXPECT_TRUE (told) << "the server did not tell of a port of the counter's own";
+        return opens.load();
+    }
 
 private:
     static void registered (const char* name, int isNew, void* arg)
@@ -133,9 +154,24 @@ private:
             ++static_cast<OwnClientOpens*> (arg)->opens;
     }
 
+    static void portRegistered (jack_port_id_t id, int isNew, void* arg)
+    {
+        auto& self = *static_cast<OwnClientOpens*> (arg);
+        if (isNew == 0 || ! jack_port_is_mine (self.client, jack_port_by_id (self.client, id)))
+            return;
+        {
+            const std::lock_guard<std::mutex> lock (self.mutex);
+            ++self.ownPortsSeen;
+        }
+        self.told_.notify_all();
+    }
+
     jack_client_t* client;
     std::atomic<int> opens { 0 };
     bool active = false;
+    std::mutex mutex;
+    std::condition_variable told_;
+    int ownPortsSeen = 0;
 };
 
 /** The device choice alone, over the sidebar's three lists (which hear a pick of the entry they

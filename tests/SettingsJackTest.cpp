@@ -427,8 +427,8 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
         ASSERT_TRUE (opens.isActive());
         refresh();
         ASSERT_NO_FATAL_FAILURE (expectAllRunning ("after the server came back"));
-        EXPECT_EQ (opens.count(), 3) << "the voice, the monitor and Tab Echo each open once";
         ASSERT_TRUE (tezmo::test::deliverPosted());
+        EXPECT_EQ (opens.count(), 3) << "the voice, the monitor and Tab Echo each open once";
         EXPECT_EQ (savedDeviceText(), savedBefore);
     }
 }
