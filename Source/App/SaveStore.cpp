@@ -49,6 +49,8 @@ const char* const SaveStore::headerLine =
 
 const char* const SaveStore::stagingFolderName = "TEZMO_staging";
 
+const char* const SaveStore::keptSuffix = ".kept";
+
 namespace
 {
     // Only lines at the very start count as comments, and only when "//" begins them.
@@ -111,6 +113,22 @@ namespace
                     file.deleteFile();
             }
         }
+    }
+
+    // The newest copy of a save file kept aside whole beside it (name + keptSuffix, then "2",
+    // "3", ...); an empty File when there is none.
+    juce::File newestKeptAside (const juce::File& saveFile)
+    {
+        const auto stem = saveFile.getFileName() + SaveStore::keptSuffix;
+        juce::File newest;
+        for (const auto& file : platform::listFolder (saveFile.getParentDirectory(), platform::FolderEntries::files))
+        {
+            const auto name = file.getFileName();
+            if (name.startsWith (stem) && name.substring (stem.length()).containsOnly ("0123456789")
+                && (newest == juce::File() || file.getLastModificationTime() > newest.getLastModificationTime()))
+                newest = file;
+        }
+        return newest;
     }
 
     // Why a save file's text reads as no object, as the end of a sentence naming the file; empty
@@ -416,6 +434,28 @@ juce::String SaveStore::partlyReadKeptAsideMessage (const juce::String& key, con
            + keptAs.getFullPathName() + ", with all it holds, and the " + nameWithVerb (key, "is", "are") + " saved in its place.";
 }
 
+juce::String SaveStore::partlyReadNotWrittenMessage (const juce::String& key, const juce::File& saveFile, const juce::String& why)
+{
+    return "Not saved: tezmo could not write " + saveFile.getFullPathName() + " (" + why + "). It stays as it was, with all the "
+           + nameOfKey (key) + " it holds, and is kept under another name once a save can be written. The change is kept while "
+           + "tezmo runs and saved with the next change that can be written.";
+}
+
+juce::String SaveStore::partlyReadLeftAsideMessage (const juce::String& key, const juce::File& saveFile, const juce::String& why,
+                                                    const juce::File& keptAs)
+{
+    return "Not saved: tezmo kept " + saveFile.getFullPathName() + " aside as " + keptAs.getFullPathName() + ", with all the "
+           + nameOfKey (key) + " it holds, but the new file could not take its place (" + why + "). The change is kept while "
+           + "tezmo runs and saved with the next change that can be written.";
+}
+
+juce::String SaveStore::missingButKeptMessage (const juce::String& fileName, const juce::File& keptAs)
+{
+    return "Could not find " + fileName + ", but tezmo kept it aside as " + keptAs.getFullPathName() + " (a save of it may have "
+           + "been cut short). The settings in it start from their defaults; to have them back, close tezmo and rename that file to "
+           + fileName + ".";
+}
+
 void SaveStore::tell (const juce::String& message)
 {
     if (onSaveRefused)
@@ -499,6 +539,11 @@ SaveStore::SaveStore()
         {
             entry.unreadableNotice = unreadableMessage (entry.fileName, why);
             tell (entry.unreadableNotice);
+        }
+        else if (! entry.file.exists())
+        {
+            if (const auto keptAs = newestKeptAside (entry.file); keptAs != juce::File())
+                tell (missingButKeptMessage (entry.fileName, keptAs));
         }
     }
 }
@@ -656,14 +701,55 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
         return result;
     }
 
-    // Only once the new text is known to be written: a refused save leaves the file in its place.
-    if (! keepAsideWhatIsReplaced (entry, result.why))
-        return result;
-
-    if (! replaceFileWithText (entry.file, *text))
+    // The new text is on disk in full before anything is moved: a write that fails leaves the
+    // file in its place, also one that is to be kept aside.
+    const auto* replaced = valueThisWriteReplaces (entry);
+    platform::OwnedTempFile temp (entry.file);
+    if (! writeTextToFreshFile (temp.getFile(), *text))
     {
         result.why = "writing it failed: a full disk, or a folder tezmo may not write in";
+        if (replaced != nullptr)
+            result.told = partlyReadNotWrittenMessage (replaced->key, entry.file, result.why);
         return result;
+    }
+
+    juce::File keptAs;
+    if (replaced != nullptr)
+    {
+        keptAs = platform::moveAsideWithoutReplacing (entry.file, keptSuffix);
+        if (keptAs == juce::File())
+        {
+            result.why = "it holds more " + nameOfKey (replaced->key) + " than tezmo could read, and it could not be kept aside under "
+                         "another name, so it is not written over";
+            return result;
+        }
+    }
+
+    if (! temp.replaceTarget())
+    {
+        result.why = "putting the new file in its place failed";
+        if (keptAs == juce::File())
+            return result;
+
+        // Put back where it was when nothing took its name meanwhile; else it stays where it is
+        // kept, and the next start says so while the file is missing.
+        if (! entry.file.exists() && platform::replaceFileInOneStep (keptAs, entry.file))
+        {
+            result.told = partlyReadNotWrittenMessage (replaced->key, entry.file, result.why);
+            return result;
+        }
+        result.told = partlyReadLeftAsideMessage (replaced->key, entry.file, result.why, keptAs);
+        forgetPartlyRead (entry);
+        return result;
+    }
+
+    if (replaced != nullptr)
+    {
+        // Said once, where it is now, in place of the word given when it was read. The whole file
+        // is kept, so every value of it read in part is.
+        const auto message = partlyReadKeptAsideMessage (replaced->key, entry.fileName, replaced->why, keptAs);
+        forgetPartlyRead (entry);
+        tell (message);
     }
 
     entry.rememberBytes (text->toRawUTF8(), text->getNumBytesAsUTF8());
@@ -680,38 +766,29 @@ void SaveStore::keepAsideBeforeReplacing (const juce::String& key, const juce::S
     tell (notice);
 }
 
-bool SaveStore::keepAsideWhatIsReplaced (SaveFile& entry, juce::String& why)
+const SaveStore::SaveFile::PartlyRead* SaveStore::valueThisWriteReplaces (SaveFile& entry)
 {
     // A key changed here and not yet written is one this write replaces; the file's other keys
     // are written back as they were read.
     const auto replaced = std::find_if (entry.partlyRead.begin(), entry.partlyRead.end(),
                                         [&] (const SaveFile::PartlyRead& p) { return entry.unsavedKeys.contains (p.key); });
     if (replaced == entry.partlyRead.end())
-        return true;
+        return nullptr;
 
     // Gone already (another instance kept it aside, or the user moved it): nothing left to keep.
     if (! entry.file.existsAsFile())
     {
         entry.partlyRead.clear();
-        return true;
+        return nullptr;
     }
+    return &*replaced;
+}
 
-    const auto keptAs = platform::moveAsideWithoutReplacing (entry.file, ".kept");
-    if (keptAs == juce::File())
-    {
-        why = "it holds more " + nameOfKey (replaced->key) + " than tezmo could read, and it could not be kept aside under "
-              "another name, so it is not written over";
-        return false;
-    }
-
-    // Said once, where it is now, in place of the word given when it was read. The whole file is
-    // kept, so every value of it read in part is.
-    const auto message = partlyReadKeptAsideMessage (replaced->key, entry.fileName, replaced->why, keptAs);
+void SaveStore::forgetPartlyRead (SaveFile& entry)
+{
     for (const auto& p : entry.partlyRead)
         ui::withdrawFailureToast (p.notice);
     entry.partlyRead.clear();
-    tell (message);
-    return true;
 }
 
 bool SaveStore::holdsSavedValue (const SaveFile& entry, const juce::String& key)
@@ -783,7 +860,7 @@ bool SaveStore::commitKey (const juce::String& key)
     }
     else if (outcome.outcome == Rewrite::failed)
     {
-        tell (notWrittenMessage (entry.file, outcome.why));
+        tell (outcome.told.isNotEmpty() ? outcome.told : notWrittenMessage (entry.file, outcome.why));
     }
     return outcome.outcome == Rewrite::written;
 }
