@@ -18,6 +18,11 @@ namespace tezmo
 // Owners call exportKey once at start, read their settings from the returned file (when it
 // exists), and on every change write the file (saveJsonFile) and call commitKey - or do both in
 // one step with storeKey.
+//
+// SaveStore.cpp holds the store itself: routing, export, commit, the locked rewrite and the
+// keep-aside. The file's text (parse, build, hash, load) is in SaveStoreText.cpp, what the user
+// is told in SaveStoreWords.cpp, and the staging folders and what saves left beside the save
+// files in SaveStoreFolders.cpp.
 class SaveStore
 {
 public:
