@@ -8,6 +8,8 @@
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
 #include "AudioFixtures.h"
+#include "CapturedLog.h"
+#include "FileSizeLimit.h"
 #include "FreshWorkingDirectory.h"
 #include "FullBoardsDocument.h"
 #include "PumpUntil.h"
@@ -559,20 +561,31 @@ TEST_F (SoundboardDocumentTest, BoardsTooLargeToStageAreKeptAndTheUserIsTold)
     EXPECT_EQ (restarted.getSaveFile (2).root->getProperty (tezmo::soundboardConfigKey)["boards"].size(), 10);
 }
 
+namespace
+{
+    const juce::String boardsPastTheMostRead ("holds 1001 boards, more than the 1000 there can be; only the first 1000 are read");
+
+    /** One board more than there can be, each with a slot, as a hand edit or another tool may
+        leave them, in the boards' save file. The file's bytes. */
+    juce::MemoryBlock writeBoardsPastTheMost()
+    {
+        juce::MemoryOutputStream out;
+        out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\":{\"activeBoard\":0,\"boards\":[";
+        for (int b = 0; b < SoundboardEngine::maxBoards + 1; ++b)
+            out << (b > 0 ? "," : "") << "{\"name\":\"B" << b << "\",\"slots\":{\"5\":{\"path\":\"/s/" << b << ".wav\"}}}";
+        out << "]},\"deletedRecordings\":[]}";
+        EXPECT_TRUE (workFile ("tezmo_soundboard.json").replaceWithData (out.getData(), out.getDataSize()));
+        return out.getMemoryBlock();
+    }
+}
+
 TEST_F (SoundboardDocumentTest, BoardsPastTheMostThereCanBeAreKeptWithTheirFileAndTheUserIsTold)
 {
-    // One board more than there can be, each with a slot, as a hand edit or another tool may
-    // leave them.
     const int held = SoundboardEngine::maxBoards + 1;
-    juce::MemoryOutputStream out;
-    out << tezmo::SaveStore::headerLine << "\r\n{\"soundboardConfig\":{\"activeBoard\":0,\"boards\":[";
-    for (int b = 0; b < held; ++b)
-        out << (b > 0 ? "," : "") << "{\"name\":\"B" << b << "\",\"slots\":{\"5\":{\"path\":\"/s/" << b << ".wav\"}}}";
-    out << "]},\"deletedRecordings\":[]}";
+    writeBoardsPastTheMost();
     const auto saveFile = workFile ("tezmo_soundboard.json");
-    ASSERT_TRUE (saveFile.replaceWithData (out.getData(), out.getDataSize()));
     const auto keptAs = workFile ("tezmo_soundboard.json.kept");
-    const juce::String why ("holds 1001 boards, more than the 1000 there can be; only the first 1000 are read");
+    const auto why = boardsPastTheMostRead;
     const auto cleared = workFile ("saved_recordings/cleared.wav").getFullPathName();
     juce::StringArray messages;
 
@@ -619,6 +632,95 @@ TEST_F (SoundboardDocumentTest, BoardsPastTheMostThereCanBeAreKeptWithTheirFileA
     EXPECT_EQ (engine.liveSlots[1].hotkey, "f2");
     EXPECT_EQ (engine.boardSlots[999][5].path, "/s/999.wav");
     EXPECT_EQ (engine.deletedRecordings, std::set<juce::String> ({ cleared }));
+}
+
+TEST_F (SoundboardDocumentTest, BoardsPastTheMostThereCanBeStayWholeInTheirFileWhenTheirSaveCannotBeWritten)
+{
+    const auto onDisk = writeBoardsPastTheMost();
+    const auto saveFile = workFile ("tezmo_soundboard.json");
+    const auto read = tezmo::SaveStore::partlyReadMessage (tezmo::soundboardConfigKey, "tezmo_soundboard.json", boardsPastTheMostRead);
+    juce::StringArray messages;
+
+    {
+        StartedBoards started (messages);
+        auto& store = started.store;
+        auto& engine = started.engine;
+        ASSERT_EQ (messages, juce::StringArray (read));
+
+        // The boards' own save is staged, but the save file's write stops part-way (a file-size
+        // limit, as a full disk would).
+        engine.liveSlots[1].hotkey = "f1";
+        ASSERT_TRUE (tezmo::saveJsonFile (store.getStagedFile (tezmo::soundboardConfigKey), engine.buildConfigDocument()));
+        {
+            test::FileSizeLimit limit (4096);
+            EXPECT_FALSE (store.commitKey (tezmo::soundboardConfigKey));
+        }
+
+        // Not saved, and said so: the file is where it was, whole, and nothing is kept aside.
+        ASSERT_EQ (messages.size(), 2) << messages.joinIntoString ("\n");
+        EXPECT_EQ (messages[1], tezmo::SaveStore::partlyReadNotWrittenMessage (
+                                    tezmo::soundboardConfigKey, saveFile, "writing it failed: a full disk, or a folder tezmo may not write in"));
+        EXPECT_TRUE (messages[1].startsWith ("Not saved: tezmo could not write ")) << messages[1];
+        EXPECT_FALSE (messages[1].contains ("in its place")) << messages[1];
+        juce::StringArray names;
+        for (const auto& f : juce::File::getCurrentWorkingDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        EXPECT_EQ (names, juce::StringArray (".tezmo_soundboard.json.lock", "tezmo_soundboard.json"));
+        juce::MemoryBlock now;
+        ASSERT_TRUE (saveFile.loadFileAsData (now));
+        EXPECT_EQ (now, onDisk);
+    }
+
+    // tezmo ends there: the next start reads the boards as before, and says again what it will
+    // do with the file.
+    StartedBoards started (messages);
+    EXPECT_EQ ((int) started.engine.boards.size(), SoundboardEngine::maxBoards);
+    EXPECT_EQ (started.engine.boardSlots[999][5].path, "/s/999.wav");
+    ASSERT_EQ (messages.size(), 3);
+    EXPECT_EQ (messages[2], read);
+
+    // A save that can be written keeps it aside then, beside a copy kept before.
+    const auto before = workFile ("tezmo_soundboard.json.kept");
+    ASSERT_TRUE (before.replaceWithText ("kept before"));
+    started.engine.liveSlots[1].hotkey = "f1";
+    EXPECT_TRUE (tezmo::saveSoundboardConfig (started.engine, started.store));
+    const auto keptAs = workFile ("tezmo_soundboard.json.kept2");
+    ASSERT_EQ (messages.size(), 4);
+    EXPECT_EQ (messages[3], tezmo::SaveStore::partlyReadKeptAsideMessage (tezmo::soundboardConfigKey, "tezmo_soundboard.json",
+                                                                           boardsPastTheMostRead, keptAs));
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (keptAs.loadFileAsData (kept));
+    EXPECT_EQ (kept, onDisk);
+    EXPECT_EQ (before.loadFileAsString(), "kept before");
+    EXPECT_EQ (savedDocument()["boards"][0]["slots"]["1"]["hotkey"].toString(), "f1");
+}
+
+TEST_F (SoundboardDocumentTest, BoardsLeftOnlyInTheirKeptCopyAreToldOfAtStart)
+{
+    // A boards' save that stopped between keeping the file aside and putting the new one in its
+    // place (tezmo killed, the power gone) leaves only the copy kept; an older copy is beside it.
+    const auto boards = writeBoardsPastTheMost();
+    const auto older = workFile ("tezmo_soundboard.json.kept");
+    ASSERT_TRUE (older.replaceWithText ("older"));
+    ASSERT_TRUE (older.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (1)));
+    const auto newest = workFile ("tezmo_soundboard.json.kept2");
+    ASSERT_TRUE (workFile ("tezmo_soundboard.json").moveFileTo (newest));
+
+    test::CapturedLog log;
+    juce::StringArray messages;
+    StartedBoards started (messages);
+    EXPECT_EQ (started.engine.boards.size(), 1u);
+    const auto told = tezmo::SaveStore::missingButKeptMessage ("tezmo_soundboard.json", newest);
+    EXPECT_TRUE (log.lines.contains (told)) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (told.contains (newest.getFullPathName() + " ")) << told;
+
+    // Once the boards are saved again, the file is there and nothing more is said.
+    ASSERT_TRUE (tezmo::saveSoundboardConfig (started.engine, started.store));
+    test::CapturedLog restartLog;
+    tezmo::SaveStore restarted;
+    EXPECT_TRUE (restartLog.lines.isEmpty()) << restartLog.lines.joinIntoString ("\n");
+    EXPECT_EQ (newest.getSize(), (juce::int64) boards.getSize());
 }
 
 //==============================================================================

@@ -310,22 +310,15 @@ juce::String withCrLfLineEnds (const juce::String& text)
     return out.toUTF8();
 }
 
-bool replaceFileWithText (const juce::File& file, const juce::String& text)
+bool writeTextToFreshFile (const juce::File& file, const juce::String& text)
 {
-    if (file == juce::File() || file.isDirectory())
-        return false;
-
-    if (! file.getParentDirectory().createDirectory().wasOk())
+    if (file == juce::File())
         return false;
 
     const auto numBytes = text.getNumBytesAsUTF8();
-    platform::OwnedTempFile temp (file);
-    if (temp.getFile() == juce::File())
-        return false;
-
     bool ok = false;
     {
-        juce::FileOutputStream out (temp.getFile(), 16384);
+        juce::FileOutputStream out (file, 16384);
 
         // A fresh temporary file must start empty; anything else means we are not writing
         // where we think we are.
@@ -341,8 +334,19 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text)
 
     // A short write (full disk, file-size limit) can leave the stream's status OK, so the
     // size on disk is the final word.
-    ok = ok && temp.getFile().getSize() == (juce::int64) numBytes;
-    return ok && temp.replaceTarget();
+    return ok && file.getSize() == (juce::int64) numBytes;
+}
+
+bool replaceFileWithText (const juce::File& file, const juce::String& text)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    platform::OwnedTempFile temp (file);
+    return writeTextToFreshFile (temp.getFile(), text) && temp.replaceTarget();
 }
 
 std::optional<juce::String> jsonFileText (const juce::var& value, juce::int64 maxBytes, const juce::String& firstLine,

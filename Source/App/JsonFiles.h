@@ -159,6 +159,10 @@ bool saveJsonFile (const juce::File& file, const juce::var& value, juce::int64 m
 // A missing parent folder is created.
 bool replaceFileWithText (const juce::File& file, const juce::String& text);
 
+// Writes the text as UTF-8 into a file just made empty for it (a platform::OwnedTempFile), and
+// checks that every byte of it is on disk. False when any write failed or came short.
+bool writeTextToFreshFile (const juce::File& file, const juce::String& text);
+
 // Every line feed not already preceded by a carriage return becomes CR LF.
 juce::String withCrLfLineEnds (const juce::String& text);
 

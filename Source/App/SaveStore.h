@@ -18,6 +18,11 @@ namespace tezmo
 // Owners call exportKey once at start, read their settings from the returned file (when it
 // exists), and on every change write the file (saveJsonFile) and call commitKey - or do both in
 // one step with storeKey.
+//
+// SaveStore.cpp holds the store itself: routing, export, commit, the locked rewrite and the
+// keep-aside. The file's text (parse, build, hash, load) is in SaveStoreText.cpp, what the user
+// is told in SaveStoreWords.cpp, and the staging folders and what saves left beside the save
+// files in SaveStoreFolders.cpp.
 class SaveStore
 {
 public:
@@ -75,6 +80,10 @@ public:
     static const char* const headerLine;
     static const char* const stagingFolderName;
 
+    // Added to a save file's name when it is kept aside whole (see keepAsideBeforeReplacing);
+    // "2", "3", ... follow when the name is taken.
+    static const char* const keptSuffix;
+
     // How long a commit waits for another instance to finish its write of the same file.
     static constexpr int lockTimeoutMs = 3000;
 
@@ -97,11 +106,12 @@ public:
     juce::File exportKey (const juce::String& key);
 
     // For an owner that could take only part of its key's saved value (it holds more than the
-    // owner keeps): the save file is kept aside under another name, never written over, before
-    // the first write that replaces the value, so nothing it holds is lost. Writes of the file's
-    // other keys, which write the value back as it was read, keep it where it is. why is the end
-    // of a sentence naming the file ("holds 1029 boards, ..."); the user is told now and once the
-    // file is kept aside.
+    // owner keeps): the save file is kept aside under another name (keptSuffix), never written
+    // over, by the first write that replaces the value, so nothing it holds is lost. It is moved
+    // only once the new file is written in full beside it, and the new file takes its place at
+    // once: a write that fails leaves it where it is. Writes of the file's other keys, which write
+    // the value back as it was read, keep it where it is. why is the end of a sentence naming the
+    // file ("holds 1029 boards, ..."); the user is told now and once the file is kept aside.
     void keepAsideBeforeReplacing (const juce::String& key, const juce::String& why);
 
     // Copies the staged file's value into the owning save file and rewrites that file. Returns
@@ -175,6 +185,17 @@ public:
     static juce::String partlyReadKeptAsideMessage (const juce::String& key, const juce::String& fileName, const juce::String& why,
                                                     const juce::File& keptAs);
 
+    // What the user is told when the write that was to replace such a value failed: the file is
+    // left in its place as it was, or (when the new file could not take its place after the file
+    // was moved) it stays kept as keptAs. why says what failed.
+    static juce::String partlyReadNotWrittenMessage (const juce::String& key, const juce::File& saveFile, const juce::String& why);
+    static juce::String partlyReadLeftAsideMessage (const juce::String& key, const juce::File& saveFile, const juce::String& why,
+                                                    const juce::File& keptAs);
+
+    // What the user is told at start when a save file is missing but a copy kept aside is beside
+    // it (the newest, keptAs): a save that stopped between moving it and writing the new one.
+    static juce::String missingButKeptMessage (const juce::String& fileName, const juce::File& keptAs);
+
     // What the user is told when a key's saved value is too large to hand to its owner, and when
     // a save of such a key is refused.
     static juce::String tooLargeToShowMessage (const juce::String& key, const juce::String& fileName);
@@ -214,15 +235,19 @@ private:
         enum Outcome { written, failed, refused } outcome = failed;
         JsonRefusal refusal = JsonRefusal::none; // why it was refused
         juce::String why;                        // why it failed, for the user
+        juce::String told;                       // what the user is told of the failure, when not the plain words
     };
 
     // False (with why set) when the file on disk can neither be read nor kept aside.
     bool takeOverFromDisk (SaveFile& entry, juce::String& why);
     Rewrite rewrite (SaveFile& entry);
 
-    // Before a write that replaces a value its owner took only part of, moves the file aside.
-    // False (with why set) when it is there and could not be moved.
-    bool keepAsideWhatIsReplaced (SaveFile& entry, juce::String& why);
+    // The value read in part (see keepAsideBeforeReplacing) that the next write replaces, so the
+    // file is to be kept aside first; nothing when none is, or the file is gone already.
+    static const SaveFile::PartlyRead* valueThisWriteReplaces (SaveFile& entry);
+
+    // Once the file is kept aside: the notices given when it was read are withdrawn.
+    static void forgetPartlyRead (SaveFile& entry);
 
     // Whether the file holds a value of the key that its owner would read back.
     static bool holdsSavedValue (const SaveFile& entry, const juce::String& key);
