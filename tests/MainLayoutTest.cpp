@@ -253,6 +253,43 @@ TEST_F (MainLayoutTest, ToastIsCentredAndFreedByItsTimerOrWithTheWindow)
     EXPECT_EQ (narrow.getComponent(), nullptr);
 }
 
+// A notice that a later one makes needless (a file "stays as it is until saved", then "is kept
+// as ...") is withdrawn: while it waits for the window, and on the window too, on screen or
+// waiting for its place there. The others stay.
+TEST_F (MainLayoutTest, AWithdrawnNoticeLeavesTheWindow)
+{
+    tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
+    main->addToDesktop (0);
+    main->setVisible (true);
+
+    const juce::String start ("The file stays as it is until the soundboards are next saved."), early ("Told early.");
+    for (const auto& text : { early, start, juce::String ("B"), juce::String ("C") })
+        tezmo::ui::showFailureToast (text);
+    tezmo::ui::withdrawFailureToast (early);
+    failuresBeforeTheWindow.showOnMainWindow();
+
+    const auto onWindow = [this]
+    {
+        juce::StringArray texts;
+        for (auto* child : main->getChildren())
+            if (auto* toast = dynamic_cast<tezmo::ui::Toast*> (child))
+                texts.add (toast->getToldText());
+        return texts;
+    };
+    ASSERT_EQ (onWindow(), juce::StringArray (start, "B", "C")) << onWindow().joinIntoString ("|");
+
+    // One more waits for a place, told twice; it and then the start's notice are withdrawn.
+    tezmo::ui::showFailureToast ("D");
+    tezmo::ui::showFailureToast ("D");
+    tezmo::ui::withdrawFailureToast ("D");
+    tezmo::ui::withdrawFailureToast (start);
+    tezmo::ui::showFailureToast ("It is kept as tezmo_soundboard.json.kept2.");
+    EXPECT_EQ (onWindow(), juce::StringArray ("B", "C", "It is kept as tezmo_soundboard.json.kept2."))
+        << onWindow().joinIntoString ("|");
+    EXPECT_EQ (access->toasts().size(), 3u);
+    main->removeFromDesktop();
+}
+
 TEST_F (MainLayoutTest, SoundboardDocumentIsReadAtStartAndSavedOnEveryChange)
 {
     main.reset();

@@ -301,6 +301,16 @@ void ToastStack::showNotice (const juce::String& text, int maxWidth, int duratio
     layoutNotices();
 }
 
+void ToastStack::withdrawNotice (const juce::String& text)
+{
+    const auto told = [&] (const auto& t) { return t->isNotice() && t.get() != more && t->getToldText() == text; };
+    const auto shownBefore = shown.size(), waitingBefore = waiting.size();
+    shown.erase (std::remove_if (shown.begin(), shown.end(), told), shown.end());
+    waiting.erase (std::remove_if (waiting.begin(), waiting.end(), told), waiting.end());
+    if (shown.size() != shownBefore || waiting.size() != waitingBefore)
+        layoutNotices();
+}
+
 std::unique_ptr<Toast> ToastStack::makeNotice (const juce::String& text, int maxWidth, int durationMs)
 {
     // Time to read what it shows: about fifteen characters a second, on top of a glance, within a

@@ -111,6 +111,10 @@ public:
         newest merge into one that says how many more there were. */
     void showNotice (const juce::String& text, int maxWidth, int durationMs);
 
+    /** Takes the notices told with this text (counted repeats included) off screen and out of
+        those waiting: a later notice said what they said, where they are now. */
+    void withdrawNotice (const juce::String& text);
+
     /** Places the notices again (after the owner's size changed), the oldest lowest, bringing in
         those that wait while there is room; while they would not fit in the lower half of the
         owner, the newest go back to wait (or the oldest go, once seen). */
