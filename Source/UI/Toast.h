@@ -32,8 +32,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     // The lines a notice of the given width shows of the text, at most maxLines: broken between
-    // words, never inside one. A word wider than the line has a line of its own, cut at its end
-    // ("…"); a text longer than the lines ends in "…".
+    // words, never inside one, nor between a number and its unit ("4 MB"). A word wider than the
+    // line starts a line of its own: a path broken after its slashes, anything still too wide cut
+    // at its end ("…"); a text longer than the lines ends in "…".
     static juce::StringArray linesFor (const juce::String& text, int width);
 
     // The height that shows those lines.
