@@ -7,6 +7,7 @@
 #include "CapturedLog.h"
 #include "FreshWorkingDirectory.h"
 #include "App/JsonFiles.h"
+#include "Themes/LanguageManager.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
 #include "UI/Toast.h"
@@ -413,6 +414,13 @@ TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFewA
     EXPECT_EQ (listed[0], "Themes not loaded from " + folder.getFullPathName() + ", each more than tezmo reads:");
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ (listed[i + 1], refused[(size_t) i].file.getFileName() + " holds more than 512 levels of nesting");
+    // The languages, read next from their own folder, keep a list of their own.
+    {
+        tezmo::LanguageManager languages;
+        languages.onFilesRefused = nullptr;
+        languages.loadUserLanguages (juce::File::getCurrentWorkingDirectory().getChildFile ("mods/languages"));
+    }
+    EXPECT_TRUE (list.existsAsFile());
 
     const auto notice = tezmo::RefusedFiles ("Theme", "Themes", ThemeManager::refusedListFileName).notice (refused);
     EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (notice)) << notice;

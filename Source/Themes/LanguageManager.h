@@ -41,9 +41,9 @@ public:
     // What onFilesRefused tells the log about the files.
     static juce::String refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files);
 
-    // The file in the working folder that lists every theme file a read refused, when they are more
+    // The file in the working folder that lists every language file a read refused, when they are more
     // than a notice names.
-    static constexpr const char* refusedListFileName = "tezmo_refused_themes.txt";
+    static constexpr const char* refusedListFileName = "tezmo_refused_languages.txt";
 
     // Forgets the languages read from files, reads the folder again and keeps the current
     // language when it still exists, else falls back to English.
