@@ -64,9 +64,10 @@ public:
     // log and a shorter one for the notice.
     void readEnded (const std::function<void (const juce::String& logged, const juce::String& shown)>& tell)
     {
+        std::sort (refusedNow.begin(), refusedNow.end(), inOrder);
         std::vector<Refused> untold;
         for (const auto& r : refusedNow)
-            if (std::find (toldBefore.begin(), toldBefore.end(), r) == toldBefore.end())
+            if (! std::binary_search (toldBefore.begin(), toldBefore.end(), r, inOrder))
                 untold.push_back (r);
 
         bool listWritten = false;
@@ -83,6 +84,11 @@ public:
     }
 
 private:
+    static bool inOrder (const Refused& a, const Refused& b)
+    {
+        return a.file != b.file ? a.file < b.file : a.refusal < b.refusal;
+    }
+
     // The files' names, with why, after what is not loaded: in one sentence, or a line each (the
     // list file) up to mostBytes.
     juce::String describe (std::vector<Refused> files, size_t mostNamed, bool lineEach, bool listWritten,
@@ -120,21 +126,23 @@ private:
             text << " (" << (listWritten ? "all " + juce::String ((int) files.size()) + " listed in "
                                          : juce::String ("their list could not be written to "))
                  << whole (listFile().getFullPathName()) << ")";
-        const char* const separator = lineEach ? "\n" : "; ";
         text << ":" << (lineEach ? "\n" : " ");
 
-        size_t i = 0;
-        for (; i < named; ++i)
+        // Counted as they are added: thousands of files make a long text.
+        juce::StringArray each;
+        auto bytes = (size_t) text.getNumBytesAsUTF8();
+        for (size_t i = 0; i < named; ++i)
         {
-            const auto entry = whole (oneFolder ? files[i].file.getFileName() : files[i].file.getFullPathName()) + " " + why (files[i]);
-            if ((int) text.getNumBytesAsUTF8() + (int) entry.getNumBytesAsUTF8() > mostBytes)
+            auto entry = whole (oneFolder ? files[i].file.getFileName() : files[i].file.getFullPathName()) + " " + why (files[i]);
+            bytes += entry.getNumBytesAsUTF8() + 2;
+            if (bytes > (size_t) mostBytes)
                 break;
-            text << (i > 0 ? separator : "") << entry;
+            each.add (std::move (entry));
         }
-        if (i < files.size())
-            text << (i > 0 ? separator : "") << "and " << juce::String ((int) (files.size() - i)) << " more";
+        if ((size_t) each.size() < files.size())
+            each.add ("and " + juce::String ((int) (files.size() - (size_t) each.size())) + " more");
 
-        return text + (lineEach ? "" : ".");
+        return text + each.joinIntoString (lineEach ? "\n" : "; ") + (lineEach ? "" : ".");
     }
 
     const char* one;
