@@ -51,8 +51,8 @@ namespace
 
     // Enough ticks per cycle to land near every turn of the colour (the worst hue lies within
     // 5 degrees of one); a strobe is seen lit and dark, and Strobe Rainbow draws a new hue at each
-    // cycle's start (from the colours the Rainbow walks through).
-    const Mode modes[] = { { "Rainbow", 1, 36, 1 }, { "Gradient", 2, 36, 1 }, { "Pulse", 3, 18, 1 },
+    // cycle's start (from the colours the Rainbow walks through). Off: the theme's own colours.
+    const Mode modes[] = { { "Off", 0, 1, 1 }, { "Rainbow", 1, 36, 1 }, { "Gradient", 2, 36, 1 }, { "Pulse", 3, 18, 1 },
                            { "Strobe", 4, 4, 1 }, { "StrobeRainbow", 5, 4, 6 }, { "Chase", 6, 36, 1 } };
 
     using Case = std::tuple<const char*, Mode>;
@@ -155,16 +155,23 @@ namespace
             };
 
             // Labels in the accent (the sidebar's title and edition line, titles and status lines
-            // of the pages) lie on the window's backdrop, top to bottom, and on panels.
-            const auto accent = juce::Colour (p.accent), bg = juce::Colour (p.bg);
+            // of the pages), and in the theme's other text colours, lie on the window's backdrop,
+            // top to bottom, and on panels.
+            const auto bg = juce::Colour (p.bg);
             const std::pair<const char*, juce::Colour> surfaces[] = {
                 { "backdrop top", tezmo::ui::WindowBackdrop::topColour (bg) },
                 { "backdrop bottom", tezmo::ui::WindowBackdrop::bottomColour (bg) },
                 { "panel", juce::Colour (p.panel) }, { "panelAlt", juce::Colour (p.panelAlt) },
             };
-            for (const auto& [name, surface] : surfaces)
-                if (const auto ratio = contrast (accent, surface); ratio < readable)
-                    fail (juce::String ("accent label on the ") + name, accent, surface, ratio);
+            using tezmo::ui::TextRole;
+            for (const auto& [role, roleName] : { std::pair (TextRole::accent, "accent"), std::pair (TextRole::textDim, "dim"),
+                                                  std::pair (TextRole::danger, "danger"), std::pair (TextRole::text, "text") })
+            {
+                const auto label = tezmo::ui::textRoleColour (role);
+                for (const auto& [name, surface] : surfaces)
+                    if (const auto ratio = contrast (label, surface); ratio < readable)
+                        fail (juce::String (roleName) + " label on the " + name, label, surface, ratio);
+            }
 
             // A highlighted item of a list or menu.
             const auto item = lookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId);

@@ -8,6 +8,8 @@
 
 #include "App/MainComponent.h"
 #include "App/QuickPresets.h"
+#include "App/SaveStore.h"
+#include "Themes/RefusedFiles.h"
 #include "MainComponentTestAccess.h"
 #include "PumpUntil.h"
 
@@ -253,6 +255,43 @@ TEST_F (MainLayoutTest, ToastIsCentredAndFreedByItsTimerOrWithTheWindow)
     EXPECT_EQ (narrow.getComponent(), nullptr);
 }
 
+// A notice that a later one makes needless (a file "stays as it is until saved", then "is kept
+// as ...") is withdrawn: while it waits for the window, and on the window too, on screen or
+// waiting for its place there. The others stay.
+TEST_F (MainLayoutTest, AWithdrawnNoticeLeavesTheWindow)
+{
+    tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
+    main->addToDesktop (0);
+    main->setVisible (true);
+
+    const juce::String start ("The file stays as it is until the soundboards are next saved."), early ("Told early.");
+    for (const auto& text : { early, start, juce::String ("B"), juce::String ("C") })
+        tezmo::ui::showFailureToast (text);
+    tezmo::ui::withdrawFailureToast (early);
+    failuresBeforeTheWindow.showOnMainWindow();
+
+    const auto onWindow = [this]
+    {
+        juce::StringArray texts;
+        for (auto* child : main->getChildren())
+            if (auto* toast = dynamic_cast<tezmo::ui::Toast*> (child))
+                texts.add (toast->getToldText());
+        return texts;
+    };
+    ASSERT_EQ (onWindow(), juce::StringArray (start, "B", "C")) << onWindow().joinIntoString ("|");
+
+    // One more waits for a place, told twice; it and then the start's notice are withdrawn.
+    tezmo::ui::showFailureToast ("D");
+    tezmo::ui::showFailureToast ("D");
+    tezmo::ui::withdrawFailureToast ("D");
+    tezmo::ui::withdrawFailureToast (start);
+    tezmo::ui::showFailureToast ("It is kept as tezmo_soundboard.json.kept2.");
+    EXPECT_EQ (onWindow(), juce::StringArray ("B", "C", "It is kept as tezmo_soundboard.json.kept2."))
+        << onWindow().joinIntoString ("|");
+    EXPECT_EQ (access->toasts().size(), 3u);
+    main->removeFromDesktop();
+}
+
 TEST_F (MainLayoutTest, SoundboardDocumentIsReadAtStartAndSavedOnEveryChange)
 {
     main.reset();
@@ -481,8 +520,8 @@ TEST (ToastStack, NoticesToldBeforeTheWindowShowsAreEachSeen)
 }
 
 // A notice's lines, as it lays them out: broken between words only, a word too wide for the line
-// alone on its line and cut at its end, and at most a few lines, the last ending in "…" when
-// the text goes on.
+// alone on its line, broken after its slashes when it is a path, else cut at its end, and at most
+// a few lines, the last ending in "…" when the text goes on.
 TEST (ToastStack, NoticeLinesBreakBetweenWordsAndAreFew)
 {
     const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
@@ -491,6 +530,7 @@ TEST (ToastStack, NoticeLinesBreakBetweenWordsAndAreFew)
     for (int i = 0; i < 200; ++i)
         manyWords << "word" << i << " ";
     const auto longPath = "/home/someone/" + juce::String::repeatedString ("a_very_long_folder_name_", 40) + "prefs.json";
+    const auto manyFolders = "/home/someone/" + juce::String::repeatedString ("folder/", 15) + "tezmo_refused_themes.txt";
 
     struct Case
     {
@@ -499,11 +539,14 @@ TEST (ToastStack, NoticeLinesBreakBetweenWordsAndAreFew)
         int width;
         int lines;            // how many it takes
         bool cut;             // whether the last ends in "…" (the text goes on, or its last word is cut)
+        bool whole = false;   // every character shows, in order
     };
     const Case cases[] = {
-        { "short", "Not saved.", 560, 1, false },
-        { "own lines", "First line.\nSecond line.", 560, 2, false },
-        { "a path wider than the line", "Could not read " + longPath + ": it is damaged.", 560, 3, false },
+        { "short", "Not saved.", 560, 1, false, true },
+        { "own lines", "First line.\nSecond line.", 560, 2, false, true },
+        // Broken after its slashes; the folder wider than a line by itself cut.
+        { "a path wider than the line", "Could not read " + longPath + ": it is damaged.", 560, 4, false },
+        { "a path of many folders", "Listed in " + manyFolders + ".", 300, 5, false, true },
         { "too many words", manyWords, 560, tezmo::ui::Toast::maxLines, true },
         { "a name with spaces in a narrow notice", "Theme not loaded: Neon" + nbsp + "Night" + nbsp + "01.theme.json", 120, 3, true },
     };
@@ -516,8 +559,10 @@ TEST (ToastStack, NoticeLinesBreakBetweenWordsAndAreFew)
         const auto lines = tezmo::ui::Toast::linesFor (c.text, c.width);
         EXPECT_EQ (lines.size(), c.lines) << lines.joinIntoString ("|");
         EXPECT_EQ (lines[lines.size() - 1].endsWith (ellipsis), c.cut) << lines.joinIntoString ("|");
+        if (c.whole)
+            EXPECT_EQ (lines.joinIntoString ("").removeCharacters (" "), c.text.removeCharacters (" \n")) << lines.joinIntoString ("|");
 
-        // Every word whole, but one cut at its end that ends the line.
+        // Every word whole, but a path broken after a slash and one cut at its end that ends the line.
         for (const auto& line : lines)
         {
             juce::StringArray shownWords;
@@ -527,11 +572,35 @@ TEST (ToastStack, NoticeLinesBreakBetweenWordsAndAreFew)
                 const auto& word = shownWords[i];
                 if (words.contains (word))
                     continue;
+                if ((shownWords.size() == 1 || i == 0) && std::any_of (words.begin(), words.end(), [&] (const juce::String& w)
+                                                                       { return w.contains ("/") && w.contains (word); }))
+                    continue;
                 const auto start = word.dropLastCharacters (1);
                 EXPECT_TRUE (word.endsWith (ellipsis) && i == shownWords.size() - 1
-                             && std::any_of (words.begin(), words.end(), [&] (const juce::String& w) { return w.startsWith (start); }))
+                             && std::any_of (words.begin(), words.end(), [&] (const juce::String& w)
+                                             { return w.startsWith (start) || (w.contains ("/") && w.contains (start)); }))
                     << "\"" << word << "\" in: " << lines.joinIntoString ("|");
             }
+        }
+    }
+
+    // A number and its unit stay on one line ("larger than 4" and "MB; and 37 more" read as two
+    // things), at every width a notice takes: many theme files refused for their size, and a
+    // save refused for its.
+    std::vector<tezmo::RefusedFiles::Refused> large;
+    for (int i = 1; i <= 40; ++i)
+        large.push_back ({ juce::File ("/home/someone/tezmo/mods/themes/Neon Night " + juce::String (i) + ".theme.json"),
+                           tezmo::JsonRefusal::tooLarge });
+    for (const auto& text : { tezmo::RefusedFiles ("Theme", "Themes", "tezmo_refused_themes.txt").notice (large),
+                              tezmo::SaveStore::tooLargeMessage ("soundboardConfig", true) })
+    {
+        ASSERT_TRUE (text.contains (" MB")) << text;
+        for (int width = 160; width <= 560; ++width)
+        {
+            const auto lines = tezmo::ui::Toast::linesFor (text, width);
+            for (int i = 1; i < lines.size(); ++i)
+                EXPECT_FALSE (juce::CharacterFunctions::isDigit (lines[i - 1].getLastCharacter()) && lines[i].startsWith ("MB"))
+                    << "at " << width << ": " << lines.joinIntoString ("|");
         }
     }
 }

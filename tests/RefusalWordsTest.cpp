@@ -127,7 +127,7 @@ TEST (RefusalWords, EveryRefusalOfEveryKeyNamesWhatItKeepsItsLimitAndOnlyATrueEa
     {
         const auto limit = limitWords (refusal, tezmo::maxContentFileBytes);
         EXPECT_TRUE (tezmo::whyJsonFileIsRefused (refusal, tezmo::maxContentFileBytes).contains (limit)) << limit;
-        const tezmo::RefusedFiles themes ("Theme", "Themes");
+        const tezmo::RefusedFiles themes ("Theme", "Themes", "tezmo_refused_themes.txt");
         const auto several = themes.message ({ { juce::File ("/t/a.theme.json"), refusal }, { juce::File ("/t/b.theme.json"), JsonRefusal::tooDeep } });
         EXPECT_TRUE (several.fromFirstOccurrenceOf ("a.theme.json", false, false).upToFirstOccurrenceOf (";", false, false).contains (limit))
             << several;

@@ -236,7 +236,7 @@ namespace
     };
 }
 
-TEST_F (SoundSlotCardPickerTest, PickerChangesReachTheCardUntilTheCardGoes)
+TEST_F (SoundSlotCardPickerTest, PickerOpensInsideTheWindowAndChangesReachTheCardUntilTheCardGoes)
 {
     juce::Component window;
     window.setSize (300, 200);
@@ -251,9 +251,16 @@ TEST_F (SoundSlotCardPickerTest, PickerChangesReachTheCardUntilTheCardGoes)
     card->onColourChanged = [&] (juce::Colour c) { changes.push_back (c); };
 
     card->colourButton.onClick();
-    auto* picker = card->getOpenColourPicker();
-    ASSERT_NE (picker, nullptr);
+    juce::Component::SafePointer<juce::ColourSelector> picker (card->getOpenColourPicker());
+    ASSERT_NE (picker.getComponent(), nullptr);
     EXPECT_EQ (picker->getCurrentColour(), card->getColour());
+
+    // Inside the card's window, not a window of its own: where no compositor blends a window's
+    // see-through corners, those show as a black frame around it.
+    auto* box = picker->findParentComponentOfClass<juce::CallOutBox>();
+    ASSERT_NE (box, nullptr);
+    EXPECT_FALSE (box->isOnDesktop());
+    EXPECT_EQ (box->getParentComponent(), &window);
 
     const juce::Colour red (0x80ff0000);
     picker->setCurrentColour (red, juce::sendNotificationAsync);
@@ -262,18 +269,12 @@ TEST_F (SoundSlotCardPickerTest, PickerChangesReachTheCardUntilTheCardGoes)
     EXPECT_EQ (card->getColour(), red);
     const auto seen = changes.size();
 
-    // The card goes while its picker stays open: the picker no longer calls it.
-    juce::Component::SafePointer<juce::ColourSelector> stillOpen (picker);
+    // The card goes while its picker is open: the picker closes and never calls it.
     card.reset();
-    ASSERT_NE (stillOpen.getComponent(), nullptr);
-    stillOpen->setCurrentColour (juce::Colours::blue, juce::sendNotificationAsync);
-    ASSERT_TRUE (tezmo::test::deliverPosted());
+    if (picker != nullptr)
+        picker->setCurrentColour (juce::Colours::blue, juce::sendNotificationAsync);
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return picker == nullptr; }));
     EXPECT_EQ (changes.size(), seen);
-
-    // Closing the box deletes the picker.
-    if (auto* box = stillOpen->findParentComponentOfClass<juce::CallOutBox>())
-        box->dismiss();
-    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return stillOpen == nullptr; }));
 }
 
 TEST_F (SoundSlotCardTest, AtEveryDisplayScaleItsKeptPicturesShowWhatPaintingItShows)

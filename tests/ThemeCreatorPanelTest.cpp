@@ -156,7 +156,7 @@ TEST_F (ThemeCreatorPanelTest, HexRowsTakeSixOrEightDigitsAndPreviewThem)
 
     enterHex (4, "#12345");
     EXPECT_EQ (panel->statusLabel.getText(), "Invalid hex colour, use #RRGGBB or #AARRGGBB");
-    EXPECT_EQ (statusColour(), palette().danger);
+    EXPECT_EQ (statusColour(), tezmo::ui::textRoleColour (tezmo::ui::TextRole::danger).getARGB());
     EXPECT_EQ (panel->colourRows[4].hexEditor.getText(), "#ff123456");
     EXPECT_EQ (panel->getWorkingPalette().accent, 0xff123456u);
 }
@@ -219,7 +219,7 @@ TEST_F (ThemeCreatorPanelTest, CursorPictureChooserTakesOnlyAnExistingFileAndSay
     EXPECT_EQ (panel->cursorImageButton.getButtonText(), "Pointer.png");
     EXPECT_EQ (panel->getWorkingPalette().cursorStyle, "custom");
     EXPECT_EQ (panel->statusLabel.getText(), "Unsupported or corrupt image file");
-    EXPECT_EQ (statusColour(), palette().danger);
+    EXPECT_EQ (statusColour(), tezmo::ui::textRoleColour (tezmo::ui::TextRole::danger).getARGB());
 
     // A picture that shows takes the note away, and is read once for the check and the cursor.
     const auto arrow = work.folder.getChildFile ("Arrow.png");
@@ -276,7 +276,7 @@ TEST_F (ThemeCreatorPanelTest, SaveNeedsANameAndAWrittenFile)
     panel->nameEditor.setText ("   ", juce::dontSendNotification);
     panel->saveButton.onClick();
     EXPECT_EQ (panel->statusLabel.getText(), "Give your theme a name first.");
-    EXPECT_EQ (statusColour(), palette().danger);
+    EXPECT_EQ (statusColour(), tezmo::ui::textRoleColour (tezmo::ui::TextRole::danger).getARGB());
 
     // A folder nothing can be written into.
     panel.reset();
@@ -286,7 +286,7 @@ TEST_F (ThemeCreatorPanelTest, SaveNeedsANameAndAWrittenFile)
     panel->nameEditor.setText ("Unwritten", juce::dontSendNotification);
     panel->saveButton.onClick();
     EXPECT_EQ (panel->statusLabel.getText(), "Could not save theme file.");
-    EXPECT_EQ (statusColour(), palette().danger);
+    EXPECT_EQ (statusColour(), tezmo::ui::textRoleColour (tezmo::ui::TextRole::danger).getARGB());
     EXPECT_EQ (applied, 0);
     EXPECT_EQ (themes.getCurrentName(), "Default Green");
     EXPECT_FALSE (themes.getThemeNames().contains ("Unwritten"));
@@ -305,7 +305,9 @@ TEST_F (ThemeCreatorPanelTest, SuccessfulSaveAppliesRefillsAndReportsOnce)
     EXPECT_EQ (themes.getCurrentName(), "Mine");
     EXPECT_EQ (palette().accent, 0xff123456u);
     EXPECT_EQ (panel->statusLabel.getText(), "Saved: Mine.theme.json");
-    EXPECT_EQ (statusColour(), 0xff123456u);
+    // In the accent, moved as far as it needs to read over the page (a dark blue on a dark theme).
+    EXPECT_TRUE (tezmo::ui::hasTextRole (panel->statusLabel, tezmo::ui::TextRole::accent));
+    EXPECT_EQ (tezmo::ui::textOverThePage (juce::Colour (0xff123456u), palette()).getARGB(), statusColour());
     EXPECT_EQ (panel->startFromBox.getSelectedId(), 0);
     EXPECT_EQ (panel->startFromBox.getItemText (panel->startFromBox.getNumItems() - 1), "Mine");
 }

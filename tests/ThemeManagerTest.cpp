@@ -7,6 +7,7 @@
 #include "CapturedLog.h"
 #include "FreshWorkingDirectory.h"
 #include "App/JsonFiles.h"
+#include "Themes/LanguageManager.h"
 #include "Themes/ThemeManager.h"
 #include "UI/LookAndFeel.h"
 #include "UI/Toast.h"
@@ -382,9 +383,11 @@ TEST_F (ThemeManagerTest, ThemeFilesRefusedForTheirSizeOrTheLimitsAreToldOnce)
 }
 
 // Forty refused themes at start: the log names each, the notice only the first few and how many
-// more. On the window it is a few lines that break between words, never inside a file's name
-// (one with spaces included), and it stays a bounded time.
-TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFew)
+// more, and where all of them are listed: a file in the working folder, which a user can open
+// (the log is a terminal's, if any). On the window it is a few lines that break between words,
+// never inside a file's name (one with spaces included), and it stays a bounded time. Once the
+// files are mended, the list goes.
+TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFewAndWhereAllAreListed)
 {
     tezmo::test::CapturedLog log;
     tezmo::ui::WaitingFailureToasts failuresBeforeTheWindow;
@@ -402,15 +405,33 @@ TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFew)
     for (const auto& r : refused)
         EXPECT_TRUE (log.lines[0].contains (r.file.getFileName())) << r.file.getFileName();
 
-    const auto notice = tezmo::RefusedFiles ("Theme", "Themes").notice (refused);
+    // The list: a line for each, in the order of their names, after what they are.
+    const auto list = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_refused_themes.txt");
+    juce::StringArray listed;
+    listed.addLines (list.loadFileAsString());
+    listed.removeEmptyStrings();
+    ASSERT_EQ (listed.size(), 41) << list.loadFileAsString();
+    EXPECT_EQ (listed[0], "Themes not loaded from " + folder.getFullPathName() + ", each more than tezmo reads:");
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ (listed[i + 1], refused[(size_t) i].file.getFileName() + " holds more than 512 levels of nesting");
+    // The languages, read next from their own folder, keep a list of their own.
+    {
+        tezmo::LanguageManager languages;
+        languages.onFilesRefused = nullptr;
+        languages.loadUserLanguages (juce::File::getCurrentWorkingDirectory().getChildFile ("mods/languages"));
+    }
+    EXPECT_TRUE (list.existsAsFile());
+
+    const auto notice = tezmo::RefusedFiles ("Theme", "Themes", ThemeManager::refusedListFileName).notice (refused);
     EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (notice)) << notice;
     EXPECT_FALSE (tezmo::ui::isFailureToastWaiting (log.lines[0]));
     const auto whole = [] (const juce::String& name) { return name.replaceCharacter (' ', (juce::juce_wchar) 0xa0); };
-    EXPECT_EQ (notice, "Themes not loaded from " + whole (folder.getFullPathName()) + ", each more than tezmo reads: "
+    EXPECT_EQ (notice, "Themes not loaded from " + whole (folder.getFullPathName()) + ", each more than tezmo reads (all 40 listed in "
+                           + whole (list.getFullPathName()) + "): "
                            + whole ("Neon Night 01.theme.json") + " holds more than 512 levels of nesting; "
                            + whole ("Neon Night 02.theme.json") + " holds more than 512 levels of nesting; "
                            + whole ("Neon Night 03.theme.json") + " holds more than 512 levels of nesting; "
-                           "and 37 more, all named in the log.");
+                           "and 37 more.");
 
     // Shown over the window, as the notice lays it out.
     juce::Component window;
@@ -424,19 +445,11 @@ TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFew)
         juce::Graphics g (image);
         window.paintEntireComponent (g, false);
     }
+    // The list's path shows whole, broken after its slashes where it is wider than the notice
+    // (a long temp folder), and so does every name, unbroken.
     const auto lines = tezmo::ui::Toast::linesFor (notice, shown.getWidth());
-    // Every word shows whole, but for the folder's path, one word which a long temp folder makes
-    // wider than the notice: that one may be cut at its end.
-    const auto joined = lines.joinIntoString (" ");
-    const juce::String lead ("Themes not loaded from "), rest ("each more than tezmo reads:");
-    EXPECT_EQ (joined.fromFirstOccurrenceOf (rest, true, false), notice.fromFirstOccurrenceOf (rest, true, false))
-        << "cut: " << lines.joinIntoString ("|");
-    const auto shownFolder = joined.fromFirstOccurrenceOf (lead, false, false).upToFirstOccurrenceOf (" " + rest, false, false);
-    const auto folderWord = whole (folder.getFullPathName()) + ",";
-    EXPECT_TRUE (joined.startsWith (lead) && (shownFolder == folderWord
-                                              || (shownFolder.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6"))
-                                                  && folderWord.startsWith (shownFolder.dropLastCharacters (1)))))
-        << "cut: " << lines.joinIntoString ("|");
+    const auto squashed = [] (const juce::String& text) { return text.removeCharacters (" ").replace (juce::String::charToString (0xa0), ""); };
+    EXPECT_TRUE (squashed (lines.joinIntoString ("")).contains (squashed (list.getFullPathName()))) << lines.joinIntoString ("|");
     for (int i = 1; i <= 3; ++i)
     {
         const auto name = whole ("Neon Night 0" + juce::String (i) + ".theme.json");
@@ -446,4 +459,55 @@ TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFew)
     EXPECT_LE (shown.getHeight(), window.getHeight() / 4);
     EXPECT_TRUE (shown.isTimerRunning());
     EXPECT_LE (shown.getTimerInterval(), tezmo::ui::Toast::maxOnScreenMs);
+
+    // All but two mended (told before, so told no more): the list is gone.
+    for (size_t i = 2; i < refused.size(); ++i)
+        ASSERT_TRUE (refused[i].file.replaceWithText (R"({"name": "Mended"})"));
+    manager.reloadUserThemes (folder);
+    EXPECT_FALSE (list.exists());
+}
+
+// The list of refused files is bounded, whatever their number, and written anew at each read: a
+// smaller one replaces it, so it never grows from start to start. Where it cannot be written the
+// notice says so.
+TEST_F (ThemeManagerTest, TheListOfRefusedThemesIsBoundedAndReplacedAtEachRead)
+{
+    tezmo::RefusedFiles refusedFiles ("Theme", "Themes", ThemeManager::refusedListFileName);
+    const auto list = refusedFiles.listFile();
+    juce::StringArray shown;
+    const auto read = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            refusedFiles.refused (folder.getChildFile ("Theme " + juce::String (i).paddedLeft ('0', 5) + ".theme.json"),
+                                  tezmo::JsonRefusal::tooManyNames);
+        refusedFiles.readEnded ([&] (const juce::String&, const juce::String& notice) { shown.add (notice); });
+    };
+
+    read (20000);
+    ASSERT_TRUE (list.existsAsFile());
+    EXPECT_LE (list.getSize(), tezmo::RefusedFiles::maxListBytes + 100);
+    EXPECT_GT (list.getSize(), tezmo::RefusedFiles::maxListBytes / 2);
+    juce::StringArray lines;
+    lines.addLines (list.loadFileAsString().trimEnd());
+    EXPECT_TRUE (lines[lines.size() - 1].startsWith ("and ") && lines[lines.size() - 1].endsWith (" more")) << lines[lines.size() - 1];
+    EXPECT_EQ (lines.size() - 2 + lines[lines.size() - 1].fromFirstOccurrenceOf ("and ", false, false).getIntValue(), 20000);
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_TRUE (shown[0].contains ("all 20000 listed in")) << shown[0];
+
+    read (10);
+    lines.clear();
+    lines.addLines (list.loadFileAsString().trimEnd());
+    EXPECT_EQ (lines.size(), 11);
+    EXPECT_EQ (shown.size(), 1);   // told before
+
+    // A folder where the list should be: nothing written, and the notice says where it failed.
+    ASSERT_TRUE (list.deleteFile());
+    ASSERT_TRUE (list.createDirectory());
+    refusedFiles.refused (folder.getChildFile ("Other.theme.json"), tezmo::JsonRefusal::tooDeep);
+    for (int i = 0; i < 5; ++i)
+        refusedFiles.refused (folder.getChildFile ("More " + juce::String (i) + ".theme.json"), tezmo::JsonRefusal::tooDeep);
+    refusedFiles.readEnded ([&] (const juce::String&, const juce::String& notice) { shown.add (notice); });
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_TRUE (shown[1].contains ("their list could not be written to")) << shown[1];
+    EXPECT_TRUE (list.isDirectory());
 }

@@ -133,6 +133,7 @@ public:
     /** A centred notice over the window that removes itself after durationMs. */
     void showToast (const juce::String& text, int maxWidth, int durationMs) override { toasts.show (text, maxWidth, durationMs); }
     void showNotice (const juce::String& text, int maxWidth, int durationMs) override { toasts.showNotice (text, maxWidth, durationMs); }
+    void withdrawNotice (const juce::String& text) override { toasts.withdrawNotice (text); }
     /** Starts or stops passing the processed voice to the output. */
     void toggleEngine();
     /** Opens or closes the Modder View over the window; without Advanced Mode it only says it needs it. */

@@ -320,12 +320,7 @@ SoundSlotCard::SoundSlotCard (int index)
     clearButton.onClick = [this, call] { call (onClear); };
 }
 
-SoundSlotCard::~SoundSlotCard()
-{
-    // The picker belongs to its call-out box and may outlive the card.
-    if (auto* picker = colourPicker.getComponent())
-        picker->removeChangeListener (this);
-}
+SoundSlotCard::~SoundSlotCard() = default;
 
 //==============================================================================
 void SoundSlotCard::refresh()
@@ -416,23 +411,16 @@ void SoundSlotCard::tick()
 //==============================================================================
 void SoundSlotCard::openColourPicker()
 {
-    auto picker = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showAlphaChannel
-                                                          | juce::ColourSelector::showColourAtTop
-                                                          | juce::ColourSelector::showSliders
-                                                          | juce::ColourSelector::showColourspace);
-    picker->setSize (200, 200);
-    picker->setCurrentColour (getColour(), juce::dontSendNotification);
-    picker->addChangeListener (this);
-    colourPicker = picker.get();
-
-    juce::CallOutBox::launchAsynchronously (std::move (picker), colourButton.getScreenBounds(), nullptr);
+    colourPicker.open (juce::ColourSelector::showAlphaChannel | juce::ColourSelector::showColourAtTop
+                           | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace,
+                       200, 200, getColour(), colourButton);
 }
 
 void SoundSlotCard::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto* picker = dynamic_cast<juce::ColourSelector*> (source);
-    if (picker == nullptr)
+    if (! colourPicker.isOpenSelector (source))
         return;
+    auto* picker = colourPicker.getSelector();
 
     ownColour = picker->getCurrentColour();
     colourButton.colour = ownColour;

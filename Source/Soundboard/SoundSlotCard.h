@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <array>
 
+#include "Themes/ColourEditing.h"
 #include "UI/AccentRepaint.h"
 #include "UI/Compositor/SplitPicture.h"
 #include "UI/UiStyle.h"
@@ -81,7 +82,7 @@ public:
     std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
 
     /** The colour picker while it is open, else null. */
-    juce::ColourSelector* getOpenColourPicker() const noexcept { return colourPicker.getComponent(); }
+    juce::ColourSelector* getOpenColourPicker() const noexcept { return colourPicker.getSelector(); }
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -134,8 +135,8 @@ private:
     void cyclePlayMode();
     void seekAt (juce::Point<float> position);
 
-    // Owned by its call-out box; the card stops listening when it goes first.
-    juce::Component::SafePointer<juce::ColourSelector> colourPicker;
+    // Inside the card's window, like the theme editors' pickers; closed when the card goes.
+    ColourPickerLauncher colourPicker { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundSlotCard)
 };

@@ -80,7 +80,7 @@ const juce::StringArray& LanguageManager::getElementIds()
 
 juce::String LanguageManager::refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files)
 {
-    return RefusedFiles ("Language", "Languages").message (files);
+    return RefusedFiles ("Language", "Languages", refusedListFileName).message (files);
 }
 
 void LanguageManager::loadUserLanguages (const juce::File& folder)

@@ -34,11 +34,16 @@ public:
 
     // Tells the user of the language files a read found too large or past the JSON limits to be read,
     // every one in the message for the log, the first few in the shorter one for the notice on the
-    // main window (which waits until the window shows); by default both are told so.
+    // main window (which waits until the window shows, and names the file that lists them all when
+    // they are many); by default both are told so.
     std::function<void (const juce::String& logged, const juce::String& shown)> onFilesRefused;
 
     // What onFilesRefused tells the log about the files.
     static juce::String refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files);
+
+    // The file in the working folder that lists every language file a read refused, when they are more
+    // than a notice names.
+    static constexpr const char* refusedListFileName = "tezmo_refused_languages.txt";
 
     // Forgets the languages read from files, reads the folder again and keeps the current
     // language when it still exists, else falls back to English.
@@ -76,7 +81,7 @@ private:
     std::map<juce::String, TextTable> builtIn, loaded;
     TextTable current;
     juce::String currentName { "English" };
-    RefusedFiles refusedFiles { "Language", "Languages" };
+    RefusedFiles refusedFiles { "Language", "Languages", refusedListFileName };
 
     JUCE_DECLARE_NON_COPYABLE (LanguageManager)
 };

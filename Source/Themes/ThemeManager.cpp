@@ -242,7 +242,7 @@ void ThemeManager::loadUserThemes (const juce::File& folder)
 
 juce::String ThemeManager::refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files)
 {
-    return RefusedFiles ("Theme", "Themes").message (files);
+    return RefusedFiles ("Theme", "Themes", refusedListFileName).message (files);
 }
 
 void ThemeManager::reloadUserThemes (const juce::File& folder)

@@ -94,11 +94,16 @@ public:
 
     // Tells the user of the theme files a read found too large or past the JSON limits to be read,
     // every one in the message for the log, the first few in the shorter one for the notice on the
-    // main window (which waits until the window shows); by default both are told so.
+    // main window (which waits until the window shows, and names the file that lists them all when
+    // they are many); by default both are told so.
     std::function<void (const juce::String& logged, const juce::String& shown)> onFilesRefused;
 
     // What onFilesRefused tells the log about the files.
     static juce::String refusedFilesMessage (const std::vector<RefusedFiles::Refused>& files);
+
+    // The file in the working folder that lists every theme file a read refused, when they are more
+    // than a notice names.
+    static constexpr const char* refusedListFileName = "tezmo_refused_themes.txt";
 
     // Reads one colour of a theme file: a string, trimmed, one optional leading "#", six hex
     // digits (opaque) or eight (ARGB; non-hex characters among the eight are skipped). Anything
@@ -120,7 +125,7 @@ private:
     ui::LookAndFeel& lookAndFeel;
     Registry builtIn, user;
     juce::String currentName { defaultThemeName };
-    RefusedFiles refusedFiles { "Theme", "Themes" };
+    RefusedFiles refusedFiles { "Theme", "Themes", refusedListFileName };
 
     JUCE_DECLARE_NON_COPYABLE (ThemeManager)
 };

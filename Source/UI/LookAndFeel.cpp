@@ -8,10 +8,19 @@
 #include "UI/TextOnFill.h"
 #include "UI/TextOverPicture.h"
 
+#include <array>
 #include <cmath>
 
 namespace tezmo::ui
 {
+
+juce::Colour textOverThePage (juce::Colour text, const ThemePalette& p)
+{
+    const auto c = [] (juce::uint32 argb) { return juce::Colour (argb); };
+    return textKeeping (readableContrast, text,
+                        { Fill (c (p.panel).brighter (0.02f), c (p.panel).darker (0.15f)), c (p.panelAlt),
+                          Fill (WindowBackdrop::topColour (c (p.bg)), WindowBackdrop::bottomColour (c (p.bg))) });
+}
 
 //==============================================================================
 LookAndFeel::LookAndFeel()
@@ -40,10 +49,7 @@ void LookAndFeel::applyPalette()
     setColour (juce::Label::textColourId, c (p.text));
     // Not among the framework's dark defaults' readable choices on a light theme: a slider's
     // value box is drawn over the page like any label, on a section's panel or the backdrop.
-    setColour (juce::Slider::textBoxTextColourId,
-               textKeeping (readableContrast, c (p.text),
-                            { Fill (c (p.panel).brighter (0.02f), c (p.panel).darker (0.15f)), c (p.panelAlt),
-                              Fill (WindowBackdrop::topColour (c (p.bg)), WindowBackdrop::bottomColour (c (p.bg))) }));
+    setColour (juce::Slider::textBoxTextColourId, textOverThePage (c (p.text), p));
     setColour (juce::Slider::textBoxBackgroundColourId, c (p.panelAlt));
     setColour (juce::Slider::textBoxOutlineColourId, c (p.stroke));
     setColour (juce::Slider::textBoxHighlightColourId,
@@ -509,14 +515,28 @@ namespace
 juce::Colour textRoleColour (TextRole role)
 {
     const auto& p = ThemePalette::getCurrent();
+    juce::uint32 colour = p.text;
     switch (role)
     {
-        case TextRole::textDim: return argb (p.textDim);
-        case TextRole::accent:  return argb (p.accent);
-        case TextRole::danger:  return argb (p.danger);
+        case TextRole::textDim: colour = p.textDim; break;
+        case TextRole::accent:  colour = p.accent; break;
+        case TextRole::danger:  colour = p.danger; break;
         case TextRole::text:    break;
     }
-    return argb (p.text);
+
+    // Labels are painted at every frame while colours cycle: the last answer for each role is
+    // kept for as long as the colours it came from.
+    struct Kept
+    {
+        juce::uint32 colour = 0, bg = 0, panel = 0, panelAlt = 0;
+        juce::Colour shown;
+        bool valid = false;
+    };
+    static std::array<Kept, 4> kept;
+    auto& k = kept[(size_t) role];
+    if (! k.valid || k.colour != colour || k.bg != p.bg || k.panel != p.panel || k.panelAlt != p.panelAlt)
+        k = { colour, p.bg, p.panel, p.panelAlt, textOverThePage (argb (colour), p), true };
+    return k.shown;
 }
 
 void setTextRole (juce::Label& label, TextRole role)

@@ -28,8 +28,16 @@ std::pair<float, float> angledGradientShownPart (juce::Rectangle<float> area, fl
 int grainDotCount (float width, float height, float grainAmount);
 
 // The palette colour a label's text follows. A label given a role is drawn in that colour of the
-// palette in force at each paint, so a theme switch or colour cycling reaches it at once.
+// palette in force at each paint, so a theme switch or colour cycling reaches it at once; where
+// that colour does not read on what a label lies on (textOverThePage), it is moved within its hue
+// as far as it needs.
 enum class TextRole { text, textDim, accent, danger };
+
+// A text's colour as it reads over the page wherever a label lies: on a section's panel, flat or
+// shaded, on a control's panelAlt, or on the window's backdrop from its top to its bottom. The
+// colour where it reads at readableContrast on all of them, else moved toward white or black,
+// keeping its hue, by the least share that does.
+juce::Colour textOverThePage (juce::Colour text, const ThemePalette& palette);
 
 juce::Colour textRoleColour (TextRole role);
 void setTextRole (juce::Label& label, TextRole role);

@@ -17,6 +17,31 @@ namespace
 
     const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
+    // "4 MB" read as "4" at a line's end and "MB" at the next one's start: a number and the unit
+    // after it are one word to the line breaker.
+    bool isNumber (const juce::String& word)
+    {
+        const auto digits = word.trimCharactersAtStart ("(~<>");
+        return digits.isNotEmpty() && juce::CharacterFunctions::isDigit (digits[digits.length() - 1])
+               && digits.containsOnly ("0123456789.,");
+    }
+
+    bool isUnit (const juce::String& word)
+    {
+        static const juce::StringArray units { "B", "KB", "MB", "GB", "TB", "bytes", "ms", "s", "Hz", "kHz", "dB", "px", "%" };
+        return units.contains (word.trimCharactersAtEnd (".,;:!?)"));
+    }
+
+    void keepNumbersWithTheirUnits (juce::StringArray& words)
+    {
+        for (int i = words.size() - 2; i >= 0; --i)
+            if (isNumber (words[i]) && isUnit (words[i + 1]))
+            {
+                words.set (i, words[i] + juce::String::charToString ((juce::juce_wchar) 0xa0) + words[i + 1]);
+                words.remove (i + 1);
+            }
+    }
+
     // The longest start of the text that fits in room with "…" after it, and the "…".
     juce::String cutToFit (const juce::String& text, const juce::Font& font, float room)
     {
@@ -75,6 +100,7 @@ juce::StringArray Toast::linesFor (const juce::String& text, int width)
     bool cut = text.length() > mostShown;
     juce::StringArray words;
     words.addTokens (text.substring (0, mostShown).replaceCharacters ("\t\r", "  "), " ", {});
+    keepNumbersWithTheirUnits (words);
     juce::String line;
 
     const auto endLine = [&]
@@ -100,12 +126,36 @@ juce::StringArray Toast::linesFor (const juce::String& text, int width)
                 line = joined;
             else if (line.isNotEmpty() && ! endLine())
                 full = true;
-            else if (font.getStringWidthFloat (word) <= room)
-                line = word;
             else
             {
-                line = cutToFit (word, font, room);
-                full = ! endLine();
+                // A path wider than the line is broken after its slashes, so that a file the
+                // notice sends the user to is there whole; only what is still too wide is cut.
+                auto rest = word;
+                while (! full && font.getStringWidthFloat (rest) > room)
+                {
+                    int breakAt = 0;
+                    for (int slash = rest.indexOfChar ('/'); slash >= 0 && slash + 1 < rest.length();
+                         slash = rest.indexOfChar (slash + 1, '/'))
+                    {
+                        if (font.getStringWidthFloat (rest.substring (0, slash + 1)) > room)
+                            break;
+                        breakAt = slash + 1;
+                    }
+                    if (breakAt == 0)
+                        break;
+                    line = rest.substring (0, breakAt);
+                    rest = rest.substring (breakAt);
+                    full = ! endLine();
+                }
+                if (full)
+                    continue;
+                if (font.getStringWidthFloat (rest) <= room)
+                    line = rest;
+                else
+                {
+                    line = cutToFit (rest, font, room);
+                    full = ! endLine();
+                }
             }
         }
         if (full)
@@ -299,6 +349,16 @@ void ToastStack::showNotice (const juce::String& text, int maxWidth, int duratio
 
     waiting.push_back (makeNotice (text, maxWidth, durationMs));
     layoutNotices();
+}
+
+void ToastStack::withdrawNotice (const juce::String& text)
+{
+    const auto told = [&] (const auto& t) { return t->isNotice() && t.get() != more && t->getToldText() == text; };
+    const auto shownBefore = shown.size(), waitingBefore = waiting.size();
+    shown.erase (std::remove_if (shown.begin(), shown.end(), told), shown.end());
+    waiting.erase (std::remove_if (waiting.begin(), waiting.end(), told), waiting.end());
+    if (shown.size() != shownBefore || waiting.size() != waitingBefore)
+        layoutNotices();
 }
 
 std::unique_ptr<Toast> ToastStack::makeNotice (const juce::String& text, int maxWidth, int durationMs)

@@ -32,8 +32,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     // The lines a notice of the given width shows of the text, at most maxLines: broken between
-    // words, never inside one. A word wider than the line has a line of its own, cut at its end
-    // ("…"); a text longer than the lines ends in "…".
+    // words, never inside one, nor between a number and its unit ("4 MB"). A word wider than the
+    // line starts a line of its own: a path broken after its slashes, anything still too wide cut
+    // at its end ("…"); a text longer than the lines ends in "…".
     static juce::StringArray linesFor (const juce::String& text, int width);
 
     // The height that shows those lines.
@@ -110,6 +111,10 @@ public:
         seen, also the many told before the window first shows. Past maxWaiting waiting, the
         newest merge into one that says how many more there were. */
     void showNotice (const juce::String& text, int maxWidth, int durationMs);
+
+    /** Takes the notices told with this text (counted repeats included) off screen and out of
+        those waiting: a later notice said what they said, where they are now. */
+    void withdrawNotice (const juce::String& text);
 
     /** Places the notices again (after the owner's size changed), the oldest lowest, bringing in
         those that wait while there is room; while they would not fit in the lower half of the

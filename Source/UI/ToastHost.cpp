@@ -99,6 +99,8 @@ void withdrawFailureToast (const juce::String& text)
 
     if (waitingFailures != nullptr)
         waitingFailures->texts.removeString (text);
+    if (auto* host = findToastHost())
+        host->withdrawNotice (text);
 }
 
 bool isFailureToastWaiting (const juce::String& text)

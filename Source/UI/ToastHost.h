@@ -17,6 +17,9 @@ public:
     /** Shows a notice the user must not miss, all of its text, for at least durationMs on screen
         (see ToastStack::showNotice); a toast unless the host has notices of its own. */
     virtual void showNotice (const juce::String& text, int maxWidth, int durationMs) { showToast (text, maxWidth, durationMs); }
+
+    /** Takes a notice of this text off the host, on screen or waiting for its place. */
+    virtual void withdrawNotice (const juce::String& text) { juce::ignoreUnused (text); }
 };
 
 /** Tells the user about a failure from anywhere on the message thread: shows text as a notice on
@@ -32,7 +35,8 @@ void logAndShowFailure (const juce::String& text);
 /** The same for a failure whose notice says less than the log: the log keeps all of it. */
 void logAndShowShorter (const juce::String& logged, const juce::String& shown);
 
-/** A text told by showFailureToast that a later one makes needless: dropped if it still waits. */
+/** A text told by showFailureToast that a later one makes needless: dropped if it still waits
+    for the main window, and taken off the window if it is on it already. */
 void withdrawFailureToast (const juce::String& text);
 
 /** True when the text was told already and waits for the main window. */
