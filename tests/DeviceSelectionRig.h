@@ -17,6 +17,7 @@
 #include "App/DeviceSelection.h"
 #include "App/SaveStore.h"
 #include "Audio/MonitorOutput.h"
+#include "Audio/TabEchoPanel.h"
 #include "FreshWorkingDirectory.h"
 #include "Platform/AudioDeviceSetup.h"
 #include "PumpUntil.h"
@@ -174,6 +175,21 @@ private:
     int ownPortsSeen = 0;
 };
 
+/** Tab Echo with a capture of its own, as the Board tab holds it. */
+struct TabEchoRig
+{
+    tezmo::FxParams params;
+    tezmo::SystemAudioCapture capture;
+    tezmo::ui::TabEchoPanel panel { params, capture };
+
+    /** The user picks a listed device and switches the echo on. */
+    void enableOn (const juce::String& name)
+    {
+        panel.deviceCombo.setSelectedId (itemIdOf (panel.deviceCombo, name), juce::dontSendNotification);
+        panel.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    }
+};
+
 /** The device choice alone, over the sidebar's three lists (which hear a pick of the entry they
     show, as the sidebar's do) and its status line. */
 class DeviceSelectionRig : public ::testing::Test
@@ -235,6 +251,14 @@ protected:
     }
 
     std::function<bool()> alsoBusy;
+
+    /** Tab Echo follows the lists whenever they are read, as in the program, and is waited for. */
+    void followedBy (TabEchoRig& echo)
+    {
+        makeSelection();
+        selection->onListsRefreshed = [this, &echo] { echo.panel.followMainDevices (selection->getListedDeviceType()); };
+        alsoBusy = [&echo] { return echo.panel.isBusy(); };
+    }
 };
 
 } // namespace tezmo::test

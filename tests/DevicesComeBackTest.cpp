@@ -110,15 +110,12 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));
     Tone tone;
     deviceManager.addAudioCallback (&tone);
-    tezmo::FxParams params;
-    tezmo::SystemAudioCapture capture;
-    tezmo::ui::TabEchoPanel tabEcho (params, capture);
-    makeSelection();
-    selection->onListsRefreshed = [&] { tabEcho.followMainDevices (selection->getListedDeviceType()); };
-    alsoBusy = [&] { return tabEcho.isBusy(); };
+    tezmo::test::TabEchoRig echo;
+    auto& tabEcho = echo.panel;
+    auto& capture = echo.capture;
+    followedBy (echo);
     start();
-    tabEcho.deviceCombo.setSelectedId (tezmo::test::itemIdOf (tabEcho.deviceCombo, "browser"), juce::dontSendNotification);
-    tabEcho.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    echo.enableOn ("browser");
     settle();
 
     const auto allConnected = [&]
@@ -325,12 +322,10 @@ TEST_F (DeviceSelectionJackTest, RefusalsOfAMomentSwitchNothingOffAndAMonitorTha
     log.refusalsLeft = 2;   // the main device's first attempt, then the monitor's
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "Desk card", "out": "Desk card", "mon": "Desk card" })"));
 
-    tezmo::FxParams params;
-    tezmo::SystemAudioCapture capture;
-    tezmo::ui::TabEchoPanel tabEcho (params, capture);
-    makeSelection();
-    selection->onListsRefreshed = [&] { tabEcho.followMainDevices (selection->getListedDeviceType()); };
-    alsoBusy = [&] { return tabEcho.isBusy(); };
+    tezmo::test::TabEchoRig echo;
+    auto& tabEcho = echo.panel;
+    auto& capture = echo.capture;
+    followedBy (echo);
     start();
     ASSERT_NE (deviceOf (deviceManager), nullptr) << statusLabel.getText();
     ASSERT_TRUE (monitorOutput.isOpen()) << statusLabel.getText();
@@ -341,8 +336,7 @@ TEST_F (DeviceSelectionJackTest, RefusalsOfAMomentSwitchNothingOffAndAMonitorTha
     // Tab Echo switched on while its card refuses for a moment.
     ASSERT_TRUE (alsa.write (listedCards (false)));
     log.refusalsLeft = 1;
-    tabEcho.deviceCombo.setSelectedId (tezmo::test::itemIdOf (tabEcho.deviceCombo, "Desk card"), juce::dontSendNotification);
-    tabEcho.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    echo.enableOn ("Desk card");
     settle();
     EXPECT_TRUE (tabEcho.enabledToggle.getToggleState()) << tabEcho.statusLabel.getText();
     EXPECT_TRUE (capture.active.load()) << tabEcho.statusLabel.getText();

@@ -341,14 +341,11 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
 {
     OwnAlsaConfig alsa (work.folder);
     ASSERT_TRUE (alsa.addCard());
-    tezmo::FxParams params;
-    tezmo::SystemAudioCapture capture;
-    tezmo::ui::TabEchoPanel tabEcho (params, capture);
-    ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").replaceWithText (
-        juce::String (tezmo::SaveStore::headerLine) + "\n" + R"({ "device": { "mic": "system", "out": "system", "mon": "headset" } })"));
-    makeSelection();
-    selection->onListsRefreshed = [&] { tabEcho.followMainDevices (selection->getListedDeviceType()); };
-    alsoBusy = [&] { return tabEcho.isBusy(); };
+    tezmo::test::TabEchoRig echo;
+    auto& tabEcho = echo.panel;
+    auto& capture = echo.capture;
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "system", "mon": "headset" })"));
+    followedBy (echo);
     ASSERT_TRUE (server.start());
     const std::string serverName = server.jack->getName();
 
@@ -387,10 +384,7 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
 
     ASSERT_NO_FATAL_FAILURE (startClients());
     start();
-    for (int i = 0; i < tabEcho.deviceCombo.getNumItems(); ++i)
-        if (tabEcho.deviceCombo.getItemText (i) == "browser")
-            tabEcho.deviceCombo.setSelectedItemIndex (i, juce::dontSendNotification);
-    tabEcho.enabledToggle.setToggleState (true, juce::sendNotificationSync);
+    echo.enableOn ("browser");
     settle();
     ASSERT_NO_FATAL_FAILURE (expectAllRunning ("at the start"));
     const auto savedBefore = savedDeviceText();
