@@ -22,8 +22,6 @@ using tezmo::test::pumpUntil;
 
 namespace
 {
-    void setEnv (const char* name, const juce::String& value) { ::setenv (name, value.toRawUTF8(), 1); }
-
     tezmo::AppMod* findMod (tezmo::AppModHost& host, const juce::String& name)
     {
         for (auto& mod : host.mods)
@@ -32,21 +30,20 @@ namespace
         return nullptr;
     }
 
-    /** Counts the times one file of a folder is replaced, as a settings write replaces it (a
-        temporary file renamed over it), from the file system's own change events. */
-    class ReplacementCounter
+    /** Counts the events of one kind on one file of a folder, from the file system's own change
+        events. The kernel folds an event into an identical one still unread: the other kinds
+        watched come in between and keep each counted one apart. */
+    class FileEventCounter
     {
     public:
-        ReplacementCounter (const juce::File& file) : name (file.getFileName().toStdString())
+        FileEventCounter (const juce::File& file, juce::uint32 watched, juce::uint32 counted)
+            : name (file.getFileName().toStdString()), countedMask (counted)
         {
             fd = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
-            // The temporary files' moves are watched too: the kernel folds an event into an
-            // identical one still unread, and each one in between keeps the replacements apart.
-            EXPECT_GE (::inotify_add_watch (fd, file.getParentDirectory().getFullPathName().toRawUTF8(),
-                                            IN_MOVED_FROM | IN_MOVED_TO), 0);
+            EXPECT_GE (::inotify_add_watch (fd, file.getParentDirectory().getFullPathName().toRawUTF8(), watched), 0);
         }
 
-        ~ReplacementCounter() { ::close (fd); }
+        ~FileEventCounter() { ::close (fd); }
 
         int count()
         {
@@ -55,11 +52,11 @@ namespace
             {
                 const auto got = ::read (fd, buffer, sizeof buffer);
                 if (got <= 0)
-                    return replaced;
+                    return counted;
                 for (auto* p = buffer; p < buffer + got;)
                 {
                     const auto* event = reinterpret_cast<const inotify_event*> (p);
-                    replaced += (event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name ? 1 : 0;
+                    counted += (event->mask & countedMask) != 0 && event->len > 0 && name == event->name ? 1 : 0;
                     p += sizeof (inotify_event) + event->len;
                 }
             }
@@ -67,7 +64,21 @@ namespace
 
     private:
         const std::string name;
-        int fd = -1, replaced = 0;
+        const juce::uint32 countedMask;
+        int fd = -1, counted = 0;
+    };
+
+    /** The times a file is replaced, as a settings write replaces it (a temporary file renamed over it). */
+    struct ReplacementCounter : FileEventCounter
+    {
+        explicit ReplacementCounter (const juce::File& file) : FileEventCounter (file, IN_MOVED_FROM | IN_MOVED_TO, IN_MOVED_TO) {}
+    };
+
+    /** The times a lock file is tried: each try opens it for writing and closes it, holding the
+        lock or not. */
+    struct LockTryCounter : FileEventCounter
+    {
+        explicit LockTryCounter (const juce::File& lockFile) : FileEventCounter (lockFile, IN_OPEN | IN_CLOSE_WRITE, IN_CLOSE_WRITE) {}
     };
 
     struct CallbackTimer : juce::Timer
@@ -185,7 +196,7 @@ TEST_F (AppModHostTest, SettingsAreKeptAsOneLineObjectNamedAfterTheLibrary)
     // Values of other types, hand-written, read as the framework's text of them.
     const auto readSetting = [&] (tezmo::AppMod& mod, const char* key)
     {
-        setEnv ("TEZMO_TEST_APPMOD_KEY", key);
+        mods.setArg ("key", key);
         host.runAction (mod, 3, 0);
         return mods.calls()[mods.calls().size() - 1];
     };
@@ -221,7 +232,7 @@ TEST_F (AppModHostTest, TwoInstancesInOneFolderKeepEachOthersSettings)
 
     const auto readSetting = [&] (tezmo::AppModHost& h, tezmo::AppMod& mod, const char* key)
     {
-        setEnv ("TEZMO_TEST_APPMOD_KEY", key);
+        mods.setArg ("key", key);
         h.runAction (mod, 3, 0);
         return mods.calls()[mods.calls().size() - 1];
     };
@@ -259,10 +270,10 @@ TEST_F (AppModHostTest, ASettingSetOnEveryTickIsWrittenAFewTimesASecondAndNothin
     const auto tickBoth = [&]
     {
         ++ticks;
-        setEnv ("TEZMO_TEST_APPMOD_TICK_VALUE", juce::String (ticks));
-        setEnv ("TEZMO_TEST_APPMOD_TICK_KEY", "here");
+        mods.setArg ("tick_value", juce::String (ticks));
+        mods.setArg ("tick_key", "here");
         host.tickMods();
-        setEnv ("TEZMO_TEST_APPMOD_TICK_KEY", "there");
+        mods.setArg ("tick_key", "there");
         other.tickMods();
     };
     CallbackTimer ticker (tickBoth);
@@ -286,7 +297,6 @@ TEST_F (AppModHostTest, ASettingSetOnEveryTickIsWrittenAFewTimesASecondAndNothin
     const auto saved = juce::JSON::parse (file.loadFileAsString());
     EXPECT_EQ (saved["here"].toString(), juce::String (ticks));
     EXPECT_EQ (saved["there"].toString(), juce::String (ticks));
-    ::unsetenv ("TEZMO_TEST_APPMOD_TICK_KEY");
 }
 
 TEST_F (AppModHostTest, ALockHeldElsewhereNeitherHoldsTheModNorLosesItsSetting)
@@ -296,7 +306,7 @@ TEST_F (AppModHostTest, ALockHeldElsewhereNeitherHoldsTheModNorLosesItsSetting)
     host.loadAll (mods.folder, nullptr);
     ASSERT_EQ (host.mods.size(), 1u);
     ReplacementCounter writes (file);
-    setEnv ("TEZMO_TEST_APPMOD_TICK_KEY", "n");
+    mods.setArg ("tick_key", "n");
 
     int ticks = 0;
     {
@@ -309,23 +319,20 @@ TEST_F (AppModHostTest, ALockHeldElsewhereNeitherHoldsTheModNorLosesItsSetting)
         const auto bound = juce::Time::getMillisecondCounter() + 10000;
         while (ticks < 60 && juce::Time::getMillisecondCounter() < bound)
         {
-            setEnv ("TEZMO_TEST_APPMOD_TICK_VALUE", juce::String (++ticks));
+            mods.setArg ("tick_value", juce::String (++ticks));
             host.tickMods();
         }
         EXPECT_EQ (ticks, 60);
 
         // The periodic writes meanwhile find the lock taken, write nothing and keep the value.
-        int beats = 0;
-        CallbackTimer beat ([&] { ++beats; });
-        beat.startTimer (tezmo::AppModHost::settingsWriteIntervalMs);
-        ASSERT_TRUE (pumpUntil ([&] { return beats >= 3; }));
+        LockTryCounter tries (tezmo::SaveStore::lockFileFor (file));
+        ASSERT_TRUE (pumpUntil ([&] { return tries.count() >= 3; }));
         EXPECT_EQ (writes.count(), 0);
         EXPECT_EQ (host.mods[0]->unsavedSettingKeys, juce::StringArray ({ "n" }));
     }
 
     // Once the lock is free, a later beat writes the last value.
     EXPECT_TRUE (pumpUntil ([&] { return juce::JSON::parse (file.loadFileAsString())["n"].toString() == juce::String (ticks); }));
-    ::unsetenv ("TEZMO_TEST_APPMOD_TICK_KEY");
 }
 
 namespace
@@ -350,7 +357,7 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
     CapturedLog log;
     const auto fill = [&] (const juce::String& args)
     {
-        setEnv ("TEZMO_TEST_APPMOD_FILL", args);
+        mods.setArg ("fill", args);
         host.runAction (*mod, 18, 0);
         return mods.calls()[mods.calls().size() - 1];
     };
@@ -405,7 +412,7 @@ TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileRea
 
     // One key more than a file may hold and still be read in a second: the last is refused.
     const int limit = tezmo::maxJsonNames;
-    setEnv ("TEZMO_TEST_APPMOD_FILL", "0 " + juce::String (limit + 1) + " 1 0x61");
+    mods.setArg ("fill", "0 " + juce::String (limit + 1) + " 1 0x61");
     host.runAction (*host.mods[0], 18, 0);
     EXPECT_EQ (mods.countCalls ("AppA fill taken " + juce::String (limit) + " first refused " + juce::String (limit)), 1);
     EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit) + "\" not saved", "settings already")) << log.lines.joinIntoString ("\n");
@@ -414,7 +421,7 @@ TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileRea
     ASSERT_EQ (told.size(), 1);
     for (const auto& words : { juce::String ("App Mod \"AppA\""), file.getFullPathName(), juce::String ("16384 settings already") })
         EXPECT_TRUE (told[0].contains (words)) << told[0] << "\nlacks: " << words;
-    setEnv ("TEZMO_TEST_APPMOD_FILL", juce::String (limit + 1) + " 3 1 0x61");
+    mods.setArg ("fill", juce::String (limit + 1) + " 3 1 0x61");
     host.runAction (*host.mods[0], 18, 0);
     EXPECT_EQ (told.size(), 1) << told.joinIntoString ("\n");
     EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit + 3) + "\" not saved")) << log.lines.joinIntoString ("\n");
@@ -442,9 +449,9 @@ TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
 
     // Each takes three fifths of the cap in keys of its own before either writes.
     const int each = (int) (tezmo::maxSaveFileBytes * 3 / 5 / 65536);
-    setEnv ("TEZMO_TEST_APPMOD_FILL", "0 " + juce::String (each) + " 65536 0x61");
+    mods.setArg ("fill", "0 " + juce::String (each) + " 65536 0x61");
     host.runAction (here, 18, 0);
-    setEnv ("TEZMO_TEST_APPMOD_FILL", "1000 " + juce::String (each) + " 65536 0x62");
+    mods.setArg ("fill", "1000 " + juce::String (each) + " 65536 0x62");
     other.runAction (there, 18, 0);
     EXPECT_EQ (mods.countCalls ("AppA fill taken " + juce::String (each) + " first refused -1"), 2);
 
@@ -509,7 +516,7 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
         auto& mod = *host.mods[0];
 
         // Set, then got back at once: the mod's values live in memory whatever the file holds.
-        setEnv ("TEZMO_TEST_APPMOD_KEY", "city");
+        mods.setArg ("key", "city");
         host.runAction (mod, 1, 0);
         host.runAction (mod, 3, 0);
         EXPECT_EQ (mods.calls()[mods.calls().size() - 1], "AppA get_setting 1 Oslo") << what;
@@ -640,7 +647,7 @@ TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
 
     access.reset();
     main.reset();
-    setEnv ("TEZMO_TEST_APPMOD_TICKS", "1");
+    mods.setArg ("ticks", "1");
     auto reports = std::make_shared<juce::StringArray>();
     main = std::make_unique<MainComponent> ([reports] (const juce::String& text, int done, int total)
     {
@@ -653,7 +660,6 @@ TEST_F (AppModsInMainTest, StartUpLoadsTheAppModsFolderAndReportsToTheSplash)
     // The splash is told of every file, but the UI tick (and the mods' ticks with it) only runs
     // from the start step on.
     EXPECT_FALSE (mods.anyCallStartsWith ("AppA tick"));
-    ::unsetenv ("TEZMO_TEST_APPMOD_TICKS");
 }
 
 TEST_F (AppModsInMainTest, HostFunctionsReachTheMainComponent)
@@ -666,15 +672,15 @@ TEST_F (AppModsInMainTest, HostFunctionsReachTheMainComponent)
 
     // Hotkeys are trimmed and lower-cased, unique among the listed mods whatever their case, and
     // reached last by the hotkey dispatch.
-    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", " Shift + F5 ");
+    mods.setArg ("hotkey", " Shift + F5 ");
     action ("AppA", 8);
     EXPECT_EQ (lastCall(), "AppA hotkey 1");
     ASSERT_EQ (mod ("AppA").hotkeys.size(), 1u);
     EXPECT_EQ (mod ("AppA").hotkeys[0].key, "shift + f5");
-    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", "SHIFT + F5");
+    mods.setArg ("hotkey", "SHIFT + F5");
     action ("AppB", 8);
     EXPECT_EQ (lastCall(), "AppB hotkey 0");
-    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", "   ");
+    mods.setArg ("hotkey", "   ");
     action ("AppB", 8);
     EXPECT_EQ (lastCall(), "AppB hotkey 0");
 
@@ -682,18 +688,18 @@ TEST_F (AppModsInMainTest, HostFunctionsReachTheMainComponent)
     EXPECT_EQ (lastCall(), "AppA action 70 0");
 
     // Queries through the host function: a known method answers, another case does not.
-    setEnv ("TEZMO_TEST_APPMOD_METHOD", "list_boards");
-    setEnv ("TEZMO_TEST_APPMOD_ARGS", "");
+    mods.setArg ("method", "list_boards");
+    mods.setArg ("args", "");
     action ("AppB", 9);
     EXPECT_EQ (lastCall(), "AppB query 1 [\"Soundboard 1\"]");
-    setEnv ("TEZMO_TEST_APPMOD_METHOD", "LIST_BOARDS");
+    mods.setArg ("method", "LIST_BOARDS");
     action ("AppB", 9);
     EXPECT_EQ (lastCall(), "AppB query 0 untouched");
 
     // Tabs by name in any case, but whole; messages in the program's dialog.
     for (const auto& [name, tab] : { std::pair<const char*, int> { "Mods", 4 }, { "synth", 5 }, { "Board ", 5 }, { "Nope", 5 } })
     {
-        setEnv ("TEZMO_TEST_APPMOD_TAB", name);
+        mods.setArg ("tab", name);
         action ("AppA", 12);
         EXPECT_EQ (main->getCurrentTab(), tab) << name;
     }
@@ -706,9 +712,9 @@ TEST_F (AppModsInMainTest, HostFunctionsReachTheMainComponent)
     access->dialogs().answer (0);
 
     // The UI tick runs each mod's tick with the mod marked as calling.
-    setEnv ("TEZMO_TEST_APPMOD_TICKS", "1");
+    mods.setArg ("ticks", "1");
     access->tick();
-    ::unsetenv ("TEZMO_TEST_APPMOD_TICKS");
+    mods.clearArg ("ticks");
     EXPECT_EQ (mods.countCalls ("AppA tick add_button 1"), 1);
     EXPECT_EQ (mods.countCalls ("AppB tick add_button 1"), 1);
     EXPECT_EQ (mod ("AppA").controls.size(), 1u);
@@ -925,7 +931,7 @@ TEST_F (AppModsInMainTest, CanvasInputGoesToTheModAndKeysNeverReachTheHotkeys)
     load ({ "AppCanvas" });
     auto& canvasMod = mod ("AppCanvas");
     action ("AppCanvas", 11);
-    setEnv ("TEZMO_TEST_APPMOD_HOTKEY", "x");
+    mods.setArg ("hotkey", "x");
     action ("AppCanvas", 8);
 
     tezmo::ui::AppModCanvasComponent component (access->appModHost(), canvasMod.canvases[0]);

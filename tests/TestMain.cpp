@@ -62,9 +62,10 @@ int main (int argc, char** argv)
     const tezmo::test::OwnProcessFolder own ("tezmo-test");
     if (! own.isReady())
         return 1;
-    // The test mods' call log keeps one name for the whole process (TestModFolder points it at
-    // its own log).
+    // The test mods' call log and the folder of what tests hand them keep one name for the whole
+    // process (TestModFolder points the log at its own and fills the folder).
     ::setenv ("TEZMO_TEST_MOD_LOG", own.getRoot().getChildFile ("mod-calls.log").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("TEZMO_TEST_MOD_ARGS", own.getRoot().getChildFile ("mod-args").getFullPathName().toRawUTF8(), 1);
 
     ::testing::InitGoogleTest (&argc, argv);
 

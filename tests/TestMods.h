@@ -19,7 +19,9 @@ namespace tezmo::test
     The mods write to the file that TEZMO_TEST_MOD_LOG names, set once when the test process starts
     (see TestMain.cpp): the environment is never written while the program's threads may read it,
     since setenv can free the table a reading thread walks. That name is a link which the folder
-    points at its own log while logging; without the link the mods log nothing. */
+    points at its own log while logging; without the link the mods log nothing. For the same
+    reason the App Mods take what a test hands them (setArg) from files in the folder that
+    TEZMO_TEST_MOD_ARGS names, which the folder empties as it starts and ends. */
 class TestModFolder
 {
 public:
@@ -31,9 +33,37 @@ public:
         root.deleteRecursively();
         folder.createDirectory();
         startLogging();
+        clearArgs();
     }
 
-    ~TestModFolder() { stopLogging(); }
+    ~TestModFolder()
+    {
+        stopLogging();
+        clearArgs();
+    }
+
+    /** Hands the App Mods a named value for their calls from now on (see tests/mods/test_appmod.c),
+        in place of the one before. */
+    static void setArg (const juce::String& name, const juce::String& value)
+    {
+        const auto folder = argsFolder();
+        ASSERT_NE (folder, juce::File()) << "TEZMO_TEST_MOD_ARGS is not set";
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText (value, false, false, "\n")) << name;
+    }
+
+    /** The App Mods find no value of that name. */
+    static void clearArg (const juce::String& name)
+    {
+        if (const auto folder = argsFolder(); folder != juce::File())
+            folder.getChildFile (name).deleteFile();
+    }
+
+    static void clearArgs()
+    {
+        for (const auto& file : argsFolder().findChildFiles (juce::File::findFiles, false))
+            file.deleteFile();
+    }
 
     /** Points the mods' log at this folder's log, which keeps what it holds. The link is replaced
         in one step, so a mod logging meanwhile finds either log. Off while allocations are counted. */
@@ -54,6 +84,12 @@ public:
     static juce::File logLink()
     {
         const char* path = std::getenv ("TEZMO_TEST_MOD_LOG");
+        return path != nullptr && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    static juce::File argsFolder()
+    {
+        const char* path = std::getenv ("TEZMO_TEST_MOD_ARGS");
         return path != nullptr && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
 

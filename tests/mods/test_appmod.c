@@ -1,7 +1,8 @@
 /* A small App Mod built in several variants by the test build (see CMakeLists.txt). Every call the
    host makes, and what each host function gives back, is appended as one line to the file named by
    TEZMO_TEST_MOD_LOG ("<name> <call> ..."). Its on_action runs a numbered host-function exercise,
-   so tests drive it through the host's own action path, with the mod marked as calling. */
+   so tests drive it through the host's own action path, with the mod marked as calling; what an
+   exercise needs (a key, a hotkey text) the test hands it as a named argument (see argOrNull). */
 
 #include "TezmoAppModAPI.h"
 
@@ -24,9 +25,42 @@ static const AppModHostApi* api;
 
 #include "test_mod_log.h"
 
-static const char* env (const char* name)
+/* What the test hands the mod for its calls: the file of that name in the folder TEZMO_TEST_MOD_ARGS
+   names, read whole; NULL when there is none. Not the environment, which is set only as the test
+   process starts: setenv can free the table another of the program's threads is reading. Each
+   answer has a buffer of its own among a few, so one call can take two. */
+static const char* argOrNull (const char* name)
 {
-    const char* value = getenv (name);
+    static char buffers[4][4096];
+    static int next;
+
+    const char* folder = getenv ("TEZMO_TEST_MOD_ARGS");
+    if (folder == NULL)
+        return NULL;
+    char path[2048];
+    snprintf (path, sizeof path, "%s/%s", folder, name);
+    const int fd = open (path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return NULL;
+
+    char* buffer = buffers[next];
+    next = (next + 1) % 4;
+    size_t length = 0;
+    for (;;)
+    {
+        const ssize_t got = read (fd, buffer + length, sizeof buffers[0] - 1 - length);
+        if (got <= 0)
+            break;
+        length += (size_t) got;
+    }
+    close (fd);
+    buffer[length] = 0;
+    return buffer;
+}
+
+static const char* arg (const char* name)
+{
+    const char* value = argOrNull (name);
     return value != NULL ? value : "";
 }
 
@@ -79,11 +113,11 @@ TEZMO_MOD_EXPORT void tezmo_appmod_shutdown (void)
 TEZMO_MOD_EXPORT void tezmo_appmod_tick (void)
 {
     /* The mod is marked as calling during its tick, so registering works. */
-    if (getenv ("TEZMO_TEST_APPMOD_TICKS") != NULL)
+    if (argOrNull ("ticks") != NULL)
         logLine ("tick add_button %d", api->add_button (80, "From tick", NULL));
     /* A mod that keeps its state in its settings sets a value on every tick. */
-    if (getenv ("TEZMO_TEST_APPMOD_TICK_KEY") != NULL)
-        api->set_setting (env ("TEZMO_TEST_APPMOD_TICK_KEY"), env ("TEZMO_TEST_APPMOD_TICK_VALUE"));
+    if (argOrNull ("tick_key") != NULL)
+        api->set_setting (arg ("tick_key"), arg ("tick_value"));
 }
 
 static void* fromOwnThread (void* unused)
@@ -110,7 +144,7 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
         case 3:
         {
             strcpy (text, "untouched");
-            const int found = api->get_setting (env ("TEZMO_TEST_APPMOD_KEY"), text, sizeof text);
+            const int found = api->get_setting (arg ("key"), text, sizeof text);
             logLine ("get_setting %d %s", found, text);
             break;
         }
@@ -137,10 +171,10 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
             break;
         }
         case 7: logLine ("slider %d", api->add_slider (1, "S", "tip", -1.0f, 1.0f, 0.5f, 3.0f)); break;
-        case 8: logLine ("hotkey %d", api->register_hotkey (70, env ("TEZMO_TEST_APPMOD_HOTKEY"), "Key")); break;
+        case 8: logLine ("hotkey %d", api->register_hotkey (70, arg ("hotkey"), "Key")); break;
         case 9:
             strcpy (text, "untouched");
-            logLine ("query %d %s", api->query (env ("TEZMO_TEST_APPMOD_METHOD"), env ("TEZMO_TEST_APPMOD_ARGS"),
+            logLine ("query %d %s", api->query (arg ("method"), arg ("args"),
                                                 text, sizeof text), text);
             break;
         case 10:
@@ -151,7 +185,7 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
             break;
         }
         case 11: logLine ("canvas %d", api->add_canvas (1, "Scope", 64, 48, 0)); break;
-        case 12: api->switch_tab (env ("TEZMO_TEST_APPMOD_TAB")); break;
+        case 12: api->switch_tab (arg ("tab")); break;
         case 13: api->show_message ("Hello from a mod"); break;
         case 14:
             api->add_button (5, "Button", NULL);
@@ -178,7 +212,7 @@ TEZMO_MOD_EXPORT void tezmo_appmod_on_action (int32_t id, int32_t value)
             /* Sets keys k<first> to k<first + count - 1> to values of size copies of one byte (from
                "first count size byte"), asking get_setting after each whether it was taken. */
             int first = 0, count = 0, size = 0, byte = 'x';
-            sscanf (env ("TEZMO_TEST_APPMOD_FILL"), "%d %d %d %i", &first, &count, &size, &byte);
+            sscanf (arg ("fill"), "%d %d %d %i", &first, &count, &size, &byte);
             /* The value as the mod hands it (one byte a character) and as it comes back (UTF-8). */
             char* value = malloc ((size_t) size + 1);
             char* utf8 = malloc (2 * (size_t) size + 1);
