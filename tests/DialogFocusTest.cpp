@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainComponentTestAccess.h"
+#include "Platform/WindowState.h"
 #include "TestSignals.h"
 #include "WorkFiles.h"
 #include "XTestKeyboard.h"
@@ -38,27 +39,22 @@ namespace
             if (wm == nullptr)
                 wm = std::make_unique<tezmo::test::OwnWindowManager> (tezmo::test::OwnDisplay::display->getName());
 
-            // The program plays through a device as it does for the user.
+            // The program plays through a device as it does for the user: the server runs under
+            // the name the process's environment gives the program, which never changes under it.
             if (jack == nullptr)
             {
                 takeTurn();
-                jack = std::make_unique<tezmo::test::e2e::JackServer> (jackLog());
+                jack = std::make_unique<tezmo::test::e2e::JackServer> (jackLog(), 44100, tezmo::test::processJackServerName());
                 if (auto* probe = jack->openClient ("probe"))
-                {
                     jack_client_close (probe);
-                    previousServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
-                    ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
-                }
             }
         }
 
         // The tests after these in the process share its display, with no window manager on it,
-        // and look for the JACK server the process names, which nobody runs.
+        // and look for the JACK server the process names, which nobody runs again.
         static void TearDownTestSuite()
         {
             wm.reset();
-            if (previousServer.isNotEmpty())
-                ::setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
             jack.reset();
             MainComponentFixture::TearDownTestSuite();
         }
@@ -74,12 +70,17 @@ namespace
             keyboard = std::make_unique<tezmo::test::XTestKeyboard> (tezmo::test::OwnDisplay::display->getName());
             ASSERT_TRUE (keyboard->isOpen());
 
+            // Made as the program makes its main window: a native title bar asked for once the
+            // window is on the desktop makes the window again and shows it at once, at its
+            // smallest size, and the bounds set next can then be lost to the window manager's
+            // placing of that window. The window goes on the desktop where it is to stand.
             window = std::make_unique<juce::DocumentWindow> ("tezmo", juce::Colours::black,
-                                                             juce::DocumentWindow::allButtons);
+                                                             juce::DocumentWindow::allButtons, false);
             window->setUsingNativeTitleBar (true);
             window->setContentNonOwned (main.get(), false);
             window->setBounds (60, 80, 1100, 800);
-            window->setVisible (true);
+            window->addToDesktop();
+            tezmo::platform::showInPlace (*window);
             // Until the program has seen the focus arrive and the window stand where the window
             // manager put it, as a user sees the window come up before working in it.
             ASSERT_TRUE (pumpUntil ([&] { return window->isActiveWindow() && window->hasKeyboardFocus (true); }))
@@ -97,7 +98,15 @@ namespace
                 board.liveSlots[(size_t) slot].hotkey = hotkeyLetters.substring (slot, slot + 1);
             }
             access->hotkeys().rebuildGlobalHotkeys();
-            ASSERT_TRUE (access->globalHotkeys().isTimerRunning());
+            auto& watcher = access->globalHotkeys();
+            ASSERT_TRUE (watcher.isTimerRunning());
+            // Every poll of the global hotkeys asks first whether the program is in front: counted,
+            // so that a key is held down through the polls themselves.
+            watcher.isForeground = [this, inFront = std::move (watcher.isForeground)]
+            {
+                ++polls;
+                return inFront();
+            };
         }
 
         void TearDown() override
@@ -172,17 +181,12 @@ namespace
             }
         }
 
-        /** Until the message loop has served the program's timers that many times over: a
-            timer of the hotkey poll's period started now fires after each of the poll's turns. */
-        static void waitForPolls (int polls)
+        /** Until the global hotkey poll has run that many more times, when it runs (it stops
+            while no slot has a hotkey): each reads the display's key state from after the call. */
+        void waitForPolls (int count)
         {
-            struct Counter : juce::Timer
-            {
-                int ticks = 0;
-                void timerCallback() override { ++ticks; }
-            } counter;
-            counter.startTimer (16);
-            EXPECT_TRUE (pumpUntil ([&] { return counter.ticks >= polls; }));
+            const auto until = polls + count;
+            EXPECT_TRUE (pumpUntil ([&] { return polls >= until || ! access->globalHotkeys().isTimerRunning(); }));
         }
 
         struct Placement
@@ -310,10 +314,10 @@ namespace
 
         static inline std::unique_ptr<tezmo::test::OwnWindowManager> wm;
         static inline std::unique_ptr<tezmo::test::e2e::JackServer> jack;
-        static inline juce::String previousServer;
         const juce::String hotkeyLetters { "bandoi" };
         std::unique_ptr<tezmo::test::XTestKeyboard> keyboard;
         std::unique_ptr<juce::DocumentWindow> window;
+        int polls = 0;
     };
 }
 

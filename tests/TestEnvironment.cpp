@@ -14,7 +14,7 @@ namespace tezmo::test
 
 namespace
 {
-    std::string noDisplay;
+    std::string noDisplay, jackServer;
 
     bool makePrivateFolder (const juce::File& folder)
     {
@@ -31,7 +31,8 @@ bool useOwnEnvironment (const juce::File& root)
     ::unsetenv ("WAYLAND_DISPLAY");
 
     // JUCE's JACK client never starts a server; other JACK clients in the process must not either.
-    set ("JACK_DEFAULT_SERVER", "tezmo-test-none-" + juce::String ((int) ::getpid()));
+    jackServer = "tezmo-test-none-" + std::to_string (::getpid());
+    set ("JACK_DEFAULT_SERVER", jackServer);
     set ("JACK_NO_START_SERVER", "1");
 
     // Chat-client sockets, the sound servers' sockets and the private temp folder are looked up
@@ -94,6 +95,11 @@ OwnProcessFolder::~OwnProcessFolder()
 const std::string& displayNobodyRuns()
 {
     return noDisplay;
+}
+
+const std::string& processJackServerName()
+{
+    return jackServer;
 }
 
 } // namespace tezmo::test

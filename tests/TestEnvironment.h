@@ -45,4 +45,10 @@ private:
     the process then dies at exit with an X I/O error. */
 const std::string& displayNobodyRuns();
 
+/** The JACK server that JACK_DEFAULT_SERVER names from the test process's start: one nobody runs,
+    so the program's clients find no server. A test that runs a server for the program starts it
+    under this name, and stops it before the process's later tests: the environment is never
+    changed while the program's threads may read it (setenv can free the table they walk). */
+const std::string& processJackServerName();
+
 } // namespace tezmo::test
