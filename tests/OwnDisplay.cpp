@@ -33,4 +33,16 @@ void OwnDisplay::ensure()
         ADD_FAILURE() << "The test process's display did not start; see xvfb.log in its working directory.";
 }
 
+void OwnDisplay::sync()
+{
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+    {
+        if (auto* x = windowSystem->getDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            XSync (x, False);
+        }
+    }
+}
+
 } // namespace tezmo::test

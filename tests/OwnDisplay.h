@@ -23,6 +23,10 @@ struct OwnDisplay
         the framework would have no display (or another one) for the rest of the process. */
     static void ensure();
 
+    /** Returns once the display has handled every request the framework has sent it so far: a
+        connection of the test's own then reads the events they caused, or knows there were none. */
+    static void sync();
+
     static inline std::unique_ptr<XvfbDisplay> display;
     static inline std::unique_ptr<WindowManagerAtoms> atoms;
 };

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "App/JsonFiles.h"
 #include "App/SaveStore.h"
 #include "FreshWorkingDirectory.h"
 #include "OwnDisplay.h"
 #include "PumpUntil.h"
+#include "Platform/WindowState.h"
 #include "UI/SupportPopupPrompt.h"
+
+// The X headers last: their macros clash with names in the program's headers.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -190,4 +195,40 @@ TEST_F (SupportPopupTest, SavedShownKeepsItClosedAndBadValuesCountAsNotShown)
         restart();
         EXPECT_EQ (prompt->popup != nullptr, opens) << text;
     }
+}
+
+// Built, the popup puts nothing on the screen; shown, one window, its own. The framework makes a
+// window on the desktop again when its title bar, its resizability or its place above others
+// changes, and shows it at once: a window asked for those after going on the desktop flashes a
+// stray copy at the smallest size, which the window manager places and gives the focus.
+TEST_F (SupportPopupTest, ComesUpAsOneWindowAndOnlyWhenShown)
+{
+    auto* display = XOpenDisplay (tezmo::test::OwnDisplay::display->getName().c_str());
+    ASSERT_NE (display, nullptr);
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    XSync (display, False);
+    const auto mappedSoFar = [display]
+    {
+        tezmo::test::OwnDisplay::sync();
+        XSync (display, False);
+        std::vector<Window> mapped;
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type == MapNotify)
+                mapped.push_back (event.xmap.window);
+        }
+        return mapped;
+    };
+
+    tezmo::ui::SupportPopupWindow popup;
+    EXPECT_EQ (mappedSoFar().size(), 0u);
+
+    tezmo::platform::showInPlace (popup);
+    ASSERT_NE (popup.getPeer(), nullptr);
+    const auto shown = mappedSoFar();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0], (Window) (juce::pointer_sized_uint) popup.getPeer()->getNativeHandle());
+    XCloseDisplay (display);
 }

@@ -89,13 +89,16 @@ void SupportPopupContent::resized()
 //==============================================================================
 SupportPopupWindow::SupportPopupWindow()
     : juce::DocumentWindow ("Got a sec?", juce::Colour (ThemePalette::getCurrent().bg),
-                            juce::DocumentWindow::closeButton, placeOnDesktop)
+                            juce::DocumentWindow::closeButton, false)
 {
     content = new SupportPopupContent();
     content->onDone = [this] { dismiss(); };
     content->onConfirm = [this] { dismiss(); };
 
     setContentOwned (content, false);
+    // Changing the title bar, the resizability or the place above other windows of a window
+    // already on the desktop makes the window again and shows it at once, at its smallest size:
+    // all are set, and the place, before it goes on the desktop, hidden until it is shown.
     setUsingNativeTitleBar (true);
     setResizable (false, false);
     setAlwaysOnTop (true);
@@ -104,6 +107,8 @@ SupportPopupWindow::SupportPopupWindow()
         centreWithSize (440, 270);
     else
         setSize (440, 270);
+    if (placeOnDesktop)
+        addToDesktop();
 }
 
 void SupportPopupWindow::dismiss()
