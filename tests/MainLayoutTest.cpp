@@ -126,8 +126,7 @@ TEST_F (MainLayoutTest, SelectTabShowsExactlyOnePageAndTicksExactlyOneButton)
 
     // Clicking a tab button selects its page.
     access->tabs()[5]->triggerClick();
-    pumpUntil ([&] { return main->getCurrentTab() == 5; });
-    EXPECT_EQ (main->getCurrentTab(), 5);
+    EXPECT_TRUE (pumpUntil ([&] { return main->getCurrentTab() == 5; })) << main->getCurrentTab();
     EXPECT_TRUE (access->viewports()[5]->isVisible());
 }
 
