@@ -173,3 +173,48 @@ TEST (UpdateChecker, PromptButtonsOpenTheAddressAndQuitWhenRequired)
         EXPECT_EQ (quit, c.quits);
     }
 }
+
+
+// The X headers after the code that uses the framework's key names, which their macros clash with.
+#include <map>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// The prompt's first frame is in its window as it appears, before the message loop runs again:
+// the framework sends a window's bounds once more with its first paint, from its record, which
+// follows the window manager's moves; heard first, the manager's passing stand in the screen's
+// corner would become the prompt's place.
+TEST (UpdateChecker, PromptIsPaintedAsItAppears)
+{
+    tezmo::test::OwnDisplay::ensure();
+    tezmo::UpdatePrompt::show ({ "2.0", "https://example.org/get", {}, false }, [] (const juce::String&) {}, [] {});
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window->getPeer(), nullptr);
+    const juce::Component::SafePointer<juce::Component> alive (window);
+
+    // What the display shows in the window once it has handled what the program sent so far.
+    tezmo::test::OwnDisplay::sync();
+    auto* display = XOpenDisplay (tezmo::test::OwnDisplay::display->getName().c_str());
+    ASSERT_NE (display, nullptr);
+    const auto id = (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    XWindowAttributes attributes {};
+    ASSERT_NE (XGetWindowAttributes (display, id, &attributes), 0);
+    ASSERT_EQ (attributes.map_state, IsViewable);
+    std::map<unsigned long, int> pixels;
+    if (auto* image = XGetImage (display, id, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+                ++pixels[XGetPixel (image, x, y) & 0xffffffu];
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+
+    // Mostly the dialog's background.
+    const auto background = window->findColour (juce::AlertWindow::backgroundColourId).getARGB() & 0xffffffu;
+    EXPECT_GT (pixels[background] * 2, attributes.width * attributes.height) << std::hex << background;
+
+    window->exitModalState (0);
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return alive == nullptr; }));
+}

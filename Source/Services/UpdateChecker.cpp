@@ -2,6 +2,7 @@
 
 #include "App/JsonFiles.h"
 #include "Platform/SystemOpener.h"
+#include "Platform/WindowState.h"
 #include "Services/ServiceAddresses.h"
 
 #include <curl/curl.h>
@@ -247,6 +248,9 @@ void UpdatePrompt::show (const UpdateInfo& info, std::function<void (const juce:
         if (mandatory)
             quit();
     }), true);
+    // Painted as it appears, so the window manager's first stand in the screen's corner, heard
+    // before a later first paint, is not sent back as the prompt's place.
+    platform::showInPlace (*window);
 }
 
 } // namespace tezmo
