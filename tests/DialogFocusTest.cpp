@@ -545,23 +545,36 @@ TEST_F (DialogsUnderAWindowManager, TheSeveralSoundsChooserTakesATypedNameAndSti
         ASSERT_NE (field, nullptr);
         ASSERT_NE (list, nullptr);
 
+        const auto selectedNames = [&]
+        {
+            juce::StringArray names;
+            for (int k = 0; k < list->getNumSelectedFiles(); ++k)
+                names.add (list->getSelectedFile (k).getFileName());
+            return names;
+        };
         for (int i = 0; i < round.picked.size(); ++i)
         {
+            // Clicked once the folder is listed whole: a file listed later moves the rows after
+            // it, and the list's selection stays with the row, not with the file.
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (round.picked[i]);
             juce::Component* row = nullptr;
             ASSERT_TRUE (pumpUntil ([&]
             {
+                row = nullptr;
                 for (int r = 0; r < list->directoryContentsList.getNumFiles() && row == nullptr; ++r)
                     if (list->directoryContentsList.getFile (r) == file)
                         row = list->getComponentForRowNumber (r);
-                return row != nullptr;
+                return row != nullptr && ! list->directoryContentsList.isStillLoading();
             })) << round.picked[i] << " not listed";
             if (i > 0)
                 keyboard->press ("Control_L");
             click (*row);
             if (i > 0)
                 keyboard->release ("Control_L");
-            ASSERT_TRUE (pumpUntil ([&] { return list->getNumSelectedFiles() == i + 1; }));
+            juce::StringArray pickedSoFar (round.picked);
+            pickedSoFar.removeRange (i + 1, pickedSoFar.size());
+            ASSERT_TRUE (pumpUntil ([&] { return selectedNames() == pickedSoFar; }))
+                << "picked " << selectedNames().joinIntoString (", ");
         }
 
         type (round.keys);
