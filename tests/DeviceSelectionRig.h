@@ -21,6 +21,7 @@
 #include "FreshWorkingDirectory.h"
 #include "Platform/AudioDeviceSetup.h"
 #include "PumpUntil.h"
+#include "TestEnvironment.h"
 #include "UI/RepeatChoiceComboBox.h"
 #include "E2EFixture.h"
 
@@ -92,21 +93,12 @@ struct OwnJackServer
     }
 };
 
-/** ALSA reads a configuration of the test's own: no card at first, one when given. */
-struct OwnAlsaConfig
+/** ALSA reads a configuration of the test's own: no card at first, one when given. It is the
+    test process's own file, named in the environment from the start (see TestEnvironment.h): the
+    environment never changes while the program's threads may read it. The folder is not used. */
+struct OwnAlsaConfig : ScopedAlsaConfig
 {
-    explicit OwnAlsaConfig (const juce::File& folder) : file (folder.getChildFile ("cards.conf"))
-    {
-        EXPECT_TRUE (file.create().wasOk());
-        ::setenv ("ALSA_CONFIG_PATH", file.getFullPathName().toRawUTF8(), 1);
-    }
-    ~OwnAlsaConfig() { ::unsetenv ("ALSA_CONFIG_PATH"); }
-
-    // ALSA reads a changed configuration at its next open.
-    bool write (const juce::String& text) const { return file.replaceWithText (text, false, false, "\n"); }
-    bool addCard() const { return write ("pcm.!default { type null }\n"); }
-
-    const juce::File file;
+    explicit OwnAlsaConfig (const juce::File&) {}
 };
 
 /** Counts the program's own clients as the server adds them: each is one open of a device. */

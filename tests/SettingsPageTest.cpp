@@ -10,6 +10,7 @@
 #include "MainComponentTestAccess.h"
 #include "SettingsDevices.h"
 #include "SettingsPageFixture.h"
+#include "TestEnvironment.h"
 #include "UI/ThemePalette.h"
 
 using tezmo::ui::FxSection;
@@ -382,12 +383,6 @@ namespace
     // configuration of its own (empty at first: no cards), there is no device at all at the start.
     struct DeviceChoiceWithoutDevices : ::testing::Test
     {
-        DeviceChoiceWithoutDevices()
-        {
-            EXPECT_TRUE (alsaConfig.create().wasOk());
-            ::setenv ("ALSA_CONFIG_PATH", alsaConfig.getFullPathName().toRawUTF8(), 1);
-        }
-
         void start()
         {
             selection.load();
@@ -397,8 +392,7 @@ namespace
         }
 
         const tezmo::test::FreshWorkingDirectory work;
-        const juce::File alsaConfig { work.folder.getChildFile ("cards.conf") };
-        struct RestoreAlsaConfig { ~RestoreAlsaConfig() { ::unsetenv ("ALSA_CONFIG_PATH"); } } restoreAlsaConfig;
+        const tezmo::test::ScopedAlsaConfig alsaConfig;
         juce::AudioDeviceManager devices;
         tezmo::SaveStore store;
         tezmo::MonitorOutput monitor;
@@ -432,7 +426,7 @@ TEST_F (DeviceChoiceWithoutDevices, RefreshDevicesOpensACardThatAppearedSinceThe
     ASSERT_EQ (devices.getCurrentAudioDevice(), nullptr);
 
     // ALSA reads a changed configuration at its next open.
-    ASSERT_TRUE (alsaConfig.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"));
+    ASSERT_TRUE (alsaConfig.addCard());
     selection.refreshDeviceLists();
 
     auto* device = devices.getCurrentAudioDevice();

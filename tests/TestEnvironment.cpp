@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include <gtest/gtest.h>
 #include "SystemTempFolder.h"
 
 #include <cerrno>
@@ -14,7 +15,8 @@ namespace tezmo::test
 
 namespace
 {
-    std::string noDisplay, jackServer;
+    std::string noDisplay, jackServer, alsaConfig;
+    juce::String machineAlsaConfig;
 
     bool makePrivateFolder (const juce::File& folder)
     {
@@ -34,6 +36,20 @@ bool useOwnEnvironment (const juce::File& root)
     jackServer = "tezmo-test-none-" + std::to_string (::getpid());
     set ("JACK_DEFAULT_SERVER", jackServer);
     set ("JACK_NO_START_SERVER", "1");
+
+    // ALSA reads a file of the process's own, which tests may rewrite: at first the files ALSA
+    // would read without it (those ALSA_CONFIG_PATH names, else alsa.conf in its folder).
+    const juce::String configured (std::getenv ("ALSA_CONFIG_PATH") != nullptr ? std::getenv ("ALSA_CONFIG_PATH") : "");
+    const juce::String folder (std::getenv ("ALSA_CONFIG_DIR") != nullptr ? std::getenv ("ALSA_CONFIG_DIR") : "/usr/share/alsa");
+    auto machineFiles = juce::StringArray::fromTokens (configured, ":", "");
+    machineFiles.removeEmptyStrings();
+    if (machineFiles.isEmpty())
+        machineFiles.add (folder + "/alsa.conf");
+    machineAlsaConfig.clear();
+    for (const auto& file : machineFiles)
+        machineAlsaConfig << "<" << file << ">\n";
+    alsaConfig = root.getChildFile ("alsa.conf").getFullPathName().toStdString();
+    set ("ALSA_CONFIG_PATH", alsaConfig);
 
     // Chat-client sockets, the sound servers' sockets and the private temp folder are looked up
     // here: a folder of the test's own, empty until a test puts something there.
@@ -56,7 +72,8 @@ bool useOwnEnvironment (const juce::File& root)
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
         ::unsetenv (name);
 
-    return makePrivateFolder (runtime) && makePrivateFolder (home);
+    return makePrivateFolder (runtime) && makePrivateFolder (home)
+        && processAlsaConfig().replaceWithText (machineAlsaConfig, false, false, "\n");
 }
 
 OwnProcessFolder::OwnProcessFolder (const char* prefix)
@@ -100,6 +117,26 @@ const std::string& displayNobodyRuns()
 const std::string& processJackServerName()
 {
     return jackServer;
+}
+
+juce::File processAlsaConfig()
+{
+    return juce::File (alsaConfig);
+}
+
+ScopedAlsaConfig::ScopedAlsaConfig() : file (processAlsaConfig())
+{
+    EXPECT_TRUE (write ({}));
+}
+
+ScopedAlsaConfig::~ScopedAlsaConfig()
+{
+    EXPECT_TRUE (write (machineAlsaConfig));
+}
+
+bool ScopedAlsaConfig::write (const juce::String& text) const
+{
+    return file.replaceWithText (text, false, false, "\n");
 }
 
 } // namespace tezmo::test

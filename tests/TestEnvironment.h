@@ -51,4 +51,25 @@ const std::string& displayNobodyRuns();
     changed while the program's threads may read it (setenv can free the table they walk). */
 const std::string& processJackServerName();
 
+/** The ALSA configuration file that ALSA_CONFIG_PATH names from the test process's start. It reads
+    the machine's own configuration unless a test writes one of its own there (ScopedAlsaConfig); ALSA
+    reads a changed file at its next open. */
+juce::File processAlsaConfig();
+
+/** ALSA reads a configuration the test writes, with no card at first, until this goes; then the
+    machine's again. Only the file changes, never the environment. */
+class ScopedAlsaConfig
+{
+public:
+    ScopedAlsaConfig();
+    ~ScopedAlsaConfig();
+
+    bool write (const juce::String& text) const;
+    bool addCard() const { return write ("pcm.!default { type null }\n"); }
+
+    const juce::File file;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedAlsaConfig)
+};
+
 } // namespace tezmo::test
