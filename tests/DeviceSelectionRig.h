@@ -64,20 +64,14 @@ inline int itemIdOf (const juce::ComboBox& combo, const juce::String& name)
     return 0;
 }
 
-/** The test's server, once it accepts clients; the program's clients go to it. Afterwards they
-    look for the server they looked for before (nobody's, in these tests) again. */
+/** The test's server, once it accepts clients; the program's clients go to it. It runs under the
+    name the test process's environment gives them from the start (see TestEnvironment.h), which
+    never changes under the program's threads; once it is gone they find no server again. */
 struct OwnJackServer
 {
-    const juce::String previousServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
     std::unique_ptr<e2e::JackServer> jack;
 
-    ~OwnJackServer()
-    {
-        jack.reset();
-        ::setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
-    }
-
-    bool start (const std::string& name = e2e::JackServer::uniqueName())
+    bool start (const std::string& name = processJackServerName())
     {
         const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd-" + juce::String (name) + ".log");
         jack = std::make_unique<e2e::JackServer> (log, 44100, name);
@@ -88,7 +82,6 @@ struct OwnJackServer
             return false;
         }
         jack_client_close (probe);
-        ::setenv ("JACK_DEFAULT_SERVER", jack->getName().c_str(), 1);
         return true;
     }
 };
