@@ -202,8 +202,11 @@ TEST_F (GlobalHotkeyFixture, PollsOnItsTimerOnlyOnceStartedAndWhileItHasBindings
 
 TEST (GlobalHotkeyWatcher, StaysIdleWithoutAnXDisplay)
 {
+    // The display nobody runs, as a test process has when it starts none. Replaced, not removed:
+    // a name removed and added again moves the environment's table, which a thread may be reading.
     const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-    ::unsetenv ("DISPLAY");
+    if (previous != juce::String (tezmo::test::displayNobodyRuns()))
+        ::setenv ("DISPLAY", tezmo::test::displayNobodyRuns().c_str(), 1);
 
     tezmo::ui::GlobalHotkeyWatcher watcher;
     bool fired = false;
@@ -216,6 +219,6 @@ TEST (GlobalHotkeyWatcher, StaysIdleWithoutAnXDisplay)
     watcher.timerCallback();
     EXPECT_FALSE (fired);
 
-    if (previous.isNotEmpty())
+    if (previous != juce::String (tezmo::test::displayNobodyRuns()))
         ::setenv ("DISPLAY", previous.toRawUTF8(), 1);
 }

@@ -216,10 +216,7 @@ namespace
 // and the audio runs, as a restart would; so it does when that server stops and starts again.
 TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWithoutAnyDeviceOrStartedAgain)
 {
-    const auto noCards = work.folder.getChildFile ("no-cards.conf");
-    ASSERT_TRUE (noCards.create().wasOk());
-    ::setenv ("ALSA_CONFIG_PATH", noCards.getFullPathName().toRawUTF8(), 1);
-    const juce::ScopeGuard restore { [] { ::unsetenv ("ALSA_CONFIG_PATH"); } };
+    const tezmo::test::ScopedAlsaConfig noCards;
 
     BlockCounter counter;
     deviceManager.addAudioCallback (&counter);

@@ -14,6 +14,7 @@
 #include "TestSignals.h"
 #include "UI/ThemePalette.h"
 #include "E2EFixture.h"
+#include "TestEnvironment.h"
 
 // The Tab Echo panel and the monitor and capture devices on real JACK servers of their own (or,
 // where no device may exist, a server name nobody runs; this machine has no sound card).
@@ -35,23 +36,13 @@ namespace
         return juce::Colour (tezmo::ThemePalette::getCurrent().*colour);
     }
 
-    void useJackServer (const std::string& name)
-    {
-        ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        ::setenv ("JACK_NO_START_SERVER", "1", 1);
-    }
-
     /** Per test: the machine-wide turn (the framework's JACK client names are fixed) and a
         working folder for the server's log. */
     class TabEcho : public ::testing::Test
     {
     protected:
-        // The tests after it in the process look for the server the process names again.
-        ~TabEcho() override { ::setenv ("JACK_DEFAULT_SERVER", processServer.toRawUTF8(), 1); }
-
         MachineWideTurn turn;
         juce::File root = juce::File::getCurrentWorkingDirectory();
-        const juce::String processServer = juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {});
     };
 }
 
@@ -69,7 +60,6 @@ TEST (TabEchoOwnDevices, OnlyTheProgramsOwnJackClientsAreOwnDevices)
 
 TEST_F (TabEcho, PanelLayoutHelpAndEnablingWithoutDevices)
 {
-    useJackServer ("tezmo-tabecho-none-" + std::to_string (::getpid()));
     tezmo::FxParams params;
     tezmo::SystemAudioCapture capture;
     tezmo::ui::TabEchoPanel panel (params, capture);
@@ -113,8 +103,8 @@ TEST_F (TabEcho, PanelLayoutHelpAndEnablingWithoutDevices)
 
 TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
 {
-    auto jack = std::make_unique<JackServer> (root.getChildFile ("jackd.log"));
-    useJackServer (jack->getName());
+    // The server runs under the name the process's environment gives the program's clients.
+    auto jack = std::make_unique<JackServer> (root.getChildFile ("jackd.log"), 44100, tezmo::test::processJackServerName());
     auto* micClient = jack->openClient ("usb-mic");
     auto* loopClient = jack->openClient ("speakers-loopback");
     ASSERT_NE (loopClient, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
@@ -192,8 +182,7 @@ TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
     // At the engine's rate, and on a server at 48000 Hz, where the monitor resamples at its edge.
     for (const int rate : { 44100, 48000 })
     {
-        JackServer jack (root.getChildFile ("jackd-" + juce::String (rate) + ".log"), rate);
-        useJackServer (jack.getName());
+        JackServer jack (root.getChildFile ("jackd-" + juce::String (rate) + ".log"), rate, tezmo::test::processJackServerName());
         auto* client = jack.openClient ("headphones");
         ASSERT_NE (client, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
         JackLoop ears (client, 0.0f);
