@@ -21,7 +21,7 @@
 #include "FreshWorkingDirectory.h"
 #include "Platform/AudioDeviceSetup.h"
 #include "PumpUntil.h"
-#include "TestEnvironment.h"
+#include "ScopedAlsaConfig.h"
 #include "UI/RepeatChoiceComboBox.h"
 #include "E2EFixture.h"
 

@@ -10,7 +10,7 @@
 #include "MainComponentTestAccess.h"
 #include "SettingsDevices.h"
 #include "SettingsPageFixture.h"
-#include "TestEnvironment.h"
+#include "ScopedAlsaConfig.h"
 #include "UI/ThemePalette.h"
 
 using tezmo::ui::FxSection;

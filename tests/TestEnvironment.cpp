@@ -1,5 +1,4 @@
 #include "TestEnvironment.h"
-#include <gtest/gtest.h>
 #include "SystemTempFolder.h"
 
 #include <cerrno>
@@ -124,19 +123,9 @@ juce::File processAlsaConfig()
     return juce::File (alsaConfig);
 }
 
-ScopedAlsaConfig::ScopedAlsaConfig() : file (processAlsaConfig())
+const juce::String& machineAlsaConfigText()
 {
-    EXPECT_TRUE (write ({}));
-}
-
-ScopedAlsaConfig::~ScopedAlsaConfig()
-{
-    EXPECT_TRUE (write (machineAlsaConfig));
-}
-
-bool ScopedAlsaConfig::write (const juce::String& text) const
-{
-    return file.replaceWithText (text, false, false, "\n");
+    return machineAlsaConfig;
 }
 
 } // namespace tezmo::test

@@ -56,20 +56,7 @@ const std::string& processJackServerName();
     reads a changed file at its next open. */
 juce::File processAlsaConfig();
 
-/** ALSA reads a configuration the test writes, with no card at first, until this goes; then the
-    machine's again. Only the file changes, never the environment. */
-class ScopedAlsaConfig
-{
-public:
-    ScopedAlsaConfig();
-    ~ScopedAlsaConfig();
-
-    bool write (const juce::String& text) const;
-    bool addCard() const { return write ("pcm.!default { type null }\n"); }
-
-    const juce::File file;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedAlsaConfig)
-};
+/** What that file holds until a test writes its own: the machine's configuration. */
+const juce::String& machineAlsaConfigText();
 
 } // namespace tezmo::test

@@ -40,7 +40,7 @@ public:
     // The height that shows those lines.
     static int heightFor (const juce::String& text, int width);
 
-    static constexpr int maxLines = 6;
+    static constexpr int maxLines = 8;
 
     // The longest a notice stays on screen, however long its text.
     static constexpr int maxOnScreenMs = 20000;
