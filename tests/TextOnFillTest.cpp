@@ -167,6 +167,25 @@ TEST_F (TextOnFillTest, EveryPainterOfACaptionOnAFillShowsItReadable)
     check ("selected file", colour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId),
            colour (juce::ListBox::backgroundColourId).overlaidWith (colour (juce::DirectoryContentsDisplayComponent::highlightColourId)));
 
+    // A colour picker's value boxes and the names beside them, drawn over the picker, on a light
+    // page, where the framework's own picker stays dark.
+    const auto checkPicker = [&] (const tezmo::ui::LookAndFeel& lf, const juce::String& page)
+    {
+        const auto back = lf.findColour (juce::ColourSelector::backgroundColourId);
+        check ("colour picker value on " + page, lf.findColour (juce::Slider::textBoxTextColourId), back);
+        check ("colour picker name on " + page, lf.findColour (juce::ColourSelector::labelTextColourId), back);
+    };
+    {
+        const auto grey = p;
+        p.bg = 0xffededed;
+        p.panel = 0xfff7f7f7;
+        p.panelAlt = 0xffe2e2e2;
+        p.text = 0xff1c1c1c;
+        const tezmo::ui::LookAndFeel light;
+        checkPicker (light, "light");
+        p = grey;
+    }
+
     // A notice over any page.
     tezmo::ui::Toast toast ("Saved.", 1000, [] (tezmo::ui::Toast&) {}, tezmo::ui::Toast::Countdown::fromFirstPaint);
     const auto backing = toast.findColour (juce::Label::backgroundColourId);

@@ -25,6 +25,8 @@ DeviceSelection::DeviceSelection (juce::AudioDeviceManager& deviceManager, Monit
     devices.addChangeListener (this);
     jack.graph->addChangeListener (this);
     jack.onWaitingChanged = [this] { showStatus(); };
+    jack.closesDevicesOf (devices);
+    jack.closesDevicesOf (monitorOutput.getDeviceManager());
 }
 
 DeviceSelection::~DeviceSelection()

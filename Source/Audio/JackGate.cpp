@@ -1,4 +1,5 @@
 #include "Audio/JackGate.h"
+#include "Platform/AudioDeviceSetup.h"
 
 namespace tezmo
 {
@@ -41,10 +42,39 @@ void JackGate::run (const platform::JackServerAnswer& newAnswer)
     else if (answer.kind == platform::JackServerAnswer::Kind::refused)
         juce::Logger::writeToLog ("JACK: the server refused a client: " + answer.reason);
 
+    if (answer.kind == platform::JackServerAnswer::Kind::none && ! devicesLetGo())
+    {
+        // Not told yet: closing such a device now would crash. Asked again in a moment.
+        startTimer (250);
+        if (onWaitingChanged)
+            onWaitingChanged();
+        return;
+    }
+
     // Jobs may ask for more work, which then waits for a check of its own.
     const auto jobs = std::exchange (waiting, {});
     for (const auto& entry : jobs)
         entry.second();
+}
+
+bool JackGate::devicesLetGo()
+{
+    for (auto* manager : managers)
+        if (! platform::awaitJackServerGone (*manager, serverGoneWaitMs))
+        {
+            juce::Logger::writeToLog ("JACK: the server went away, and the JACK library has not told tezmo's device yet");
+            return false;
+        }
+    return true;
+}
+
+void JackGate::timerCallback()
+{
+    stopTimer();
+    if (waiting.empty())
+        return;
+    if (const auto quick = check.ask (0))
+        run (*quick);
 }
 
 } // namespace tezmo

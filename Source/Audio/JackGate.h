@@ -16,7 +16,7 @@ namespace tezmo
     answer comes within a moment runs at once; otherwise it runs when the answer comes, and the
     window goes on meanwhile. Once a server answers, the program's view of its graph is opened
     (JackGraph). Message thread only. */
-class JackGate
+class JackGate : private juce::Timer
 {
 public:
     JackGate();
@@ -43,6 +43,14 @@ public:
     const platform::JackServerAnswer& lastAnswer() const noexcept { return answer; }
     bool serverAnswers() const noexcept { return answer.kind == platform::JackServerAnswer::Kind::answers; }
 
+    /** The managers whose devices the jobs may close. When the server is gone, jobs run only
+        once each of their JACK devices has heard so (see awaitJackServerGone). */
+    void closesDevicesOf (juce::AudioDeviceManager& manager) { managers.push_back (&manager); }
+
+    /** How long one answer waits for the devices to hear that the server went away; jobs wait
+        on after that, asked again shortly. */
+    static constexpr int serverGoneWaitMs = 1000;
+
     /** Called when jobs start waiting, and after waiting jobs ran. */
     std::function<void()> onWaitingChanged;
 
@@ -52,9 +60,12 @@ private:
     platform::JackServerCheck check;
     platform::JackServerAnswer answer;
     std::vector<std::pair<int, Job>> waiting;
+    std::vector<juce::AudioDeviceManager*> managers;
     double waitingSinceMs = 0.0;
 
     void run (const platform::JackServerAnswer& newAnswer);
+    bool devicesLetGo();
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (JackGate)
 };

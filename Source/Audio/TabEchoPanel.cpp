@@ -40,6 +40,7 @@ TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c) : params (p), ca
     volumeSlider.onValueChange = [this] { params.browserAudioVol.store ((float) volumeSlider.getValue()); };
 
     jack.onWaitingChanged = [this] { updateStatus(); };
+    jack.closesDevicesOf (capture.getDeviceManager());
     refreshDevices();
     updateStatus();
 

@@ -178,6 +178,21 @@ bool hasStoppedDevice (juce::AudioDeviceManager& manager)
     return device != nullptr && ! device->isPlaying();
 }
 
+bool awaitJackServerGone (juce::AudioDeviceManager& manager, int maxMs)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + maxMs;
+    for (;;)
+    {
+        // The JACK library's thread tells the device; the framework then counts it closed.
+        auto* device = manager.getCurrentAudioDevice();
+        if (device == nullptr || device->getTypeName() != "JACK" || ! device->isOpen())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= until)
+            return false;
+        juce::Thread::sleep (2);
+    }
+}
+
 juce::String describeStoppedDevice (const juce::String& typeName)
 {
     if (typeName == "JACK")

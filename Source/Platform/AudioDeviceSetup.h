@@ -97,6 +97,12 @@ std::unique_ptr<juce::XmlElement> createUnopenedDeviceSetup (juce::AudioDeviceMa
     away, or its card was unplugged. The framework keeps such a device as the current one. */
 bool hasStoppedDevice (juce::AudioDeviceManager& manager);
 
+/** Waits, up to maxMs, until the JACK library has told the manager's device that its server went
+    away: the framework then lets go of the client. Closing the client before that reaches into
+    the gone server's memory and crashes. True when the manager holds no open JACK device (any
+    more); call it only once the server is known to be gone, or it waits the whole time. */
+bool awaitJackServerGone (juce::AudioDeviceManager& manager, int maxMs);
+
 /** The words for a stopped device of this type: why it stopped and what to do. */
 juce::String describeStoppedDevice (const juce::String& typeName);
 

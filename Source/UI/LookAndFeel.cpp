@@ -54,6 +54,9 @@ void LookAndFeel::applyPalette()
     setColour (juce::Slider::textBoxOutlineColourId, c (p.stroke));
     setColour (juce::Slider::textBoxHighlightColourId,
                ThemePalette::isSet (p.selectionBg) ? c (p.selectionBg) : c (p.accentDim).withAlpha ((juce::uint8) 0x80));
+    // A colour picker stands on the page too, its value boxes and their names drawn over it.
+    setColour (juce::ColourSelector::backgroundColourId, c (p.bg));
+    setColour (juce::ColourSelector::labelTextColourId, textOverThePage (c (p.text), p));
     setColour (juce::TextEditor::backgroundColourId, c (p.panelAlt));
     setColour (juce::TextEditor::outlineColourId, c (p.stroke));
     setColour (juce::TextEditor::focusedOutlineColourId, ThemePalette::roleOr (p.focusRing, p.accent));
