@@ -14,6 +14,8 @@
 #include <jack/jack.h>
 
 #include "MachineWideTurn.h"
+#include "PumpUntil.h"
+#include "Audio/JackGate.h"
 
 #include <atomic>
 #include <cerrno>
@@ -230,6 +232,13 @@ public:
     {
         process.stop();
         removeClientFutexes();
+        // The program's clients in this process hear that their server went away before the test
+        // opens another client here: the JACK library frees the clients it told at that open.
+        if (tezmo::JackGate::hasDevices() && juce::MessageManager::existsAndIsCurrentThread())
+        {
+            tezmo::test::pumpUntil ([] { return tezmo::JackGate::everyClientHeardServerGone(); }, 10000);
+            tezmo::test::deliverPosted();
+        }
     }
 
     const std::string& getName() const noexcept { return name; }

@@ -184,7 +184,7 @@ TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
     {
         JackServer jack (root.getChildFile ("jackd-" + juce::String (rate) + ".log"), rate, tezmo::test::processJackServerName());
         auto* client = jack.openClient ("headphones");
-        ASSERT_NE (client, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
+        ASSERT_NE (client, nullptr) << root.getChildFile ("jackd-" + juce::String (rate) + ".log").loadFileAsString();
         JackLoop ears (client, 0.0f);
         ASSERT_TRUE (ears.isActive());
 

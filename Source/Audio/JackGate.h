@@ -20,6 +20,7 @@ class JackGate : private juce::Timer
 {
 public:
     JackGate();
+    ~JackGate() override;
 
     /** How long the window waits for the answer before going on without it, and how long the
         server may take before it counts as not answering. */
@@ -45,7 +46,14 @@ public:
 
     /** The managers whose devices the jobs may close. When the server is gone, jobs run only
         once each of their JACK devices has heard so (see awaitJackServerGone). */
-    void closesDevicesOf (juce::AudioDeviceManager& manager) { managers.push_back (&manager); }
+    void closesDevicesOf (juce::AudioDeviceManager& manager);
+
+    /** True when every JACK client of the program's gates has heard that its server went away
+        (or none is open); false while one may still be connected. Whoever else in the process
+        opens a JACK client after a server went away waits for this, and for the messages posted
+        before it, first: the JACK library frees the clients it told at that open. */
+    static bool everyClientHeardServerGone();
+    static bool hasDevices() { return ! allManagersOfGates().empty(); }
 
     /** How long one answer waits for the devices to hear that the server went away; jobs wait
         on after that, asked again shortly. */
@@ -65,7 +73,9 @@ private:
 
     void run (const platform::JackServerAnswer& newAnswer);
     bool devicesLetGo();
+    bool someClientNewlyToldServerGone();
     void timerCallback() override;
+    static std::vector<juce::AudioDeviceManager*>& allManagersOfGates();
 
     JUCE_DECLARE_NON_COPYABLE (JackGate)
 };

@@ -84,6 +84,11 @@ public:
     /** True while the watching client is connected to a server. */
     bool isWatching() const;
 
+    /** True when the watching client heard that its server went away. Waits up to maxMs for
+        that word while the client is open and has not heard it yet. */
+    bool wasToldServerGone() const;
+    bool awaitToldServerGone (int maxMs) const;
+
     /** The program's own clients that have ports now (the framework's devices). */
     juce::StringArray ownClientsWithPorts();
 

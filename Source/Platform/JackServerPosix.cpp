@@ -212,6 +212,23 @@ bool JackGraph::isWatching() const
     return watcher != nullptr && ! watcher->serverGone.load();
 }
 
+bool JackGraph::wasToldServerGone() const
+{
+    return watcher != nullptr && watcher->client != nullptr && watcher->serverGone.load();
+}
+
+bool JackGraph::awaitToldServerGone (int maxMs) const
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + maxMs;
+    while (watcher != nullptr && watcher->client != nullptr && ! watcher->serverGone.load())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= until)
+            return false;
+        juce::Thread::sleep (2);
+    }
+    return true;
+}
+
 bool JackGraph::watch()
 {
     if (isWatching())
