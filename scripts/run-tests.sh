@@ -32,4 +32,5 @@ TEZMO_BUILD="$TEZMO_ROOT/build-sanitize" CC=clang CXX=clang++ \
 cd "$TEZMO_ROOT/build-sanitize"
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$TEZMO_ROOT/scripts/lsan-suppressions.txt:${LSAN_OPTIONS:-}"
 tezmo_ctest
