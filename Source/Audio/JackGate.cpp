@@ -47,7 +47,7 @@ bool JackGate::everyClientHeardServerGone()
     if (allManagersOfGates().empty())
         return true;
     for (auto* manager : allManagersOfGates())
-        if (auto* device = manager->getCurrentAudioDevice(); device != nullptr && device->getTypeName() == "JACK" && device->isOpen())
+        if (! platform::awaitJackServerGone (*manager, 0))
             return false;
     const juce::SharedResourcePointer<platform::JackGraph> graph;
     return ! graph->isWatching();
