@@ -604,3 +604,38 @@ TEST_F (AppEndToEnd, LoadsAModOfEachKindAtStartAndShutsThemDownAtQuit)
     ASSERT_NO_FATAL_FAILURE (closeMainWindowAndExpectCleanExit());
     expectCalls ({ "Echo shutdown", "VizPlain shutdown", "AppA shutdown" });
 }
+
+// The JACK server stops running (a stopped process) while the program plays through it, and the
+// user closes the window: the program ends within two seconds, with status 0, and leaves its
+// clients to the server, which drops them once it runs again.
+TEST_F (AppEndToEnd, AQuitWhileTheJackServerIsStoppedEndsWithinTwoSeconds)
+{
+    JackServer jack (app.root.getChildFile ("jackd.log"));
+    auto* client = jack.openClient ("e2e");
+    ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
+    JackLoop loop (client, 0.0f);
+    ASSERT_TRUE (loop.isActive());
+    const int exited = app.process.getExitEventFd();
+    ASSERT_TRUE (loop.waitForGraph ([&]
+    {
+        const auto out = loop.findPort ("^tezmo[^:]*:out_1$", JackPortIsOutput);
+        return ! out.empty() && loop.areConnected (out, "system:playback_1");
+    }, 20000, exited)) << app.logText();
+
+    ASSERT_EQ (::kill (jack.getPid(), SIGSTOP), 0);
+    const juce::ScopeGuard resume { [&] { ::kill (jack.getPid(), SIGCONT); } };
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    x.requestClose (watch.main->id);
+    std::optional<int> exitCode;
+    while (! exitCode && juce::Time::getMillisecondCounterHiRes() - asked < 10000.0)
+    {
+        exitCode = app.process.waitForExit (50);
+        if (! exitCode)
+            x.nudge (watch.main->id);
+    }
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - asked;
+    ASSERT_TRUE (exitCode.has_value()) << "still running 10 s after its window was closed";
+    EXPECT_LT (tookMs, 2000.0) << "the quit waited on the stopped server";
+    EXPECT_EQ (*exitCode, 0) << app.logText();
+}

@@ -371,7 +371,7 @@ TEST_F (AppModHostTest, SettingsPastTheCapAreRefusedAndEverySavedKeyStays)
     ASSERT_LT (taken, 300);
     EXPECT_EQ (filled, "AppA fill taken " + juce::String (taken) + " first refused " + juce::String (taken));
     EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (taken) + "\" not saved", "larger than 1 MB"))
-        << log.lines.joinIntoString ("\n");
+        << log.lines().joinIntoString ("\n");
 
     // A saved value gives way to one as long, not to a longer one.
     EXPECT_EQ (fill ("0 1 1024 0xe8"), "AppA fill taken 1 first refused -1");
@@ -415,7 +415,7 @@ TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileRea
     mods.setArg ("fill", "0 " + juce::String (limit + 1) + " 1 0x61");
     host.runAction (*host.mods[0], 18, 0);
     EXPECT_EQ (mods.countCalls ("AppA fill taken " + juce::String (limit) + " first refused " + juce::String (limit)), 1);
-    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit) + "\" not saved", "settings already")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit) + "\" not saved", "settings already")) << log.lines().joinIntoString ("\n");
 
     // The option stops saving: the user is told on screen, with the mod and its file, once.
     ASSERT_EQ (told.size(), 1);
@@ -424,7 +424,7 @@ TEST_F (AppModHostTest, NewSettingsPastTheNamesTezmoReadsAreRefusedAndTheFileRea
     mods.setArg ("fill", juce::String (limit + 1) + " 3 1 0x61");
     host.runAction (*host.mods[0], 18, 0);
     EXPECT_EQ (told.size(), 1) << told.joinIntoString ("\n");
-    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit + 3) + "\" not saved")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.anyContains ("setting \"k" + juce::String (limit + 3) + "\" not saved")) << log.lines().joinIntoString ("\n");
 
     // What was written reads back whole.
     EXPECT_TRUE (host.writePendingSettings (0));
@@ -469,7 +469,7 @@ TEST_F (AppModHostTest, TwoInstancesFillingOneSettingsFileNeverWritePastTheCap)
     EXPECT_TRUE (saved.hasProperty ("k0") && saved.hasProperty ("k" + juce::String (each - 1)));
     EXPECT_GT (kept, each / 2);
     EXPECT_LT (kept, each);
-    EXPECT_TRUE (log.anyContains ("\"k" + juce::String (1000 + kept) + "\"", "another tezmo")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.anyContains ("\"k" + juce::String (1000 + kept) + "\"", "another tezmo")) << log.lines().joinIntoString ("\n");
 
     // The second instance now holds what was saved: a key that gave way reads as unset.
     EXPECT_FALSE (there.settings->contains ("k" + juce::String (1000 + each - 1)));
@@ -524,7 +524,7 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
         // Told on screen as it is logged, with the reason, once the mod read its settings.
         ASSERT_EQ (told.size(), 1) << what;
         EXPECT_TRUE (told[0].contains (file.getFullPathName()) && told[0].contains (why)) << told[0];
-        EXPECT_TRUE (log.lines.contains (told[0])) << what;
+        EXPECT_TRUE (log.lines().contains (told[0])) << what;
 
         // The next write moves the old file aside whole, names it in the log, and writes the
         // settings in its place.
@@ -535,7 +535,7 @@ TEST_F (AppModHostTest, ASettingsFileThatCannotBeReadIsKeptAsideAndTheSettingsSt
         ASSERT_TRUE (kept.existsAsFile()) << what;
         EXPECT_EQ (kept.getSize(), (juce::int64) content.getNumBytesAsUTF8()) << what;
         EXPECT_TRUE (kept.loadFileAsString() == content) << what;
-        EXPECT_TRUE (log.anyContains (file.getFullPathName(), "kept as " + kept.getFullPathName())) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.anyContains (file.getFullPathName(), "kept as " + kept.getFullPathName())) << log.lines().joinIntoString ("\n");
         ASSERT_EQ (told.size(), 2) << what;
         EXPECT_TRUE (told[1].contains ("kept as " + kept.getFullPathName()) && told[1].contains (why)) << told[1];
         EXPECT_EQ (file.loadFileAsString(), "{\"city\":\"Oslo\"}") << what;

@@ -27,7 +27,8 @@ TEST (DeviceRateStatus, DeviceAtAnotherRateIsResampledAndItsRateShown)
     auto main = std::make_unique<MainComponent> (nullptr);
     main->start();
     MainComponentTestAccess access { *main };
-    auto* status = dynamic_cast<juce::Label*> (access.sidebarControl ("deviceStatus"));
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return access.devicesSettled(); }));
+    auto* status = dynamic_cast<tezmo::ui::StatusLines*> (access.sidebarControl ("deviceStatus"));
     ASSERT_NE (status, nullptr);
     EXPECT_TRUE (status->getText().endsWith (" (48000 Hz)")) << status->getText();
     EXPECT_TRUE (access.rateBoundary().isResampling());

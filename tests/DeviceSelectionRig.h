@@ -16,12 +16,15 @@
 
 #include "App/DeviceSelection.h"
 #include "App/SaveStore.h"
+#include "Audio/AudioDevices.h"
 #include "Audio/MonitorOutput.h"
+#include "Audio/SystemAudioCapture.h"
 #include "Audio/TabEchoPanel.h"
 #include "FreshWorkingDirectory.h"
 #include "Platform/AudioDeviceSetup.h"
 #include "PumpUntil.h"
 #include "ScopedAlsaConfig.h"
+#include "TestDevices.h"
 #include "UI/RepeatChoiceComboBox.h"
 #include "E2EFixture.h"
 
@@ -160,12 +163,14 @@ private:
     int ownPortsSeen = 0;
 };
 
-/** Tab Echo with a capture of its own, as the Board tab holds it. */
+/** Tab Echo on the capture device of `devices`, as the Board tab holds it. */
 struct TabEchoRig
 {
+    TabEchoRig (tezmo::SystemAudioCapture& c, tezmo::AudioDevices& devices) : capture (c), panel (params, c, devices.capture) {}
+
     tezmo::FxParams params;
-    tezmo::SystemAudioCapture capture;
-    tezmo::ui::TabEchoPanel panel { params, capture };
+    tezmo::SystemAudioCapture& capture;
+    tezmo::ui::TabEchoPanel panel;
 
     /** The user picks a listed device and switches the echo on. */
     void enableOn (const juce::String& name)
@@ -176,27 +181,38 @@ struct TabEchoRig
 };
 
 /** The device choice alone, over the sidebar's three lists (which hear a pick of the entry they
-    show, as the sidebar's do) and its status line. */
+    show, as the sidebar's do) and its status line, with the program's three devices on their
+    device thread. */
 class DeviceSelectionRig : public ::testing::Test
 {
 protected:
     e2e::MachineWideTurn turn; // the framework's JACK client names are fixed
     FreshWorkingDirectory work;
     OwnJackServer server;
-    juce::AudioDeviceManager deviceManager;
     tezmo::MonitorOutput monitorOutput;
+    tezmo::SystemAudioCapture capture;
+    SilentVoice voice;
+    tezmo::AudioDevices devices { voice, monitorOutput, capture };
+    // The device thread's: read once it is idle (see settle).
+    juce::AudioDeviceManager& deviceManager = devices.main.getDeviceManager();
     tezmo::ui::RepeatChoiceComboBox microphoneCombo, outputCombo, monitorCombo;
-    juce::Label statusLabel;
+    tezmo::ui::StatusLines statusLabel;
     // Made when first needed, so that save files a test writes first are the ones read.
     std::unique_ptr<tezmo::SaveStore> saveStore;
     std::unique_ptr<tezmo::DeviceSelection> selection;
+
+    void SetUp() override
+    {
+        // As wide as the sidebar's status line: every line is whole there.
+        statusLabel.setSize (260, statusLabel.getHeightForLines());
+    }
 
     void makeSelection()
     {
         if (selection != nullptr)
             return;
         saveStore = std::make_unique<tezmo::SaveStore>();
-        selection = std::make_unique<tezmo::DeviceSelection> (deviceManager, monitorOutput, *saveStore,
+        selection = std::make_unique<tezmo::DeviceSelection> (devices.main, devices.monitor, *saveStore,
             tezmo::DeviceSelection::Controls { microphoneCombo, outputCombo, monitorCombo, statusLabel });
     }
 
@@ -206,15 +222,13 @@ protected:
         saveStore.reset();
     }
 
-    /** As the program starts: the devices chosen last are read, the lists wired, the callback
-        attached with nothing opened, then the device choice runs; waits (unless told not to)
-        until it has no step to come. */
+    /** As the program starts: the devices chosen last are read, the lists wired, then the device
+        choice runs; waits (unless told not to) until it has no step to come. */
     void start (bool wait = true)
     {
         makeSelection();
         selection->load();
         selection->wire();
-        deviceManager.initialise (2, 2, tezmo::platform::createUnopenedDeviceSetup (deviceManager).get(), true);
         selection->refreshDeviceLists();
         if (wait)
             settle();
@@ -228,10 +242,10 @@ protected:
     }
 
     /** Waits until the device choice, and whatever else a test names (Tab Echo), has no step to
-        come. */
+        come, and the device thread has told every result. */
     void settle()
     {
-        ASSERT_TRUE (pumpUntil ([this] { return ! selection->isBusy() && ! (alsoBusy && alsoBusy()); }))
+        ASSERT_TRUE (pumpUntil ([this] { return ! selection->isBusy() && ! (alsoBusy && alsoBusy()) && devices.thread.isIdle(); }))
             << statusLabel.getText().toStdString();
     }
 
@@ -244,6 +258,9 @@ protected:
         selection->onListsRefreshed = [this, &echo] { echo.panel.followMainDevices (selection->getListedDeviceType()); };
         alsoBusy = [&echo] { return echo.panel.isBusy(); };
     }
+
+    /** The devices opened so far by each path: a refresh that leaves a device alone opens none. */
+    std::uint32_t opensOf (const tezmo::DevicePath& path) const { return path.getState().opens; }
 };
 
 } // namespace tezmo::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -18,10 +19,12 @@
 #include "Platform/ProcessSignals.h"
 #include "UI/LookAndFeel.h"
 #include "DeviceSelectionRig.h"
+#include "MessageLoopWatch.h"
 
 // Devices and the programs behind them that go away and come back, on servers and cards of the
-// test's own: the voice finds its way back, a refusal of a moment switches nothing off, a refresh
-// leaves running devices alone, and the window never waits on a server that does not answer.
+// test's own: the voice finds its way back on every path a user takes, a refusal of a moment
+// switches nothing off, a refresh leaves running devices alone, and neither the window nor the
+// quit waits on a server or a card that does not answer.
 
 using DeviceSelectionJackTest = tezmo::test::DeviceSelectionRig;
 using tezmo::test::e2e::JackLoop;
@@ -52,11 +55,13 @@ namespace
     };
 
     /** The loudest sample of what `loop` records on a channel over the next half second. A tone
-        that arrives peaks at its level however many blocks a loaded machine drops. */
+        that arrives peaks at its level however many blocks a loaded machine drops. The message
+        loop runs meanwhile: the framework's device learns there which of its ports are connected
+        (a port it takes for unconnected is not fed). */
     float peakOfNextFrames (JackLoop& loop, int channel)
     {
         const auto from = loop.framesRecorded();
-        if (! loop.waitForFrames (from + 22050, 20000))
+        if (! pumpUntil ([&] { return loop.framesRecorded() >= from + 22050; }, 20000))
             return -1.0f;
         float peak = 0.0f;
         for (size_t i = from; i < from + 22050; ++i)
@@ -84,6 +89,11 @@ namespace
     }
 
     juce::AudioIODevice* deviceOf (juce::AudioDeviceManager& manager) { return manager.getCurrentAudioDevice(); }
+
+    bool isDanger (const tezmo::ui::StatusLines& status, int line)
+    {
+        return status.getRole (line) == tezmo::ui::TextRole::danger;
+    }
 }
 
 // A cable, a headset (the monitor) and a browser (Tab Echo's source) each quit and start again
@@ -110,9 +120,8 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));
     Tone tone;
     deviceManager.addAudioCallback (&tone);
-    tezmo::test::TabEchoRig echo;
+    tezmo::test::TabEchoRig echo (capture, devices);
     auto& tabEcho = echo.panel;
-    auto& capture = echo.capture;
     followedBy (echo);
     start();
     echo.enableOn ("browser");
@@ -138,7 +147,8 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
         return statusLabel.getText() == "Mic: system\nOut: jcdev (not there now)\nMonitor: headset (not there now)"
                && tabEcho.statusLabel.getText().startsWith ("\"browser\" is not there now");
     })) << statusLabel.getText() << " / " << tabEcho.statusLabel.getText();
-    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+    EXPECT_FALSE (isDanger (statusLabel, 0));
+    EXPECT_TRUE (isDanger (statusLabel, 1) && isDanger (statusLabel, 2));
 
     // They are back, as new clients of the same names: connected again, nothing reopened.
     cable = openLoop ("jcdev", 0.0f);
@@ -156,14 +166,10 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     EXPECT_EQ (opens.count(), opensAtStart);
 
     // Refresh Devices with everything running: the same devices keep playing.
-    auto* mainDevice = deviceOf (deviceManager);
-    auto* monitorDevice = deviceOf (monitorOutput.getDeviceManager());
-    auto* captureDevice = deviceOf (capture.getDeviceManager());
+    const auto opensBefore = std::make_tuple (opensOf (devices.main), opensOf (devices.monitor), opensOf (devices.capture));
     const auto monitorBlocks = monitorOutput.blocksPlayed.load();
     refresh();
-    EXPECT_EQ (deviceOf (deviceManager), mainDevice);
-    EXPECT_EQ (deviceOf (monitorOutput.getDeviceManager()), monitorDevice);
-    EXPECT_EQ (deviceOf (capture.getDeviceManager()), captureDevice);
+    EXPECT_EQ (std::make_tuple (opensOf (devices.main), opensOf (devices.monitor), opensOf (devices.capture)), opensBefore);
     EXPECT_TRUE (pumpUntil ([&] { return monitorOutput.blocksPlayed.load() > monitorBlocks + 8; }));
     ASSERT_TRUE (tezmo::test::deliverPosted());
     EXPECT_EQ (opens.count(), opensAtStart) << "a refresh opened a device that was running";
@@ -171,9 +177,55 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     deviceManager.removeAudioCallback (&tone);
 }
 
+// The user picks the cable in the Output list while tezmo runs (it started on the speakers). The
+// cable quits and starts again: it is fed again without a press, as a cable chosen at start is.
+// Then the user takes the voice off it in a patchbay: "Refresh Devices" gives it back.
+TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsAndAfterARefresh)
+{
+    ASSERT_TRUE (server.start());
+    auto* cableClient = server.jack->openClient ("jcdev");
+    ASSERT_NE (cableClient, nullptr);
+    auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "system", "mon": "" })"));
+    Tone tone;
+    deviceManager.addAudioCallback (&tone);
+    start();
+    ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
+
+    outputCombo.setSelectedId (tezmo::test::itemIdOf (outputCombo, "jcdev"), juce::sendNotificationSync);
+    settle();
+    const auto fed = [&] { return ownPortConnectedTo (*cable, 0, true) && ownPortConnectedTo (*cable, 1, true); };
+    ASSERT_TRUE (pumpUntil (fed)) << statusLabel.getText();
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: jcdev");
+    EXPECT_EQ (tezmo::test::savedDevice()["out"].toString(), "jcdev");
+    EXPECT_NEAR (peakOfNextFrames (*cable, 0), Tone::level, 0.02f);
+
+    // It quits: told on the status line; it starts again: fed again, without a Refresh.
+    cable.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev (not there now)"; }))
+        << statusLabel.getText();
+    EXPECT_TRUE (isDanger (statusLabel, 1));
+    cableClient = server.jack->openClient ("jcdev");
+    ASSERT_NE (cableClient, nullptr);
+    cable = std::make_unique<JackLoop> (cableClient, 0.0f);
+    EXPECT_TRUE (pumpUntil (fed)) << "the picked cable is not connected again: " << statusLabel.getText();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev"; })) << statusLabel.getText();
+    EXPECT_NEAR (peakOfNextFrames (*cable, 0), Tone::level, 0.02f);
+
+    // Taken off in a patchbay: that stays so until "Refresh Devices", which gives it back.
+    for (int k = 1; k <= 2; ++k)
+        ASSERT_EQ (jack_disconnect (cableClient, ("tezmo:out_" + std::to_string (k)).c_str(), cable->portName (k - 1, false).c_str()), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev (not connected)"; })) << statusLabel.getText();
+    refresh();
+    EXPECT_TRUE (pumpUntil (fed)) << "Refresh Devices did not connect the picked cable: " << statusLabel.getText();
+    EXPECT_NEAR (peakOfNextFrames (*cable, 1), Tone::level, 0.02f);
+    deviceManager.removeAudioCallback (&tone);
+}
+
 // The user takes the voice off the cable in a patchbay: that stays so, and the status line says
-// nothing reaches the cable. Refresh Devices gives the device the connections it lacks.
-TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedUntilARefresh)
+// nothing reaches the cable; other programs that start meanwhile change nothing. Refresh Devices
+// gives the device the connections it lacks.
+TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedWhenOtherProgramsStartUntilARefresh)
 {
     ASSERT_TRUE (server.start());
     auto* cableClient = server.jack->openClient ("jcdev");
@@ -187,7 +239,17 @@ TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedUntilARefr
     for (int k = 1; k <= 2; ++k)
         ASSERT_EQ (jack_disconnect (cableClient, ("tezmo:out_" + std::to_string (k)).c_str(), cable.portName (k - 1, false).c_str()), 0);
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev (not connected)"; })) << statusLabel.getText();
-    ASSERT_TRUE (tezmo::test::deliverPosted());
+
+    // An unrelated program starts, with ports of its own: the removed connection stays removed.
+    // The microphone is taken off next, and the status line tells that only once the program
+    // has heard of everything before it, the new program included.
+    auto* otherClient = server.jack->openClient ("unrelated-player");
+    ASSERT_NE (otherClient, nullptr);
+    JackLoop other (otherClient, 0.1f);
+    for (int k = 1; k <= 2; ++k)
+        ASSERT_EQ (jack_disconnect (cableClient, ("system:capture_" + std::to_string (k)).c_str(), ("tezmo:in_" + std::to_string (k)).c_str()), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system (not connected)\nOut: jcdev (not connected)"; }))
+        << statusLabel.getText();
     EXPECT_FALSE (connected (1) || connected (2)) << "the program undid the user's change";
 
     refresh();
@@ -264,25 +326,26 @@ TEST_F (DeviceSelectionJackTest, ACardThatStopsIsToldAndARefreshOpensItAgain)
     ASSERT_TRUE (reader.start());
 
     start();
-    auto* before = deviceOf (deviceManager);
-    ASSERT_NE (before, nullptr) << statusLabel.getText();
+    ASSERT_TRUE (devices.main.getState().isOpen()) << statusLabel.getText();
     EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
 
     reader.stop();
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == tezmo::platform::describeStoppedDevice ("ALSA"); }))
         << statusLabel.getText();
-    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+    EXPECT_TRUE (isDanger (statusLabel, 0));
 
     ASSERT_TRUE (reader.start());
+    const auto opened = opensOf (devices.main);
     refresh();
-    ASSERT_NE (deviceOf (deviceManager), nullptr) << statusLabel.getText();
+    EXPECT_EQ (opensOf (devices.main), opened + 1) << statusLabel.getText();
     EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
-    ASSERT_TRUE (tezmo::test::deliverPosted());
-    // Playing again: the stop is no longer told.
-    const auto stillPlaying = [&] { return deviceOf (deviceManager) != nullptr && deviceOf (deviceManager)->isPlaying(); };
-    EXPECT_TRUE (stillPlaying());
+    // Playing again: the blocks come, and the stop is no longer told.
+    const auto blocks = devices.main.blocksSoFar();
+    EXPECT_TRUE (pumpUntil ([&] { return devices.main.blocksSoFar() > blocks + 8; }));
+    EXPECT_FALSE (devices.main.getState().stalled);
+    devices.main.close();
+    settle();
     reader.stop();
-    deviceManager.closeAudioDevice();
 }
 
 namespace
@@ -322,13 +385,12 @@ TEST_F (DeviceSelectionJackTest, RefusalsOfAMomentSwitchNothingOffAndAMonitorTha
     log.refusalsLeft = 2;   // the main device's first attempt, then the monitor's
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "Desk card", "out": "Desk card", "mon": "Desk card" })"));
 
-    tezmo::test::TabEchoRig echo;
+    tezmo::test::TabEchoRig echo (capture, devices);
     auto& tabEcho = echo.panel;
-    auto& capture = echo.capture;
     followedBy (echo);
     start();
-    ASSERT_NE (deviceOf (deviceManager), nullptr) << statusLabel.getText();
-    ASSERT_TRUE (monitorOutput.isOpen()) << statusLabel.getText();
+    ASSERT_TRUE (devices.main.getState().isOpen()) << statusLabel.getText();
+    ASSERT_TRUE (devices.monitor.getState().isOpen()) << statusLabel.getText();
     EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
     const auto playedBefore = monitorOutput.blocksPlayed.load();
     EXPECT_TRUE (pumpUntil ([&] { return monitorOutput.blocksPlayed.load() > playedBefore + 8; })) << "the monitor is silent";
@@ -343,75 +405,178 @@ TEST_F (DeviceSelectionJackTest, RefusalsOfAMomentSwitchNothingOffAndAMonitorTha
     EXPECT_TRUE (log.anyContains ("Tab Echo failed")) << "the echo's first open was not refused";
 
     // A refresh while all of them play: nothing is opened again.
-    auto* mainDevice = deviceOf (deviceManager);
-    auto* monitorDevice = deviceOf (monitorOutput.getDeviceManager());
-    auto* captureDevice = deviceOf (capture.getDeviceManager());
+    const auto opensBefore = std::make_tuple (opensOf (devices.main), opensOf (devices.monitor), opensOf (devices.capture));
     refresh();
-    EXPECT_EQ (deviceOf (deviceManager), mainDevice);
-    EXPECT_EQ (deviceOf (monitorOutput.getDeviceManager()), monitorDevice);
-    EXPECT_EQ (deviceOf (capture.getDeviceManager()), captureDevice);
+    EXPECT_EQ (std::make_tuple (opensOf (devices.main), opensOf (devices.monitor), opensOf (devices.capture)), opensBefore);
 
-    // A monitor that cannot open at all is named once it has been tried enough.
+    // A monitor that cannot open at all is named once it has been tried enough, on its own line:
+    // the main device's lines stay as they are.
     monitorCombo.setSelectedId (tezmo::test::itemIdOf (monitorCombo, "Gone headset"), juce::sendNotificationSync);
     settle();
-    EXPECT_FALSE (monitorOutput.isOpen());
+    EXPECT_FALSE (devices.monitor.getState().isOpen());
     EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card\nMonitor: Gone headset did not open");
-    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+    EXPECT_FALSE (isDanger (statusLabel, 0) || isDanger (statusLabel, 1));
+    EXPECT_TRUE (isDanger (statusLabel, 2));
 
-    // The monitor picked is no longer listed: it is named too.
+    // The monitor picked is no longer listed: it is named too, and its list shows it missing.
     ASSERT_TRUE (alsa.write (listedCards (true, false)));
     refresh();
     EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card\nMonitor: Gone headset not found");
+    EXPECT_TRUE (isDanger (statusLabel, 2));
+    EXPECT_EQ (monitorCombo.getSelectedId(), 0);
+    EXPECT_EQ (monitorCombo.getTextWhenNothingSelected(), "Gone headset (not found)");
     EXPECT_EQ (tezmo::test::savedDevice()["mon"].toString(), "Gone headset");
 }
 
-// The JACK server stops running (a stopped process) while the voice plays through it: a Refresh
-// does not hold the window, the status line says the server does not answer, and once the server
-// runs again the refresh finishes with the devices that were open, untouched.
-TEST_F (DeviceSelectionJackTest, AServerThatStopsAnsweringHoldsNoWindowAndIsTold)
+namespace
+{
+    /** A program that restarts and takes a while to become active, while another's ports come and
+        go: the graph has news for the program just as its server stops (SIGSTOP). */
+    struct RestartingCable
+    {
+        jack_client_t* client = nullptr;
+
+        void restartAndFreeze (tezmo::test::OwnJackServer& server, std::unique_ptr<JackLoop>& cable, pid_t serverPid)
+        {
+            cable.reset();
+            client = server.jack->openClient ("jcdev");
+            ASSERT_NE (client, nullptr);
+            for (const auto* port : { "rec_1", "rec_2" })
+                ASSERT_NE (jack_port_register (client, port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0), nullptr);
+            auto* flicker = jack_port_register (client, "flicker", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            ASSERT_NE (flicker, nullptr);
+            ASSERT_EQ (jack_port_unregister (client, flicker), 0);
+            ASSERT_EQ (::kill (serverPid, SIGSTOP), 0);
+        }
+
+        ~RestartingCable()
+        {
+            if (client != nullptr)
+                jack_client_close (client);
+        }
+    };
+}
+
+// The JACK server stops running (a stopped process) just as the program it plays into restarts
+// and other ports come and go: the window never waits on it, not while the graph's news is
+// handled, not at a Refresh. The status line says the server does not answer, and once it runs
+// again the refresh finishes with the devices that were open, untouched.
+TEST_F (DeviceSelectionJackTest, AServerThatStopsAnsweringHoldsNoTurnOfTheWindowAndIsTold)
 {
     ASSERT_TRUE (server.start());
+    auto* cableClient = server.jack->openClient ("jcdev");
+    ASSERT_NE (cableClient, nullptr);
+    auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
     start();
-    auto* device = deviceOf (deviceManager);
-    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (devices.main.getState().isOpen());
+    const auto opened = opensOf (devices.main);
     const pid_t serverPid = server.jack->getPid();
-
-    // Should the refresh wait on the server after all, the server is let go on after a while
-    // and the test fails rather than hangs.
-    std::mutex mutex;
-    std::condition_variable returned;
-    bool refreshReturned = false, watchdogFired = false;
-    ASSERT_EQ (::kill (serverPid, SIGSTOP), 0);
-    std::thread watchdog ([&]
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        if (! returned.wait_for (lock, std::chrono::seconds (60), [&] { return refreshReturned; }))
-        {
-            watchdogFired = true;
-            ::kill (serverPid, SIGCONT);
-        }
-    });
     const juce::ScopeGuard resume { [&] { ::kill (serverPid, SIGCONT); } };
 
-    selection->refreshDeviceLists();
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        refreshReturned = true;
-    }
-    returned.notify_all();
-    watchdog.join();
-    ASSERT_FALSE (watchdogFired) << "Refresh Devices waited on a server that does not answer";
-    EXPECT_TRUE (selection->isBusy());
+    // The test's own client waits on the server while it restarts: the window is watched from
+    // the moment the server stops.
+    RestartingCable restarting;
+    ASSERT_NO_FATAL_FAILURE (restarting.restartAndFreeze (server, cable, serverPid));
+    tezmo::test::MessageLoopWatch watch;
+    EXPECT_TRUE (tezmo::test::deliverPosted());
 
+    selection->refreshDeviceLists();
+    EXPECT_TRUE (selection->isBusy());
     // The window goes on meanwhile (this loop runs it), and is told after a few seconds.
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "The JACK server does not answer.\nThe devices open once it does."; }))
         << statusLabel.getText();
-    EXPECT_TRUE (tezmo::ui::hasTextRole (statusLabel, tezmo::ui::TextRole::danger));
+    EXPECT_TRUE (isDanger (statusLabel, 0));
+    EXPECT_LT (watch.longestBlockedMs(), 100.0) << "the window waited on the stopped server";
 
     ASSERT_EQ (::kill (serverPid, SIGCONT), 0);
     settle();
-    EXPECT_EQ (deviceOf (deviceManager), device);
-    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: system"; })) << statusLabel.getText();
+    EXPECT_EQ (opensOf (devices.main), opened) << "the device that played was opened again";
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText().startsWith ("Mic: system\nOut: jcdev"); })) << statusLabel.getText();
+    EXPECT_LT (watch.longestBlockedMs(), 100.0);
+}
+
+// The program quits while its JACK server is stopped and has news for it: the quit ends at once,
+// without waiting for the server, and its devices close once the server runs again.
+TEST_F (DeviceSelectionJackTest, AQuitWhileTheServerIsStoppedEndsAtOnce)
+{
+    ASSERT_TRUE (server.start());
+    auto* cableClient = server.jack->openClient ("jcdev");
+    ASSERT_NE (cableClient, nullptr);
+    auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "system" })"));
+    tezmo::test::TabEchoRig echo (capture, devices);
+    followedBy (echo);
+    start();
+    echo.enableOn ("system");
+    settle();
+    ASSERT_TRUE (devices.main.getState().isOpen() && devices.monitor.getState().isOpen() && devices.capture.getState().isOpen());
+    const pid_t serverPid = server.jack->getPid();
+    const juce::ScopeGuard resume { [&] { ::kill (serverPid, SIGCONT); } };
+
+    RestartingCable restarting;
+    ASSERT_NO_FATAL_FAILURE (restarting.restartAndFreeze (server, cable, serverPid));
+    tezmo::test::MessageLoopWatch watch;
+    selection->refreshDeviceLists();
+    EXPECT_TRUE (pumpUntil ([&] { return devices.thread.waiting().forMs > 200.0; }));
+
+    // The quit, as the window does it.
+    const auto quitStarted = juce::Time::getMillisecondCounterHiRes();
+    std::cerr << "before quit " << watch.longestBlockedMs() << "\n";
+    selection.reset();
+    std::cerr << "after reset " << juce::Time::getMillisecondCounterHiRes() - quitStarted << "\n";
+    devices.shutdown();
+    const auto quitMs = juce::Time::getMillisecondCounterHiRes() - quitStarted;
+    EXPECT_LT (quitMs, 100.0) << "the quit waited on the stopped server";
+    EXPECT_LT (watch.longestBlockedMs(), 100.0);
+    EXPECT_TRUE (tezmo::DeviceWorker::anyLeftBehind());
+
+    // Once the server runs again, the thread closes the devices and ends.
+    ASSERT_EQ (::kill (serverPid, SIGCONT), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return devices.thread.worker().hasFinished(); }));
+}
+
+// New clients find no JACK server (its socket was removed) while the voice still plays through
+// it: a Refresh ends, and says what it found.
+TEST_F (DeviceSelectionJackTest, ARefreshAfterTheServersSocketIsGoneEnds)
+{
+    ASSERT_TRUE (server.start());
+    start();
+    ASSERT_TRUE (devices.main.getState().isOpen());
+    const auto socket = juce::File ("/dev/shm/jack_" + juce::String (server.jack->getName()) + "_" + juce::String ((int) ::getuid()) + "_0");
+    ASSERT_TRUE (socket.exists()) << socket.getFullPathName();
+    ASSERT_EQ (::unlink (socket.getFullPathName().toRawUTF8()), 0) << std::strerror (errno);
+
+    selection->refreshDeviceLists();
+    ASSERT_TRUE (pumpUntil ([&] { return ! selection->isBusy(); })) << statusLabel.getText();
+    EXPECT_EQ (statusLabel.getText(), tezmo::DeviceSelection::noAudioDeviceText);
+    EXPECT_FALSE (devices.main.getState().isOpen());
+}
+
+// A card whose open blocks (its plug-in writes into a FIFO that nobody reads): the window goes
+// on, the status line says the card does not answer, and the device plays once a reader comes.
+TEST_F (DeviceSelectionJackTest, ACardWhoseOpenBlocksHoldsNoWindow)
+{
+    tezmo::platform::keepRunningOnFailedWrites();
+    tezmo::test::OwnAlsaConfig alsa (work.folder);
+    const auto fifo = work.folder.getChildFile ("card.fifo");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (alsa.write ("pcm.!default { type file slave.pcm { type null } file \"" + fifo.getFullPathName()
+                             + "\" format raw hint { show on description \"Desk card\" } }\n"));
+
+    tezmo::test::MessageLoopWatch watch;
+    start (false);
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "The sound card does not answer.\nThe devices open once it does."; }))
+        << statusLabel.getText();
+    EXPECT_LT (watch.longestBlockedMs(), 100.0) << "the window waited on the card";
+
+    FifoReader reader (fifo);
+    ASSERT_TRUE (reader.start());
+    settle();
+    EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
+    EXPECT_LT (watch.longestBlockedMs(), 100.0);
+    devices.main.close();
+    settle();
 }
 
 // The list shows the first entry in place of a saved device that is missing; the user picks that
@@ -423,6 +588,7 @@ TEST_F (DeviceSelectionJackTest, APickOfTheEntryShownInPlaceOfAMissingDeviceIsSa
     start();
     ASSERT_EQ (outputCombo.getText(), "system");
     ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: system (jcdev not found)");
+    EXPECT_TRUE (isDanger (statusLabel, 1)) << "the stand-in is taken for the user's choice";
 
     outputCombo.chooseFromList (outputCombo.getSelectedId());
     settle();
@@ -451,7 +617,7 @@ TEST (JackServerAnswers, AFailedOpenIsNoServerOnlyWhenNoServerWasReached)
     };
     for (const auto& c : cases)
     {
-        const auto answer = tezmo::platform::JackServerCheck::answerToFailedOpen (c.status);
+        const auto answer = tezmo::platform::answerToFailedJackOpen (c.status);
         EXPECT_EQ (answer.kind, c.kind) << c.status;
         EXPECT_EQ (answer.reason.isEmpty(), c.kind == Kind::none) << c.status;
     }

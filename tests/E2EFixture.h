@@ -15,7 +15,7 @@
 
 #include "MachineWideTurn.h"
 #include "PumpUntil.h"
-#include "Audio/JackGate.h"
+#include "Audio/DeviceThread.h"
 
 #include <atomic>
 #include <cerrno>
@@ -234,9 +234,11 @@ public:
         removeClientFutexes();
         // The program's clients in this process hear that their server went away before the test
         // opens another client here: the JACK library frees the clients it told at that open.
-        if (tezmo::JackGate::hasDevices() && juce::MessageManager::existsAndIsCurrentThread())
+        if (juce::MessageManager::existsAndIsCurrentThread())
         {
-            tezmo::test::pumpUntil ([] { return tezmo::JackGate::everyClientHeardServerGone(); }, 10000);
+            auto letGo = std::make_shared<std::atomic<bool>> (false);
+            tezmo::DeviceWorker::whenJackClientsMayOpen ([letGo] { letGo->store (true); });
+            tezmo::test::pumpUntil ([letGo] { return letGo->load(); }, 10000);
             tezmo::test::deliverPosted();
         }
     }

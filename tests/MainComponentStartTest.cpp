@@ -99,8 +99,8 @@ TEST_F (MainComponentStart, ConstructionStartsNothingAndTheStartStepStartsEveryt
     {
         return std::map<std::string, bool> {
             { "slot decoding", access->slotLoader().isLoading() || ! access->card (0).isEmpty },
-            // Opened, or failed and said so: either way the sidebar's status line tells.
-            { "audio device", dynamic_cast<juce::Label&> (*access->sidebarControl ("deviceStatus")).getText().isNotEmpty() },
+            // Looked for, opened, or failed and said so: the sidebar's status line tells.
+            { "audio device", dynamic_cast<tezmo::ui::StatusLines&> (*access->sidebarControl ("deviceStatus")).getText().isNotEmpty() },
             { "UI tick", access->uiTimer().isTimerRunning() },
             { "colour cycling", access->rgbEngine().isCycling() },
             { "global hotkeys", access->globalHotkeys().isTimerRunning() },

@@ -74,11 +74,16 @@ struct MainComponentTestAccess
     tezmo::ui::SettingsPage& settings() { return *m.settingsContent; }
     tezmo::PerformanceSettings& performance() { return m.experimentalAndPerformance.performance; }
     bool advancedMode() { return m.advancedMode; }
-    juce::AudioDeviceManager& deviceManager() { return m.deviceManager; }
+    /** The main device's manager: the device thread's, read once the devices have settled. */
+    juce::AudioDeviceManager& deviceManager() { return m.devices.main.getDeviceManager(); }
+    tezmo::AudioDevices& devices() { return m.devices; }
     tezmo::DeviceSelection& deviceSelection() { return m.deviceSelection; }
-    /** No device step is still to come: the JACK server has answered and no open waits for its
-        next attempt. */
-    bool devicesSettled() { return ! m.deviceSelection.isBusy() && (m.tabEchoPanel == nullptr || ! m.tabEchoPanel->isBusy()); }
+    /** No device step is still to come: every scan and open has been answered, and the device
+        thread has told every result. */
+    bool devicesSettled()
+    {
+        return ! m.deviceSelection.isBusy() && (m.tabEchoPanel == nullptr || ! m.tabEchoPanel->isBusy()) && m.devices.thread.isIdle();
+    }
     tezmo::ui::RgbEngine& rgbEngine() { return m.rgbEngine; }
 
     // Monitor output and Tab Echo.

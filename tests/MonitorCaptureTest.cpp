@@ -45,7 +45,6 @@ namespace
 TEST (MonitorOutput, PlaysQueuedFramesAtTheVolumeThenSilence)
 {
     tezmo::MonitorOutput monitor;
-    EXPECT_FALSE (monitor.isOpen());
     EXPECT_EQ (monitor.volume.load(), 1.0f);
 
     struct Case { float volume; int queued, asked, outputs; };
@@ -115,9 +114,9 @@ TEST (MonitorOutput, FramesQueuedBeforeACloseArePlayedAfterTheNextOpen)
 {
     tezmo::MonitorOutput monitor;
     monitor.push (counting (7, 300), 300);
-    monitor.close();
-    monitor.open ({});    // an empty name leaves it closed, silently
-    EXPECT_FALSE (monitor.isOpen());
+    // Its device stops, and another starts (no device: the engine's rate).
+    monitor.audioDeviceStopped();
+    monitor.audioDeviceAboutToStart (nullptr);
     const auto out = play (monitor, 2, 300);
     EXPECT_EQ (frameNumber (out.getSample (0, 0)), 7);
     EXPECT_EQ (frameNumber (out.getSample (0, 299)), 306);

@@ -839,7 +839,7 @@ TEST_F (SaveStoreTest, SaveFilesThatCannotBeReadAreToldOnceTheMainWindowShowsWit
     EXPECT_EQ (window.shown[1], SaveStore::keptAsideMessage ("tezmo_ui_prefs.json", "holds more than 16384 different names, more than tezmo reads", keptAs));
     EXPECT_EQ (fileText (saveFile (3)), cutShort);
     for (const auto& message : window.shown)
-        EXPECT_TRUE (log.lines.contains (message)) << message;
+        EXPECT_TRUE (log.lines().contains (message)) << message;
 
     // From now on a message is shown when it is told.
     store.onSaveRefused ("later");
@@ -972,8 +972,8 @@ TEST_F (SaveStoreTest, RefusalsAreLoggedOnceEachUpToTheCap)
     SaveStore store;
     for (int step = 0; step < 20; ++step)
         EXPECT_FALSE (store.storeKey ("rgb", tooDeep));
-    ASSERT_EQ (log.lines.size(), 1);
-    EXPECT_EQ (log.lines[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooDeep, false));
+    ASSERT_EQ (log.lines().size(), 1);
+    EXPECT_EQ (log.lines()[0], SaveStore::pastLimitsMessage ("rgb", "tezmo_ui_prefs.json", tezmo::JsonRefusal::tooDeep, false));
 
     // Keys of every name, each refused twice (their staged copies, as their owners write them).
     for (int key = 0; key < 2 * tezmo::CappedLog::maxLines; ++key)
@@ -985,9 +985,9 @@ TEST_F (SaveStoreTest, RefusalsAreLoggedOnceEachUpToTheCap)
             EXPECT_FALSE (store.commitKey (name));
         }
     }
-    ASSERT_EQ (log.lines.size(), tezmo::CappedLog::maxLines);
-    EXPECT_TRUE (log.lines[tezmo::CappedLog::maxLines - 1].endsWith ("(Further lines like this are not logged.)"))
-        << log.lines[tezmo::CappedLog::maxLines - 1];
+    ASSERT_EQ (log.lines().size(), tezmo::CappedLog::maxLines);
+    EXPECT_TRUE (log.lines()[tezmo::CappedLog::maxLines - 1].endsWith ("(Further lines like this are not logged.)"))
+        << log.lines()[tezmo::CappedLog::maxLines - 1];
 }
 
 TEST_F (SaveStoreTest, AOneLineFileWrittenByAnotherToolIsWrittenBackNoLarger)

@@ -6,6 +6,8 @@
 
 #include <JuceHeader.h>
 
+#include "TestDevices.h"
+
 namespace tezmo::test
 {
 
@@ -95,16 +97,14 @@ private:
     FakeDeviceControl& control;
 };
 
-/** Switches the manager to a fake device at 256 samples (its default). */
-inline void useRefusingDevice (juce::AudioDeviceManager& manager, FakeDeviceControl& control)
+/** Has the path play on a fake device at 256 samples (its default). */
+inline bool useRefusingDevice (tezmo::DevicePath& path, tezmo::DeviceThread& thread, FakeDeviceControl& control)
 {
-    manager.addAudioDeviceType (std::make_unique<RefusingDeviceType> (control));
-    manager.setCurrentAudioDeviceType ("Fake", true);
-    auto setup = manager.getAudioDeviceSetup();
-    setup.inputDeviceName = setup.outputDeviceName = "Fake Device";
-    setup.bufferSize = 256;
-    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
-    manager.setAudioDeviceSetup (setup, true);
+    auto& manager = path.getDeviceManager();
+    if (! onDeviceThread (thread, [&] { manager.addAudioDeviceType (std::make_unique<RefusingDeviceType> (control)); }))
+        return false;
+    path.open ({ "Fake", "Fake Device", "Fake Device" });
+    return settleDevices (path, thread) && path.getState().isOpen();
 }
 
 } // namespace tezmo::test

@@ -16,9 +16,13 @@
 #include "App/SettingsPage.h"
 #include "App/StartupSound.h"
 #include "App/UiTick.h"
+#include "Audio/AudioDevices.h"
 #include "Audio/FxParams.h"
+#include "Audio/MonitorOutput.h"
+#include "Audio/SystemAudioCapture.h"
 #include "FreshWorkingDirectory.h"
 #include "HotkeyRig.h"
+#include "TestDevices.h"
 #include "Services/DiscordRichPresence.h"
 #include "Themes/BackgroundLayer.h"
 #include "Themes/LanguageManager.h"
@@ -53,16 +57,6 @@ inline juce::var savedSetting (const char* fileName, const char* key)
     return root != nullptr ? root->getProperty (key) : juce::var();
 }
 
-/** A device manager without the framework's device types: a test adds the ones it wants, and no
-    scan reaches the machine's sound servers. */
-class DeviceManagerWithoutTypes : public juce::AudioDeviceManager
-{
-public:
-    DeviceManagerWithoutTypes() { initialise (2, 2, nullptr, false); } // the window's channel counts
-
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
-};
-
 /** The Settings page and the controllers that own its settings groups, over the real engines they
     act on. The constructor starts them in the window's order: the groups are read, the page is
     built and wired, the settings are applied, the startup sound is armed, the presence
@@ -94,6 +88,9 @@ struct SettingsPageRig : HotkeyRig
         presenceAndBackground.start();
     }
 
+    /** The buffer size is applied on the device thread, and shown when it answers. */
+    bool devicesAnswered() { return test::settleDevices (devices.main, devices.thread); }
+
     ~SettingsPageRig()
     {
         page.reset();
@@ -118,7 +115,11 @@ struct SettingsPageRig : HotkeyRig
     LanguageManager languages;
     ui::RgbEngine rgb { lookAndFeel, themes };
 
-    DeviceManagerWithoutTypes devices;
+    // The window's devices, on their thread; none opens unless a test has it do so.
+    test::SilentVoice voice;
+    MonitorOutput monitorOutput;
+    SystemAudioCapture capture;
+    AudioDevices devices { voice, monitorOutput, capture };
     ui::BackgroundLayer background;
     ui::JellyfishOverlay jellyfish;
     UiTick uiTick;
@@ -126,7 +127,7 @@ struct SettingsPageRig : HotkeyRig
     ui::DialogHost dialogs { dialogParent };
     DiscordRichPresence richPresence; // never started: only its switch is read
 
-    ExperimentalAndPerformanceSettings experimentalAndPerformance { saveStore, { devices, rgb, background, jellyfish, uiTick } };
+    ExperimentalAndPerformanceSettings experimentalAndPerformance { saveStore, { devices.main, rgb, background, jellyfish, uiTick } };
     PresenceAndBackgroundSettings presenceAndBackground { saveStore, background, dialogs, richPresence };
     StartupSound startupSound { saveStore, dialogs };
 

@@ -208,6 +208,7 @@ TEST_F (SettingsPageTest, NoSaveFilesStartsWithTheDefaults)
 {
     EXPECT_EQ (rig->uiTick.getTimerInterval(), 50);
     EXPECT_TRUE (rig->uiTick.isTimerRunning());
+    ASSERT_TRUE (rig->devicesAnswered());
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Experimental features are OFF (default, recommended).");
     for (auto* toggle : { page().uncappedRgbToggle, page().lowLatencyToggle, page().autoReclaimFocusToggle })
@@ -240,20 +241,24 @@ TEST_F (SettingsPageTest, NoSaveFilesStartsWithTheDefaults)
 TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 {
     tezmo::test::FakeDeviceControl fake;
-    auto& devices = rig->devices;
-    tezmo::test::useRefusingDevice (devices, fake);
-    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
-    ASSERT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+    auto& path = rig->devices.main;
+    ASSERT_TRUE (tezmo::test::useRefusingDevice (path, rig->devices.thread, fake));
+    // Read on the message thread once the device thread is done with it.
+    auto& devices = path.getDeviceManager();
+    const auto settled = [&] { return tezmo::test::settleDevices (path, rig->devices.thread); };
+    ASSERT_EQ (path.getState().bufferSize, 256);
 
     // The driver's default again does not restart the device.
     const int opens = fake.opens;
     rig->experimentalAndPerformance.applyPerformance();
     rig->experimentalAndPerformance.applyExperimental();
+    ASSERT_TRUE (settled());
     EXPECT_EQ (fake.opens, opens);
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: driver default");
 
     row ("Enable Experimental Features").toggle.setToggleState (true, juce::sendNotificationSync);
     page().lowLatencyToggle->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (settled());
 
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Low-latency buffer failed (boom), reverted.");
     EXPECT_EQ (tezmo::ui::labelTextColour (page().experimentalStatusLabel).getARGB(),
@@ -271,9 +276,11 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
 
     // The same for the buffer size choice; a later success replaces the failure line.
     choose (row ("Audio Buffer Size"), 2);
+    ASSERT_TRUE (settled());
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer size change failed (boom).");
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
     choose (row ("Audio Buffer Size"), 4);
+    ASSERT_TRUE (settled());
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: 512 samples");
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
 
@@ -281,8 +288,10 @@ TEST_F (SettingsPageTest, RefusedBufferPutsThePreviousSetupBack)
     // goes back to the driver's default rather than the Performance choice.
     fake.refusedSize = -1;
     page().lowLatencyToggle->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (settled());
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 128);
     row ("Enable Experimental Features").toggle.setToggleState (false, juce::sendNotificationSync);
+    ASSERT_TRUE (settled());
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
     EXPECT_EQ (page().experimentalStatusLabel.getText(), "Experimental features are OFF (default, recommended).");
 }
@@ -330,76 +339,69 @@ TEST_F (SettingsInMain, SavedSettingsAreInForceFromTheStart)
     EXPECT_TRUE (row ("Reduce Visual Effects").toggle.getToggleState());
     EXPECT_EQ (row ("UI Refresh Rate").combo.getSelectedItemIndex(), 2);
 
-    // A hand-edited index shows no item and applies the largest size.
+    // A hand-edited index shows no item and applies the largest size, shown once the device
+    // thread has answered.
     EXPECT_EQ (row ("Audio Buffer Size").combo.getSelectedItemIndex(), -1);
+    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return access->devicesSettled(); }));
     EXPECT_EQ (page().bufferStatusLabel.getText(), "Buffer: 2048 samples");
 }
 
 namespace
 {
-    /** The sidebar's device lists and their controller, over fake devices only: the monitor
-        output's own device manager gets the fake type before its first scan, so it never reaches
-        the machine's sound servers either. */
+    /** The sidebar's device lists and their controller, with the window's devices on their
+        thread, over ALSA reading a configuration of the test's own (no JACK server runs under the
+        name the test process gives): two cards, or none at first. */
     class DeviceChoiceTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            tezmo::test::useRefusingDevice (devices, fake);
-            monitor.getDeviceManager().addAudioDeviceType (std::make_unique<tezmo::test::RefusingDeviceType> (fake));
-            selection.load();
-            selection.wire();
-        }
-
-        tezmo::test::FreshWorkingDirectory work;
-        tezmo::test::FakeDeviceControl fake;
-        tezmo::SaveStore store;
-        tezmo::test::DeviceManagerWithoutTypes devices;
-        tezmo::MonitorOutput monitor;
-        juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
-        juce::Label status;
-        tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
-    };
-}
-
-TEST_F (DeviceChoiceTest, DeviceChoiceIsSavedAndKeptByARefresh)
-{
-    selection.refreshDeviceLists();
-    EXPECT_EQ (outputCombo.getText(), "Fake Device");
-
-    outputCombo.setSelectedItemIndex (1, juce::sendNotificationSync);
-    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
-
-    // "Refresh Devices" keeps the device chosen since the start.
-    selection.refreshDeviceLists();
-    EXPECT_EQ (outputCombo.getText(), "Fake Device 2");
-    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "Fake Device 2");
-    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Fake Device 2");
-}
-
-namespace
-{
-    // With no JACK server (the test's own environment names one nobody runs) and ALSA reading a
-    // configuration of its own (empty at first: no cards), there is no device at all at the start.
-    struct DeviceChoiceWithoutDevices : ::testing::Test
-    {
         void start()
         {
             selection.load();
             selection.wire();
-            devices.initialise (2, 2, tezmo::platform::createUnopenedDeviceSetup (devices).get(), true);
+            refresh();
+        }
+
+        void refresh()
+        {
             selection.refreshDeviceLists();
+            ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return ! selection.isBusy() && devices.thread.isIdle(); }))
+                << status.getText();
+        }
+
+        static juce::String twoCards()
+        {
+            return "pcm.!default { type null hint { show on description \"Desk card\" } }\n"
+                   "pcm.second { type null hint { show on description \"Second card\" } }\n";
         }
 
         const tezmo::test::FreshWorkingDirectory work;
         const tezmo::test::ScopedAlsaConfig alsaConfig;
-        juce::AudioDeviceManager devices;
         tezmo::SaveStore store;
+        tezmo::test::SilentVoice voice;
         tezmo::MonitorOutput monitor;
+        tezmo::SystemAudioCapture capture;
+        tezmo::AudioDevices devices { voice, monitor, capture };
         juce::ComboBox microphoneCombo, outputCombo, monitorCombo;
-        juce::Label status;
-        tezmo::DeviceSelection selection { devices, monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
+        tezmo::ui::StatusLines status;
+        tezmo::DeviceSelection selection { devices.main, devices.monitor, store, { microphoneCombo, outputCombo, monitorCombo, status } };
     };
+    using DeviceChoiceWithoutDevices = DeviceChoiceTest;
+}
+
+TEST_F (DeviceChoiceTest, DeviceChoiceIsSavedAndKeptByARefresh)
+{
+    ASSERT_TRUE (alsaConfig.write (twoCards()));
+    start();
+    EXPECT_EQ (outputCombo.getText(), "Desk card");
+
+    outputCombo.setSelectedId (outputCombo.getItemId (1), juce::sendNotificationSync);
+    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Second card");
+
+    // "Refresh Devices" keeps the device chosen since the start.
+    refresh();
+    EXPECT_EQ (outputCombo.getText(), "Second card");
+    EXPECT_EQ (devices.main.getState().device.outputName, "Second card");
+    EXPECT_EQ (savedSetting ("tezmo_ui_prefs.json", "device")["out"].toString(), "Second card");
 }
 
 // The lists and the status line say no device was found instead of showing blanks.
@@ -407,9 +409,9 @@ TEST_F (DeviceChoiceWithoutDevices, TheListsAndTheStatusLineSayNoDeviceWasFound)
 {
     start();
 
-    EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (devices.main.getState().isOpen());
     EXPECT_EQ (status.getText(), tezmo::DeviceSelection::noAudioDeviceText);
-    EXPECT_TRUE (tezmo::ui::hasTextRole (status, tezmo::ui::TextRole::danger));
+    EXPECT_EQ (status.getRole (0), tezmo::ui::TextRole::danger);
     for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
     {
         EXPECT_EQ (combo->getNumItems(), 0);
@@ -423,18 +425,18 @@ TEST_F (DeviceChoiceWithoutDevices, TheListsAndTheStatusLineSayNoDeviceWasFound)
 TEST_F (DeviceChoiceWithoutDevices, RefreshDevicesOpensACardThatAppearedSinceTheStart)
 {
     start();
-    ASSERT_EQ (devices.getCurrentAudioDevice(), nullptr);
+    ASSERT_FALSE (devices.main.getState().isOpen());
 
     // ALSA reads a changed configuration at its next open.
     ASSERT_TRUE (alsaConfig.addCard());
-    selection.refreshDeviceLists();
+    refresh();
 
-    auto* device = devices.getCurrentAudioDevice();
-    ASSERT_NE (device, nullptr) << status.getText();
-    EXPECT_EQ (device->getTypeName(), "ALSA");
+    const auto& state = devices.main.getState();
+    ASSERT_TRUE (state.isOpen()) << status.getText();
+    EXPECT_EQ (state.device.typeName, "ALSA");
     EXPECT_GT (microphoneCombo.getNumItems(), 0);
     EXPECT_GT (outputCombo.getNumItems(), 0);
-    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, outputCombo.getText());
+    EXPECT_EQ (state.device.outputName, outputCombo.getText());
     EXPECT_EQ (status.getText(), "Mic: " + microphoneCombo.getText() + "\nOut: " + outputCombo.getText());
-    EXPECT_TRUE (device->isPlaying());
+    EXPECT_FALSE (state.stopped);
 }

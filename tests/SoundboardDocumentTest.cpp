@@ -712,14 +712,14 @@ TEST_F (SoundboardDocumentTest, BoardsLeftOnlyInTheirKeptCopyAreToldOfAtStart)
     StartedBoards started (messages);
     EXPECT_EQ (started.engine.boards.size(), 1u);
     const auto told = tezmo::SaveStore::missingButKeptMessage ("tezmo_soundboard.json", newest);
-    EXPECT_TRUE (log.lines.contains (told)) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.lines().contains (told)) << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (told.contains (newest.getFullPathName() + " ")) << told;
 
     // Once the boards are saved again, the file is there and nothing more is said.
     ASSERT_TRUE (tezmo::saveSoundboardConfig (started.engine, started.store));
     test::CapturedLog restartLog;
     tezmo::SaveStore restarted;
-    EXPECT_TRUE (restartLog.lines.isEmpty()) << restartLog.lines.joinIntoString ("\n");
+    EXPECT_TRUE (restartLog.lines().isEmpty()) << restartLog.lines().joinIntoString ("\n");
     EXPECT_EQ (newest.getSize(), (juce::int64) boards.getSize());
 }
 

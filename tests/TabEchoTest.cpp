@@ -14,6 +14,7 @@
 #include "TestSignals.h"
 #include "UI/ThemePalette.h"
 #include "E2EFixture.h"
+#include "TestDevices.h"
 #include "TestEnvironment.h"
 
 // The Tab Echo panel and the monitor and capture devices on real JACK servers of their own (or,
@@ -36,13 +37,20 @@ namespace
         return juce::Colour (tezmo::ThemePalette::getCurrent().*colour);
     }
 
-    /** Per test: the machine-wide turn (the framework's JACK client names are fixed) and a
-        working folder for the server's log. */
+    /** Per test: the machine-wide turn (the framework's JACK client names are fixed), a working
+        folder for the server's log, and the window's devices on their thread. */
     class TabEcho : public ::testing::Test
     {
     protected:
         MachineWideTurn turn;
         juce::File root = juce::File::getCurrentWorkingDirectory();
+        std::unique_ptr<JackServer> jack;
+        tezmo::test::SilentVoice voice;
+        tezmo::MonitorOutput monitor;
+        tezmo::SystemAudioCapture capture;
+        tezmo::AudioDevices devices { voice, monitor, capture };
+
+        bool settled (const tezmo::DevicePath& path) { return tezmo::test::settleDevices (path, devices.thread); }
     };
 }
 
@@ -61,8 +69,7 @@ TEST (TabEchoOwnDevices, OnlyTheProgramsOwnJackClientsAreOwnDevices)
 TEST_F (TabEcho, PanelLayoutHelpAndEnablingWithoutDevices)
 {
     tezmo::FxParams params;
-    tezmo::SystemAudioCapture capture;
-    tezmo::ui::TabEchoPanel panel (params, capture);
+    tezmo::ui::TabEchoPanel panel (params, capture, devices.capture);
 
     panel.setSize (800, 64);
     EXPECT_EQ (panel.titleLabel.getBounds(), Rect (8, 4, 128, 38));
@@ -104,7 +111,7 @@ TEST_F (TabEcho, PanelLayoutHelpAndEnablingWithoutDevices)
 TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
 {
     // The server runs under the name the process's environment gives the program's clients.
-    auto jack = std::make_unique<JackServer> (root.getChildFile ("jackd.log"), 44100, tezmo::test::processJackServerName());
+    jack = std::make_unique<JackServer> (root.getChildFile ("jackd.log"), 44100, tezmo::test::processJackServerName());
     auto* micClient = jack->openClient ("usb-mic");
     auto* loopClient = jack->openClient ("speakers-loopback");
     ASSERT_NE (loopClient, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
@@ -113,8 +120,9 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
     ASSERT_TRUE (loop->isActive());
 
     tezmo::FxParams params;
-    tezmo::SystemAudioCapture capture;
-    tezmo::ui::TabEchoPanel panel (params, capture);
+    tezmo::ui::TabEchoPanel panel (params, capture, devices.capture);
+    panel.refreshDevices();
+    ASSERT_TRUE (pump ([&] { return ! panel.isBusy(); }));
 
     // system, usb-mic, speakers-loopback: the loopback-like third entry is chosen.
     ASSERT_EQ (panel.deviceCombo.getNumItems(), 3);
@@ -123,7 +131,7 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
 
     panel.enabledToggle.setToggleState (true, juce::dontSendNotification);
     panel.enabledToggle.onClick();
-    ASSERT_TRUE (capture.active.load()) << panel.statusLabel.getText();
+    ASSERT_TRUE (pump ([&] { return capture.active.load(); })) << panel.statusLabel.getText();
     EXPECT_EQ (panel.statusLabel.getText(), "Echoing system audio into your mic.");
     EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::textDim));
 
@@ -137,20 +145,24 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
 
     // The program's own clients never show up as devices: the capture is "tezmo", a monitor
     // opened now becomes "tezmo-01", whose outputs would otherwise be listed as an input.
-    tezmo::MonitorOutput monitor;
-    monitor.open ("speakers-loopback");
-    ASSERT_TRUE (monitor.isOpen());
-    const auto names = capture.getInputDeviceNames();
+    devices.monitor.open ({ "JACK", {}, "speakers-loopback" });
+    ASSERT_TRUE (settled (devices.monitor));
+    ASSERT_TRUE (devices.monitor.getState().isOpen());
+    panel.refreshDevices();
+    ASSERT_TRUE (pump ([&] { return ! panel.isBusy(); }));
+    juce::StringArray names;
+    for (int i = 0; i < panel.deviceCombo.getNumItems(); ++i)
+        names.add (panel.deviceCombo.getItemText (i));
     EXPECT_FALSE (names.joinIntoString ("|").contains ("tezmo")) << names.joinIntoString ("|");
     bool rawListHasOwnClient = false;
-    for (auto* type : capture.getDeviceManager().getAvailableDeviceTypes())
+    for (auto* type : devices.capture.getDeviceManager().getAvailableDeviceTypes())
         if (type->getTypeName() == "JACK")
             rawListHasOwnClient = type->getDeviceNames (true).contains ("tezmo-01");
     EXPECT_TRUE (rawListHasOwnClient) << "the test's premise: the server lists the monitor's client";
 
     // A source whose name looks like a microphone still opens, with a warning.
-    panel.refreshDevices();
     panel.deviceCombo.setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (pump ([&] { return ! panel.isBusy(); }));
     EXPECT_TRUE (capture.active.load());
     EXPECT_EQ (panel.statusLabel.getText(), "Active, but \"usb-mic\" doesn't look like a loopback/monitor device, "
                                             "it may just be a mic and capture silence.");
@@ -158,7 +170,8 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
 
     // The sources and the server go away; Refresh finds nothing while the echo is on: the
     // capture is closed, and the echo stays on, saying that it waits for its device.
-    monitor.close();
+    devices.monitor.close();
+    ASSERT_TRUE (settled (devices.monitor));
     mic.reset();
     loop.reset();
     jack.reset();
@@ -188,18 +201,19 @@ TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
         JackLoop ears (client, 0.0f);
         ASSERT_TRUE (ears.isActive());
 
-        tezmo::MonitorOutput monitor;
-        monitor.open ({});
-        EXPECT_FALSE (monitor.isOpen());
-        monitor.open ("no such device");   // silently nothing
-        EXPECT_FALSE (monitor.isOpen());
+        auto& path = devices.monitor;
+        path.open ({ "JACK", {}, "no such device" });
+        ASSERT_TRUE (settled (path));
+        EXPECT_FALSE (path.getState().isOpen());
+        EXPECT_EQ (path.getState().phase, tezmo::DevicePath::State::Phase::failed);
 
         monitor.volume = 0.5f;
-        monitor.open ("headphones");
-        ASSERT_TRUE (monitor.isOpen()) << rate;
+        path.open ({ "JACK", {}, "headphones" });
+        ASSERT_TRUE (settled (path));
+        ASSERT_TRUE (path.getState().isOpen()) << rate;
         // The framework counts a channel as playing once the server has made its connection,
         // which it learns through the message loop.
-        auto* device = monitor.getDeviceManager().getCurrentAudioDevice();
+        auto* device = path.getDeviceManager().getCurrentAudioDevice();
         ASSERT_TRUE (pump ([&] { return device->getActiveOutputChannels().countNumberOfSetBits() == 2; })) << rate;
 
         // One long block of a constant 0.6: the monitor plays it at half its level.
@@ -230,8 +244,9 @@ TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
             inRun = left;
         }
         ASSERT_GT (checked, 8192u) << rate << ": too little was heard to read its level";
-        monitor.close();
-        EXPECT_FALSE (monitor.isOpen());
+        path.close();
+        ASSERT_TRUE (settled (path));
+        EXPECT_FALSE (path.getState().isOpen());
     }
 }
 

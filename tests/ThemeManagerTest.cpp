@@ -366,19 +366,19 @@ TEST_F (ThemeManagerTest, ThemeFilesRefusedForTheirSizeOrTheLimitsAreToldOnce)
     manager.loadUserThemes (folder);
     const auto expected = ThemeManager::refusedFilesMessage ({ { folder.getChildFile ("Deep.theme.json"), tezmo::JsonRefusal::tooDeep },
                                                                { folder.getChildFile ("Big.theme.json"), tezmo::JsonRefusal::tooLarge } });
-    EXPECT_EQ (log.lines, juce::StringArray (expected));
+    EXPECT_EQ (log.lines(), juce::StringArray (expected));
     EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (expected)) << expected;
     EXPECT_EQ (expected, "Themes not loaded from " + folder.getFullPathName() + ", each more than tezmo reads: Big.theme.json is "
                          "larger than 4 MB; Deep.theme.json holds more than 512 levels of nesting.");
     EXPECT_TRUE (manager.getThemeNames().contains ("Fine"));
 
     manager.reloadUserThemes (folder);
-    EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.lines().size(), 1) << log.lines().joinIntoString ("\n");
 
     writeThemeFile ("Deeper.theme.json", juce::String::repeatedString ("{\"a\":", tezmo::maxJsonNesting + 1));
     manager.reloadUserThemes (folder);
-    ASSERT_EQ (log.lines.size(), 2) << log.lines.joinIntoString ("\n");
-    EXPECT_EQ (log.lines[1], "Theme not loaded: " + folder.getChildFile ("Deeper.theme.json").getFullPathName()
+    ASSERT_EQ (log.lines().size(), 2) << log.lines().joinIntoString ("\n");
+    EXPECT_EQ (log.lines()[1], "Theme not loaded: " + folder.getChildFile ("Deeper.theme.json").getFullPathName()
                                  + " holds more than 512 levels of nesting, more than tezmo reads.");
 }
 
@@ -401,9 +401,9 @@ TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFewA
     }
     manager.loadUserThemes (folder);
 
-    ASSERT_EQ (log.lines.size(), 1);
+    ASSERT_EQ (log.lines().size(), 1);
     for (const auto& r : refused)
-        EXPECT_TRUE (log.lines[0].contains (r.file.getFileName())) << r.file.getFileName();
+        EXPECT_TRUE (log.lines()[0].contains (r.file.getFileName())) << r.file.getFileName();
 
     // The list: a line for each, in the order of their names, after what they are.
     const auto list = juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_refused_themes.txt");
@@ -424,7 +424,7 @@ TEST_F (ThemeManagerTest, ManyRefusedThemesMakeAShortNoticeThatNamesTheFirstFewA
 
     const auto notice = tezmo::RefusedFiles ("Theme", "Themes", ThemeManager::refusedListFileName).notice (refused);
     EXPECT_TRUE (tezmo::ui::isFailureToastWaiting (notice)) << notice;
-    EXPECT_FALSE (tezmo::ui::isFailureToastWaiting (log.lines[0]));
+    EXPECT_FALSE (tezmo::ui::isFailureToastWaiting (log.lines()[0]));
     const auto whole = [] (const juce::String& name) { return name.replaceCharacter (' ', (juce::juce_wchar) 0xa0); };
     EXPECT_EQ (notice, "Themes not loaded from " + whole (folder.getFullPathName()) + ", each more than tezmo reads (all 40 listed in "
                            + whole (list.getFullPathName()) + "): "

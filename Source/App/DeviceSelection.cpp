@@ -3,39 +3,24 @@
 #include "App/SaveStore.h"
 #include "App/ShellSettings.h"
 #include "Audio/DspConstants.h"
-#include "Audio/MonitorOutput.h"
-#include "Platform/AudioDeviceSetup.h"
-#include "Platform/JackLibraryMessages.h"
-#include "UI/LookAndFeel.h"
 
 namespace tezmo
 {
 
-namespace
-{
-    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-}
+using Line = ui::StatusLines::Line;
+using ui::TextRole;
 
-DeviceSelection::DeviceSelection (juce::AudioDeviceManager& deviceManager, MonitorOutput& monitor, SaveStore& storeToUse,
-                                  Controls controlsToUse)
-    : devices (deviceManager), monitorOutput (monitor), store (storeToUse), controls (controlsToUse)
+DeviceSelection::DeviceSelection (DevicePath& main, DevicePath& monitor, SaveStore& storeToUse, Controls controlsToUse)
+    : mainDevice (main), monitorDevice (monitor), store (storeToUse), controls (controlsToUse)
 {
-    // The framework tells of a device that stopped on its own (a JACK server that went away)
-    // only through a change message; the graph tells of programs that come and go.
-    devices.addChangeListener (this);
-    jack.graph->addChangeListener (this);
-    jack.onWaitingChanged = [this] { showStatus(); };
-    jack.closesDevicesOf (devices);
-    jack.closesDevicesOf (monitorOutput.getDeviceManager());
+    mainDevice.onStateChanged = [this] { showStatus(); };
+    monitorDevice.onStateChanged = [this] { showStatus(); };
 }
 
 DeviceSelection::~DeviceSelection()
 {
-    stopTimer();
-    jack.graph->removeChangeListener (this);
-    devices.removeChangeListener (this);
-    if (pulseAdded)
-        devices.removeAudioCallback (&mainPulse);
+    mainDevice.onStateChanged = nullptr;
+    monitorDevice.onStateChanged = nullptr;
 }
 
 void DeviceSelection::load()
@@ -70,351 +55,232 @@ void DeviceSelection::wire()
     controls.monitor.onChange = [this]
     {
         savedMonitorName = controls.monitor.getText();
-        whenJackAnswers (monitorJob, [this] { openMonitor (controls.monitor.getText()); });
+        openMonitor();
         save();
+        showStatus();
     };
 }
 
 bool DeviceSelection::isBusy() const
 {
-    return jack.isWaiting() || scanStep.isRunning() || mainOpen.isRunning() || monitorOpen.isRunning();
+    return scansOut > 0 || mainDevice.isBusy() || monitorDevice.isBusy();
 }
 
-void DeviceSelection::whenJackAnswers (JobKind kind, JackGate::Job job, int waitMs)
+void DeviceSelection::refreshDeviceLists()
 {
-    if (! pulseAdded)
+    ++scansOut;
+    mainDevice.scan ({}, lifeline, [this] (const platform::DeviceScan& scan, const platform::JackServerAnswer& answer)
     {
-        // Beside the program's own callback, after it: the pulse only counts the blocks.
-        devices.addAudioCallback (&mainPulse);
-        pulseAdded = true;
-        startTimer (250);
+        --scansOut;
+        listsRead (scan, answer);
+    });
+    startTimer (250);
+    showStatus();
+}
+
+void DeviceSelection::listsRead (const platform::DeviceScan& scan, const platform::JackServerAnswer& answer)
+{
+    scanned = true;
+    jackAnswer = answer;
+    listedType = scan.typeName;
+    const auto& inputNames = scan.lists.inputs;
+    const auto& outputNames = scan.lists.outputs;
+
+    auto& microphoneCombo = controls.microphone;
+    auto& outputCombo = controls.output;
+    auto& monitorCombo = controls.monitor;
+    for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
+        combo->clear (juce::dontSendNotification);
+
+    for (int i = 0; i < inputNames.size(); ++i)
+        if (inputNames[i].isNotEmpty())
+            microphoneCombo.addItem (inputNames[i], i + 1);
+
+    for (int i = 0; i < outputNames.size(); ++i)
+    {
+        if (outputNames[i].isNotEmpty())
+        {
+            outputCombo.addItem (outputNames[i], i + 1);
+            monitorCombo.addItem (outputNames[i], i + 1);
+        }
     }
-    // A refresh opens what the lists show, picks included.
-    jack.whenAnswered (kind, std::move (job), kind == refreshJob, waitMs);
-}
 
-void DeviceSelection::refreshDeviceLists (int waitForJackMs)
-{
-    whenJackAnswers (refreshJob, [this] { refreshNow(); }, waitForJackMs);
-}
-
-void DeviceSelection::refreshNow()
-{
-    scanStep.run ([this] (bool last) -> juce::String
+    // Choose: the saved device where it is listed, else the fallback, which is shown but never
+    // saved. The monitor's fallback is a second sound device: under JACK the output list holds
+    // other programs' inputs too, and the voice must not go into one unasked.
+    const auto select = [] (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& saved,
+                            const juce::String& fallback)
     {
-        // 1. Read what is there.
-        auto scan = platform::scanDevices (devices);
-        // The server answered just now: a scan without it met a refusal of a moment.
-        if (! last && jack.serverAnswers() && scan.typeName != "JACK")
-            return "the JACK server did not list its devices";
+        const int found = saved.isEmpty() ? -1 : names.indexOf (saved);
+        const int fallbackIndex = fallback.isEmpty() ? -1 : names.indexOf (fallback);
+        if (found >= 0)
+            combo.setSelectedId (found + 1, juce::dontSendNotification);
+        else if (fallbackIndex >= 0)
+            combo.setSelectedId (fallbackIndex + 1, juce::dontSendNotification);
+    };
+    const auto firstListed = [] (const juce::ComboBox& combo) { return combo.getNumItems() > 0 ? combo.getItemText (0) : juce::String(); };
 
-        auto& inputNames = scan.lists.inputs;
-        auto& outputNames = scan.lists.outputs;
-        listedType = scan.typeName;
+    select (microphoneCombo, inputNames, savedMicName, firstListed (microphoneCombo));
+    select (outputCombo, outputNames, savedOutputName, firstListed (outputCombo));
+    select (monitorCombo, outputNames, savedMonitorName,
+            scan.soundDeviceOutputs.size() >= 2 ? scan.soundDeviceOutputs[1] : juce::String());
 
-        // A card's list leaves out a device that is busy, as the one open here may be: a device
-        // that runs stays listed. (Under JACK a client that is not listed is gone.)
-        if (auto* device = devices.getCurrentAudioDevice();
-            device != nullptr && listedType != "JACK" && device->getTypeName() == listedType && device->isPlaying()
-            && ! mainStall.isStalled())
-        {
-            const auto setup = devices.getAudioDeviceSetup();
-            if (setup.inputDeviceName.isNotEmpty())
-                inputNames.addIfNotAlreadyThere (setup.inputDeviceName);
-            if (setup.outputDeviceName.isNotEmpty())
-                outputNames.addIfNotAlreadyThere (setup.outputDeviceName);
-        }
+    // An empty list says so; a monitor whose saved device is away names it, as the other lists
+    // show the device in use in its place.
+    for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
+    {
+        combo->setTextWhenNoChoicesAvailable (noDeviceText);
+        combo->setTextWhenNothingSelected (combo->getNumItems() == 0 ? noDeviceText : juce::String());
+    }
+    if (savedMonitorName.isNotEmpty() && monitorCombo.getSelectedId() == 0)
+    {
+        const auto missing = savedMonitorName + " (not found)";
+        monitorCombo.setTextWhenNothingSelected (missing);
+        monitorCombo.setTextWhenNoChoicesAvailable (missing);
+    }
 
-        auto& microphoneCombo = controls.microphone;
-        auto& outputCombo = controls.output;
-        auto& monitorCombo = controls.monitor;
-        for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
-            combo->clear (juce::dontSendNotification);
+    // Play there: the main device, then the monitor, through the type listed. With nothing
+    // listed, a device that stopped is let go, so the lists and the audio agree.
+    if (listedType.isEmpty())
+        mainDevice.close();
+    else
+        mainDevice.open ({ listedType, microphoneCombo.getText(), outputCombo.getText() });
+    openMonitor();
+    showStatus();
 
-        for (int i = 0; i < inputNames.size(); ++i)
-            if (inputNames[i].isNotEmpty())
-                microphoneCombo.addItem (inputNames[i], i + 1);
-
-        for (int i = 0; i < outputNames.size(); ++i)
-        {
-            if (outputNames[i].isNotEmpty())
-            {
-                outputCombo.addItem (outputNames[i], i + 1);
-                monitorCombo.addItem (outputNames[i], i + 1);
-            }
-        }
-
-        // An empty list says so, rather than showing a blank box.
-        for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
-        {
-            combo->setTextWhenNoChoicesAvailable (noDeviceText);
-            combo->setTextWhenNothingSelected (combo->getNumItems() == 0 ? noDeviceText : juce::String());
-        }
-
-        // 2. Choose: the saved device where it is listed, else the fallback, which is shown but
-        //    never saved. The monitor's fallback is a second sound device: under JACK the output
-        //    list holds other programs' inputs too, and the voice must not go into one unasked.
-        const auto select = [] (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& saved,
-                                const juce::String& fallback)
-        {
-            const int found = saved.isEmpty() ? -1 : names.indexOf (saved);
-            const int fallbackIndex = fallback.isEmpty() ? -1 : names.indexOf (fallback);
-            if (found >= 0)
-                combo.setSelectedId (found + 1, juce::dontSendNotification);
-            else if (fallbackIndex >= 0)
-                combo.setSelectedId (fallbackIndex + 1, juce::dontSendNotification);
-        };
-        const auto firstListed = [] (const juce::ComboBox& combo) { return combo.getNumItems() > 0 ? combo.getItemText (0) : juce::String(); };
-
-        select (microphoneCombo, inputNames, savedMicName, firstListed (microphoneCombo));
-        select (outputCombo, outputNames, savedOutputName, firstListed (outputCombo));
-        select (monitorCombo, outputNames, savedMonitorName,
-                scan.soundDeviceOutputs.size() >= 2 ? scan.soundDeviceOutputs[1] : juce::String());
-
-        // 3. Open the main device, then the monitor through the same type.
-        if (listedType.isEmpty())
-        {
-            // Nothing answers: a device that stopped is let go, so the lists and the audio agree.
-            mainOpen.cancel();
-            mainOpening = false;
-            mainError.clear();
-            if (devices.getCurrentAudioDevice() != nullptr)
-                devices.closeAudioDevice();
-        }
-        else
-        {
-            openMain (microphoneCombo.getText(), outputCombo.getText());
-        }
-        openMonitor (listedType.isNotEmpty() ? monitorCombo.getText() : juce::String());
-        showStatus();
-
-        if (onListsRefreshed)
-            onListsRefreshed();
-        return {};
-    }, [] (const juce::String&) {}, platform::deviceOpenAttempts);
+    if (onListsRefreshed)
+        onListsRefreshed();
 }
 
 void DeviceSelection::applyDeviceSelection()
 {
-    whenJackAnswers (mainJob, [this]
-    {
-        const auto setup = devices.getAudioDeviceSetup();
-        const auto micName = controls.microphone.getText();
-        const auto outName = controls.output.getText();
-        openMain (micName.isNotEmpty() ? micName : setup.inputDeviceName,
-                  outName.isNotEmpty() ? outName : setup.outputDeviceName);
-    });
-}
-
-void DeviceSelection::openMain (const juce::String& inputName, const juce::String& outputName)
-{
-    const auto typeName = listedType.isNotEmpty() ? listedType : devices.getCurrentAudioDeviceType();
-    // Without a server there is nobody to refuse for a moment: an open of JACK fails at once.
-    const bool mayRetry = typeName != "JACK" || jack.serverAnswers();
-    mainOpening = true;
-    mainError.clear();
-
-    mainOpen.run ([this, typeName, inputName, outputName] (bool last)
-    {
-        juce::String error;
-        const auto jackSaid = platform::collectJackMessages ([&]
-        {
-            error = platform::openMainDevice (devices, typeName, inputName, outputName,
-                                              wantedBufferSize ? wantedBufferSize() : 0, mainStall.isStalled());
-        });
-        if (error.isNotEmpty() && last)
-        {
-            // The JACK library's own reasons, kept off the terminal until now, go to the log.
-            juce::Logger::writeToLog ("Device error: " + error);
-            for (const auto& line : jackSaid)
-                juce::Logger::writeToLog ("JACK: " + line);
-        }
-        return error;
-    },
-    [this] (const juce::String& error)
-    {
-        mainOpening = false;
-        mainError = error;
-        if (error.isEmpty())
-            mainStall.reset();
-        readRoutes (true);
-        showStatus();
-    }, mayRetry ? platform::deviceOpenAttempts : 1);
-}
-
-void DeviceSelection::openMonitor (const juce::String& name)
-{
-    monitorError.clear();
-    const auto typeName = listedType;
-    auto* device = monitorOutput.getDeviceManager().getCurrentAudioDevice();
-    if (name.isEmpty() || (monitorOutput.isOpenOn (name, typeName) && device->isPlaying() && ! monitorStall.isStalled()))
-    {
-        // Nothing chosen, or already playing there: a refresh leaves it running.
-        monitorOpen.cancel();
-        if (name.isEmpty())
-            monitorOutput.close();
-        readRoutes (true);
-        showStatus();
+    const auto& playing = mainDevice.getState().device;
+    const auto micName = controls.microphone.getText();
+    const auto outName = controls.output.getText();
+    const auto type = listedType.isNotEmpty() ? listedType : playing.typeName;
+    if (type.isEmpty())
         return;
-    }
-
-    const bool mayRetry = typeName != "JACK" || jack.serverAnswers();
-    monitorOpen.run ([this, name, typeName] (bool) { return monitorOutput.open (name, typeName); },
-                     [this, name] (const juce::String& error)
-                     {
-                         monitorError = error;
-                         if (error.isNotEmpty())
-                             juce::Logger::writeToLog ("Monitor: " + name + " did not open: " + error);
-                         else
-                             monitorStall.reset();
-                         readRoutes (true);
-                         showStatus();
-                     }, mayRetry ? platform::deviceOpenAttempts : 1);
+    mainDevice.open ({ type, micName.isNotEmpty() ? micName : playing.inputName, outName.isNotEmpty() ? outName : playing.outputName });
+    showStatus();
 }
 
-void DeviceSelection::readRoutes (bool connectMissing)
+void DeviceSelection::openMonitor()
 {
-    auto& graph = *jack.graph;
-    if (! graph.isWatching())
-    {
-        mainRoutes = monitorRoutes = {};
-        return;
-    }
-    const bool connect = routeRetry.isDue (graph.arrivals(), nowMs()) || connectMissing;
-    auto& monitorDevices = monitorOutput.getDeviceManager();
-    mainRoutes = graph.routesOf (&devices, devices.getCurrentAudioDevice(), connect);
-    monitorRoutes = graph.routesOf (&monitorDevices, monitorDevices.getCurrentAudioDevice(), connect);
-    if (RouteRetry::isComplete (mainRoutes) && RouteRetry::isComplete (monitorRoutes))
-        routeRetry.settle();
-}
-
-juce::String DeviceSelection::describeNoDevice() const
-{
-    if (jack.lastAnswer().kind == platform::JackServerAnswer::Kind::refused)
-        return "The JACK server runs but refused tezmo.\nRestart it, then Refresh Devices.";
-    return noAudioDeviceText;
-}
-
-void DeviceSelection::showStatus()
-{
-    auto& status = controls.status;
-    const auto say = [&status] (const juce::String& text, bool danger)
-    {
-        status.setText (text, juce::dontSendNotification);
-        ui::setTextRole (status, danger ? ui::TextRole::danger : ui::TextRole::textDim);
-    };
-
-    if (jack.isWaiting())
-    {
-        if (jack.isSilent())
-            say ("The JACK server does not answer.\nThe devices open once it does.", true);
-        else
-            say ("Waiting for the JACK server to answer...", false);
-        return;
-    }
-
-    const auto typeName = devices.getCurrentAudioDeviceType();
-    const bool noInputs = controls.microphone.getNumItems() == 0;
-    const bool noOutputs = controls.output.getNumItems() == 0;
-    if (listedType.isEmpty() || (noInputs && noOutputs && mainError.isEmpty()))
-        return say (describeNoDevice(), true);
-    if (platform::hasStoppedDevice (devices))
-        return say (platform::describeStoppedDevice (typeName), true);
-    if (mainStall.isStalled())
-        return say (platform::describeStalledDevice (typeName), true);
-    if (mainOpening)
-        return say ("Opening the audio device...", false);
-    if (mainError.isNotEmpty())
-        return say ("Device error: " + mainError, true);
-
-    // A saved device that is not there is named, so the fallback in use is not taken for the
-    // user's choice; a device whose program went away, or that nothing connects, is said to be.
-    bool danger = false;
-    const auto line = [&danger] (const juce::String& name, bool noneListed, const juce::String& saved, bool present, bool reached)
-    {
-        auto text = name.isNotEmpty() || ! noneListed ? name : juce::String ("none found");
-        if (saved.isNotEmpty() && saved != name)
-        {
-            text << " (" << saved << " not found)";
-        }
-        else if (name.isNotEmpty() && (! present || ! reached))
-        {
-            text << (present ? " (not connected)" : " (not there now)");
-            danger = true;
-        }
-        return text;
-    };
-
-    const auto setup = devices.getAudioDeviceSetup();
-    const auto inputName = devices.getCurrentAudioDevice() != nullptr ? setup.inputDeviceName : controls.microphone.getText();
-    const auto outputName = devices.getCurrentAudioDevice() != nullptr ? setup.outputDeviceName : controls.output.getText();
-    const bool routed = mainRoutes.known;
-
-    // The engine runs at 44100 Hz whatever the device does; a device at another rate is
-    // resampled, and says so here.
-    juce::String rateNote;
-    if (auto* device = devices.getCurrentAudioDevice())
-    {
-        const double rate = device->getCurrentSampleRate();
-        if (rate > 0.0 && std::abs (rate - engineSampleRate) >= 0.5)
-            rateNote = " (" + juce::String (juce::roundToInt (rate)) + " Hz)";
-    }
-
-    auto text = "Mic: " + line (inputName, noInputs, savedMicName, ! routed || mainRoutes.inputPresent, ! routed || mainRoutes.inputReached)
-                + "\nOut: " + line (outputName, noOutputs, savedOutputName, ! routed || mainRoutes.outputPresent,
-                                    ! routed || mainRoutes.outputReached)
-                + rateNote;
-
-    // The monitor is named only when something is wrong with it.
-    const auto monitorName = controls.monitor.getText();
-    juce::String monitorNote;
-    if (savedMonitorName.isNotEmpty() && monitorName != savedMonitorName)
-        monitorNote = savedMonitorName + " not found";
-    else if (monitorOpen.isRunning())
-        monitorNote = monitorName + ": opening...";
-    else if (monitorError.isNotEmpty())
-        monitorNote = monitorName + " did not open";
-    else if (monitorName.isNotEmpty() && monitorStall.isStalled())
-        monitorNote = monitorName + " stopped";
-    else if (monitorName.isNotEmpty() && monitorRoutes.known && ! monitorRoutes.outputPresent)
-        monitorNote = monitorName + " (not there now)";
-    if (monitorNote.isNotEmpty())
-    {
-        text << "\nMonitor: " << monitorNote;
-        danger = danger || ! monitorOpen.isRunning();
-    }
-    say (text, danger);
-}
-
-void DeviceSelection::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    // A program connected to a device came back (or went): its connections are put back at once.
-    if (source == &jack.graph.get() && ! isBusy())
-        readRoutes (false);
-    if (! isBusy())
-        showStatus();
+    const auto name = controls.monitor.getSelectedId() != 0 ? controls.monitor.getText() : juce::String();
+    if (listedType.isEmpty() || name.isEmpty())
+        monitorDevice.close();
+    else
+        monitorDevice.open ({ listedType, {}, name });
 }
 
 void DeviceSelection::timerCallback()
 {
-    const auto now = nowMs();
-    auto& monitorDevices = monitorOutput.getDeviceManager();
-    bool changed = mainStall.update (mainPulse.blocks.load (std::memory_order_relaxed),
-                                     expectsBlocks (devices.getCurrentAudioDevice()), now);
-    changed = monitorStall.update (monitorOutput.blocksPlayed.load (std::memory_order_relaxed),
-                                   expectsBlocks (monitorDevices.getCurrentAudioDevice()), now) || changed;
+    // While the device thread waits, the status line says so once it has waited long enough.
+    showStatus();
+    if (! isBusy())
+        stopTimer();
+}
 
-    // A server that keeps a check waiting is told once it has been long enough.
-    changed = changed || (jack.isSilent() && ! controls.status.getText().startsWith ("The JACK server does not answer"));
+std::vector<Line> DeviceSelection::deviceLines() const
+{
+    const auto& main = mainDevice.getState();
+    const auto& monitor = monitorDevice.getState();
+    const bool noInputs = controls.microphone.getNumItems() == 0;
+    const bool noOutputs = controls.output.getNumItems() == 0;
 
-    // A program that came back may take its connections only a moment later.
-    if (! isBusy() && (! RouteRetry::isComplete (mainRoutes) || ! RouteRetry::isComplete (monitorRoutes)))
+    if (! scanned)
+        return { { lookingText, {}, TextRole::textDim } };
+    if (listedType.isEmpty() || (noInputs && noOutputs && main.phase != DevicePath::State::Phase::failed))
     {
-        readRoutes (false);
-        changed = true;
+        if (jackAnswer.kind == platform::JackServerAnswer::Kind::refused)
+            return { { refusedText, {}, TextRole::danger } };
+        return { { noAudioDeviceText, {}, TextRole::danger } };
     }
-    if (changed)
-        showStatus();
+    const auto typeName = main.device.typeName.isNotEmpty() ? main.device.typeName : listedType;
+    if (main.isOpen() && main.stopped)
+        return { { platform::describeStoppedDevice (typeName), {}, TextRole::danger } };
+    if (main.isOpen() && main.stalled)
+        return { { platform::describeStalledDevice (typeName), {}, TextRole::danger } };
+    if (main.phase == DevicePath::State::Phase::opening || (mainDevice.isBusy() && ! main.isOpen()))
+        return { { openingText, {}, TextRole::textDim } };
+    if (main.phase == DevicePath::State::Phase::failed)
+    {
+        const auto error = main.error.replaceCharacters ("\r\n", "  ").trim();
+        return { { "Device error: " + error, { error }, TextRole::danger } };
+    }
+
+    // A saved device that is not there is named, so the stand-in in use is not taken for the
+    // user's choice; a device whose program went away, or that nothing connects, is said to be.
+    const auto line = [] (const juce::String& label, const juce::String& name, bool noneListed, const juce::String& saved,
+                          bool present, bool reached)
+    {
+        Line l { label + (name.isNotEmpty() || ! noneListed ? name : juce::String ("none found")), { name }, TextRole::textDim };
+        if (saved.isNotEmpty() && saved != name)
+        {
+            l.text << " (" << saved << " not found)";
+            l.names.add (saved);
+            l.role = TextRole::danger;
+        }
+        else if (name.isNotEmpty() && (! present || ! reached))
+        {
+            l.text << (present ? " (not connected)" : " (not there now)");
+            l.role = TextRole::danger;
+        }
+        return l;
+    };
+
+    const bool open = main.isOpen();
+    const auto inputName = open ? main.device.inputName : controls.microphone.getText();
+    const auto outputName = open ? main.device.outputName : controls.output.getText();
+    const auto& r = main.routes;
+    std::vector<Line> lines;
+    lines.push_back (line ("Mic: ", inputName, noInputs, savedMicName, ! r.known || r.inputPresent, ! r.known || r.inputReached));
+    lines.push_back (line ("Out: ", outputName, noOutputs, savedOutputName, ! r.known || r.outputPresent, ! r.known || r.outputReached));
+
+    // The engine runs at 44100 Hz whatever the device does; a device at another rate is
+    // resampled, and says so here.
+    if (open && main.sampleRate > 0.0 && std::abs (main.sampleRate - engineSampleRate) >= 0.5)
+        lines.back().text << " (" << juce::String (juce::roundToInt (main.sampleRate)) << " Hz)";
+
+    // The monitor is named only when something is wrong with it, on a line of its own.
+    const auto monitorName = controls.monitor.getSelectedId() != 0 ? controls.monitor.getText() : juce::String();
+    using Phase = DevicePath::State::Phase;
+    Line m { {}, { monitorName }, TextRole::danger };
+    if (savedMonitorName.isNotEmpty() && monitorName != savedMonitorName)
+        m = { savedMonitorName + " not found", { savedMonitorName }, TextRole::danger };
+    else if (monitorName.isEmpty())
+        m.text.clear();
+    else if (monitor.phase == Phase::opening || (monitorDevice.isBusy() && ! monitor.isOpen()))
+        m = { monitorName + ": opening...", { monitorName }, TextRole::textDim };
+    else if (monitor.phase == Phase::failed)
+        m.text = monitorName + " did not open";
+    else if (monitor.isOpen() && (monitor.stopped || monitor.stalled))
+        m.text = monitorName + " stopped";
+    else if (monitor.isOpen() && monitor.routes.known && ! monitor.routes.outputPresent)
+        m.text = monitorName + " (not there now)";
+    if (m.text.isNotEmpty())
+    {
+        m.text = "Monitor: " + m.text;
+        lines.push_back (m);
+    }
+    return lines;
+}
+
+void DeviceSelection::showStatus()
+{
+    // The device thread waits on a server or a card for something asked here: the lines of the
+    // devices would be stale, and what is waited on is told instead.
+    const auto waiting = mainDevice.getWorker().waiting();
+    if (isBusy() && waiting.on != DeviceWorker::Waits::nothing && waiting.forMs >= waitShownMs)
+    {
+        const bool jack = waiting.on == DeviceWorker::Waits::jackServer;
+        if (waiting.forMs >= silentMs)
+            controls.status.setLines ({ { jack ? serverSilentText : cardSilentText, {}, TextRole::danger } });
+        else
+            controls.status.setLines ({ { jack ? waitingForServerText : waitingForCardText, {}, TextRole::textDim } });
+        return;
+    }
+    controls.status.setLines (deviceLines());
 }
 
 } // namespace tezmo

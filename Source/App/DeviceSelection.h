@@ -4,31 +4,23 @@
 #include <functional>
 #include <vector>
 
-#include "Audio/DevicePulse.h"
-#include "Audio/JackGate.h"
-#include "Audio/RetriedStep.h"
+#include "Audio/DevicePath.h"
+#include "Platform/JackServer.h"
+#include "UI/StatusLines.h"
 
 namespace tezmo
 {
 
-class MonitorOutput;
 class SaveStore;
 
-/** The sidebar's device choice and the "device" settings group. The device path goes in four
-    steps, each in one place: read what is there (a scan that only reads), choose (the type a start
-    would open, the user's saved devices where they are listed, else the fallbacks), open (the main
-    device, then the monitor through the same type; the program's other one-way devices follow
-    through onListsRefreshed), and save, which writes only what the user picked: a device shown
-    only as a fallback never replaces the saved choice, and the saved device is chosen again
-    as soon as it is there.
-
-    Nothing here waits on a device or a server with the window held: the JACK server is asked on a
-    thread of its own first (a server that stopped running holds whoever asks it), a refused open
-    is tried again from a timer, and a device already open and running on the chosen names is left
-    alone, its lost connections put back. A device that stops on its own, or whose callbacks stop,
-    is told on the status line. */
-class DeviceSelection : private juce::ChangeListener,
-                        private juce::Timer
+/** The sidebar's device choice and the "device" settings group. It reads what is there (a scan on
+    the device thread), chooses (the type a start would open, the user's saved devices where they
+    are listed, else the fallbacks), has the main device and the monitor play there (each a
+    DevicePath, which opens, keeps, watches and tells), and saves only what the user picked: a
+    device shown only as a fallback never replaces the saved choice, and the saved device is
+    chosen again as soon as a Refresh finds it. The status line is built from what each device
+    path tells. Message thread; nothing here waits on a device or a server. */
+class DeviceSelection : private juce::Timer
 {
 public:
     /** The sidebar's controls it fills and reads. */
@@ -37,16 +29,28 @@ public:
         juce::ComboBox& microphone;
         juce::ComboBox& output;
         juce::ComboBox& monitor;
-        juce::Label& status;
+        ui::StatusLines& status;
     };
 
-    DeviceSelection (juce::AudioDeviceManager& devices, MonitorOutput& monitorOutput, SaveStore& store, Controls controls);
+    DeviceSelection (DevicePath& mainDevice, DevicePath& monitorDevice, SaveStore& store, Controls controls);
     ~DeviceSelection() override;
 
-    /** What an empty device list shows, and the status line when no list has a device. */
+    /** What an empty device list shows, and the status line's texts of its own (each of its lines
+        fits the sidebar; the devices' lines shorten their names instead). */
     static constexpr const char* noDeviceText = "No device found";
     static constexpr const char* noAudioDeviceText = "No audio device found: no JACK server or\n"
                                                      "sound card. Start one, then Refresh Devices.";
+    static constexpr const char* refusedText = "The JACK server runs but refused tezmo.\nRestart it, then Refresh Devices.";
+    static constexpr const char* lookingText = "Looking for audio devices...";
+    static constexpr const char* openingText = "Opening the audio device...";
+    static constexpr const char* waitingForServerText = "Waiting for the JACK server to answer...";
+    static constexpr const char* waitingForCardText = "Waiting for the sound card to answer...";
+    static constexpr const char* serverSilentText = "The JACK server does not answer.\nThe devices open once it does.";
+    static constexpr const char* cardSilentText = "The sound card does not answer.\nThe devices open once it does.";
+    /** How long the device thread may wait on a server or a card before the status line says it
+        does not answer, and before it says it is waited for at all. */
+    static constexpr double silentMs = 3000.0, waitShownMs = 500.0;
+
     /** Reads the devices chosen last; the lists select them when they still exist. */
     void load();
 
@@ -57,69 +61,45 @@ public:
     /** Reads what is there, chooses and opens, as a start does: the type a start would open now
         (a JACK server whenever one answers, also after another type was in use; a card when no
         server answers), the saved devices where listed, else the first entries (the monitor: a
-        second sound device, never another program). Devices already open and running on the
-        chosen names stay open, and get back any connection they lost. Saves nothing. Message
-        thread; finishes later when the JACK server does not answer within waitForJackMs or an
-        open is tried again (isBusy). At start the splash shows while the server is waited for,
-        so the start waits longer than a press of Refresh Devices. */
-    void refreshDeviceLists (int waitForJackMs = JackGate::quickAnswerMs);
+        second sound device, never another program). Devices already playing on the chosen names
+        stay as they are, and get back any connection they lost. Saves nothing. Finishes later
+        (isBusy); a server that does not answer holds nothing but the lists. */
+    void refreshDeviceLists();
 
     /** Called after every refresh of the lists, for the program's other device lists. */
     std::function<void()> onListsRefreshed;
 
-    /** The buffer size each open of the main device asks for (0: the device's default). */
-    std::function<int()> wantedBufferSize;
-
-    /** True while a refresh or an open still has a step to come. */
+    /** True while a scan or an open has not been answered. */
     bool isBusy() const;
 
     /** The device type the lists show (empty when no device was found). */
     const juce::String& getListedDeviceType() const noexcept { return listedType; }
 
-    /** Opens the microphone and output the lists show, through the type they come from, and
-        reports the result. An empty list keeps the device manager's current name for that
-        direction. Saves nothing. */
+    /** Has the main device play on the microphone and output the lists show, through the type
+        they come from. An empty list keeps the current name for that direction. Saves nothing. */
     void applyDeviceSelection();
 
     /** Saves the user's choice of the three devices. */
     void save();
 
 private:
-    juce::AudioDeviceManager& devices;
-    MonitorOutput& monitorOutput;
+    DevicePath& mainDevice;
+    DevicePath& monitorDevice;
     SaveStore& store;
     Controls controls;
 
     juce::String savedMicName, savedOutputName, savedMonitorName;
     juce::String listedType;
+    platform::JackServerAnswer jackAnswer;
+    int scansOut = 0;
+    bool scanned = false;
+    // Results that come after this went are dropped.
+    std::shared_ptr<const int> lifeline = std::make_shared<const int> (0);
 
-    // Device work waits here for the JACK server's answer.
-    JackGate jack;
-
-    RetriedStep scanStep { "Device list" }, mainOpen { "Audio device" }, monitorOpen { "Monitor" };
-    DevicePulse mainPulse;
-    bool pulseAdded = false;
-    StallWatch mainStall, monitorStall;
-
-    // What the status line says, from the last steps.
-    juce::String mainError, monitorError;
-    bool mainOpening = false;
-    platform::JackGraph::RouteState mainRoutes, monitorRoutes;
-    RouteRetry routeRetry;
-
-    enum JobKind { refreshJob, mainJob, monitorJob };
-    void whenJackAnswers (JobKind kind, JackGate::Job job, int waitMs = JackGate::quickAnswerMs);
-
-    void refreshNow();
-    void openMain (const juce::String& inputName, const juce::String& outputName);
-    void openMonitor (const juce::String& name);
-    /** Reads how much of the devices' JACK routes the graph has; makes what they lack when asked
-        (a refresh, an open) or when programs came back. */
-    void readRoutes (bool connectMissing);
+    void listsRead (const platform::DeviceScan& scan, const platform::JackServerAnswer& answer);
+    void openMonitor();
     void showStatus();
-    juce::String describeNoDevice() const;
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    std::vector<ui::StatusLines::Line> deviceLines() const;
     void timerCallback() override;
 };
 

@@ -3,7 +3,7 @@
 #include "App/SaveStore.h"
 #include "App/SettingsPage.h"
 #include "App/UiTick.h"
-#include "Platform/AudioDeviceSetup.h"
+#include "Audio/DevicePath.h"
 #include "Themes/BackgroundLayer.h"
 #include "Themes/RgbEngine.h"
 #include "UI/JellyfishOverlay.h"
@@ -31,8 +31,8 @@ void ExperimentalAndPerformanceSettings::attach (ui::SettingsPage& settingsPage)
     page = &settingsPage;
     settingsPage.onExperimentalChanged = [this]
     {
-        applyExperimental();
         saveExperimental();
+        applyExperimental (true);
     };
     settingsPage.onBufferSizeChosen = [this] (int index)
     {
@@ -64,20 +64,24 @@ void ExperimentalAndPerformanceSettings::applyReducedEffects()
     targets.jellyfish.setVisible (! performance.reducedEffects);
 }
 
-void ExperimentalAndPerformanceSettings::applyExperimental()
+void ExperimentalAndPerformanceSettings::applyExperimental (bool userChange)
 {
     applyRgbFrameRate();
 
     const int size = experimental.enabled && experimental.lowLatency ? 128 : 0;
-    bufferSizeAsked = size;
-    const auto result = platform::applyDeviceBufferSize (targets.devices, size);
-    if (result.error.isNotEmpty())
+    targets.mainDevice.setBufferSize (size, lifeline, [this, userChange] (const platform::BufferSizeResult& result)
     {
-        // Saved by the caller's following save.
-        experimental.lowLatency = false;
-        if (page != nullptr)
-            page->showLowLatencyFailure (result.error);
-    }
+        if (result.error.isNotEmpty())
+        {
+            // The user's own change is taken back in the file too; at start only the option in
+            // force goes off, and the saved choice stays until the user changes a setting.
+            experimental.lowLatency = false;
+            if (userChange)
+                saveExperimental();
+            if (page != nullptr)
+                page->showLowLatencyFailure (result.error);
+        }
+    });
 
     if (page != nullptr)
         page->updateExperimentalStatus();
@@ -86,10 +90,11 @@ void ExperimentalAndPerformanceSettings::applyExperimental()
 void ExperimentalAndPerformanceSettings::applyBufferSize (int index)
 {
     const int size = PerformanceSettings::bufferSizeFor (index);
-    bufferSizeAsked = size;
-    const auto result = platform::applyDeviceBufferSize (targets.devices, size);
-    if (page != nullptr)
-        page->showBufferStatus (result.error, size, result.sizeInForce);
+    targets.mainDevice.setBufferSize (size, lifeline, [this, size] (const platform::BufferSizeResult& result)
+    {
+        if (page != nullptr)
+            page->showBufferStatus (result.error, size, result.sizeInForce);
+    });
 }
 
 void ExperimentalAndPerformanceSettings::applyPerformance()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <memory>
 
 #include "App/ShellSettings.h"
 
 namespace tezmo
 {
 
+class DevicePath;
 class SaveStore;
 class UiTick;
 namespace ui
@@ -26,7 +28,7 @@ class ExperimentalAndPerformanceSettings
 public:
     struct Targets
     {
-        juce::AudioDeviceManager& devices;
+        DevicePath& mainDevice;
         ui::RgbEngine& rgb;
         ui::BackgroundLayer& background;
         ui::JellyfishOverlay& jellyfish;
@@ -43,19 +45,18 @@ public:
 
     /** Applies the experimental options: colour-cycling rate, the device buffer of the
         low-latency option (128 samples, else the driver's default; a failure turns the option
-        off) and the status line. */
-    void applyExperimental();
+        off once the device says so: in the saved file too after the user's own change) and the
+        status line. */
+    void applyExperimental (bool userChange = false);
 
     /** Applies the performance settings: device buffer size, colour-cycling rate, the reduced
         effects and the UI tick rate. */
     void applyPerformance();
 
-    /** Sets the device buffer size of a table index (clamped) and shows the size in force. */
+    /** Sets the device buffer size of a table index (clamped) and shows the size in force once
+        the device has it. A device opened later, by a refresh or after a retry, asks for the size
+        asked last too. */
     void applyBufferSize (int index);
-
-    /** The buffer size asked for last (0: the device's default): a device opened later, by a
-        refresh or after a retry, asks for it too. */
-    int wantedBufferSize() const noexcept { return bufferSizeAsked; }
 
     /** The colour-cycling rate: 15 Hz with reduced effects, 144 Hz uncapped, else 60 Hz. */
     void applyRgbFrameRate();
@@ -77,7 +78,8 @@ private:
     SaveStore& store;
     Targets targets;
     ui::SettingsPage* page = nullptr;
-    int bufferSizeAsked = 0;
+    // The device's answers that come after this went are dropped.
+    std::shared_ptr<const int> lifeline = std::make_shared<const int> (0);
 };
 
 } // namespace tezmo

@@ -4,7 +4,6 @@
 #include "Audio/DeviceCallback.h"
 #include "Audio/GainPanEq.h"
 #include "Audio/TabEchoPanel.h"
-#include "Platform/AudioDeviceSetup.h"
 #include "Platform/SafeFiles.h"
 #include "Soundboard/BoardController.h"
 #include "Soundboard/BoardPage.h"
@@ -123,15 +122,13 @@ void MainComponent::start()
     board->start();
     presenceAndBackground.start();
 
-    // 2. The audio devices: the main device's callback is attached (nothing is opened yet);
-    //    then the device choice reads what is there, chooses the saved devices (or fallbacks)
-    //    and opens the main device and the monitor, once.
+    // 2. The audio devices: the voice is the main device's source; then the device choice reads
+    //    what is there, chooses the saved devices (or fallbacks) and has the main device and the
+    //    monitor play there, on the device thread: a JACK server that does not answer holds no
+    //    window, is told after a few seconds, and the devices open once it does.
     reportStartupStep ("Opening audio devices");
-    //    A JACK server that does not answer within a few seconds is told, and the devices open
-    //    once it does.
-    setAudioChannels (tezmo::platform::mainDeviceChannels, tezmo::platform::mainDeviceChannels,
-                      tezmo::platform::createUnopenedDeviceSetup (deviceManager).get());
-    deviceSelection.refreshDeviceLists (tezmo::JackGate::silentMs);
+    voicePlayer.setSource (this);
+    deviceSelection.refreshDeviceLists();
 
     // 3. Experimental first, so the Performance buffer size is the one in force; this sets the
     //    colour cycling going at its rate and starts the UI tick (the App Mods' ticks with it).
@@ -174,8 +171,10 @@ MainComponent::~MainComponent()
     // A scan still running loads no further library and shuts down what it loaded.
     modScans.stopScans();
     uiTick.stopTimer();
+    // No device calls back from here on, and each is closed unless a server holds it.
+    devices.shutdown();
+    voicePlayer.setSource (nullptr);
     shutdownAudio();
-    monitorOutput.close();
     // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists.
     mods.shutdown();
     board->shutdown();
@@ -191,7 +190,7 @@ void MainComponent::rebuildGlobalHotkeys()
 //==============================================================================
 void MainComponent::prepareToPlay (int expectedBlockLength, double sampleRate)
 {
-    const int engineBlock = deviceBlock.prepare (deviceManager.getCurrentAudioDevice(), sampleRate, expectedBlockLength);
+    const int engineBlock = deviceBlock.prepare (voicePlayer.getStartingDevice(), sampleRate, expectedBlockLength);
     engine.clearBlockHistory();
     engine.prepare (engineBlock);
     visualizerContent.statsPanel.bufferSize.store (expectedBlockLength);

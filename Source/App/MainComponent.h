@@ -13,6 +13,7 @@
 #include "App/Sidebar.h"
 #include "App/StartupSound.h"
 #include "App/UiTick.h"
+#include "Audio/AudioDevices.h"
 #include "Audio/DeviceCallback.h"
 #include "Audio/FxEngine.h"
 #include "Audio/FxPresetBar.h"
@@ -193,10 +194,13 @@ private:
     tezmo::SynthEngine synthEngine;
     tezmo::SynthSettings synthSettings;
 
-    // The second output and the loopback capture, each with a device of its own. The capture
-    // goes after the engine whose hook reads it, and the panel after the capture.
+    // The second output and the loopback capture, then the three devices on their one thread:
+    // the main device plays the voice through the player. The capture goes after the engine
+    // whose hook reads it, and the panel after the devices.
     tezmo::MonitorOutput monitorOutput;
     tezmo::SystemAudioCapture systemAudioCapture;
+    tezmo::VoicePlayer voicePlayer;
+    tezmo::AudioDevices devices { voicePlayer, monitorOutput, systemAudioCapture };
     std::unique_ptr<tezmo::ui::TabEchoPanel> tabEchoPanel;
 
     tezmo::AppFolders folders;
@@ -248,7 +252,7 @@ private:
     void fxParamsChanged();
 
     tezmo::ui::Sidebar sidebar;
-    tezmo::DeviceSelection deviceSelection { deviceManager, monitorOutput, saveStore,
+    tezmo::DeviceSelection deviceSelection { devices.main, devices.monitor, saveStore,
                                              { sidebar.microphoneCombo, sidebar.outputCombo, sidebar.monitorCombo,
                                                sidebar.deviceStatusLabel } };
     tezmo::ui::HeaderBar header;
@@ -285,7 +289,7 @@ private:
                                  { *this, [this] { return currentTab; }, [this] (int tab) { selectTab (tab); },
                                    [this] { hidePagesForTakeover(); }, [this] { resized(); }, [this] { updateRichPresence(); } } };
 
-    tezmo::ExperimentalAndPerformanceSettings experimentalAndPerformance { saveStore, { deviceManager, rgbEngine, backgroundLayer,
+    tezmo::ExperimentalAndPerformanceSettings experimentalAndPerformance { saveStore, { devices.main, rgbEngine, backgroundLayer,
                                                                                          jellyfishOverlay, uiTick } };
 
     tezmo::PresenceController presence { richPresence, { soundboard, audioMods, synthEngine, synthSettings, songManager, themeManager,

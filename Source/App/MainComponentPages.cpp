@@ -45,7 +45,7 @@ void MainComponent::buildPages()
 
 void MainComponent::buildTabEchoPanel()
 {
-    tabEchoPanel = std::make_unique<tezmo::ui::TabEchoPanel> (engine.params, systemAudioCapture);
+    tabEchoPanel = std::make_unique<tezmo::ui::TabEchoPanel> (engine.params, systemAudioCapture, devices.capture);
     tabEchoPanel->showMessage = [this] (const juce::String& title, const juce::String& message)
     {
         dialogs.showMessage (juce::MessageBoxIconType::InfoIcon, title, message, "OK");
@@ -53,10 +53,8 @@ void MainComponent::buildTabEchoPanel()
     // It sits on the Board page, between the selector bar and the playback row.
     boardPage->addAndMakeVisible (*tabEchoPanel);
     boardPage->tabEchoPanel = tabEchoPanel.get();
-    // Its list is read at once, and again through the main lists' type whenever those are read.
+    // Its list is read through the main lists' type whenever those are read.
     deviceSelection.onListsRefreshed = [this] { tabEchoPanel->followMainDevices (deviceSelection.getListedDeviceType()); };
-    // A device opened later (a refresh, a retry) asks for the buffer size in force.
-    deviceSelection.wantedBufferSize = [this] { return experimentalAndPerformance.wantedBufferSize(); };
 }
 
 void MainComponent::buildSynthPage()

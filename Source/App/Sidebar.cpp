@@ -42,7 +42,7 @@ void Sidebar::build (juce::Component& window, Actions actions, const juce::Strin
     };
 
     window.addAndMakeVisible (deviceStatusLabel);
-    styleLabel (deviceStatusLabel, 10.5f, false, TextRole::textDim, juce::Justification::topLeft);
+    deviceStatusLabel.setFontHeight (10.5f);
 
     const auto& presetNames = getQuickPresetNames();
     for (int i = 0; i < presetNames.size(); ++i)

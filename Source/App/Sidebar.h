@@ -6,6 +6,7 @@
 
 #include "UI/DotVu.h"
 #include "UI/RepeatChoiceComboBox.h"
+#include "UI/StatusLines.h"
 
 namespace tezmo::ui
 {
@@ -42,7 +43,8 @@ public:
     juce::Label microphoneLabel { {}, "Microphone" }, outputLabel { {}, "Output (Cable)" }, monitorLabel { {}, "Monitor" };
     // A pick of the entry a list shows in place of a missing device is the user's choice too.
     RepeatChoiceComboBox microphoneCombo, outputCombo, monitorCombo;
-    juce::Label deviceStatusLabel;
+    // What the devices do, a line each, the names shortened where a line would not fit.
+    StatusLines deviceStatusLabel;
     juce::TextButton refreshDevicesButton { "Refresh Devices" }, engineButton { "Stop Engine" };
     juce::Label titleLabel { {}, "TEZMO" }, taglineLabel { {}, "Modulate everything." },
                 editionLabel { {}, juce::String (juce::CharPointer_UTF8 ("Lite \xe2\x80\x94 Yarix Rebuild")) };

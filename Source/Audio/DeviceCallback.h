@@ -62,6 +62,25 @@ struct DeviceBlockState
     int prepare (juce::AudioIODevice* device, double sampleRate, int expectedBlockLength);
 };
 
+/** The main device's callback: the framework's audio source player, which keeps the device it is
+    starting on while its source prepares (the source is told only the rate and block length). */
+class VoicePlayer : public juce::AudioSourcePlayer
+{
+public:
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
+    {
+        startingDevice = device;
+        juce::AudioSourcePlayer::audioDeviceAboutToStart (device);
+        startingDevice = nullptr;
+    }
+
+    /** The device being started, while the source prepares; null otherwise. */
+    juce::AudioIODevice* getStartingDevice() const noexcept { return startingDevice; }
+
+private:
+    juce::AudioIODevice* startingDevice = nullptr;
+};
+
 /** Level at which the startup sound is mixed into the device outputs. */
 constexpr float startupSoundLevel = 0.7f;
 

@@ -1,42 +1,12 @@
 #include "Audio/MonitorOutput.h"
 
-#include "Platform/AudioDeviceSetup.h"
 
 namespace tezmo
 {
 
 MonitorOutput::MonitorOutput() = default;
 
-MonitorOutput::~MonitorOutput()
-{
-    close();
-}
-
-juce::String MonitorOutput::open (const juce::String& deviceName, const juce::String& deviceType)
-{
-    close();
-    if (deviceName.isEmpty())
-        return {};
-
-    const auto error = platform::openOneWayDevice (deviceManager, deviceType, deviceName, false, 2, monitorBufferSize);
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
-        return error.isNotEmpty() ? error : "No such device: " + deviceName;
-    deviceManager.addAudioCallback (this);
-    return {};
-}
-
-bool MonitorOutput::isOpenOn (const juce::String& deviceName, const juce::String& deviceType)
-{
-    auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr && deviceName.isNotEmpty() && device->getTypeName() == deviceType
-           && deviceManager.getAudioDeviceSetup().outputDeviceName == deviceName;
-}
-
-void MonitorOutput::close()
-{
-    deviceManager.removeAudioCallback (this);
-    deviceManager.closeAudioDevice();
-}
+MonitorOutput::~MonitorOutput() = default;
 
 void MonitorOutput::push (const juce::AudioBuffer<float>& block, int n) noexcept
 {

@@ -10,8 +10,9 @@ namespace tezmo
 {
 
 /** Plays the processed voice a second time on another output device, the "monitor", so that the
-    user hears what goes to the main output. It has a device manager of its own and a ring that
-    the main audio callback feeds (push) and the monitor device's thread plays (at `volume`).
+    user hears what goes to the main output. It is the callback of the monitor's device (which a
+    DevicePath of its own opens) and holds a ring that the main audio callback feeds (push) and the
+    monitor device's thread plays (at `volume`).
 
     The ring absorbs small clock differences between the two devices: the producer asks for at
     most four of its blocks of older sound besides the newest, the consumer drops what is older
@@ -27,19 +28,6 @@ public:
     MonitorOutput();
     ~MonitorOutput() override;
 
-    /** Message thread: closes, then makes one attempt to open the named output device (two
-        outputs, 256-frame buffers) of deviceType, the type the main device's lists come from
-        (empty: the type a start would open). An empty name leaves the monitor closed. Returns the
-        framework's error text (the monitor is then without a device), empty on success or for an
-        empty name. Frames queued before are played after the next open. */
-    juce::String open (const juce::String& deviceName, const juce::String& deviceType = {});
-
-    /** True while the named device of this type is open. */
-    bool isOpenOn (const juce::String& deviceName, const juce::String& deviceType);
-
-    /** Message thread: stops playback and releases the device. */
-    void close();
-
     /** Audio thread (producer): queues the first n frames of channels 0 and 1 of a two-channel
         block, keeping at most 4 n frames of older sound; frames that do not fit are dropped. */
     void push (const juce::AudioBuffer<float>& block, int n) noexcept;
@@ -51,9 +39,6 @@ public:
         says it plays has stopped on its own. */
     std::atomic<std::uint32_t> blocksPlayed { 0 };
 
-    /** True while a monitor device is open. */
-    bool isOpen() const noexcept { return deviceManager.getCurrentAudioDevice() != nullptr; }
-    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     const StereoRing& getRing() const noexcept { return ring; }
 
     // The monitor device's callback (consumer): plays the oldest queued frames at `volume`.
@@ -67,7 +52,6 @@ public:
     void play (float* const* outputs, int numOutputs, int n) noexcept;
 
 private:
-    juce::AudioDeviceManager deviceManager;
     StereoRing ring { ringFrames };
 
     // A device at another rate: engine-rate frames from the ring go through the boundary.

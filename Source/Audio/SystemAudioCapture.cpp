@@ -1,62 +1,12 @@
 #include "Audio/SystemAudioCapture.h"
 
-#include "Platform/AudioDeviceSetup.h"
 
 namespace tezmo
 {
 
 SystemAudioCapture::SystemAudioCapture() = default;
 
-SystemAudioCapture::~SystemAudioCapture()
-{
-    close();
-}
-
-juce::StringArray SystemAudioCapture::getInputDeviceNames()
-{
-    // Scanned afresh: Refresh finds a source that started since.
-    return platform::scanOneWayDeviceNames (deviceManager, deviceType, true);
-}
-
-bool SystemAudioCapture::hasStopped()
-{
-    return platform::hasStoppedDevice (deviceManager);
-}
-
-juce::String SystemAudioCapture::open (const juce::String& deviceName)
-{
-    close();
-    if (deviceName.isEmpty())
-        return {};
-
-    const auto error = platform::openOneWayDevice (deviceManager, deviceType, deviceName, true, 2, 0);
-    if (error.isNotEmpty())
-    {
-        deviceManager.closeAudioDevice();
-        return error;
-    }
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
-        return "No such device: " + deviceName;
-
-    deviceManager.addAudioCallback (this);
-    active.store (true);
-    return {};
-}
-
-bool SystemAudioCapture::isOpenOn (const juce::String& deviceName)
-{
-    auto* device = deviceManager.getCurrentAudioDevice();
-    return active.load() && device != nullptr && deviceName.isNotEmpty()
-           && (deviceType.isEmpty() || device->getTypeName() == deviceType)
-           && deviceManager.getAudioDeviceSetup().inputDeviceName == deviceName;
-}
-
-void SystemAudioCapture::close()
-{
-    deviceManager.removeAudioCallback (this);
-    deviceManager.closeAudioDevice();
-    active.store (false);
-}
+SystemAudioCapture::~SystemAudioCapture() = default;
 
 void SystemAudioCapture::mixInto (juce::AudioBuffer<float>& block, int n) noexcept
 {

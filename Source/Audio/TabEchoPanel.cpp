@@ -1,13 +1,13 @@
 #include "Audio/TabEchoPanel.h"
 
-#include "Platform/AudioDeviceSetup.h"
 #include "UI/ThemePalette.h"
 #include "UI/UiStyle.h"
 
 namespace tezmo::ui
 {
 
-TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c) : params (p), capture (c)
+TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c, DevicePath& captureDevice)
+    : params (p), capture (c), device (captureDevice)
 {
     titleLabel.setFont (juce::Font (14.0f, juce::Font::bold));
     setTextRole (titleLabel, TextRole::text);
@@ -39,60 +39,27 @@ TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c) : params (p), ca
     refreshButton.onClick = [this] { refreshDevices(); };
     volumeSlider.onValueChange = [this] { params.browserAudioVol.store ((float) volumeSlider.getValue()); };
 
-    jack.onWaitingChanged = [this] { updateStatus(); };
-    jack.closesDevicesOf (capture.getDeviceManager());
-    refreshDevices();
+    device.onStateChanged = [this] { deviceChanged(); };
     updateStatus();
-
-    // A capture device that stops on its own (its JACK server went away) is told only this way;
-    // the graph tells of the source program coming and going.
-    capture.getDeviceManager().addChangeListener (this);
-    jack.graph->addChangeListener (this);
 }
 
 TabEchoPanel::~TabEchoPanel()
 {
     stopTimer();
-    jack.graph->removeChangeListener (this);
-    capture.getDeviceManager().removeChangeListener (this);
-}
-
-void TabEchoPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (! capture.active.load() || isBusy())
-        return;
-    // The source program came back: its connections are put back at once.
-    if (source == &jack.graph.get())
-        readRoutes (false);
-    updateStatus();
+    device.onStateChanged = nullptr;
 }
 
 void TabEchoPanel::timerCallback()
 {
-    auto* device = capture.getDeviceManager().getCurrentAudioDevice();
-    const bool changed = stall.update (capture.blocksCaptured.load (std::memory_order_relaxed),
-                                       capture.active.load() && expectsBlocks (device),
-                                       juce::Time::getMillisecondCounterHiRes());
-    const bool incomplete = capture.active.load() && ! isBusy() && ! RouteRetry::isComplete (routes);
-    if (incomplete)
-        readRoutes (false);
-    if (changed || jack.isSilent() || incomplete)
-        updateStatus();
+    // While the echo waits on the device thread, its status says for how long.
+    updateStatus();
+    if (! isBusy())
+        stopTimer();
 }
 
-void TabEchoPanel::readRoutes (bool connectMissing)
+juce::String TabEchoPanel::chosenName() const
 {
-    auto& graph = *jack.graph;
-    auto& manager = capture.getDeviceManager();
-    if (! graph.isWatching())
-    {
-        routes = {};
-        return;
-    }
-    const bool connect = routeRetry.isDue (graph.arrivals(), juce::Time::getMillisecondCounterHiRes()) || connectMissing;
-    routes = graph.routesOf (&manager, manager.getCurrentAudioDevice(), connect);
-    if (RouteRetry::isComplete (routes))
-        routeRetry.settle();
+    return deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
 }
 
 juce::String TabEchoPanel::helpText()
@@ -146,41 +113,37 @@ juce::String TabEchoPanel::fillList (const juce::StringArray& names)
 void TabEchoPanel::refreshDevices()
 {
     // The panel's own Refresh: what a refresh of the main lists does, through the same type.
-    jack.whenAnswered (0, [this] { followMainDevices (capture.getDeviceType()); }, true);
+    followMainDevices (deviceType);
 }
 
-void TabEchoPanel::followMainDevices (const juce::String& deviceType)
+void TabEchoPanel::followMainDevices (const juce::String& typeName)
 {
-    capture.setDeviceType (deviceType);
-    listStep.run ([this] (bool last) -> juce::String
+    deviceType = typeName;
+    ++listsOut;
+    startTimer (250);
+    device.scan (deviceType, lifeline, [this] (const platform::DeviceScan& scan, const platform::JackServerAnswer&)
     {
-        const auto names = capture.getInputDeviceNames();
-        // A JACK server that answers lists its own ports at least: a list without any met a
-        // refusal of a moment, as a busy server gives the scan's client.
-        if (! last && names.isEmpty() && jack.graph->isWatching() && capture.getDeviceType() != "ALSA")
-            return "the JACK server did not list its devices";
-        follow (names);
-        return {};
-    }, [] (const juce::String&) {}, platform::deviceOpenAttempts);
+        --listsOut;
+        follow (scan.lists.inputs);
+    });
 }
 
 void TabEchoPanel::follow (const juce::StringArray& names)
 {
-    const auto wanted = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
-    if (enabledToggle.getToggleState() && wanted.isNotEmpty() && ! names.contains (wanted))
+    const auto wanted = chosenName();
+    if (echoOn && wanted.isNotEmpty() && ! names.contains (wanted))
     {
         // The user's device is away (its server is down): the echo stays on, with that device
         // chosen, until a later refresh finds it again.
-        captureOpen.cancel();
-        capture.close();
-        refreshError.clear();
+        device.close();
+        capture.active.store (false);
         awaitedDevice = wanted;
         updateStatus();
         return;
     }
 
     fillList (names);
-    if (enabledToggle.getToggleState())
+    if (echoOn)
         keepCapturing();
     else
         updateStatus();
@@ -189,128 +152,114 @@ void TabEchoPanel::follow (const juce::StringArray& names)
 void TabEchoPanel::keepCapturing()
 {
     awaitedDevice.clear();
-    const auto name = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
+    const auto name = chosenName();
     if (name.isEmpty())
     {
         applyCapture();
         return;
     }
-
-    // Capturing from it already: left running, its lost connections put back.
-    if (capture.isOpenOn (name) && ! capture.hasStopped() && ! stall.isStalled())
-    {
-        captureOpen.cancel();
-        refreshError.clear();
-        readRoutes (true);
-        updateStatus();
-        return;
-    }
-    openCapture (name, false);
-}
-
-void TabEchoPanel::openCapture (const juce::String& name, bool pickedByUser)
-{
-    refreshError.clear();
-    // Without a server there is nobody to refuse for a moment: an open of JACK fails at once.
-    const bool mayRetry = capture.getDeviceType() != "JACK" || jack.serverAnswers();
-    captureOpen.run ([this, name] (bool) { return capture.open (name); },
-                     [this, name, pickedByUser] (const juce::String& error)
-                     {
-                         if (error.isEmpty())
-                         {
-                             stall.reset();
-                             readRoutes (true);
-                             startTimer (250);
-                             updateStatus();
-                         }
-                         else if (pickedByUser)
-                         {
-                             setStatus ("Device error: " + error, TextRole::danger);
-                             enabledToggle.setToggleState (false, juce::dontSendNotification);
-                         }
-                         else
-                         {
-                             // Opened again by a refresh: it stays on, and says why it is silent.
-                             juce::Logger::writeToLog ("Tab Echo: " + name + " did not open: " + error);
-                             refreshError = error;
-                             updateStatus();
-                         }
-                     }, mayRetry ? platform::deviceOpenAttempts : 1);
-    if (captureOpen.isRunning())
-        updateStatus();
+    // Left alone while it plays there: the device path keeps it and puts back what it lost.
+    pickedByUser = false;
+    device.open ({ deviceType, name, {} });
+    updateStatus();
 }
 
 void TabEchoPanel::applyCapture()
 {
     awaitedDevice.clear();
-    refreshError.clear();
-    if (! enabledToggle.getToggleState())
+    echoOn = enabledToggle.getToggleState();
+    if (! echoOn)
     {
-        captureOpen.cancel();
-        capture.close();
-        stopTimer();
+        capture.active.store (false);
+        device.close();
         updateStatus();
         return;
     }
 
-    const auto name = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
+    const auto name = chosenName();
     if (name.isEmpty())
     {
         // Nothing may keep flowing while the panel says the echo is off.
-        captureOpen.cancel();
-        capture.close();
+        capture.active.store (false);
+        device.close();
         setStatus ("Pick a device from the list below first.", TextRole::danger);
+        echoOn = false;
         enabledToggle.setToggleState (false, juce::dontSendNotification);
         return;
     }
 
-    jack.whenAnswered (1, [this]
+    pickedByUser = true;
+    device.open ({ deviceType, name, {} });
+    startTimer (250);
+    updateStatus();
+}
+
+void TabEchoPanel::deviceChanged()
+{
+    const auto& state = device.getState();
+    capture.active.store (echoOn && state.isOpen() && ! state.stopped);
+
+    if (echoOn && pickedByUser && ! device.isBusy() && state.phase == DevicePath::State::Phase::failed)
     {
-        const auto chosen = deviceCombo.getSelectedId() != 0 ? deviceCombo.getText() : juce::String();
-        if (enabledToggle.getToggleState() && chosen.isNotEmpty())
-            openCapture (chosen, true);
-    });
+        // The user's pick did not open, tried as often as a refusal of a moment is: off.
+        pickedByUser = false;
+        echoOn = false;
+        setStatus ("Device error: " + state.error, TextRole::danger);
+        enabledToggle.setToggleState (false, juce::dontSendNotification);
+        device.close();
+        return;
+    }
+    if (! device.isBusy())
+        pickedByUser = false;
+    updateStatus();
 }
 
 void TabEchoPanel::updateStatus()
 {
     const auto name = deviceCombo.getText();
+    const auto& state = device.getState();
+    const bool on = echoOn;
+    const auto waiting = device.getWorker().waiting();
+    using Phase = DevicePath::State::Phase;
+
     if (awaitedDevice.isNotEmpty())
         setStatus ("Waiting for \"" + awaitedDevice + "\", which is not there now. Refresh Devices once it is back.",
                    TextRole::danger);
-    else if (refreshError.isNotEmpty())
-        setStatus ("\"" + name + "\" did not open (" + refreshError.upToFirstOccurrenceOf ("\n", false, false)
+    else if (on && state.phase == Phase::failed && ! device.isBusy())
+        setStatus ("\"" + name + "\" did not open (" + state.error.upToFirstOccurrenceOf ("\n", false, false)
                        + "). Still on: Refresh Devices to try again.",
                    TextRole::danger);
-    else if (captureOpen.isRunning())
+    else if (on && isBusy() && waiting.on != DeviceWorker::Waits::nothing && waiting.forMs >= 500.0)
+    {
+        const bool silent = waiting.forMs >= 3000.0;
+        const bool jack = waiting.on == DeviceWorker::Waits::jackServer;
+        setStatus (silent ? (jack ? "The JACK server does not answer. The echo starts once it does."
+                                  : "The sound card does not answer. The echo starts once it does.")
+                          : (jack ? "Waiting for the JACK server to answer..." : "Waiting for the sound card to answer..."),
+                   silent ? TextRole::danger : TextRole::textDim);
+    }
+    else if (on && (state.phase == Phase::opening || (device.isBusy() && ! state.isOpen())))
         setStatus ("Opening \"" + name + "\"...", TextRole::textDim);
-    else if (jack.isWaiting() && enabledToggle.getToggleState())
-        setStatus (jack.isSilent() ? "The JACK server does not answer. The echo starts once it does."
-                                   : "Waiting for the JACK server to answer...",
-                   jack.isSilent() ? TextRole::danger : TextRole::textDim);
-    else if (! capture.active.load())
+    else if (! on || ! state.isOpen())
         setStatus ("Off, pick a loopback/monitor device and enable it to echo.", TextRole::textDim);
-    else if (capture.hasStopped() || stall.isStalled())
-        setStatus ("Stopped: \"" + deviceCombo.getText() + "\" went away"
-                       + juce::String (capture.getDeviceType() == "JACK" ? " with its JACK server" : "")
+    else if (state.stopped || state.stalled)
+        setStatus ("Stopped: \"" + name + "\" went away"
+                       + juce::String (state.device.typeName == "JACK" ? " with its JACK server" : "")
                        + ". Start it again, then Refresh Devices.",
                    TextRole::danger);
-    else if (routes.known && ! routes.inputPresent)
+    else if (state.routes.known && ! state.routes.inputPresent)
         setStatus ("\"" + name + "\" is not there now. The echo goes on once it is back.", TextRole::danger);
-    else if (looksLikeLoopback (deviceCombo.getText()))
+    else if (looksLikeLoopback (name))
         setStatus ("Echoing system audio into your mic.", TextRole::textDim);
     else
-        setStatus ("Active, but \"" + deviceCombo.getText()
+        setStatus ("Active, but \"" + name
                        + "\" doesn't look like a loopback/monitor device, it may just be a mic and capture silence.",
                    TextRole::danger);
 }
 
 void TabEchoPanel::refreshFromState()
 {
-    // An echo waiting for its device, or to open it again, is still on.
-    enabledToggle.setToggleState (capture.active.load() || awaitedDevice.isNotEmpty() || refreshError.isNotEmpty()
-                                      || captureOpen.isRunning() || (jack.isWaiting() && enabledToggle.getToggleState()),
-                                  juce::dontSendNotification);
+    enabledToggle.setToggleState (capture.active.load() || echoOn, juce::dontSendNotification);
     volumeSlider.setValue (params.browserAudioVol.load(), juce::dontSendNotification);
     updateStatus();
 }

@@ -3,10 +3,8 @@
 #include <JuceHeader.h>
 #include <functional>
 
-#include "Audio/DevicePulse.h"
+#include "Audio/DevicePath.h"
 #include "Audio/FxParams.h"
-#include "Audio/JackGate.h"
-#include "Audio/RetriedStep.h"
 #include "Audio/SystemAudioCapture.h"
 #include "UI/LookAndFeel.h"
 
@@ -14,15 +12,15 @@ namespace tezmo::ui
 {
 
 /** The Board tab's one-row Tab Echo panel: pick a loopback/monitor input device, switch the echo
-    on and off, set its level (browserAudioVol) and read a status line. Message thread only. The
-    echo is off at every start; the toggle is not saved. */
+    on and off, set its level (browserAudioVol) and read a status line. The capture's device is a
+    DevicePath of its own, which opens, keeps, watches and tells; the panel lists, chooses and
+    says. Message thread only. The echo is off at every start; the toggle is not saved. */
 class TabEchoPanel : public juce::Component,
-                     private juce::ChangeListener,
                      private juce::Timer
 {
 public:
-    /** Fills the device list and sets the status line. */
-    TabEchoPanel (FxParams& params, SystemAudioCapture& capture);
+    /** The list stays empty until the main lists are first read (followMainDevices). */
+    TabEchoPanel (FxParams& params, SystemAudioCapture& capture, DevicePath& captureDevice);
     ~TabEchoPanel() override;
 
     /** The help button's message box (title, message). Unset, the framework's own shows it. */
@@ -30,7 +28,7 @@ public:
 
     /** Lists the capture's input devices again, keeping the chosen name when it is still there,
         else choosing the first loopback-like name, else the first; an echo that is on is brought
-        up as followMainDevices does. Waits for the JACK server's answer first. */
+        up as followMainDevices does. */
     void refreshDevices();
 
     /** Follows the main device lists after they were read again ("Refresh Devices" or the
@@ -45,13 +43,15 @@ public:
         switches the echo off), closes the capture otherwise, and reports. */
     void applyCapture();
 
-    /** True while the echo still has a step to come (an answer, an attempt). */
-    bool isBusy() const { return jack.isWaiting() || listStep.isRunning() || captureOpen.isRunning(); }
+    /** True while the echo still has a step to come (a list, an open). */
+    bool isBusy() const { return listsOut > 0 || device.isBusy(); }
 
     /** The status line from the capture's state and the chosen name. */
     void updateStatus();
 
-    /** Brings the controls up to the live state (the Board tab's selection does this). */
+    /** Brings the controls up to the live state (the Board tab's selection does this): the toggle
+        shows whether the echo is on (capturing, or waiting for its device), the slider the
+        level. */
     void refreshFromState();
 
     /** The help button's text. */
@@ -76,31 +76,32 @@ public:
     juce::Label statusLabel;
 
 private:
+    DevicePath& device;
+    // The type the main lists come from: the echo lists and opens through it.
+    juce::String deviceType;
+    // The echo is on: the user switched it on, and nothing switched it off since. The toggle shows
+    // it; the capture plays only while its device is open.
+    bool echoOn = false;
     // The device an enabled echo waits for while it is away; empty otherwise.
     juce::String awaitedDevice;
-    // Why an enabled echo's device did not open at a refresh (it stays on); empty otherwise.
-    juce::String refreshError;
-
-    JackGate jack;
-    RetriedStep listStep { "Tab Echo's list" }, captureOpen { "Tab Echo" };
-    StallWatch stall;
-    platform::JackGraph::RouteState routes;
-    RouteRetry routeRetry;
+    // The open on its way is the user's: one that fails switches the echo off. One a refresh
+    // made leaves it on, saying why it is silent.
+    bool pickedByUser = false;
+    int listsOut = 0;
+    // Lists that come after the panel went are dropped.
+    std::shared_ptr<const int> lifeline = std::make_shared<const int> (0);
 
     /** Fills the list from these names without a notification and chooses in it; returns the
         chosen name. */
     juce::String fillList (const juce::StringArray& names);
     /** What a refresh does once the list is read. */
     void follow (const juce::StringArray& names);
-    /** Brings an enabled echo up on the chosen device: left alone while it runs there, else opened. */
+    /** Brings an enabled echo up on the chosen device: left alone while it plays there, else opened. */
     void keepCapturing();
-    void openCapture (const juce::String& name, bool pickedByUser);
-    /** Reads how much of the capture's JACK routes the graph has; makes what they lack when asked
-        or when programs came back. */
-    void readRoutes (bool connectMissing);
+    void deviceChanged();
+    juce::String chosenName() const;
 
     void setStatus (const juce::String& text, TextRole role);
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabEchoPanel)

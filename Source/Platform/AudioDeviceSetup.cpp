@@ -1,5 +1,6 @@
 #include "Platform/AudioDeviceSetup.h"
 
+#include "Platform/JackDeviceType.h"
 #include "Platform/JackLibraryMessages.h"
 #include "Platform/JackPorts.h"
 #include "Platform/JackServer.h"
@@ -32,13 +33,19 @@ namespace
         manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
     }
 
-    void rescanDeviceTypes (juce::AudioDeviceManager& manager)
+    void rescanDeviceTypes (juce::AudioDeviceManager& manager, const BeforeScanOf& beforeScanOf)
     {
         // A scan asks JACK for a server whether one runs or not: no terminal lines for it.
         quietJackLibrary();
+        if (beforeScanOf)
+            beforeScanOf ("ALSA");
         renewAlsaType (manager);
         for (auto* type : manager.getAvailableDeviceTypes())
+        {
+            if (beforeScanOf)
+                beforeScanOf (type->getTypeName());
             type->scanForDevices();
+        }
     }
 
     /** JACK when a server answers, otherwise the first type with devices; from the last scan. */
@@ -83,34 +90,6 @@ namespace
         }
     }
 
-    /** Runs an open and, for JACK, remembers the program's client it made (the one with ports that
-        was not there before) and what it connects to, so that connections lost since can be put
-        back. Nothing else opens a client of the program's own meanwhile: opens run on the
-        message thread, one at a time. */
-    juce::String openRemembering (juce::AudioDeviceManager& manager, const juce::String& typeName,
-                                  JackGraph::Routes routes, const std::function<juce::String()>& open)
-    {
-        juce::SharedResourcePointer<JackGraph> graph;
-        const bool jack = typeName == "JACK" && graph->isWatching();
-        const auto before = jack ? graph->ownClientsWithPorts() : juce::StringArray();
-
-        const auto error = open();
-        graph->forgetRoutes (&manager);
-        if (! jack || error.isNotEmpty() || manager.getCurrentAudioDevice() == nullptr)
-            return error;
-
-        juce::StringArray made;
-        for (const auto& client : graph->ownClientsWithPorts())
-            if (! before.contains (client))
-                made.add (client);
-        if (made.size() == 1)
-        {
-            routes.ownClient = made[0];
-            routes.device = manager.getCurrentAudioDevice();
-            graph->setRoutes (&manager, routes);
-        }
-        return error;
-    }
 }
 
 bool isOwnDevice (const juce::String& typeName, const juce::String& deviceName)
@@ -136,9 +115,15 @@ juce::StringArray listDeviceNames (juce::AudioIODeviceType& type, bool inputs)
     return names;
 }
 
-juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager)
+void addDeviceTypes (juce::AudioDeviceManager& manager, const JackDeviceNews& jackNews)
 {
-    rescanDeviceTypes (manager);
+    manager.addAudioDeviceType (createJackDeviceType (jackNews));
+    manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
+}
+
+juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager, const BeforeScanOf& beforeScanOf)
+{
+    rescanDeviceTypes (manager, beforeScanOf);
     return defaultTypeOfScanned (manager);
 }
 
@@ -150,15 +135,15 @@ DeviceNameLists listDevicesOfType (juce::AudioDeviceManager& manager, const juce
     return { listDeviceNames (*type, true), listDeviceNames (*type, false) };
 }
 
-DeviceScan scanDevices (juce::AudioDeviceManager& manager)
+DeviceScan scanDevices (juce::AudioDeviceManager& manager, JackGraph* graph, const BeforeScanOf& beforeScanOf)
 {
     DeviceScan scan;
-    scan.typeName = chooseDefaultDeviceType (manager);
+    scan.typeName = chooseDefaultDeviceType (manager, beforeScanOf);
     scan.lists = listDevicesOfType (manager, scan.typeName);
 
     if (scan.typeName == "JACK")
     {
-        const auto physical = listPhysicalJackClients (true);
+        const auto physical = listPhysicalJackClients (true, graph);
         for (const auto& name : scan.lists.outputs)
             if (name.isNotEmpty() && physical.contains (name))
                 scan.soundDeviceOutputs.add (name);
@@ -178,21 +163,6 @@ bool hasStoppedDevice (juce::AudioDeviceManager& manager)
     return device != nullptr && ! device->isPlaying();
 }
 
-bool awaitJackServerGone (juce::AudioDeviceManager& manager, int maxMs)
-{
-    const auto until = juce::Time::getMillisecondCounterHiRes() + maxMs;
-    for (;;)
-    {
-        // The JACK library's thread tells the device; the framework then counts it closed.
-        auto* device = manager.getCurrentAudioDevice();
-        if (device == nullptr || device->getTypeName() != "JACK" || ! device->isOpen())
-            return true;
-        if (juce::Time::getMillisecondCounterHiRes() >= until)
-            return false;
-        juce::Thread::sleep (2);
-    }
-}
-
 juce::String describeStoppedDevice (const juce::String& typeName)
 {
     if (typeName == "JACK")
@@ -208,13 +178,8 @@ juce::String describeStalledDevice (const juce::String& typeName)
 }
 
 juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
-                             const juce::String& inputName, const juce::String& outputName, int bufferSize,
-                             bool deviceStalled)
+                             const juce::String& inputName, const juce::String& outputName, int bufferSize)
 {
-    // Kept as the current device, a stopped one would be "opened" by leaving it as it is.
-    if (hasStoppedDevice (manager) || (deviceStalled && manager.getCurrentAudioDevice() != nullptr))
-        manager.closeAudioDevice();
-
     if (manager.getCurrentAudioDeviceType() != typeName)
     {
         // The framework's type change would open that type's default devices first (and pause
@@ -227,8 +192,6 @@ juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::Stri
     }
 
     auto setup = manager.getAudioDeviceSetup();
-    // The devices already open and running stay as they are: a refresh does not interrupt them
-    // (a server at another rate would otherwise be asked for 44100 Hz again and reopened).
     if (manager.getCurrentAudioDevice() != nullptr && setup.inputDeviceName == inputName
         && setup.outputDeviceName == outputName)
         return {};
@@ -241,24 +204,13 @@ juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::Stri
     setup.useDefaultOutputChannels = true;
 
     relistIfMissing (manager, typeName, { inputName, outputName });
-    return openRemembering (manager, typeName, { {}, inputName, outputName, mainDeviceChannels },
-                            [&] { return manager.setAudioDeviceSetup (setup, true); });
+    return manager.setAudioDeviceSetup (setup, true);
 }
 
-std::unique_ptr<juce::XmlElement> createUnopenedDeviceSetup (juce::AudioDeviceManager& manager)
+juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs,
+                                         const BeforeScanOf& beforeScanOf)
 {
-    // A type the manager has and no device names: the framework makes it current and opens
-    // nothing (an unknown type would make it open its own default device).
-    auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-    const auto& types = manager.getAvailableDeviceTypes();
-    if (! types.isEmpty())
-        xml->setAttribute ("deviceType", types.getFirst()->getTypeName());
-    return xml;
-}
-
-juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs)
-{
-    const auto scannedDefault = chooseDefaultDeviceType (manager);
+    const auto scannedDefault = chooseDefaultDeviceType (manager, beforeScanOf);
     const auto lists = listDevicesOfType (manager, typeName.isNotEmpty() ? typeName : scannedDefault);
     return inputs ? lists.inputs : lists.outputs;
 }
@@ -266,9 +218,7 @@ juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, cons
 juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
                                const juce::String& deviceName, bool asInput, int numChannels, int bufferSize)
 {
-    // Every type scanned, so the list of the type asked for is fresh.
-    const auto scannedDefault = chooseDefaultDeviceType (manager);
-    const auto type = typeName.isNotEmpty() ? typeName : scannedDefault;
+    const auto type = typeName.isNotEmpty() ? typeName : chooseDefaultDeviceType (manager);
 
     juce::XmlElement state ("DEVICESETUP");
     state.setAttribute ("deviceType", type);
@@ -277,16 +227,10 @@ juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::St
     if (bufferSize > 0)
         state.setAttribute ("audioDeviceBufferSize", bufferSize);
 
-    JackGraph::Routes routes;
-    (asInput ? routes.inputClient : routes.outputClient) = deviceName;
-    routes.channels = numChannels;
     relistIfMissing (manager, type, { deviceName });
     // No fall-back to the framework's own default device: a monitor that cannot open its device
     // stays closed rather than playing somewhere the user did not choose.
-    auto error = openRemembering (manager, type, routes, [&]
-    {
-        return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
-    });
+    auto error = manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
     if (error.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
         error = "No such device: " + deviceName;
     return error;

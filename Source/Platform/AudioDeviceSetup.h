@@ -2,20 +2,35 @@
 
 #include <JuceHeader.h>
 #include "Audio/DspConstants.h"
+#include <functional>
 #include <memory>
 
 namespace tezmo::platform
 {
 
+class JackGraph;
+
 /** Every stage of the voice path runs at this rate; devices are asked for it when opened. */
 constexpr double deviceSampleRate = engineSampleRate;
+
+struct JackDeviceNews;
+
+/** Gives a device manager the device types this program opens: JACK (see createJackDeviceType,
+    whose devices tell `jackNews`) and ALSA. Called before anything else uses the manager: the
+    manager then never creates or scans the framework's own types by itself (a scan can wait on a
+    server). */
+void addDeviceTypes (juce::AudioDeviceManager& manager, const JackDeviceNews& jackNews);
+
+/** Called before each device type is scanned, with its name: a scan of JACK waits on the server,
+    one of ALSA on the cards. */
+using BeforeScanOf = std::function<void (const juce::String& typeName)>;
 
 /** The device type to open by default. The framework prefers ALSA whenever it has devices, but a
     desktop that runs a JACK server (or a JACK-compatible sound server such as PipeWire's) routes
     audio between programs through it, and opening ALSA there would fight the server for the
     card. So JACK wins when a server answers; otherwise the first type with devices. Empty when no
     type has a device. Scans the device types. */
-juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager);
+juce::String chooseDefaultDeviceType (juce::AudioDeviceManager& manager, const BeforeScanOf& beforeScanOf = {});
 
 /** What a buffer size request left in force. */
 struct BufferSizeResult
@@ -29,7 +44,7 @@ struct BufferSizeResult
     the server's period), so the result reports the size in force. The driver's default is asked
     for by its value, so an unchanged default never restarts the device. When the framework
     refuses the set-up it has closed the device: the previous set-up is then applied again, so a
-    failed request never leaves the program without audio. Message thread. */
+    failed request never leaves the program without audio. */
 BufferSizeResult applyDeviceBufferSize (juce::AudioDeviceManager& manager, int bufferSize);
 
 /** True for a device that is one of tezmo's own. Under JACK every device manager of the program
@@ -61,16 +76,16 @@ struct DeviceScan
 
 /** Reads what is there, and only reads: every device type of the manager is scanned afresh (a
     JACK client started later, a sound server's new sink, a card plugged in where none was), then
-    the type chooseDefaultDeviceType would pick is taken. Nothing is opened or closed. */
-DeviceScan scanDevices (juce::AudioDeviceManager& manager);
+    the type chooseDefaultDeviceType would pick is taken. Nothing is opened or closed. The graph,
+    when it watches, tells which JACK clients are sound devices without another client. */
+DeviceScan scanDevices (juce::AudioDeviceManager& manager, JackGraph* graph = nullptr, const BeforeScanOf& beforeScanOf = {});
 
 /** The names of a type the manager has (from its last scan); empty lists for an unknown type. */
 DeviceNameLists listDevicesOfType (juce::AudioDeviceManager& manager, const juce::String& typeName);
 
 /** What a JACK server or a sound card needs to answer a client again after it refused one for
     a passing reason (a server busy adding or dropping another client): an open that fails is
-    tried again this many times, this far apart, before the failure is told. The caller tries
-    again, from a timer: the message thread never sleeps between attempts. */
+    tried again this many times, this far apart, before the failure is told. */
 constexpr int deviceOpenAttempts = 5;
 constexpr int deviceOpenRetryMs = 250;
 /** The main device's inputs and outputs: a stereo voice in and out. */
@@ -78,30 +93,15 @@ constexpr int mainDeviceChannels = 2;
 
 /** One attempt to open the main device: typeName made the manager's current type when it is not,
     the named devices (an empty name opens nothing in that direction) asked for 44100 Hz and
-    bufferSize (0: the device's default) with the default channels. A device that stopped (its JACK
-    server went away), or that the caller found stalled (its callbacks stopped, as a card's do when
-    it is unplugged), is closed first, so it is opened afresh rather than kept; a device open and
-    running on these names is left as it is. Returns the framework's error text, empty on success.
-    Under JACK, the connections the device makes are remembered (JackGraph), so that they can be
-    put back. Message thread. */
+    bufferSize (0: the device's default) with the default channels. A device the manager holds on
+    other names is closed; one open on these names is left as it is (the caller closes a device
+    it wants opened afresh). Returns the framework's error text, empty on success. */
 juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
-                             const juce::String& inputName, const juce::String& outputName, int bufferSize = 0,
-                             bool deviceStalled = false);
-
-/** The set-up handed to juce::AudioAppComponent::setAudioChannels at start: it attaches the
-    program's callback and opens nothing, so that the device choice opens the devices once,
-    through openMainDevice, rather than the framework opening its own defaults first. */
-std::unique_ptr<juce::XmlElement> createUnopenedDeviceSetup (juce::AudioDeviceManager& manager);
+                             const juce::String& inputName, const juce::String& outputName, int bufferSize = 0);
 
 /** True while the manager holds a device that has stopped on its own: its JACK server went
     away, or its card was unplugged. The framework keeps such a device as the current one. */
 bool hasStoppedDevice (juce::AudioDeviceManager& manager);
-
-/** Waits, up to maxMs, until the JACK library has told the manager's device that its server went
-    away: the framework then lets go of the client. Closing the client before that reaches into
-    the gone server's memory and crashes. True when the manager holds no open JACK device (any
-    more); call it only once the server is known to be gone, or it waits the whole time. */
-bool awaitJackServerGone (juce::AudioDeviceManager& manager, int maxMs);
 
 /** The words for a stopped device of this type: why it stopped and what to do. */
 juce::String describeStoppedDevice (const juce::String& typeName);
@@ -110,18 +110,18 @@ juce::String describeStoppedDevice (const juce::String& typeName);
     that went away, a JACK server that stopped running. */
 juce::String describeStalledDevice (const juce::String& typeName);
 
-/** Opens one direction of a device (the monitor's outputs or the capture's inputs) through a
-    device manager of its own, of typeName: the type the main device's lists come from, so the
-    names those lists show are found and opened the same way. An empty typeName takes the type a
-    start would open. Asked for 44100 Hz; the other direction stays empty; a bufferSize of 0 keeps
-    the device's default. The type is scanned afresh, so a device that appeared since the last
-    scan is found. One attempt; returns the framework's error text, empty on success. Under JACK,
-    the connections the device makes are remembered, as for the main device. */
+/** Opens one direction of a device (the monitor's outputs or the capture's inputs) through its
+    device manager, of typeName: the type the main device's lists come from, so the names those
+    lists show are found and opened the same way. An empty typeName takes the type a start would
+    open. Asked for 44100 Hz; the other direction stays empty; a bufferSize of 0 keeps the device's
+    default. The type's names are read again when the name is not listed. One attempt; returns the
+    framework's error text, empty on success. No fall-back to another device. */
 juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
                                const juce::String& deviceName, bool asInput, int numChannels, int bufferSize);
 
 /** What a one-way device's list shows: the input or output names of typeName (empty: the type a
     start would open), every type scanned afresh first. */
-juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs);
+juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs,
+                                         const BeforeScanOf& beforeScanOf = {});
 
 } // namespace tezmo::platform

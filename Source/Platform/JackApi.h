@@ -15,15 +15,28 @@ struct Api
     decltype (&::jack_client_open) clientOpen = nullptr;
     decltype (&::jack_client_close) clientClose = nullptr;
     decltype (&::jack_activate) activate = nullptr;
+    decltype (&::jack_deactivate) deactivate = nullptr;
+    decltype (&::jack_get_client_name) getClientName = nullptr;
+    decltype (&::jack_get_sample_rate) getSampleRate = nullptr;
+    decltype (&::jack_get_buffer_size) getBufferSize = nullptr;
+    decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
+    decltype (&::jack_set_xrun_callback) setXrunCallback = nullptr;
+    decltype (&::jack_port_register) portRegister = nullptr;
+    decltype (&::jack_port_get_buffer) portGetBuffer = nullptr;
+    decltype (&::jack_port_get_latency_range) portGetLatencyRange = nullptr;
     decltype (&::jack_get_ports) getPorts = nullptr;
     decltype (&::jack_free) freeMemory = nullptr;
     decltype (&::jack_port_by_name) portByName = nullptr;
     decltype (&::jack_port_connected_to) portConnectedTo = nullptr;
+    decltype (&::jack_port_connected) portConnected = nullptr;
     decltype (&::jack_connect) connect = nullptr;
     decltype (&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
     decltype (&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
     decltype (&::jack_set_graph_order_callback) setGraphOrderCallback = nullptr;
+    decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
     decltype (&::jack_on_shutdown) onShutdown = nullptr;
+    decltype (&::jack_port_by_id) portById = nullptr;
+    decltype (&::jack_port_name) portName = nullptr;
 };
 
 /** Every function above, or null where the library or one of them is missing. */

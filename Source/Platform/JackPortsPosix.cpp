@@ -22,11 +22,10 @@ juce::StringArray JackGraph::physicalClients (bool playback)
     return isWatching() ? clientsWithPhysicalPorts (static_cast<jack_client_t*> (watchingClient()), playback) : juce::StringArray();
 }
 
-juce::StringArray listPhysicalJackClients (bool playback)
+juce::StringArray listPhysicalJackClients (bool playback, JackGraph* graph)
 {
     // The program's watching client reads the graph without opening another.
-    juce::SharedResourcePointer<JackGraph> graph;
-    if (graph->isWatching())
+    if (graph != nullptr && graph->isWatching())
         return graph->physicalClients (playback);
 
     const auto* jack = jack::api();

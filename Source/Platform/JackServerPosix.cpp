@@ -4,50 +4,14 @@
 #include "Platform/JackApi.h"
 #include "Platform/JackLibraryMessages.h"
 
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace tezmo::platform
 {
 
-//==============================================================================
-struct JackServerCheck::Shared
-{
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool running = false;
-    bool lateWanted = false;
-    std::optional<JackServerAnswer> answer;
-    JackServerCheck* owner = nullptr;   // read and written on the message thread only
-};
-
-JackServerCheck::JackServerCheck() : shared (std::make_shared<Shared>())
-{
-    shared->owner = this;
-}
-
-JackServerCheck::~JackServerCheck()
-{
-    shared->owner = nullptr;
-    bool running = false;
-    {
-        const std::lock_guard<std::mutex> lock (shared->mutex);
-        running = shared->running;
-    }
-    // A check held by a server that hangs is left to end on its own, whenever it does.
-    if (worker.joinable())
-    {
-        if (running)
-            worker.detach();
-        else
-            worker.join();
-    }
-}
-
-JackServerAnswer JackServerCheck::checkNow()
+JackServerAnswer askJackServer()
 {
     quietJackLibrary();
     const auto* jack = jack::api();
@@ -60,75 +24,17 @@ JackServerAnswer JackServerCheck::checkNow()
     jack_status_t status {};
     auto* client = jack->clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
     if (client == nullptr)
-        return answerToFailedOpen ((int) status);
+        return answerToFailedJackOpen ((int) status);
     jack->clientClose (client);
     return { JackServerAnswer::Kind::answers, {} };
 }
 
-JackServerAnswer JackServerCheck::answerToFailedOpen (int status)
+JackServerAnswer answerToFailedJackOpen (int status)
 {
     // Without a connection to a server nobody was there to refuse.
     if ((status & JackServerFailed) != 0)
         return {};
     return { JackServerAnswer::Kind::refused, jack::describeOpenFailure (status) };
-}
-
-std::optional<JackServerAnswer> JackServerCheck::ask (int waitMs)
-{
-    std::unique_lock<std::mutex> lock (shared->mutex);
-    if (! shared->running)
-    {
-        // The last check has ended: its thread is done, or about to be.
-        lock.unlock();
-        if (worker.joinable())
-            worker.join();
-        lock.lock();
-
-        shared->running = true;
-        shared->lateWanted = false;
-        shared->answer.reset();
-        worker = std::thread ([s = shared]
-        {
-            const auto answer = checkNow();
-            bool late = false;
-            {
-                const std::lock_guard<std::mutex> guard (s->mutex);
-                s->answer = answer;
-                s->running = false;
-                late = s->lateWanted;
-            }
-            s->answered.notify_all();
-            if (late)
-            {
-                juce::MessageManager::callAsync ([s]
-                {
-                    std::optional<JackServerAnswer> delivered;
-                    {
-                        const std::lock_guard<std::mutex> guard (s->mutex);
-                        if (std::exchange (s->lateWanted, false))
-                            delivered = s->answer;
-                    }
-                    if (delivered && s->owner != nullptr && s->owner->onLateAnswer)
-                        s->owner->onLateAnswer (*delivered);
-                });
-            }
-        });
-    }
-
-    if (shared->answered.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, waitMs)),
-                                   [this] { return ! shared->running; }))
-    {
-        shared->lateWanted = false;
-        return shared->answer;
-    }
-    shared->lateWanted = true;
-    return std::nullopt;
-}
-
-bool JackServerCheck::isWaiting() const
-{
-    const std::lock_guard<std::mutex> lock (shared->mutex);
-    return shared->running;
 }
 
 //==============================================================================
@@ -151,13 +57,16 @@ struct JackGraph::Watcher
         if (jack == nullptr)
             return false;
         jack_status_t status {};
-        const auto name = juce::String (JUCE_JACK_CLIENT_NAME) + "-graph";
+        // A name of this process's own, as the check's: two programs on two servers under one
+        // name would take each other's socket.
+        const auto name = juce::String (JUCE_JACK_CLIENT_NAME) + "-graph-" + juce::String ((int) ::getpid());
         client = jack->clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
         if (client == nullptr)
             return false;
         jack->setClientRegistrationCallback (client, clientCameOrWent, this);
         jack->setPortRegistrationCallback (client, portCameOrWent, this);
-        // A client's ports take sound only once it is active, which only the graph's order tells.
+        jack->setPortConnectCallback (client, portsConnected, this);
+        // A client's ports take connections only once it is active, which only the graph's order tells.
         jack->setGraphOrderCallback (client, graphReordered, this);
         jack->onShutdown (client, serverWentAway, this);
         if (jack->activate (client) != 0)
@@ -169,24 +78,47 @@ struct JackGraph::Watcher
         return true;
     }
 
-    // The library's notification thread: the graph's listeners hear of it on the message thread.
-    static void clientCameOrWent (const char*, int, void* arg) { static_cast<Watcher*> (arg)->arrived(); }
-    static void portCameOrWent (jack_port_id_t, int, void* arg) { static_cast<Watcher*> (arg)->arrived(); }
-    void arrived()
+    // The library's notification thread.
+    static void clientCameOrWent (const char* name, int isNew, void* arg)
     {
-        ++graph.arrivalCount;
-        graph.sendChangeMessage();
+        auto& self = *static_cast<Watcher*> (arg);
+        if (isNew != 0 && name != nullptr)
+            self.graph.arrived (juce::String::fromUTF8 (name));
+        self.changed();
     }
+
+    static void portCameOrWent (jack_port_id_t id, int isNew, void* arg)
+    {
+        auto& self = *static_cast<Watcher*> (arg);
+        if (isNew != 0)
+        {
+            const auto* jack = jack::api();
+            if (auto* port = jack->portById (self.client, id))
+                if (const char* name = jack->portName (port))
+                    self.graph.arrived (jack::clientOfPort (juce::String::fromUTF8 (name)));
+        }
+        self.changed();
+    }
+
+    static void portsConnected (jack_port_id_t, jack_port_id_t, int, void* arg) { static_cast<Watcher*> (arg)->changed(); }
+
     static int graphReordered (void* arg)
     {
-        static_cast<Watcher*> (arg)->graph.sendChangeMessage();
+        static_cast<Watcher*> (arg)->changed();
         return 0;
     }
+
     static void serverWentAway (void* arg)
     {
-        auto* watcher = static_cast<Watcher*> (arg);
-        watcher->serverGone.store (true);
-        watcher->graph.sendChangeMessage();
+        auto& self = *static_cast<Watcher*> (arg);
+        self.serverGone.store (true);
+        self.changed();
+    }
+
+    void changed()
+    {
+        if (graph.onChange != nullptr)
+            graph.onChange();
     }
 
     JackGraph& graph;
@@ -194,11 +126,11 @@ struct JackGraph::Watcher
     std::atomic<bool> serverGone { false };
 };
 
-JackGraph::JackGraph() = default;
+JackGraph::JackGraph (std::function<void()> onChangeToCall) : onChange (std::move (onChangeToCall)) {}
 
 JackGraph::~JackGraph()
 {
-    // Before the broadcaster goes: the library's thread may still be telling of a change.
+    // Before anything it calls goes: the library's thread may still be telling of a change.
     watcher.reset();
 }
 
@@ -217,23 +149,17 @@ bool JackGraph::wasToldServerGone() const
     return watcher != nullptr && watcher->client != nullptr && watcher->serverGone.load();
 }
 
-bool JackGraph::awaitToldServerGone (int maxMs) const
+void JackGraph::letGoOfToldClient()
 {
-    const auto until = juce::Time::getMillisecondCounterHiRes() + maxMs;
-    while (watcher != nullptr && watcher->client != nullptr && ! watcher->serverGone.load())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= until)
-            return false;
-        juce::Thread::sleep (2);
-    }
-    return true;
+    if (wasToldServerGone())
+        watcher.reset();
 }
 
 bool JackGraph::watch()
 {
     if (isWatching())
         return true;
-    // A client whose server went away is closed before a new one is opened.
+    // A client whose server went away is dropped before a new one is opened.
     watcher.reset();
     quietJackLibrary();
     auto fresh = std::make_unique<Watcher> (*this);
@@ -243,41 +169,27 @@ bool JackGraph::watch()
     return true;
 }
 
-juce::StringArray JackGraph::ownClientsWithPorts()
+void JackGraph::arrived (const juce::String& client)
 {
-    juce::StringArray clients;
-    if (! isWatching())
-        return clients;
-    for (const auto& port : jack::portNames (watcher->client, 0))
-    {
-        const auto client = jack::clientOfPort (port);
-        if (isOwnDevice ("JACK", client))
-            clients.addIfNotAlreadyThere (client);
-    }
-    return clients;
+    const std::lock_guard<std::mutex> lock (arrivalsLock);
+    arrivals.addIfNotAlreadyThere (client);
 }
 
-void JackGraph::setRoutes (const void* key, const Routes& newRoutes)
+juce::StringArray JackGraph::takeArrivals()
 {
-    routes[key] = newRoutes;
+    const std::lock_guard<std::mutex> lock (arrivalsLock);
+    return std::exchange (arrivals, {});
 }
 
-void JackGraph::forgetRoutes (const void* key)
-{
-    routes.erase (key);
-}
-
-JackGraph::RouteState JackGraph::routesOf (const void* key, const void* device, bool connectMissing)
+JackGraph::RouteState JackGraph::routesOf (const Routes& r, const juce::String& connectTo)
 {
     RouteState state;
-    const auto found = routes.find (key);
-    if (found == routes.end() || device == nullptr || found->second.device != device || ! isWatching())
+    if (r.ownClient.isEmpty() || ! isWatching())
         return state;
     state.known = true;
 
     const auto* jack = jack::api();
     auto* client = watcher->client;
-    const auto& r = found->second;
 
     // Connects the first channels of `other` to (or from) the device's own ports, in order, as the
     // framework does when it opens the device.
@@ -285,6 +197,7 @@ JackGraph::RouteState JackGraph::routesOf (const void* key, const void* device, 
     {
         if (other.isEmpty())
             return;
+        const bool connect = connectTo == "*" || connectTo == other;
         const auto theirs = jack::portNames (client, intoDevice ? JackPortIsOutput : JackPortIsInput, other);
         present = ! theirs.isEmpty();
         int linked = 0;
@@ -299,11 +212,11 @@ JackGraph::RouteState JackGraph::routesOf (const void* key, const void* device, 
                 ++linked;
                 continue;
             }
-            if (! connectMissing)
+            if (! connect)
                 continue;
             const int error = intoDevice ? jack->connect (client, theirs[k].toRawUTF8(), ours.toRawUTF8())
                                          : jack->connect (client, ours.toRawUTF8(), theirs[k].toRawUTF8());
-            // Refused while the other program is not active yet: the graph's next change tries again.
+            // Refused while the other program is not active yet: its activation tells again.
             if (error == 0 || error == EEXIST)
                 ++linked;
         }
