@@ -94,10 +94,14 @@ TEST (NoticeCountLines, ACountStaysOnOneLineAndTheEndingShowsWholeWhenTheTextIsC
 
             // The ending whole on the last lines; before it, the start of the text, shortened.
             if (width >= c.endingFrom)
+            {
                 EXPECT_TRUE (lines.joinIntoString (" ").endsWith (c.ending)) << shown;
+            }
             EXPECT_TRUE (c.text.startsWith (lines[0].upToFirstOccurrenceOf (ellipsis, false, false))) << shown;
             if (c.cut)
+            {
                 EXPECT_TRUE (lines.joinIntoString (" ").contains (ellipsis)) << shown;
+            }
         }
     }
 }

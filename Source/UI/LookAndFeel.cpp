@@ -521,7 +521,8 @@ void LookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::
     g.setColour (dimTextOn ({ comboBodyFill (ThemePalette::getCurrent()) }, ThemePalette::getCurrent(), plainTextContrast));
     const auto font = labelFont (label);
     g.setFont (font);
-    const auto area = getLabelBorderSize (label).subtractedFrom (label.getBounds());
+    // Where a chosen item's name shows (drawLabel draws it over the whole label).
+    const auto area = label.getBounds();
     g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
                       juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
 }
@@ -538,7 +539,7 @@ void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, 
     // What the row's texts lie on: the list's background (a tree's, in the tree view), over the
     // dialog's panel, and the selection's fill over that.
     const bool tree = dynamic_cast<juce::TreeView*> (list) != nullptr;
-    auto under = argb (p.panel).overlaidWith (colourOf (tree ? juce::TreeView::backgroundColourId : juce::ListBox::backgroundColourId));
+    auto under = argb (p.panel).overlaidWith (colourOf (tree ? (int) juce::TreeView::backgroundColourId : (int) juce::ListBox::backgroundColourId));
     if (isItemSelected)
     {
         const auto highlight = colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId);
