@@ -22,6 +22,15 @@ juce::Colour textOverThePage (juce::Colour text, const ThemePalette& p)
                           Fill (WindowBackdrop::topColour (c (p.bg)), WindowBackdrop::bottomColour (c (p.bg))) });
 }
 
+namespace
+{
+    // A combo box's body as drawComboBox fills it, flat or shaded: what its texts lie on.
+    Fill comboBodyFill (const ThemePalette& p)
+    {
+        return Fill (juce::Colour (p.panelAlt).brighter (0.05f), juce::Colour (p.panelAlt).darker (0.1f));
+    }
+}
+
 //==============================================================================
 LookAndFeel::LookAndFeel()
 {
@@ -40,8 +49,7 @@ void LookAndFeel::applyPalette()
     setColour (juce::ComboBox::backgroundColourId, c (p.panelAlt));
     setColour (juce::ComboBox::outlineColourId, c (p.accent));
     // A combo box's text on every colour of its body (drawComboBox), flat or shaded.
-    setColour (juce::ComboBox::textColourId,
-               captionOnPanel (Fill (c (p.panelAlt).brighter (0.05f), c (p.panelAlt).darker (0.1f)), p).caption);
+    setColour (juce::ComboBox::textColourId, captionOnPanel (comboBodyFill (p), p).caption);
     setColour (juce::ComboBox::arrowColourId, c (p.accent));
     setColour (juce::Slider::trackColourId, c (p.accentDim));
     setColour (juce::Slider::thumbColourId, c (p.accent));
@@ -505,6 +513,72 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
                        (float) width - 18.0f, midY + 4.0f);
     g.setColour (argb (p.accent));
     g.fillPath (arrow);
+}
+
+void LookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // Dim, so that it reads as a hint and not as a choice, yet at the contrast of a thin font.
+    g.setColour (dimTextOn ({ comboBodyFill (ThemePalette::getCurrent()) }, ThemePalette::getCurrent(), plainTextContrast));
+    const auto font = labelFont (label);
+    g.setFont (font);
+    // Where a chosen item's name shows (drawLabel draws it over the whole label).
+    const auto area = label.getBounds();
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+}
+
+void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&, const juce::String& filename,
+                                      juce::Image* icon, const juce::String& fileSizeDescription,
+                                      const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                                      int, juce::DirectoryContentsDisplayComponent& display)
+{
+    const auto& p = ThemePalette::getCurrent();
+    auto* list = dynamic_cast<juce::Component*> (&display);
+    const auto colourOf = [&] (int id) { return list != nullptr ? list->findColour (id) : findColour (id); };
+
+    // What the row's texts lie on: the list's background (a tree's, in the tree view), over the
+    // dialog's panel, and the selection's fill over that.
+    const bool tree = dynamic_cast<juce::TreeView*> (list) != nullptr;
+    auto under = argb (p.panel).overlaidWith (colourOf (tree ? (int) juce::TreeView::backgroundColourId : (int) juce::ListBox::backgroundColourId));
+    if (isItemSelected)
+    {
+        const auto highlight = colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId);
+        g.fillAll (highlight);
+        under = under.overlaidWith (highlight);
+    }
+
+    constexpr int textX = 32;
+    g.setColour (juce::Colours::black);
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, 2, 2, textX - 4, height - 4,
+                           juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
+    else if (auto* picture = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        picture->drawWithin (g, juce::Rectangle<float> (2.0f, 2.0f, textX - 4.0f, (float) height - 4.0f),
+                             juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+
+    const auto name = textKeeping (readableContrast,
+                                   colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                                            : juce::DirectoryContentsDisplayComponent::textColourId),
+                                   { Fill (under) });
+    g.setColour (name);
+    g.setFont ((float) height * 0.7f);
+
+    // Room for the size and date columns: a file's name, then its size and date in a smaller font,
+    // dim beside the name, on a selection in the selection's text.
+    if (width > 450 && ! isDirectory)
+    {
+        const int sizeX = juce::roundToInt ((float) width * 0.7f), dateX = juce::roundToInt ((float) width * 0.8f);
+        g.drawFittedText (filename, textX, 0, sizeX - textX, height, juce::Justification::centredLeft, 1);
+
+        g.setFont ((float) height * 0.5f);
+        g.setColour (textKeeping (smallPlainTextContrast, isItemSelected ? name : argb (p.textDim), { Fill (under) }));
+        g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+        g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+    }
+    else
+    {
+        g.drawFittedText (filename, textX, 0, width - textX, height, juce::Justification::centredLeft, 1);
+    }
 }
 
 namespace

@@ -91,6 +91,16 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
+    /** An empty box's hint ("Load FX Preset...") in the theme's dim text where that reads on the
+        box's body: the framework's own is its text at half opacity, which a light body swallows. */
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
+    /** A file chooser's row as the framework lays it out, its size and date in a dim colour that
+        reads on the row (the framework's own is a fixed dark grey, lost on a dark list and on a
+        selection). */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
     /** A combo box's list in the type and rows of every other pop-up list: the framework sizes

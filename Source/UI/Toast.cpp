@@ -3,6 +3,8 @@
 #include "UI/TextOnFill.h"
 #include "UI/ThemePalette.h"
 
+#include <vector>
+
 namespace tezmo::ui
 {
 
@@ -17,8 +19,6 @@ namespace
 
     const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 
-    // "4 MB" read as "4" at a line's end and "MB" at the next one's start: a number and the unit
-    // after it are one word to the line breaker.
     bool isNumber (const juce::String& word)
     {
         const auto digits = word.trimCharactersAtStart ("(~<>");
@@ -32,14 +32,112 @@ namespace
         return units.contains (word.trimCharactersAtEnd (".,;:!?)"));
     }
 
-    void keepNumbersWithTheirUnits (juce::StringArray& words)
+    bool isAnd (const juce::String& word) { return word == "and" || word == "And"; }
+    bool isMore (const juce::String& word) { return word.trimCharactersAtEnd (".,;:!?)") == "more"; }
+
+    // "4 MB" read as "4" at a line's end and "MB" at the next one's start, and "and 5" and "more."
+    // as two things: a number and the unit after it, and a count of what is left out ("and 5
+    // more"), are one word to the line breaker.
+    void keepNumbersWithTheirWords (juce::StringArray& words)
     {
         for (int i = words.size() - 2; i >= 0; --i)
+        {
             if (isNumber (words[i]) && isUnit (words[i + 1]))
             {
                 words.set (i, words[i] + juce::String::charToString ((juce::juce_wchar) 0xa0) + words[i + 1]);
                 words.remove (i + 1);
             }
+            else if (isNumber (words[i]) && isMore (words[i + 1]))
+            {
+                const bool withAnd = i > 0 && isAnd (words[i - 1]);
+                const int first = withAnd ? i - 1 : i;
+                words.set (first, (withAnd ? words[i - 1] + " " : juce::String()) + words[i] + " " + words[i + 1]);
+                words.removeRange (first + 1, withAnd ? 2 : 1);
+                i = first;
+            }
+        }
+    }
+
+    // Where the text's last count of what it leaves out ("and 37 more") begins, or -1. Only the
+    // end of a long text is searched: a count far before it could not be shown with what follows.
+    int closingCountStart (const juce::String& text)
+    {
+        constexpr int searched = 4096;
+        const int from = juce::jmax (0, text.length() - searched);
+        std::vector<juce::juce_wchar> end;
+        for (auto c = text.substring (from).getCharPointer(); ! c.isEmpty();)
+            end.push_back (c.getAndAdvance());
+        const auto isGap = [] (juce::juce_wchar c) { return c == ' ' || c == 0xa0; };
+        const auto word = [&] (size_t start, size_t stop)
+        {
+            return juce::String (juce::CharPointer_UTF32 (end.data() + start), juce::CharPointer_UTF32 (end.data() + stop));
+        };
+        const auto isMoreAt = [&] (size_t at)
+        {
+            return end[at] == 'm' && end[at + 1] == 'o' && end[at + 2] == 'r' && end[at + 3] == 'e'
+                   && (at + 4 == end.size() || ! juce::CharacterFunctions::isLetterOrDigit (end[at + 4]));
+        };
+
+        // "more" as a word, after a number, after "and".
+        for (size_t at = end.size() >= 4 ? end.size() - 4 : 0; at > 0; --at)
+        {
+            if (! isMoreAt (at) || ! isGap (end[at - 1]))
+                continue;
+            const auto numberEnd = at - 1;
+            auto numberStart = numberEnd;
+            while (numberStart > 0 && ! isGap (end[numberStart - 1]))
+                --numberStart;
+            if (numberStart < 4 || ! isNumber (word (numberStart, numberEnd)))
+                continue;
+            const auto andStart = numberStart - 4;
+            if (! isAnd (word (andStart, numberStart - 1)) || (andStart > 0 && ! isGap (end[andStart - 1])))
+                continue;
+            return from + (int) andStart;
+        }
+        return -1;
+    }
+
+    // A path too wide for a line, as one line: its first folders and as many of its last ones (the
+    // file's name) as fit around "…", cut at its slashes where that fits, else anywhere.
+    juce::String cutInTheMiddle (const juce::String& path, const juce::Font& font, float room)
+    {
+        const auto fits = [&] (const juce::String& s) { return font.getStringWidthFloat (s) <= room; };
+
+        // Up to its second folder ("/home/someone"), its first, or nothing, before "/…"; after it,
+        // the most of its end that fits, from a slash on (the ends grow as their slash moves left).
+        std::vector<int> starts, slashes;
+        for (int slash = path.indexOfChar (1, '/'), n = 0; slash > 0 && n < 2; slash = path.indexOfChar (slash + 1, '/'), ++n)
+            starts.insert (starts.begin(), slash);
+        starts.push_back (0);
+        for (int slash = path.indexOfChar ('/'); slash >= 0; slash = path.indexOfChar (slash + 1, '/'))
+            slashes.push_back (slash);
+        for (const int start : starts)
+        {
+            const auto before = start > 0 ? path.substring (0, start) + "/" : juce::String (path.startsWith ("/") ? "/" : "");
+            juce::String best;
+            for (auto slash = slashes.rbegin(); slash != slashes.rend() && *slash > start; ++slash)
+            {
+                auto shortened = before + ellipsis + path.substring (*slash);
+                if (! fits (shortened))
+                    break;
+                best = std::move (shortened);
+            }
+            if (best.isNotEmpty())
+                return best;
+        }
+
+        const auto around = [&] (int kept)
+        {
+            const int head = kept / 3;
+            return path.substring (0, head) + ellipsis + path.substring (path.length() - (kept - head));
+        };
+        int fitting = 0, tooLong = path.length();
+        while (tooLong - fitting > 1)
+        {
+            const int mid = (fitting + tooLong) / 2;
+            (fits (around (mid)) ? fitting : tooLong) = mid;
+        }
+        return around (fitting);
     }
 
     // The longest start of the text that fits in room with "…" after it, and the "…".
@@ -87,96 +185,135 @@ Toast::Toast (const juce::String& text, int duration, std::function<void (Toast&
     }
 }
 
+namespace
+{
+    struct LaidOut
+    {
+        juce::StringArray lines;
+        bool cut = false;   // the text goes on past them
+    };
+
+    // The text in at most `most` lines of `room` pixels, a word at a time (see Toast::linesFor). A
+    // path wider than a line is broken after its slashes, or, when `shortenPaths`, shortened in its
+    // middle to one line.
+    LaidOut layOut (const juce::String& text, const juce::Font& font, float room, int most, bool shortenPaths)
+    {
+        // No glyph is narrower than two pixels: more than this never shows, however long the text.
+        const int mostShown = most * (int) (room / 2.0f + 1.0f);
+
+        juce::StringArray lines;
+        bool cut = text.length() > mostShown;
+        juce::StringArray words;
+        words.addTokens (text.substring (0, mostShown).replaceCharacters ("\t\r", "  "), " ", {});
+        keepNumbersWithTheirWords (words);
+        juce::String line;
+
+        const auto endLine = [&]
+        {
+            lines.add (line);
+            line = {};
+            return lines.size() < most;
+        };
+
+        for (const auto& token : words)
+        {
+            // A line break in the text ends a line; the rest of the token starts the next.
+            auto pieces = juce::StringArray::fromLines (token);
+            bool full = false;
+            for (int p = 0; p < pieces.size() && ! full; ++p)
+            {
+                const auto& word = pieces[p];
+                if (p > 0 && ! endLine())
+                    full = true;
+                else if (word.isEmpty())
+                    continue;
+                else if (const auto joined = line.isEmpty() ? word : line + " " + word; font.getStringWidthFloat (joined) <= room)
+                    line = joined;
+                else if (line.isNotEmpty() && ! endLine())
+                    full = true;
+                else if (shortenPaths && word.containsChar ('/') && font.getStringWidthFloat (word) > room)
+                {
+                    line = cutInTheMiddle (word, font, room);
+                    full = ! endLine();
+                }
+                else
+                {
+                    // A path wider than the line is broken after its slashes, so that a file the
+                    // notice sends the user to is there whole; only what is still too wide is cut.
+                    auto rest = word;
+                    while (! full && font.getStringWidthFloat (rest) > room)
+                    {
+                        int breakAt = 0;
+                        for (int slash = rest.indexOfChar ('/'); slash >= 0 && slash + 1 < rest.length();
+                             slash = rest.indexOfChar (slash + 1, '/'))
+                        {
+                            if (font.getStringWidthFloat (rest.substring (0, slash + 1)) > room)
+                                break;
+                            breakAt = slash + 1;
+                        }
+                        if (breakAt == 0)
+                            break;
+                        line = rest.substring (0, breakAt);
+                        rest = rest.substring (breakAt);
+                        full = ! endLine();
+                    }
+                    if (full)
+                        continue;
+                    if (font.getStringWidthFloat (rest) <= room)
+                        line = rest;
+                    else
+                    {
+                        line = cutToFit (rest, font, room);
+                        full = ! endLine();
+                    }
+                }
+            }
+            if (full)
+            {
+                cut = true;
+                break;
+            }
+        }
+        if (line.isNotEmpty())
+            lines.add (line);
+        if (lines.size() > most)
+        {
+            lines.removeRange (most, lines.size());
+            cut = true;
+        }
+
+        if (cut && ! lines.isEmpty() && ! lines[lines.size() - 1].endsWith (ellipsis))
+        {
+            const auto last = lines[lines.size() - 1] + ellipsis;
+            lines.set (lines.size() - 1, font.getStringWidthFloat (last) <= room ? last : cutToFit (lines[lines.size() - 1], font, room));
+        }
+        return { lines, cut };
+    }
+}
+
 juce::StringArray Toast::linesFor (const juce::String& text, int width)
 {
     // JUCE's fitted text balances its lines and so breaks a long word, a file's name, anywhere;
     // the lines are filled here a word at a time instead.
     const auto font = noticeFont();
     const float room = (float) juce::jmax (1, width - 2 * noticeMargin);
-    // No glyph is narrower than two pixels: more than this never shows, however long the text.
-    const int mostShown = maxLines * (int) (room / 2.0f + 1.0f);
 
-    juce::StringArray lines;
-    bool cut = text.length() > mostShown;
-    juce::StringArray words;
-    words.addTokens (text.substring (0, mostShown).replaceCharacters ("\t\r", "  "), " ", {});
-    keepNumbersWithTheirUnits (words);
-    juce::String line;
+    if (auto whole = layOut (text, font, room, maxLines, false); ! whole.cut)
+        return whole.lines;
+    // Too long: long paths give up their middles first.
+    auto shortened = layOut (text, font, room, maxLines, true);
+    const int countAt = closingCountStart (text);
+    if (! shortened.cut || countAt < 0)
+        return shortened.lines;
 
-    const auto endLine = [&]
-    {
-        lines.add (line);
-        line = {};
-        return lines.size() < maxLines;
-    };
-
-    for (const auto& token : words)
-    {
-        // A line break in the text ends a line; the rest of the token starts the next.
-        auto pieces = juce::StringArray::fromLines (token);
-        bool full = false;
-        for (int p = 0; p < pieces.size() && ! full; ++p)
-        {
-            const auto& word = pieces[p];
-            if (p > 0 && ! endLine())
-                full = true;
-            else if (word.isEmpty())
-                continue;
-            else if (const auto joined = line.isEmpty() ? word : line + " " + word; font.getStringWidthFloat (joined) <= room)
-                line = joined;
-            else if (line.isNotEmpty() && ! endLine())
-                full = true;
-            else
-            {
-                // A path wider than the line is broken after its slashes, so that a file the
-                // notice sends the user to is there whole; only what is still too wide is cut.
-                auto rest = word;
-                while (! full && font.getStringWidthFloat (rest) > room)
-                {
-                    int breakAt = 0;
-                    for (int slash = rest.indexOfChar ('/'); slash >= 0 && slash + 1 < rest.length();
-                         slash = rest.indexOfChar (slash + 1, '/'))
-                    {
-                        if (font.getStringWidthFloat (rest.substring (0, slash + 1)) > room)
-                            break;
-                        breakAt = slash + 1;
-                    }
-                    if (breakAt == 0)
-                        break;
-                    line = rest.substring (0, breakAt);
-                    rest = rest.substring (breakAt);
-                    full = ! endLine();
-                }
-                if (full)
-                    continue;
-                if (font.getStringWidthFloat (rest) <= room)
-                    line = rest;
-                else
-                {
-                    line = cutToFit (rest, font, room);
-                    full = ! endLine();
-                }
-            }
-        }
-        if (full)
-        {
-            cut = true;
-            break;
-        }
-    }
-    if (line.isNotEmpty())
-        lines.add (line);
-    if (lines.size() > maxLines)
-    {
-        lines.removeRange (maxLines, lines.size());
-        cut = true;
-    }
-
-    if (cut && ! lines.isEmpty() && ! lines[lines.size() - 1].endsWith (ellipsis))
-    {
-        const auto last = lines[lines.size() - 1] + ellipsis;
-        lines.set (lines.size() - 1, font.getStringWidthFloat (last) <= room ? last : cutToFit (lines[lines.size() - 1], font, room));
-    }
+    // Still too long: the count of what the text leaves out ("and 37 more."), with what follows
+    // it, is its last lines, whole; what comes before it is cut to the lines left.
+    const auto counted = text.substring (countAt);
+    auto tail = layOut (counted, font, room, maxLines - 1, false);
+    if (tail.cut)
+        tail = layOut (counted, font, room, maxLines - 1, true);
+    auto lines = layOut (text.substring (0, countAt).trimEnd(), font, room, maxLines - tail.lines.size(), true).lines;
+    lines.addArray (tail.lines);
     return lines;
 }
 

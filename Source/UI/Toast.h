@@ -32,9 +32,12 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     // The lines a notice of the given width shows of the text, at most maxLines: broken between
-    // words, never inside one, nor between a number and its unit ("4 MB"). A word wider than the
-    // line starts a line of its own: a path broken after its slashes, anything still too wide cut
-    // at its end ("…"); a text longer than the lines ends in "…".
+    // words, never inside one, nor between a number and its unit ("4 MB"), nor inside a count of
+    // what the text leaves out ("and 5 more"). A word wider than the line starts a line of its
+    // own: a path broken after its slashes, anything still too wide cut at its end ("…"). A text
+    // longer than the lines has its paths shortened in their middles to a line each; if it is
+    // still too long, its last count of what it leaves out, with what follows it, is its last
+    // lines, whole, and what comes before is cut to the lines left, ending in "…".
     static juce::StringArray linesFor (const juce::String& text, int width);
 
     // The height that shows those lines.
