@@ -7,6 +7,7 @@
 
 #include "AudioFixtures.h"
 #include "BoardRig.h"
+#include "FileSizeLimit.h"
 #include "FreshWorkingDirectory.h"
 #include "PumpUntil.h"
 #include "RawZip.h"
@@ -458,6 +459,42 @@ TEST_F (SoundImportTest, ClosingDuringAnImportStopsItAndRemovesWhatItUnpacked)
     EXPECT_EQ (engine.boards.size(), 1u);
     EXPECT_EQ (engine.audioBudget.used(), 0);
     EXPECT_FALSE (target.exists());
+}
+
+TEST_F (SoundImportTest, AnEntryCutShortOnDiskFailsTheImport)
+{
+    // The file stream writes pieces of its buffer's size or more straight through, and keeps a
+    // smaller tail until its last flush, whose short write leaves the stream's status OK. A
+    // file-size limit (as a full disk) cuts each sound below just inside that last flush: after a
+    // 64 KiB piece that was written whole, and in a sound the flush writes alone.
+    const auto small = writeSound ("src/small.wav", 10);
+    struct Case
+    {
+        const char* name;
+        juce::File cut;
+    };
+    const std::vector<Case> cases {
+        { "after a whole piece", writeSound ("src/long.wav", 20000) },
+        { "all in the buffer", writeSound ("src/short.wav", 1000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        messages.clear();
+        const auto size = c.cut.getSize();
+        ASSERT_GT (size - 100, small.getSize());
+        const auto zip = writeZip ("downloads/" + juce::String (c.name) + ".zip", { { small, "a.wav" }, { c.cut, "b.wav" } });
+        {
+            test::FileSizeLimit limit ((rlim_t) size - 100);
+            EXPECT_EQ (importZip (zip), 0);
+        }
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_EQ (messages[0].text, "Failed to extract \"" + juce::String (c.name) + ".zip\".");
+        EXPECT_EQ (engine.boards.size(), 1u);
+        EXPECT_FALSE (workFile ("imported_soundboards/" + juce::String (c.name)).exists());
+    }
+    EXPECT_EQ (engine.audioBudget.used(), 0);
 }
 
 TEST (FilePatterns, RecursiveSearchListsOnlyRegularFilesAndNeverFollowsLinks)

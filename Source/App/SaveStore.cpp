@@ -202,8 +202,11 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry, juce::String& why)
     }
 
     // Renamed, never overwritten, so a stray character does not silently cost the user every
-    // key in it.
-    const auto keptAs = platform::moveAsideWithoutReplacing (entry.file, ".unreadable");
+    // key in it. A regular file tezmo could open is on the disk before it changes name; there is
+    // nothing to flush of one it may not open, nor of a device, which is not opened again.
+    const bool opened = problem == platform::FileReadProblem::none || problem == platform::FileReadProblem::tooLarge;
+    const bool flushed = ! opened || platform::flushFileToDisk (entry.file);
+    const auto keptAs = flushed ? platform::moveAsideWithoutReplacing (entry.file, ".unreadable") : juce::File();
     if (keptAs == juce::File())
     {
         why = "it " + unreadable + ", and it could not be kept aside under another name, so it is not written over";
@@ -213,6 +216,14 @@ bool SaveStore::takeOverFromDisk (SaveFile& entry, juce::String& why)
     // Said once, where it is now, in place of the word given at start that is still waiting.
     ui::withdrawFailureToast (std::exchange (entry.unreadableNotice, {}));
     tell (keptAsideMessage (entry.fileName, unreadable, keptAs));
+
+    // Its new name is on the disk before the new file takes the old one, so that a power cut
+    // cannot leave the new file with the old one under neither name.
+    if (! platform::flushFolderToDisk (entry.file.getParentDirectory()))
+    {
+        why = "its folder could not be flushed to disk after it was kept aside, so nothing is written in its place yet";
+        return false;
+    }
     return true;
 }
 
@@ -236,11 +247,12 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
         return result;
     }
 
-    // The new text is on disk in full before anything is moved: a write that fails leaves the
-    // file in its place, also one that is to be kept aside.
+    // The new text is on disk in full, flushed, before anything is moved: a write that fails
+    // leaves the file in its place, also one that is to be kept aside, and a power cut after the
+    // rename cannot leave the name on an empty or partial file.
     const auto* replaced = valueThisWriteReplaces (entry);
     platform::OwnedTempFile temp (entry.file);
-    if (! writeTextToFreshFile (temp.getFile(), *text))
+    if (! writeTextToFreshFile (temp.getFile(), *text) || ! platform::flushFileToDisk (temp.getFile()))
     {
         result.why = "writing it failed: a full disk, or a folder tezmo may not write in";
         if (replaced != nullptr)
@@ -248,10 +260,14 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
         return result;
     }
 
+    // The kept file's bytes are on the disk before it changes name, and its new name before the
+    // new file takes the old one: after a power cut it is whole under one of the two.
+    const auto folder = entry.file.getParentDirectory();
     juce::File keptAs;
     if (replaced != nullptr)
     {
-        keptAs = platform::moveAsideWithoutReplacing (entry.file, keptSuffix);
+        if (platform::flushFileToDisk (entry.file))
+            keptAs = platform::moveAsideWithoutReplacing (entry.file, keptSuffix);
         if (keptAs == juce::File())
         {
             result.why = "it holds more " + nameOfKey (replaced->key) + " than tezmo could read, and it could not be kept aside under "
@@ -260,9 +276,13 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
         }
     }
 
-    if (! temp.replaceTarget())
-    {
+    if (keptAs != juce::File() && ! platform::flushFolderToDisk (folder))
+        result.why = "its folder could not be flushed to disk";
+    else if (! temp.replaceTarget())
         result.why = "putting the new file in its place failed";
+
+    if (result.why.isNotEmpty())
+    {
         if (keptAs == juce::File())
             return result;
 
@@ -278,6 +298,9 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
         return result;
     }
 
+    // The new name on the disk too: else a power cut can bring the old file back.
+    const bool namesFlushed = platform::flushFolderToDisk (folder);
+
     if (replaced != nullptr)
     {
         // Said once, where it is now, in place of the word given when it was read. The whole file
@@ -285,6 +308,14 @@ SaveStore::Rewrite SaveStore::rewrite (SaveFile& entry)
         const auto message = partlyReadKeptAsideMessage (replaced->key, entry.fileName, replaced->why, keptAs);
         forgetPartlyRead (entry);
         tell (message);
+    }
+
+    // In place, but not sure to outlast a power cut: not counted as saved, so the next change
+    // writes it again.
+    if (! namesFlushed)
+    {
+        result.why = "it is in place, but its folder could not be flushed to disk";
+        return result;
     }
 
     entry.rememberBytes (text->toRawUTF8(), text->getNumBytesAsUTF8());

@@ -36,6 +36,16 @@ private:
 // first).
 bool replaceFileInOneStep (const juce::File& source, const juce::File& target);
 
+// Flushes what was written to the file to the disk (fsync), so a power cut after it cannot leave
+// the file empty or in part. Done before the file takes another's name: a rename may reach the disk
+// before the data does. True when it is on the disk, also for a file system or a kind of file
+// (a FIFO) that has nothing to flush; false when the file cannot be opened or the flush failed.
+bool flushFileToDisk (const juce::File& file);
+
+// Flushes the folder's names (files made, renamed or removed in it) to the disk, so a rename in it
+// stays done after a power cut. True and false as for flushFileToDisk.
+bool flushFolderToDisk (const juce::File& folder);
+
 // Moves a file (or anything else with a name) that cannot be read out of the way, so that a new
 // one can be written in its place without destroying what it held: it is renamed to the first
 // free name of file + suffix, file + suffix + "2", "3", ... beside it. An existing file is never

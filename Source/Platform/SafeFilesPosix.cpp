@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,6 +64,35 @@ bool OwnedTempFile::replaceTarget()
 bool replaceFileInOneStep (const juce::File& source, const juce::File& target)
 {
     return ::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+namespace
+{
+    bool flushToDisk (const juce::File& file, int openFlags)
+    {
+        // Non-blocking: opening a FIFO that took the name must not wait for a writer.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | openFlags);
+        if (fd < 0)
+            return false;
+
+        struct stat info {};
+        bool ok = ::fstat (fd, &info) == 0;
+        if (ok && (S_ISREG (info.st_mode) || S_ISDIR (info.st_mode)) && ::fsync (fd) != 0)
+            ok = errno == EINVAL || errno == EROFS; // a file system with nothing it could flush
+
+        ::close (fd);
+        return ok;
+    }
+}
+
+bool flushFileToDisk (const juce::File& file)
+{
+    return flushToDisk (file, 0);
+}
+
+bool flushFolderToDisk (const juce::File& folder)
+{
+    return flushToDisk (folder, O_DIRECTORY);
 }
 
 namespace

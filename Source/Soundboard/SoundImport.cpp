@@ -273,6 +273,11 @@ SoundImport::ArchiveResult SoundImport::unpackAndDecode (const juce::File& archi
             out.flush();
             if (written.wasOk() && out.getStatus().failed())
                 written = out.getStatus();
+
+            // The stream keeps the last piece until this flush, and a short write there (a full
+            // disk, a file-size limit) leaves its status OK: the size on disk is the final word.
+            if (written.wasOk() && file.getSize() != entry.uncompressedSize)
+                written = juce::Result::fail ("cut short on disk");
         }
         if (cancelled())
             return fail (Outcome::cancelled);
