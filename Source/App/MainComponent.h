@@ -70,9 +70,8 @@ namespace tezmo::ui { class BoardPage; class ModderView; class SettingsPage; cla
 
 /** The content of the main window and the owner of nearly everything in the program: the
     engines, the devices, the settings groups and the pages. It is also the audio source that the
-    framework's audio source player calls on the audio thread.
-
-    Members are declared in the order they are built; the destructor takes them down in reverse.
+    framework's audio source player calls on the audio thread. Members are declared in the order
+    they are built; the destructor takes them down in reverse.
 
     Construction builds and wires every part and starts none of them; start() starts them all.
     What a part may count on:
@@ -84,7 +83,7 @@ namespace tezmo::ui { class BoardPage; class ModderView; class SettingsPage; cla
       part's own housekeeping (the soundboard freeing released sounds, a background GIF's frames,
       the colour-cycling panel's preview, an App Mod's settings writes).
     - from start() on: the whole window. start() starts, in this order, the soundboard's decoding
-      and global hotkeys, the audio device (then the device lists and the monitor), the
+      and global hotkeys, the devices (their thread reads the lists, then opens them), the
       experimental and performance settings (the colour cycling and the UI tick with them), the
       engine and the startup sound, the focus, the support popup, the presence thread and the
       jellyfish, then a "Reload All Mods" an App Mod asked for while it loaded; the application
@@ -100,8 +99,7 @@ public:
     ~MainComponent() override;
 
     /** Starts every worker, scan, timer, thread and device of the window, in the written order
-        above; once, after construction and once the component is in its window. Like
-        construction, it never runs the message loop. */
+        above; once, after construction, in its window. It never runs the message loop. */
     void start();
 
     void paint (juce::Graphics&) override;
@@ -194,9 +192,8 @@ private:
     tezmo::SynthEngine synthEngine;
     tezmo::SynthSettings synthSettings;
 
-    // The second output and the loopback capture, then the three devices on their one thread:
-    // the main device plays the voice through the player. The capture goes after the engine
-    // whose hook reads it, and the panel after the devices.
+    // The monitor, the loopback capture and the voice's player, fed by the three devices on their
+    // one thread. The capture goes after the engine whose hook reads it, the panel after them.
     tezmo::MonitorOutput monitorOutput;
     tezmo::SystemAudioCapture systemAudioCapture;
     tezmo::VoicePlayer voicePlayer;
@@ -252,13 +249,11 @@ private:
     void fxParamsChanged();
 
     tezmo::ui::Sidebar sidebar;
-    tezmo::DeviceSelection deviceSelection { devices.main, devices.monitor, saveStore,
-                                             { sidebar.microphoneCombo, sidebar.outputCombo, sidebar.monitorCombo,
-                                               sidebar.deviceStatusLabel } };
+    tezmo::DeviceSelection deviceSelection { devices.main, devices.monitor, saveStore, { sidebar.microphoneCombo,
+                                             sidebar.outputCombo, sidebar.monitorCombo, sidebar.deviceStatusLabel } };
     tezmo::ui::HeaderBar header;
     int currentTab = 0;
-    bool advancedMode = false;
-    bool started = false, reloadAskedBeforeStart = false;
+    bool advancedMode = false, started = false, reloadAskedBeforeStart = false;
     // Set as the destructor begins: members leaving as children must not reach what is already gone.
     bool closing = false;
 
