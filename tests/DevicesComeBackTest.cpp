@@ -137,6 +137,20 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     EXPECT_NEAR (peakOfNextFrames (*cable, 0), Tone::level, 0.02f);
     const int opensAtStart = opens.count();
     EXPECT_EQ (opensAtStart, 3) << "main, monitor and Tab Echo, each opened once";
+    // The program's view of the graph is a client named after this process: two programs on two
+    // servers never take each other's socket.
+    auto* probe = server.jack->openClient ("names-probe");
+    ASSERT_NE (probe, nullptr);
+    const auto hasClient = [&] (const juce::String& name)
+    {
+        char* uuid = jack_get_uuid_for_client_name (probe, name.toRawUTF8());
+        const bool found = uuid != nullptr;
+        jack_free (uuid);
+        return found;
+    };
+    EXPECT_TRUE (hasClient ("tezmo-graph-" + juce::String ((int) ::getpid())));
+    EXPECT_FALSE (hasClient ("tezmo-graph"));
+    jack_client_close (probe);
 
     // They quit: the status line does not say the voice goes where nothing of it arrives.
     cable.reset();

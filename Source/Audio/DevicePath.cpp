@@ -287,7 +287,28 @@ struct DevicePath::Core final : DeviceWorker::Device,
     void openJob (Target target, int id, int attempt)
     {
         DeviceWorker::Step step (*worker, DeviceWorker::waitsFor (target.typeName));
-        if (target.typeName.isEmpty() && ! target.isEmpty())
+        if (target.isEmpty())
+        {
+            wanted = target;
+            opening = false;
+            error.clear();
+            letGoOf = {};
+            closeDevice();
+            tell (id);
+            return;
+        }
+
+        // A scan (of an unnamed type) or an open of JACK opens a client.
+        if ((target.typeName.isEmpty() || target.typeName == "JACK") && ! worker->mayOpenJackClient())
+        {
+            wanted = target;
+            opening = true;
+            tell();
+            worker->post ([self = shared_from_this(), target, id, attempt] { self->openJob (target, id, attempt); },
+                          &openKey, platform::deviceOpenRetryMs);
+            return;
+        }
+        if (target.typeName.isEmpty())
         {
             // The type a start would open.
             step.now (DeviceWorker::Waits::jackServer);
@@ -297,25 +318,15 @@ struct DevicePath::Core final : DeviceWorker::Device,
             });
         }
         wanted = target;
-        if (target.isEmpty())
+        if (target.typeName.isEmpty())
         {
             opening = false;
-            error.clear();
-            letGoOf = {};
+            error = "no JACK server or sound card was found";
             closeDevice();
             tell (id);
             return;
         }
-
         const bool jack = target.typeName == "JACK";
-        if (jack && ! worker->mayOpenJackClient())
-        {
-            opening = true;
-            tell();
-            worker->post ([self = shared_from_this(), target, id, attempt] { self->openJob (target, id, attempt); },
-                          &openKey, platform::deviceOpenRetryMs);
-            return;
-        }
         if (jack && ! worker->graph().isWatching())
             worker->askJackServer();
 
