@@ -321,6 +321,25 @@ namespace
         int wake[2] { -1, -1 };
         std::thread reader;
     };
+
+    /** An ALSA card ("Desk card") whose plug-in writes into a FIFO of the test's own. */
+    struct FifoCard
+    {
+        explicit FifoCard (const juce::File& folder) : alsa (folder), fifo (folder.getChildFile ("card.fifo")) {}
+
+        bool setUp()
+        {
+            // As the program does at start: a write into a pipe whose reader went fails, it does
+            // not end the process.
+            tezmo::platform::keepRunningOnFailedWrites();
+            return ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600) == 0
+                   && alsa.write ("pcm.!default { type file slave.pcm { type null } file \"" + fifo.getFullPathName()
+                                  + "\" format raw hint { show on description \"Desk card\" } }\n");
+        }
+
+        tezmo::test::OwnAlsaConfig alsa;
+        const juce::File fifo;
+    };
 }
 
 // The card the voice plays through stops (its FIFO's reader goes: every write fails, and the
@@ -328,15 +347,9 @@ namespace
 // away; once it is back, Refresh Devices opens it again.
 TEST_F (DeviceSelectionJackTest, ACardThatStopsIsToldAndARefreshOpensItAgain)
 {
-    // As the program does at start: a write into a pipe whose reader went fails, it does not end
-    // the process.
-    tezmo::platform::keepRunningOnFailedWrites();
-    tezmo::test::OwnAlsaConfig alsa (work.folder);
-    const auto fifo = work.folder.getChildFile ("card.fifo");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (alsa.write ("pcm.!default { type file slave.pcm { type null } file \"" + fifo.getFullPathName()
-                             + "\" format raw hint { show on description \"Desk card\" } }\n"));
-    FifoReader reader (fifo);
+    FifoCard card (work.folder);
+    ASSERT_TRUE (card.setUp());
+    FifoReader reader (card.fifo);
     ASSERT_TRUE (reader.start());
 
     start();
@@ -571,12 +584,8 @@ TEST_F (DeviceSelectionJackTest, ARefreshAfterTheServersSocketIsGoneEnds)
 // on, the status line says the card does not answer, and the device plays once a reader comes.
 TEST_F (DeviceSelectionJackTest, ACardWhoseOpenBlocksHoldsNoWindow)
 {
-    tezmo::platform::keepRunningOnFailedWrites();
-    tezmo::test::OwnAlsaConfig alsa (work.folder);
-    const auto fifo = work.folder.getChildFile ("card.fifo");
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (alsa.write ("pcm.!default { type file slave.pcm { type null } file \"" + fifo.getFullPathName()
-                             + "\" format raw hint { show on description \"Desk card\" } }\n"));
+    FifoCard card (work.folder);
+    ASSERT_TRUE (card.setUp());
 
     tezmo::test::MessageLoopWatch watch;
     start (false);
@@ -584,7 +593,7 @@ TEST_F (DeviceSelectionJackTest, ACardWhoseOpenBlocksHoldsNoWindow)
         << statusLabel.getText();
     EXPECT_LT (watch.longestBlockedMs(), 100.0) << "the window waited on the card";
 
-    FifoReader reader (fifo);
+    FifoReader reader (card.fifo);
     ASSERT_TRUE (reader.start());
     settle();
     EXPECT_EQ (statusLabel.getText(), "Mic: Desk card\nOut: Desk card");
