@@ -10,6 +10,9 @@
 
 #include <JuceHeader.h>
 
+#include "EndChild.h"
+#include "ExitWatchdog.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -174,6 +177,7 @@ private:
             pid = -1;
             return false;
         }
+        exitWatchdog::childStarted (pid);
         pidFd = (int) ::syscall (SYS_pidfd_open, pid, 0);
         return true;
     }
@@ -182,12 +186,8 @@ private:
     {
         running = false;
         if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            int status = 0;
-            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            pid = -1;
-        }
+            endChild (pid);   // killed when it does not go on SIGTERM
+        pid = -1;
         if (pidFd >= 0)
             ::close (pidFd);
         pidFd = -1;

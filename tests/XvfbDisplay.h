@@ -11,6 +11,8 @@
 
 #include <JuceHeader.h>
 
+#include "EndChild.h"
+#include "ExitWatchdog.h"
 #include "TestEnvironment.h"
 
 #include <cerrno>
@@ -103,6 +105,7 @@ private:
             ::close (fds[0]);
             return false;
         }
+        exitWatchdog::childStarted (pid);
 
         const auto ready = ! readDisplayNumber (fds[0], timeoutMs).empty();
         ::close (fds[0]);
@@ -113,15 +116,13 @@ private:
         return ready;
     }
 
+    // A server that does not go on SIGTERM within a few seconds is killed; one that is not gone
+    // even then is left to the system rather than waited for.
     void stop()
     {
         if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            int status = 0;
-            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            pid = -1;
-        }
+            endChild (pid);
+        pid = -1;
     }
 
     static std::string readDisplayNumber (int fd, int timeoutMs)
