@@ -14,7 +14,6 @@
 #include "UI/Compositor/KeptImages.h"
 #include "UI/ThemePalette.h"
 
-#include <array>
 
 using tezmo::ui::BackgroundLayer;
 
@@ -209,9 +208,17 @@ TEST_F (BackgroundRepaintTest, DisplaysDrawnAtEveryTickShowOverTheKeptPage)
 
 namespace
 {
-    // Two display scales to a test, so that each takes the time of two.
+    // One display scale and one page to a test: each draws the whole window at its scale about a
+    // dozen times, and builds every kept image anew after each drawing straight, which takes
+    // most of a minute under the sanitizers on a busy machine.
+    struct ScaleAndPage
+    {
+        float scale;
+        int tab;
+    };
+
     class BackgroundRepaintAtScales : public BackgroundRepaintTest,
-                                      public ::testing::WithParamInterface<std::array<float, 2>>
+                                      public ::testing::WithParamInterface<ScaleAndPage>
     {
     };
 }
@@ -227,34 +234,37 @@ TEST_P (BackgroundRepaintAtScales, AtEveryDisplayScaleTheWindowShowsWhatDrawingE
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = 0.7f * std::sin ((float) i * 0.3f);
 
-    for (float displayScale : GetParam())
-    {
-        scale = displayScale;
-        for (int tab : { 3, 0 })
-        {
-            const auto what = "scale " + juce::String (displayScale) + ", page " + juce::String (tab);
-            main->selectTab (tab);
-            auto shown = render();
-            expectSame (shown, renderStraight(), what);
+    const int tab = GetParam().tab;
+    main->selectTab (tab);
+    // The window comes to its scale from 1, as onto another screen: nothing kept or scaled for
+    // the scale before may show.
+    if (GetParam().scale != 1.0f)
+        render();
+    scale = GetParam().scale;
+    const auto what = "scale " + juce::String (scale) + ", page " + juce::String (tab);
+    auto shown = render();
+    expectSame (shown, renderStraight(), what);
 
-            page.waveform.pushBlock (block);
-            page.statsPanel.repaint();
-            shown = render (&shown);
-            expectSame (shown, renderStraight(), what + ", a tick");
+    // The visualizer's displays draw live over its kept page; on another page their tick shows
+    // nothing.
+    page.waveform.pushBlock (block);
+    page.statsPanel.repaint();
+    shown = render (&shown);
+    expectSame (shown, renderStraight(), what + ", a tick");
 
-            layer().timerCallback();
-            shown = render (&shown);
-            expectSame (shown, renderStraight(), what + ", the next frame");
-        }
-    }
+    layer().timerCallback();
+    shown = render (&shown);
+    expectSame (shown, renderStraight(), what + ", the next frame");
 }
 
 INSTANTIATE_TEST_SUITE_P (DisplayScales, BackgroundRepaintAtScales,
-                          ::testing::Values (std::array<float, 2> { 1.0f, 2.0f }, std::array<float, 2> { 1.25f, 1.5f }),
+                          ::testing::Values (ScaleAndPage { 1.0f, 3 }, ScaleAndPage { 1.0f, 0 }, ScaleAndPage { 1.25f, 3 },
+                                             ScaleAndPage { 1.25f, 0 }, ScaleAndPage { 1.5f, 3 }, ScaleAndPage { 1.5f, 0 },
+                                             ScaleAndPage { 2.0f, 3 }, ScaleAndPage { 2.0f, 0 }),
                           [] (const auto& info)
                           {
-                              return "At" + std::to_string (juce::roundToInt (info.param[0] * 100)) + "And"
-                                     + std::to_string (juce::roundToInt (info.param[1] * 100)) + "Percent";
+                              return "At" + std::to_string (juce::roundToInt (info.param.scale * 100)) + "PercentOn"
+                                     + (info.param.tab == 3 ? "TheVisualizer" : "TheBoard");
                           });
 
 TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextLayoutAndOpacity)
