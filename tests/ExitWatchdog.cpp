@@ -596,13 +596,14 @@ namespace
     }
 
     //==============================================================================
-    void endChildren()
+    void endChildren (bool tell)
     {
         for (auto& child : children)
             if (const auto pid = child.load(); pid > 0)
             {
                 ::kill (pid, SIGKILL);
-                say ("(ended the child %d the tests left running)\n", (int) pid);
+                if (tell)
+                    say ("(ended the child %d the tests left running)\n", (int) pid);
             }
     }
 
@@ -671,7 +672,7 @@ namespace
             printNamedStack (stacks[s]);
         }
 
-        endChildren();
+        endChildren (true);
         say ("\n*** %s (process %d) ended by the exit watchdog ***\n", program, (int) ::getpid());
         ::_exit (exitCode);
     }
@@ -687,14 +688,13 @@ namespace
         fire();
     }
 
-    // Should the report itself get stuck, the process still ends.
+    // Should the report itself get stuck, the process still ends: without a word, as the
+    // report may be stuck writing to an output nobody reads.
     void* backstop (void*)
     {
         backstopThread.store (currentTid());
         sleepUntil (endAt);
-        const char text[] = "\n*** the exit watchdog's report took too long: the process ends now ***\n";
-        writeAll (text, sizeof (text) - 1);
-        endChildren();
+        endChildren (false);
         ::_exit (exitCode);
     }
 
