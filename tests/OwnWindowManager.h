@@ -156,7 +156,8 @@ private:
 
         // The system-wide configuration, never the user's own, so every run places and focuses
         // windows alike.
-        std::vector<std::string> args { "openbox", "--sm-disable" };
+        // Ended with the test process, also one that crashed or that ctest killed.
+        std::vector<std::string> args { "setpriv", "--pdeathsig", "KILL", "--", "openbox", "--sm-disable" };
         if (juce::File ("/etc/xdg/openbox/rc.xml").existsAsFile())
             args.insert (args.end(), { "--config-file", "/etc/xdg/openbox/rc.xml" });
         std::vector<char*> argv;
@@ -170,7 +171,7 @@ private:
         posix_spawn_file_actions_addopen (&actions, 1, "openbox.log", O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        const auto spawned = ::posix_spawnp (&pid, "openbox", &actions, nullptr, argv.data(), envp.data());
+        const auto spawned = ::posix_spawnp (&pid, "setpriv", &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
         if (spawned != 0)
         {

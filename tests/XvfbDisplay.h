@@ -87,15 +87,18 @@ private:
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "xvfb.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
+        // Ended with the test process, also one that crashed or that ctest killed: a server left
+        // running holds its display number and its memory for good.
         std::string displayArg = display;
-        char* argv[] = { const_cast<char*> ("Xvfb"), displayArg.data(),
+        char* argv[] = { const_cast<char*> ("setpriv"), const_cast<char*> ("--pdeathsig"), const_cast<char*> ("KILL"),
+                         const_cast<char*> ("--"), const_cast<char*> ("Xvfb"), displayArg.data(),
                          const_cast<char*> ("-displayfd"), const_cast<char*> ("3"),
                          const_cast<char*> ("-screen"), const_cast<char*> ("0"), const_cast<char*> ("1280x1024x24"),
                          const_cast<char*> ("-nolisten"), const_cast<char*> ("tcp"),
                          const_cast<char*> ("-nolisten"), const_cast<char*> ("unix"),
                          const_cast<char*> ("-nolock"), nullptr };
 
-        const auto spawned = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv, environ);
+        const auto spawned = ::posix_spawnp (&pid, "setpriv", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy (&actions);
         ::close (fds[1]);
 
