@@ -175,8 +175,10 @@ TEST_F (AppEndToEnd, ShowsTheSplashThenTheMainWindowAndQuitsCleanly)
 
 namespace
 {
-    // The starts under a window manager, four to a test (each test takes the time of a few).
-    constexpr int startsPerTest = 4;
+    // Eight starts under a window manager, one to a test: the window put in a corner came from a
+    // race with the window manager that only some starts lose, and a start takes most of a minute
+    // under the sanitizers on a busy machine.
+    constexpr int starts = 8;
 
     class AppWindowPlacement : public AppEndToEnd,
                                public ::testing::WithParamInterface<int>
@@ -192,42 +194,36 @@ TEST_P (AppWindowPlacement, TheMainWindowAppearsCentredAtEveryStartUnderAWindowM
     ASSERT_TRUE (wm.isRunning());
     const auto screen = x.screenSize();
 
-    for (int start = GetParam(); start < GetParam() + startsPerTest; ++start)
+    // Answered before: no support popup comes up over the window.
+    ASSERT_TRUE (app.workingFolder.getChildFile ("tezmo_ui_prefs.json").replaceWithText (
+        juce::String (tezmo::SaveStore::headerLine) + "\n" + R"({ "supportPopup": { "shown": true } })"));
+    ASSERT_TRUE (app.start (xvfb.getName(), "tezmo-e2e-absent-" + std::to_string (::getpid())));
+    std::optional<XSession::WindowInfo> main;
+    ASSERT_TRUE (x.waitUntil ([&] { return (main = x.findClientWindow (mainTitle)).has_value(); }, 60000,
+                              app.process.getExitEventFd())) << app.logText();
+    // Its content's middle, within the window manager's frame, at the screen's middle. The
+    // window manager may show its frame a moment before moving it into place: where the window
+    // settles is what counts, and a window put in a corner stays there.
+    const auto offCentre = [&]
     {
-        SCOPED_TRACE ("start " + std::to_string (start + 1));
-        AppRun run;
-        // Answered before: no support popup comes up over the window.
-        ASSERT_TRUE (run.workingFolder.getChildFile ("tezmo_ui_prefs.json").replaceWithText (
-            juce::String (tezmo::SaveStore::headerLine) + "\n" + R"({ "supportPopup": { "shown": true } })"));
-        ASSERT_TRUE (run.start (xvfb.getName(), "tezmo-e2e-absent-" + std::to_string (::getpid())));
-        std::optional<XSession::WindowInfo> main;
-        ASSERT_TRUE (x.waitUntil ([&] { return (main = x.findClientWindow (mainTitle)).has_value(); }, 60000,
-                                  run.process.getExitEventFd())) << run.logText();
-        // Its content's middle, within the window manager's frame, at the screen's middle. The
-        // window manager may show its frame a moment before moving it into place: where the window
-        // settles is what counts, and a window put in a corner stays there.
-        const auto offCentre = [&]
-        {
-            const auto middle = juce::Rectangle<int> (main->x, main->y, main->width, main->height).getCentre();
-            return juce::Point<int> (std::abs (middle.x - screen.x / 2), std::abs (middle.y - screen.y / 2));
-        };
-        x.waitUntil ([&]
-        {
-            if (const auto now = x.findClientWindow (mainTitle))
-                main = now;
-            return offCentre().x <= 20 && offCentre().y <= 20;
-        }, 3000, run.process.getExitEventFd());
-        EXPECT_LE (offCentre().x, 20) << main->x << ", " << main->y;
-        EXPECT_LE (offCentre().y, 20) << main->x << ", " << main->y;
+        const auto middle = juce::Rectangle<int> (main->x, main->y, main->width, main->height).getCentre();
+        return juce::Point<int> (std::abs (middle.x - screen.x / 2), std::abs (middle.y - screen.y / 2));
+    };
+    x.waitUntil ([&]
+    {
+        if (const auto now = x.findClientWindow (mainTitle))
+            main = now;
+        return offCentre().x <= 20 && offCentre().y <= 20;
+    }, 3000, app.process.getExitEventFd());
+    EXPECT_LE (offCentre().x, 20) << main->x << ", " << main->y;
+    EXPECT_LE (offCentre().y, 20) << main->x << ", " << main->y;
 
-        x.requestClose (main->id);
-        EXPECT_EQ (run.process.waitForExit (30000), std::optional<int> (0)) << run.logText();
-    }
+    x.requestClose (main->id);
+    EXPECT_EQ (app.process.waitForExit (30000), std::optional<int> (0)) << app.logText();
 }
 
-INSTANTIATE_TEST_SUITE_P (Starts, AppWindowPlacement, ::testing::Values (0, startsPerTest),
-                          [] (const auto& info)
-                          { return "Starts" + std::to_string (info.param + 1) + "To" + std::to_string (info.param + startsPerTest); });
+INSTANTIATE_TEST_SUITE_P (Starts, AppWindowPlacement, ::testing::Range (1, starts + 1),
+                          [] (const auto& info) { return "Start" + std::to_string (info.param); });
 
 TEST_F (AppEndToEnd, TheSplashIsDrawnBeforeTheMainWindowIsBuilt)
 {

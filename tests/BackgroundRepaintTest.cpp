@@ -14,7 +14,6 @@
 #include "UI/Compositor/KeptImages.h"
 #include "UI/ThemePalette.h"
 
-#include <array>
 
 using tezmo::ui::BackgroundLayer;
 
@@ -128,15 +127,89 @@ namespace
 
         float scale = 1.0f;   // the display's
 
-        /** The whole window with everything drawn straight, as without an animated picture. */
+        /** The whole window with everything drawn straight, as without an animated picture: the
+            main component painted as the framework paints a component and its children
+            (Component::paintComponentAndChildren), but each child drawn itself where the framework
+            would lay its kept image. The kept images stay as they are, and so does what the window
+            was asked to repaint: taking them away and back would ask for the whole window, and
+            the next repaint would then check nothing but a full one, each kept image drawn anew. */
         juce::Image renderStraight()
         {
-            std::vector<juce::Component*> children (main->getChildren().begin(), main->getChildren().end());
-            tezmo::ui::keepAsImages (children, false);
-            layer().setFront ({});
-            const auto image = render();
-            access->keepCoveringAsImages();
+            const auto asked = window.takeDirtyArea();
+            layer().setFront ({});   // the layer draws all of the picture, not only what they leave
+            juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) main->getWidth() * scale),
+                               (int) std::ceil ((float) main->getHeight() * scale), true);
+            {
+                const auto context = main->getLookAndFeel().createGraphicsContext (image, {}, image.getBounds());
+                context->addTransform (juce::AffineTransform::scale (scale));
+                juce::Graphics g (*context);
+                paintStraight (g);
+            }
+            access->keepCoveringAsImages();   // the layer's front again; the images are still kept
+            window.takeDirtyArea();           // the layer's own repaint for the change of front
+            window.peer->dirty = asked;
             return image;
+        }
+
+        void paintStraight (juce::Graphics& g)
+        {
+            const auto clip = g.getClipBounds();
+            {
+                juce::Graphics::ScopedSaveState save (g);
+                if (! (clipObscuredRegions (*main, g, clip, {}) && g.isClipEmpty()))
+                    main->paint (g);
+            }
+            const auto& children = main->getChildren();
+            for (int i = 0; i < children.size(); ++i)
+            {
+                auto& child = *children[i];
+                EXPECT_FALSE (child.isTransformed());
+                if (! child.isVisible() || ! clip.intersects (child.getBounds()))
+                    continue;
+                juce::Graphics::ScopedSaveState save (g);
+                if (! g.reduceClipRegion (child.getBounds()))
+                    continue;
+                bool nothingClipped = true;
+                for (int j = i + 1; j < children.size(); ++j)
+                {
+                    if (children[j]->isOpaque() && children[j]->isVisible() && ! children[j]->isTransformed())
+                    {
+                        nothingClipped = false;
+                        g.excludeClipRegion (children[j]->getBounds());
+                    }
+                }
+                if (nothingClipped || ! g.isClipEmpty())
+                {
+                    g.setOrigin (child.getPosition());
+                    child.paintEntireComponent (g, false);
+                }
+            }
+        }
+
+        // The framework's: what the component's opaque descendants hide is left out of its paint.
+        static bool clipObscuredRegions (const juce::Component& c, juce::Graphics& g, juce::Rectangle<int> clip,
+                                         juce::Point<int> delta)
+        {
+            bool clipped = false;
+            for (int i = c.getNumChildComponents(); --i >= 0;)
+            {
+                auto& child = *c.getChildComponent (i);
+                if (! child.isVisible() || child.isTransformed())
+                    continue;
+                const auto within = clip.getIntersection (child.getBounds());
+                if (within.isEmpty())
+                    continue;
+                if (child.isOpaque() && child.getAlpha() >= 1.0f)
+                {
+                    g.excludeClipRegion (within + delta);
+                    clipped = true;
+                }
+                else if (clipObscuredRegions (child, g, within - child.getPosition(), child.getPosition() + delta))
+                {
+                    clipped = true;
+                }
+            }
+            return clipped;
         }
 
         void expectSame (const juce::Image& shown, const juce::Image& straight, const juce::String& what)
@@ -209,9 +282,16 @@ TEST_F (BackgroundRepaintTest, DisplaysDrawnAtEveryTickShowOverTheKeptPage)
 
 namespace
 {
-    // Two display scales to a test, so that each takes the time of two.
+    // One display scale and one page to a test: the first drawing at a scale draws every kept
+    // image and the picture's frames at that scale, seconds under the sanitizers.
+    struct ScaleAndPage
+    {
+        float scale;
+        int tab;
+    };
+
     class BackgroundRepaintAtScales : public BackgroundRepaintTest,
-                                      public ::testing::WithParamInterface<std::array<float, 2>>
+                                      public ::testing::WithParamInterface<ScaleAndPage>
     {
     };
 }
@@ -227,34 +307,37 @@ TEST_P (BackgroundRepaintAtScales, AtEveryDisplayScaleTheWindowShowsWhatDrawingE
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = 0.7f * std::sin ((float) i * 0.3f);
 
-    for (float displayScale : GetParam())
-    {
-        scale = displayScale;
-        for (int tab : { 3, 0 })
-        {
-            const auto what = "scale " + juce::String (displayScale) + ", page " + juce::String (tab);
-            main->selectTab (tab);
-            auto shown = render();
-            expectSame (shown, renderStraight(), what);
+    // The window comes to its scale from 1, as onto another screen: nothing kept or scaled for
+    // the scale before may show.
+    if (GetParam().scale != 1.0f)
+        render();
+    scale = GetParam().scale;
+    const int tab = GetParam().tab;
+    main->selectTab (tab);
+    const auto what = "scale " + juce::String (scale) + ", page " + juce::String (tab);
+    auto shown = render();
+    expectSame (shown, renderStraight(), what);
 
-            page.waveform.pushBlock (block);
-            page.statsPanel.repaint();
-            shown = render (&shown);
-            expectSame (shown, renderStraight(), what + ", a tick");
+    // The visualizer's displays draw live over its kept page; on another page their tick shows
+    // nothing.
+    page.waveform.pushBlock (block);
+    page.statsPanel.repaint();
+    shown = render (&shown);
+    expectSame (shown, renderStraight(), what + ", a tick");
 
-            layer().timerCallback();
-            shown = render (&shown);
-            expectSame (shown, renderStraight(), what + ", the next frame");
-        }
-    }
+    layer().timerCallback();
+    shown = render (&shown);
+    expectSame (shown, renderStraight(), what + ", the next frame");
 }
 
 INSTANTIATE_TEST_SUITE_P (DisplayScales, BackgroundRepaintAtScales,
-                          ::testing::Values (std::array<float, 2> { 1.0f, 2.0f }, std::array<float, 2> { 1.25f, 1.5f }),
+                          ::testing::Values (ScaleAndPage { 1.0f, 3 }, ScaleAndPage { 1.0f, 0 }, ScaleAndPage { 1.25f, 3 },
+                                             ScaleAndPage { 1.25f, 0 }, ScaleAndPage { 1.5f, 3 }, ScaleAndPage { 1.5f, 0 },
+                                             ScaleAndPage { 2.0f, 3 }, ScaleAndPage { 2.0f, 0 }),
                           [] (const auto& info)
                           {
-                              return "At" + std::to_string (juce::roundToInt (info.param[0] * 100)) + "And"
-                                     + std::to_string (juce::roundToInt (info.param[1] * 100)) + "Percent";
+                              return "At" + std::to_string (juce::roundToInt (info.param.scale * 100)) + "PercentOn"
+                                     + (info.param.tab == 3 ? "TheVisualizer" : "TheBoard");
                           });
 
 TEST_F (BackgroundRepaintTest, KeptImagesFollowThePaletteTextLayoutAndOpacity)

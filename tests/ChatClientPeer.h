@@ -134,7 +134,14 @@ private:
             if (c < 0)
                 return;
             {
+                // Accepted just as the peer goes: the destructor found no connection to shut,
+                // and a client that sends nothing would leave this thread waiting in a read.
                 std::lock_guard<std::mutex> lock (mutex);
+                if (stopping)
+                {
+                    ::close (c);
+                    return;
+                }
                 connection = c;
                 closedByClient = false;
             }

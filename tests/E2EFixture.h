@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 #include <jack/jack.h>
 
+#include "ExitWatchdog.h"
 #include "MachineWideTurn.h"
 #include "PumpUntil.h"
 #include "Audio/DeviceThread.h"
@@ -127,6 +128,7 @@ public:
             pid = -1;
             return false;
         }
+        exitWatchdog::childStarted (pid);
         pidFd = (int) ::syscall (SYS_pidfd_open, pid, 0);
         return true;
     }
@@ -136,7 +138,7 @@ public:
 
     bool isRunning()
     {
-        reap (false);
+        reap();
         return pid > 0 && ! exitCode;
     }
 
@@ -146,7 +148,7 @@ public:
         const auto deadline = nowMs() + (juce::uint32) timeoutMs;
         while (pid > 0 && ! exitCode)
         {
-            if (reap (false))
+            if (reap())
                 break;
             const int left = remainingMs (deadline);
             if (left == 0)
@@ -163,8 +165,9 @@ public:
             ::kill (pid, SIGTERM);
             if (! waitForExit (10000))
             {
+                // A process not gone even after SIGKILL is stuck in the kernel: left, not waited for.
                 ::kill (pid, SIGKILL);
-                reap (true);
+                waitForExit (5000);
             }
         }
         if (pidFd >= 0)
@@ -175,15 +178,16 @@ public:
     pid_t getPid() const noexcept { return pid; }
 
 private:
-    bool reap (bool block)
+    bool reap()
     {
         if (pid <= 0 || exitCode)
             return exitCode.has_value();
         int status = 0;
-        const pid_t r = ::waitpid (pid, &status, block ? 0 : WNOHANG);
+        const pid_t r = ::waitpid (pid, &status, WNOHANG);
         if (r != pid)
             return false;
         exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        exitWatchdog::childEnded (pid);
         return true;
     }
 

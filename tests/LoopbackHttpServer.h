@@ -45,8 +45,12 @@ public:
     ~LoopbackHttpServer()
     {
         {
+            // A client that sends no request or reads no answer would hold the thread in its
+            // read or send: its connection is shut too.
             std::lock_guard<std::mutex> lock (mutex);
             stopping = true;
+            if (connection >= 0)
+                ::shutdown (connection, SHUT_RDWR);
         }
         stopped.notify_all();
         ::shutdown (listener, SHUT_RDWR);
@@ -69,6 +73,15 @@ private:
             const int c = ::accept (listener, nullptr, nullptr);
             if (c < 0)
                 return;
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                if (stopping)
+                {
+                    ::close (c);
+                    return;
+                }
+                connection = c;
+            }
             // Read the request head; its content does not matter.
             std::string head;
             char buffer[1024];
@@ -92,9 +105,22 @@ private:
                 sendAll (c, pace == Trickle::head ? "HTTP/1.1 200 OK\r\n"
                                                   : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"release_notes\": \"");
                 const std::string piece = pace == Trickle::head ? "X-Pad: abcdefgh\r\n" : "abcdefghijklmnop";
+                // Sent without the lock: a client that stops reading holds the send until the
+                // destructor shuts the connection, which takes the lock first.
                 std::unique_lock<std::mutex> lock (mutex);
-                while (! stopping && sendAll (c, piece))
-                    stopped.wait_for (lock, std::chrono::milliseconds (50));
+                while (! stopping)
+                {
+                    lock.unlock();
+                    const bool sent = sendAll (c, piece);
+                    lock.lock();
+                    if (! sent)
+                        break;
+                    stopped.wait_for (lock, std::chrono::milliseconds (50), [this] { return stopping; });
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                connection = -1;
             }
             ::close (c);
         }
@@ -119,7 +145,7 @@ private:
     std::mutex mutex;
     std::condition_variable stopped;
     bool stopping = false;
-    int listener = -1;
+    int listener = -1, connection = -1;
     int port = 0;
     std::thread worker;
 };

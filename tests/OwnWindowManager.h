@@ -10,6 +10,9 @@
 
 #include <JuceHeader.h>
 
+#include "EndChild.h"
+#include "ExitWatchdog.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -153,7 +156,8 @@ private:
 
         // The system-wide configuration, never the user's own, so every run places and focuses
         // windows alike.
-        std::vector<std::string> args { "openbox", "--sm-disable" };
+        // Ended with the test process, also one that crashed or that ctest killed.
+        std::vector<std::string> args { "setpriv", "--pdeathsig", "KILL", "--", "openbox", "--sm-disable" };
         if (juce::File ("/etc/xdg/openbox/rc.xml").existsAsFile())
             args.insert (args.end(), { "--config-file", "/etc/xdg/openbox/rc.xml" });
         std::vector<char*> argv;
@@ -167,13 +171,14 @@ private:
         posix_spawn_file_actions_addopen (&actions, 1, "openbox.log", O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        const auto spawned = ::posix_spawnp (&pid, "openbox", &actions, nullptr, argv.data(), envp.data());
+        const auto spawned = ::posix_spawnp (&pid, "setpriv", &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
         if (spawned != 0)
         {
             pid = -1;
             return false;
         }
+        exitWatchdog::childStarted (pid);
         pidFd = (int) ::syscall (SYS_pidfd_open, pid, 0);
         return true;
     }
@@ -182,12 +187,8 @@ private:
     {
         running = false;
         if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            int status = 0;
-            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            pid = -1;
-        }
+            endChild (pid);   // killed when it does not go on SIGTERM
+        pid = -1;
         if (pidFd >= 0)
             ::close (pidFd);
         pidFd = -1;

@@ -5,12 +5,20 @@
 #include <filesystem>
 #include <string>
 
+#include "ExitWatchdog.h"
 #include "OwnDisplay.h"
 #include "TestEnvironment.h"
 #include "UI/SupportPopup.h"
 
+namespace tezmo::test
+{
+    void hangAtExitForTheWatchdogTest();   // ExitWatchdogTest.cpp
+}
+
 namespace
 {
+    constexpr double exitWatchdogSeconds = 20.0;
+
     // A process that runs several tests (a developer's run of the whole program, or of a filter)
     // has its display from before the first: the framework makes its one display connection the
     // first time any test reaches the windowing system, and a test without a display of its own
@@ -74,5 +82,14 @@ int main (int argc, char** argv)
     tezmo::ui::SupportPopupWindow::placeOnDesktop = false;
     ::testing::AddGlobalTestEnvironment (new DisplayForSeveralTests());
     ::testing::UnitTest::GetInstance()->listeners().Append (new FolderForEachTest());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+    // What follows (the framework's shutdown, the static objects' destructors, the displays and
+    // servers they stop, the sanitizers' leak check) takes a second or two, far longer on a
+    // loaded machine under the sanitizers. A process still here after that has hung: it shows
+    // where, rather than waiting silently for ctest's time limit.
+    tezmo::test::exitWatchdog::arm (exitWatchdogSeconds);
+    if (std::getenv ("TEZMO_TEST_HANG_AT_EXIT") != nullptr)
+        std::atexit (tezmo::test::hangAtExitForTheWatchdogTest);
+    return result;
 }

@@ -11,6 +11,8 @@
 
 #include <JuceHeader.h>
 
+#include "EndChild.h"
+#include "ExitWatchdog.h"
 #include "TestEnvironment.h"
 
 #include <cerrno>
@@ -85,15 +87,18 @@ private:
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "xvfb.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
+        // Ended with the test process, also one that crashed or that ctest killed: a server left
+        // running holds its display number and its memory for good.
         std::string displayArg = display;
-        char* argv[] = { const_cast<char*> ("Xvfb"), displayArg.data(),
+        char* argv[] = { const_cast<char*> ("setpriv"), const_cast<char*> ("--pdeathsig"), const_cast<char*> ("KILL"),
+                         const_cast<char*> ("--"), const_cast<char*> ("Xvfb"), displayArg.data(),
                          const_cast<char*> ("-displayfd"), const_cast<char*> ("3"),
                          const_cast<char*> ("-screen"), const_cast<char*> ("0"), const_cast<char*> ("1280x1024x24"),
                          const_cast<char*> ("-nolisten"), const_cast<char*> ("tcp"),
                          const_cast<char*> ("-nolisten"), const_cast<char*> ("unix"),
                          const_cast<char*> ("-nolock"), nullptr };
 
-        const auto spawned = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv, environ);
+        const auto spawned = ::posix_spawnp (&pid, "setpriv", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy (&actions);
         ::close (fds[1]);
 
@@ -103,6 +108,7 @@ private:
             ::close (fds[0]);
             return false;
         }
+        exitWatchdog::childStarted (pid);
 
         const auto ready = ! readDisplayNumber (fds[0], timeoutMs).empty();
         ::close (fds[0]);
@@ -113,15 +119,13 @@ private:
         return ready;
     }
 
+    // A server that does not go on SIGTERM within a few seconds is killed; one that is not gone
+    // even then is left to the system rather than waited for.
     void stop()
     {
         if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            int status = 0;
-            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-            pid = -1;
-        }
+            endChild (pid);
+        pid = -1;
     }
 
     static std::string readDisplayNumber (int fd, int timeoutMs)
