@@ -162,7 +162,10 @@ public:
     {
         if (pid > 0 && ! exitCode)
         {
+            // A child a test stopped (SIGSTOP) hears SIGTERM only once it runs again: a JACK server
+            // killed instead would leave its entry in the machine's server registry for good.
             ::kill (pid, SIGTERM);
+            ::kill (pid, SIGCONT);
             if (! waitForExit (10000))
             {
                 // A process not gone even after SIGKILL is stuck in the kernel: left, not waited for.

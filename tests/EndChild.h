@@ -69,6 +69,7 @@ inline bool endChild (pid_t pid, int graceMs = 5000, int killWaitMs = 5000)
     if (pid <= 0)
         return true;
     ::kill (pid, SIGTERM);
+    ::kill (pid, SIGCONT);   // a stopped child hears SIGTERM only once it runs again
     if (waitForChild (pid, graceMs))
         return true;
     ::kill (pid, SIGKILL);
