@@ -606,7 +606,10 @@ TEST_F (AppEndToEnd, LoadsAModOfEachKindAtStartAndShutsThemDownAtQuit)
 // clients to the server, which drops them once it runs again.
 TEST_F (AppEndToEnd, AQuitWhileTheJackServerIsStoppedEndsWithinTwoSeconds)
 {
-    JackServer jack (app.root.getChildFile ("jackd.log"));
+    // Resumed, the server waits out its client time-out once for each client of the program
+    // that ended while it was stopped, and everything after it (the test's own client's close,
+    // the server's end) waits behind: a short time-out keeps that wait short.
+    JackServer jack (app.root.getChildFile ("jackd.log"), 44100, JackServer::uniqueName(), 1000);
     auto* client = jack.openClient ("e2e");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
     ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));

@@ -216,7 +216,10 @@ public:
         return "tezmo-e2e-" + std::to_string (::getpid()) + "-" + std::to_string (++counter);
     }
 
-    explicit JackServer (const juce::File& logFile, int sampleRate = 44100, std::string serverName = uniqueName())
+    /** clientTimeoutMs: how long the server waits for a late client's cycle before it drops the
+        client, and for each client of a process that ended while the server was stopped. */
+    explicit JackServer (const juce::File& logFile, int sampleRate = 44100, std::string serverName = uniqueName(),
+                         int clientTimeoutMs = 10000)
         : name (std::move (serverName))
     {
         // Connection attempts before the server is up are expected to fail: keep them quiet.
@@ -228,7 +231,7 @@ public:
         // neither starve the program nor drop it for a late cycle.
         // Ended with the test process, also one that crashed: a server left running counts
         // against the machine's few.
-        options.args = { "setpriv", "--pdeathsig", "KILL", "--", "jackd", "--no-realtime", "--timeout", "10000", "-n", name,
+        options.args = { "setpriv", "--pdeathsig", "KILL", "--", "jackd", "--no-realtime", "--timeout", std::to_string (clientTimeoutMs), "-n", name,
                          "-d", "dummy", "-r", std::to_string (sampleRate), "-p", "512", "-C", "2", "-P", "2" };
         options.workingFolder = logFile.getParentDirectory();
         options.logFile = logFile;
@@ -278,7 +281,10 @@ public:
     void stopWith (int signal)
     {
         if (process.isRunning())
+        {
             ::kill (process.getPid(), signal);
+            ::kill (process.getPid(), SIGCONT);   // a stopped server hears it only once it runs
+        }
         process.waitForExit (20000);
     }
 
