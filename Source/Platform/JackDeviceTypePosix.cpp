@@ -1,6 +1,7 @@
 #include "Platform/JackDeviceType.h"
 
 #include "Platform/JackApi.h"
+#include "Platform/JackCallbackRelay.h"
 #include "Platform/JackLibraryMessages.h"
 
 #include <atomic>
@@ -63,8 +64,10 @@ namespace
             close();
             // A client told that its server went away is the JACK library's to free, at its next
             // client open: closing it would reach the gone server's memory.
-            if (client != nullptr && ! told.load())
+            const bool closing = client != nullptr && ! told.load();
+            if (closing)
                 jack->clientClose (client);
+            Relay::letGo (std::move (relay), closing || client == nullptr);
         }
 
         const juce::String inputName, outputName;
@@ -118,10 +121,10 @@ namespace
             close();
 
             xruns.store (0, std::memory_order_relaxed);
-            jack->setProcessCallback (client, processCallback, this);
-            jack->setPortConnectCallback (client, portConnectCallback, this);
-            jack->onShutdown (client, shutdownCallback, this);
-            jack->setXrunCallback (client, xrunCallback, this);
+            jack->setProcessCallback (client, processCallback, relay.get());
+            jack->setPortConnectCallback (client, portConnectCallback, relay.get());
+            jack->onShutdown (client, shutdownCallback, relay.get());
+            jack->setXrunCallback (client, xrunCallback, relay.get());
             if (jack->activate (client) != 0)
             {
                 lastError = "The JACK server did not start tezmo's client";
@@ -186,8 +189,11 @@ namespace
         }
 
     private:
+        using Relay = jack::CallbackRelay<JackDevice>;
+
         JackDeviceNews news;
         const jack::Api* jack;
+        std::unique_ptr<Relay> relay = std::make_unique<Relay> (*this);
         jack_client_t* client = nullptr;
         juce::StringArray theirOutputs, theirInputs, inputChannelNames, outputChannelNames;
         std::vector<jack_port_t*> inputPorts, outputPorts;
@@ -254,7 +260,7 @@ namespace
         }
 
         // The JACK library's real-time thread.
-        int process (jack_nframes_t n)
+        void process (jack_nframes_t n)
         {
             inProcess.store (true);
             auto* current = callback.load();
@@ -275,31 +281,38 @@ namespace
                 for (int i = 0; i < numOuts; ++i)
                     juce::FloatVectorOperations::clear (outChans[i], (int) n);
             inProcess.store (false);
+        }
+
+        static int processCallback (jack_nframes_t n, void* arg)
+        {
+            static_cast<Relay*> (arg)->call ([n] (JackDevice& self) { self.process (n); });
             return 0;
         }
 
-        static int processCallback (jack_nframes_t n, void* arg) { return static_cast<JackDevice*> (arg)->process (n); }
-
         static int xrunCallback (void* arg)
         {
-            static_cast<JackDevice*> (arg)->xruns.fetch_add (1, std::memory_order_relaxed);
+            static_cast<Relay*> (arg)->call ([] (JackDevice& self) { self.xruns.fetch_add (1, std::memory_order_relaxed); });
             return 0;
         }
 
         // The JACK library's notification thread: told on, handled on the device thread.
         static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)
         {
-            auto& self = *static_cast<JackDevice*> (arg);
-            if (self.news.connectionsChanged != nullptr)
-                self.news.connectionsChanged();
+            static_cast<Relay*> (arg)->call ([] (JackDevice& self)
+            {
+                if (self.news.connectionsChanged != nullptr)
+                    self.news.connectionsChanged();
+            });
         }
 
         static void shutdownCallback (void* arg)
         {
-            auto& self = *static_cast<JackDevice*> (arg);
-            self.told.store (true);
-            if (self.news.serverWentAway != nullptr)
-                self.news.serverWentAway();
+            static_cast<Relay*> (arg)->call ([] (JackDevice& self)
+            {
+                self.told.store (true);
+                if (self.news.serverWentAway != nullptr)
+                    self.news.serverWentAway();
+            });
         }
 
         JUCE_DECLARE_NON_COPYABLE (JackDevice)

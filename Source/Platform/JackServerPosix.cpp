@@ -2,6 +2,7 @@
 
 #include "Platform/AudioDeviceSetup.h"
 #include "Platform/JackApi.h"
+#include "Platform/JackCallbackRelay.h"
 #include "Platform/JackLibraryMessages.h"
 
 #include <atomic>
@@ -47,8 +48,10 @@ struct JackGraph::Watcher
         // Closing ends the library's thread that calls the functions below. A client whose server
         // went away is left as the framework leaves its own: the library has let go of its
         // connection already, and closing it then reaches memory the library has freed.
-        if (client != nullptr && ! serverGone.load())
+        const bool closing = client != nullptr && ! serverGone.load();
+        if (closing)
             jack::api()->clientClose (client);
+        Relay::letGo (std::move (relay), closing || client == nullptr);
     }
 
     bool open()
@@ -63,12 +66,12 @@ struct JackGraph::Watcher
         client = jack->clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
         if (client == nullptr)
             return false;
-        jack->setClientRegistrationCallback (client, clientCameOrWent, this);
-        jack->setPortRegistrationCallback (client, portCameOrWent, this);
-        jack->setPortConnectCallback (client, portsConnected, this);
+        jack->setClientRegistrationCallback (client, clientCameOrWent, relay.get());
+        jack->setPortRegistrationCallback (client, portCameOrWent, relay.get());
+        jack->setPortConnectCallback (client, portsConnected, relay.get());
         // A client's ports take connections only once it is active, which only the graph's order tells.
-        jack->setGraphOrderCallback (client, graphReordered, this);
-        jack->onShutdown (client, serverWentAway, this);
+        jack->setGraphOrderCallback (client, graphReordered, relay.get());
+        jack->onShutdown (client, serverWentAway, relay.get());
         if (jack->activate (client) != 0)
         {
             jack->clientClose (client);
@@ -78,41 +81,52 @@ struct JackGraph::Watcher
         return true;
     }
 
+    using Relay = jack::CallbackRelay<Watcher>;
+
     // The library's notification thread.
     static void clientCameOrWent (const char* name, int isNew, void* arg)
     {
-        auto& self = *static_cast<Watcher*> (arg);
-        if (isNew != 0 && name != nullptr)
-            self.graph.arrived (juce::String::fromUTF8 (name));
-        self.changed();
+        static_cast<Relay*> (arg)->call ([&] (Watcher& self)
+        {
+            if (isNew != 0 && name != nullptr)
+                self.graph.arrived (juce::String::fromUTF8 (name));
+            self.changed();
+        });
     }
 
     static void portCameOrWent (jack_port_id_t id, int isNew, void* arg)
     {
-        auto& self = *static_cast<Watcher*> (arg);
-        if (isNew != 0)
+        static_cast<Relay*> (arg)->call ([&] (Watcher& self)
         {
-            const auto* jack = jack::api();
-            if (auto* port = jack->portById (self.client, id))
-                if (const char* name = jack->portName (port))
-                    self.graph.arrived (jack::clientOfPort (juce::String::fromUTF8 (name)));
-        }
-        self.changed();
+            if (isNew != 0)
+            {
+                const auto* jack = jack::api();
+                if (auto* port = jack->portById (self.client, id))
+                    if (const char* name = jack->portName (port))
+                        self.graph.arrived (jack::clientOfPort (juce::String::fromUTF8 (name)));
+            }
+            self.changed();
+        });
     }
 
-    static void portsConnected (jack_port_id_t, jack_port_id_t, int, void* arg) { static_cast<Watcher*> (arg)->changed(); }
+    static void portsConnected (jack_port_id_t, jack_port_id_t, int, void* arg)
+    {
+        static_cast<Relay*> (arg)->call ([] (Watcher& self) { self.changed(); });
+    }
 
     static int graphReordered (void* arg)
     {
-        static_cast<Watcher*> (arg)->changed();
+        static_cast<Relay*> (arg)->call ([] (Watcher& self) { self.changed(); });
         return 0;
     }
 
     static void serverWentAway (void* arg)
     {
-        auto& self = *static_cast<Watcher*> (arg);
-        self.serverGone.store (true);
-        self.changed();
+        static_cast<Relay*> (arg)->call ([] (Watcher& self)
+        {
+            self.serverGone.store (true);
+            self.changed();
+        });
     }
 
     void changed()
@@ -124,6 +138,7 @@ struct JackGraph::Watcher
     JackGraph& graph;
     jack_client_t* client = nullptr;
     std::atomic<bool> serverGone { false };
+    std::unique_ptr<Relay> relay = std::make_unique<Relay> (*this);
 };
 
 JackGraph::JackGraph (std::function<void()> onChangeToCall) : onChange (std::move (onChangeToCall)) {}
