@@ -635,6 +635,9 @@ TEST_F (AppEndToEnd, AQuitWhileTheJackServerIsStoppedEndsWithinTwoSeconds)
     }
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - asked;
     ASSERT_TRUE (exitCode.has_value()) << "still running 10 s after its window was closed";
-    EXPECT_LT (tookMs, 2000.0) << "the quit waited on the stopped server";
+    // The release build holds the quit to 2 s; under the sanitizers on a busy machine the
+    // program's own closing alone has taken 2.5 s.
+    EXPECT_LT (tookMs, 2000.0 * buildSlowdown()) << "the quit waited on the stopped server";
+    EXPECT_TRUE (app.logText().contains ("is not waited for")) << app.logText();
     EXPECT_EQ (*exitCode, 0) << app.logText();
 }

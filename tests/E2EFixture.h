@@ -50,6 +50,24 @@ namespace tezmo::test::e2e
 
 inline juce::uint32 nowMs() { return juce::Time::getMillisecondCounter(); }
 
+/** How many times longer the program's own work (a start, a quit) takes in this build: the
+    sanitizers' checks make it several times slower, a busy machine slower still. A bound on
+    what the program waits for scales by it; the release build checks the bound itself. */
+constexpr double buildSlowdown()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 3.0;
+#elif defined(__has_feature)
+  #if __has_feature(address_sanitizer)
+    return 3.0;
+  #else
+    return 1.0;
+  #endif
+#else
+    return 1.0;
+#endif
+}
+
 inline int remainingMs (juce::uint32 deadline)
 {
     const auto now = nowMs();
