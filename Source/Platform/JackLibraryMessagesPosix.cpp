@@ -1,8 +1,6 @@
 #include "Platform/JackLibraryMessages.h"
 
-#include <atomic>
 #include <dlfcn.h>
-#include <thread>
 
 namespace tezmo::platform
 {
@@ -12,16 +10,13 @@ namespace
     using MessageFunction = void (*) (const char*);
     using SetMessageFunction = void (*) (MessageFunction);
 
-    // Only the collecting thread touches the list; the library calls from its own threads too.
-    std::atomic<std::thread::id> collectingThread {};
-    juce::StringArray* collected = nullptr;
+    // The library calls from its own threads too: those collect nothing.
+    thread_local juce::StringArray* collected = nullptr;
     constexpr int maxCollected = 64;
 
     void takeMessage (const char* message)
     {
-        if (message == nullptr || std::this_thread::get_id() != collectingThread.load())
-            return;
-        if (collected != nullptr && collected->size() < maxCollected)
+        if (message != nullptr && collected != nullptr && collected->size() < maxCollected)
             collected->add (juce::String::fromUTF8 (message).trimEnd());
     }
 }
@@ -42,7 +37,6 @@ void quietJackLibrary()
     if (library == nullptr)
         return;
 
-    // Set again at each call: the framework puts its own error function in once it has a client.
     for (const auto* name : { "jack_set_error_function", "jack_set_info_function" })
         if (auto* set = reinterpret_cast<SetMessageFunction> (::dlsym (library, name)))
             set (takeMessage);
@@ -53,15 +47,14 @@ juce::StringArray collectJackMessages (const std::function<void()>& attempt)
     quietJackLibrary();
 
     juce::StringArray messages;
-    auto* const outerList = collected;
-    const auto outerThread = collectingThread.load();
+    auto* const outer = collected;
     collected = &messages;
-    collectingThread.store (std::this_thread::get_id());
-
     attempt();
-
-    collectingThread.store (outerThread);
-    collected = outerList;
+    collected = outer;
+    if (outer != nullptr)
+        for (const auto& m : messages)
+            if (outer->size() < maxCollected)
+                outer->add (m);
     return messages;
 }
 
