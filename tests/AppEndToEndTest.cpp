@@ -251,7 +251,7 @@ TEST_F (AppEndToEnd, TheSplashIsDrawnBeforeTheMainWindowIsBuilt)
 TEST_F (AppEndToEnd, PlaysTheProcessedVoiceThroughJackAndSilenceWhileStopped)
 {
     JackServer jack (app.root.getChildFile ("jackd.log"));
-    auto* client = jack.openClient ("e2e");
+    auto client = jack.openClient ("e2e");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
     // The loop's ports come after the program has listed the devices: as the second output it
     // would otherwise become the monitor device and hear the voice twice.
@@ -338,7 +338,7 @@ TEST_F (AppEndToEnd, ServerAt48000IsResampledSoAToneComesBackAtItsPitch)
     constexpr double hz = 300.0 * rate / JackLoop::tableLength;
 
     JackServer jack (app.root.getChildFile ("jackd.log"), (int) rate);
-    auto* client = jack.openClient ("e2e");
+    auto client = jack.openClient ("e2e");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
     // Ports after the program's device lists, so that the loop is not the monitor device.
     ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
@@ -428,7 +428,7 @@ namespace
 TEST_F (AppEndToEnd, MonitorPlaysTheVoiceOnItsJackClientAtTheSetVolume)
 {
     JackServer jack (app.root.getChildFile ("jackd.log"));
-    auto* client = jack.openClient ("headphones");
+    auto client = jack.openClient ("headphones");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
     // Listed before the program starts, and the monitor the user chose.
     JackLoop loop (client, 0.3f);
@@ -479,8 +479,8 @@ TEST_F (AppEndToEnd, TabEchoAddsALoopbackClientsToneToTheOutput)
     };
 
     JackServer jack (app.root.getChildFile ("jackd.log"));
-    auto* playerClient = jack.openClient ("browser-loopback");
-    auto* listenerClient = jack.openClient ("e2e");
+    auto playerClient = jack.openClient ("browser-loopback");
+    auto listenerClient = jack.openClient ("e2e");
     ASSERT_NE (listenerClient, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
     JackLoop player (playerClient, tone);
     ASSERT_TRUE (player.isActive());
@@ -530,7 +530,7 @@ TEST_F (AppEndToEnd, RefreshDevicesOpensAJackServerStartedAfterTheProgram)
     const auto nudge = [&] { x.nudge (watch.main->id); };
 
     JackServer jack (app.root.getChildFile ("jackd.log"), 44100, serverName);
-    auto* client = jack.openClient ("level-meter");
+    auto client = jack.openClient ("level-meter");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
     // Another program, listed when the program looks as the second output: never the monitor's
     // fallback (the server's own playback is the only sound device here, so the monitor stays
@@ -610,7 +610,7 @@ TEST_F (AppEndToEnd, AQuitWhileTheJackServerIsStoppedEndsWithinTwoSeconds)
     // that ended while it was stopped, and everything after it (the test's own client's close,
     // the server's end) waits behind: a short time-out keeps that wait short.
     JackServer jack (app.root.getChildFile ("jackd.log"), 44100, JackServer::uniqueName(), 1000);
-    auto* client = jack.openClient ("e2e");
+    auto client = jack.openClient ("e2e");
     ASSERT_NE (client, nullptr) << app.root.getChildFile ("jackd.log").loadFileAsString();
     ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
     JackLoop loop (client, 0.0f);

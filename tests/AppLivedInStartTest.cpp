@@ -222,9 +222,7 @@ TEST_P (AppLivedInStart, EveryStartShowsTheWindowAndEveryCloseExitsWithStatusZer
     // allows only a few JACK servers at once: when it has no room for this one the program runs
     // without a server, which it must survive too.
     auto audioServer = jack.getName();
-    if (auto* probe = jack.openClient ("probe"))
-        jack_client_close (probe);
-    else
+    if (jack.openClient ("probe") == nullptr)
     {
         audioServer += "-absent";
         std::cout << "No JACK server of its own could start (" << root.getChildFile ("jackd.log").loadFileAsString().trim()

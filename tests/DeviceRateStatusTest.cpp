@@ -18,9 +18,8 @@ TEST (DeviceRateStatus, DeviceAtAnotherRateIsResampledAndItsRateShown)
     const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd.log");
     // Under the name the process's environment gives the program's clients.
     tezmo::test::e2e::JackServer jack (log, 48000, tezmo::test::processJackServerName());
-    auto* probe = jack.openClient ("probe");
+    auto probe = jack.openClient ("probe");
     ASSERT_NE (probe, nullptr) << log.loadFileAsString();
-    jack_client_close (probe);
 
     tezmo::test::OwnDisplay::ensure();
 

@@ -78,13 +78,11 @@ struct OwnJackServer
     {
         const auto log = juce::File::getCurrentWorkingDirectory().getChildFile ("jackd-" + juce::String (name) + ".log");
         jack = std::make_unique<e2e::JackServer> (log, 44100, name);
-        auto* probe = jack->openClient ("probe");
-        if (probe == nullptr)
+        if (jack->openClient ("probe") == nullptr)
         {
             ADD_FAILURE() << log.loadFileAsString();
             return false;
         }
-        jack_client_close (probe);
         return true;
     }
 };
@@ -101,18 +99,23 @@ struct OwnAlsaConfig : ScopedAlsaConfig
 class OwnClientOpens
 {
 public:
-    explicit OwnClientOpens (jack_client_t* c) : client (c)
+    using Use = tezmo::platform::jack::Client::Use;
+
+    explicit OwnClientOpens (std::shared_ptr<tezmo::platform::jack::Client> c) : client (std::move (c))
     {
         if (client == nullptr)
             return;
-        jack_set_client_registration_callback (client, registered, this);
-        jack_set_port_registration_callback (client, portRegistered, this);
-        active = jack_activate (client) == 0;
+        const Use use (*client);
+        handle = use.get();
+        jack_set_client_registration_callback (use.get(), registered, this);
+        jack_set_port_registration_callback (use.get(), portRegistered, this);
+        active = jack_activate (use.get()) == 0;
     }
     ~OwnClientOpens()
     {
+        // Ends the library's threads that call this before anything they reach goes.
         if (client != nullptr)
-            jack_client_close (client);
+            client->close();
     }
 
     bool isActive() const noexcept { return active; }
@@ -125,13 +128,22 @@ public:
         std::unique_lock<std::mutex> lock (mutex);
         const auto seen = ownPortsSeen;
         lock.unlock();
-        auto* port = jack_port_register (client, ("flush_" + std::to_string (seen)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                         JackPortIsInput, 0);
+        jack_port_t* port = nullptr;
+        {
+            const Use use (*client);
+            if (use)
+                port = jack_port_register (use.get(), ("flush_" + std::to_string (seen)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                           JackPortIsInput, 0);
+        }
         lock.lock();
-        const bool told = told_.wait_for (lock, std::chrono::seconds (20), [&] { return ownPortsSeen > seen; });
+        const bool told = port != nullptr && told_.wait_for (lock, std::chrono::seconds (20), [&] { return ownPortsSeen > seen; });
         lock.unlock();
         if (port != nullptr)
-            jack_port_unregister (client, port);
+        {
+            const Use use (*client);
+            if (use)
+                jack_port_unregister (use.get(), port);
+        }
         EXPECT_TRUE (told) << "the server did not tell of a port of the counter's own";
         return opens.load();
     }
@@ -139,14 +151,17 @@ public:
 private:
     static void registered (const char* name, int isNew, void* arg)
     {
+        const tezmo::platform::jack::LibraryThreadCall call;
         if (isNew != 0 && tezmo::platform::isOwnDevice ("JACK", juce::String::fromUTF8 (name)))
             ++static_cast<OwnClientOpens*> (arg)->opens;
     }
 
     static void portRegistered (jack_port_id_t id, int isNew, void* arg)
     {
+        const tezmo::platform::jack::LibraryThreadCall call;
         auto& self = *static_cast<OwnClientOpens*> (arg);
-        if (isNew == 0 || ! jack_port_is_mine (self.client, jack_port_by_id (self.client, id)))
+        // The client is open while its notification thread runs.
+        if (isNew == 0 || ! jack_port_is_mine (self.handle, jack_port_by_id (self.handle, id)))
             return;
         {
             const std::lock_guard<std::mutex> lock (self.mutex);
@@ -155,7 +170,8 @@ private:
         self.told_.notify_all();
     }
 
-    jack_client_t* client;
+    std::shared_ptr<tezmo::platform::jack::Client> client;
+    jack_client_t* handle = nullptr;
     std::atomic<int> opens { 0 };
     bool active = false;
     std::mutex mutex;

@@ -106,7 +106,7 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     ASSERT_TRUE (server.start());
     const auto openLoop = [&] (const char* name, float amplitude)
     {
-        auto* client = server.jack->openClient (name);
+        auto client = server.jack->openClient (name);
         EXPECT_NE (client, nullptr) << name;
         return client != nullptr ? std::make_unique<JackLoop> (client, amplitude) : nullptr;
     };
@@ -139,18 +139,16 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     EXPECT_EQ (opensAtStart, 3) << "main, monitor and Tab Echo, each opened once";
     // The program's view of the graph is a client named after this process: two programs on two
     // servers never take each other's socket.
-    auto* probe = server.jack->openClient ("names-probe");
-    ASSERT_NE (probe, nullptr);
     const auto hasClient = [&] (const juce::String& name)
     {
-        char* uuid = jack_get_uuid_for_client_name (probe, name.toRawUTF8());
+        const tezmo::platform::jack::Client::Use use (cable->getClient());
+        char* uuid = jack_get_uuid_for_client_name (use.get(), name.toRawUTF8());
         const bool found = uuid != nullptr;
         jack_free (uuid);
         return found;
     };
     EXPECT_TRUE (hasClient ("tezmo-graph-" + juce::String ((int) ::getpid())));
     EXPECT_FALSE (hasClient ("tezmo-graph"));
-    jack_client_close (probe);
 
     // They quit: the status line does not say the voice goes where nothing of it arrives.
     cable.reset();
@@ -197,7 +195,7 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
 TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsAndAfterARefresh)
 {
     ASSERT_TRUE (server.start());
-    auto* cableClient = server.jack->openClient ("jcdev");
+    auto cableClient = server.jack->openClient ("jcdev");
     ASSERT_NE (cableClient, nullptr);
     auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "system", "mon": "" })"));
@@ -228,7 +226,7 @@ TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsA
 
     // Taken off in a patchbay: that stays so until "Refresh Devices", which gives it back.
     for (int k = 1; k <= 2; ++k)
-        ASSERT_EQ (jack_disconnect (cableClient, ("tezmo:out_" + std::to_string (k)).c_str(), cable->portName (k - 1, false).c_str()), 0);
+        ASSERT_TRUE (cable->disconnect (("tezmo:out_" + std::to_string (k)), cable->portName (k - 1, false)));
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev (not connected)"; })) << statusLabel.getText();
     refresh();
     EXPECT_TRUE (pumpUntil (fed)) << "Refresh Devices did not connect the picked cable: " << statusLabel.getText();
@@ -242,7 +240,7 @@ TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsA
 TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedWhenOtherProgramsStartUntilARefresh)
 {
     ASSERT_TRUE (server.start());
-    auto* cableClient = server.jack->openClient ("jcdev");
+    auto cableClient = server.jack->openClient ("jcdev");
     ASSERT_NE (cableClient, nullptr);
     JackLoop cable (cableClient, 0.0f);
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
@@ -251,17 +249,17 @@ TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedWhenOtherP
     ASSERT_TRUE (pumpUntil ([&] { return connected (1) && connected (2); }));
 
     for (int k = 1; k <= 2; ++k)
-        ASSERT_EQ (jack_disconnect (cableClient, ("tezmo:out_" + std::to_string (k)).c_str(), cable.portName (k - 1, false).c_str()), 0);
+        ASSERT_TRUE (cable.disconnect (("tezmo:out_" + std::to_string (k)), cable.portName (k - 1, false)));
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev (not connected)"; })) << statusLabel.getText();
 
     // An unrelated program starts, with ports of its own: the removed connection stays removed.
     // The microphone is taken off next, and the status line tells that only once the program
     // has heard of everything before it, the new program included.
-    auto* otherClient = server.jack->openClient ("unrelated-player");
+    auto otherClient = server.jack->openClient ("unrelated-player");
     ASSERT_NE (otherClient, nullptr);
     JackLoop other (otherClient, 0.1f);
     for (int k = 1; k <= 2; ++k)
-        ASSERT_EQ (jack_disconnect (cableClient, ("system:capture_" + std::to_string (k)).c_str(), ("tezmo:in_" + std::to_string (k)).c_str()), 0);
+        ASSERT_TRUE (cable.disconnect (("system:capture_" + std::to_string (k)), ("tezmo:in_" + std::to_string (k))));
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system (not connected)\nOut: jcdev (not connected)"; }))
         << statusLabel.getText();
     EXPECT_FALSE (connected (1) || connected (2)) << "the program undid the user's change";
@@ -461,25 +459,20 @@ namespace
         go: the graph has news for the program just as its server stops (SIGSTOP). */
     struct RestartingCable
     {
-        jack_client_t* client = nullptr;
+        std::shared_ptr<tezmo::platform::jack::Client> client;
 
         void restartAndFreeze (tezmo::test::OwnJackServer& server, std::unique_ptr<JackLoop>& cable, pid_t serverPid)
         {
             cable.reset();
             client = server.jack->openClient ("jcdev");
             ASSERT_NE (client, nullptr);
+            const tezmo::platform::jack::Client::Use use (*client);
             for (const auto* port : { "rec_1", "rec_2" })
-                ASSERT_NE (jack_port_register (client, port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0), nullptr);
-            auto* flicker = jack_port_register (client, "flicker", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+                ASSERT_NE (jack_port_register (use.get(), port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0), nullptr);
+            auto* flicker = jack_port_register (use.get(), "flicker", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
             ASSERT_NE (flicker, nullptr);
-            ASSERT_EQ (jack_port_unregister (client, flicker), 0);
+            ASSERT_EQ (jack_port_unregister (use.get(), flicker), 0);
             ASSERT_EQ (::kill (serverPid, SIGSTOP), 0);
-        }
-
-        ~RestartingCable()
-        {
-            if (client != nullptr)
-                jack_client_close (client);
         }
     };
 }
@@ -491,7 +484,7 @@ namespace
 TEST_F (DeviceSelectionJackTest, AServerThatStopsAnsweringHoldsNoTurnOfTheWindowAndIsTold)
 {
     ASSERT_TRUE (server.start());
-    auto* cableClient = server.jack->openClient ("jcdev");
+    auto cableClient = server.jack->openClient ("jcdev");
     ASSERT_NE (cableClient, nullptr);
     auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
@@ -528,7 +521,7 @@ TEST_F (DeviceSelectionJackTest, AServerThatStopsAnsweringHoldsNoTurnOfTheWindow
 TEST_F (DeviceSelectionJackTest, AQuitWhileTheServerIsStoppedEndsAtOnce)
 {
     ASSERT_TRUE (server.start());
-    auto* cableClient = server.jack->openClient ("jcdev");
+    auto cableClient = server.jack->openClient ("jcdev");
     ASSERT_NE (cableClient, nullptr);
     auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "system" })"));
@@ -546,16 +539,15 @@ TEST_F (DeviceSelectionJackTest, AQuitWhileTheServerIsStoppedEndsAtOnce)
     tezmo::test::MessageLoopWatch watch;
     selection->refreshDeviceLists();
     EXPECT_TRUE (pumpUntil ([&] { return devices.thread.waiting().forMs > 200.0; }));
+    EXPECT_LT (watch.longestBlockedMs(), 100.0);
 
-    // The quit, as the window does it.
+    // The quit, as the window does it: the server is not waited for once a step has waited on
+    // it for as long as a server that runs never takes.
     const auto quitStarted = juce::Time::getMillisecondCounterHiRes();
-    std::cerr << "before quit " << watch.longestBlockedMs() << "\n";
     selection.reset();
-    std::cerr << "after reset " << juce::Time::getMillisecondCounterHiRes() - quitStarted << "\n";
     devices.shutdown();
     const auto quitMs = juce::Time::getMillisecondCounterHiRes() - quitStarted;
-    EXPECT_LT (quitMs, 100.0) << "the quit waited on the stopped server";
-    EXPECT_LT (watch.longestBlockedMs(), 100.0);
+    EXPECT_LT (quitMs, tezmo::DeviceThread::quitStuckMs + 1000.0) << "the quit waited on the stopped server";
     EXPECT_TRUE (tezmo::DeviceWorker::anyLeftBehind());
 
     // Once the server runs again, the thread closes the devices and ends.
@@ -564,20 +556,24 @@ TEST_F (DeviceSelectionJackTest, AQuitWhileTheServerIsStoppedEndsAtOnce)
 }
 
 // New clients find no JACK server (its socket was removed) while the voice still plays through
-// it: a Refresh ends, and says what it found.
-TEST_F (DeviceSelectionJackTest, ARefreshAfterTheServersSocketIsGoneEnds)
+// it: a Refresh ends, and leaves the device that plays as it is, with its lists.
+TEST_F (DeviceSelectionJackTest, ARefreshAfterTheServersSocketIsGoneEndsAndLeavesThePlayingDevice)
 {
     ASSERT_TRUE (server.start());
     start();
     ASSERT_TRUE (devices.main.getState().isOpen());
+    ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
+    const auto opened = opensOf (devices.main);
     const auto socket = juce::File ("/dev/shm/jack_" + juce::String (server.jack->getName()) + "_" + juce::String ((int) ::getuid()) + "_0");
     ASSERT_TRUE (socket.exists()) << socket.getFullPathName();
     ASSERT_EQ (::unlink (socket.getFullPathName().toRawUTF8()), 0) << std::strerror (errno);
 
     selection->refreshDeviceLists();
     ASSERT_TRUE (pumpUntil ([&] { return ! selection->isBusy(); })) << statusLabel.getText();
-    EXPECT_EQ (statusLabel.getText(), tezmo::DeviceSelection::noAudioDeviceText);
-    EXPECT_FALSE (devices.main.getState().isOpen());
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
+    EXPECT_EQ (opensOf (devices.main), opened);
+    const auto blocks = devices.main.blocksSoFar();
+    EXPECT_TRUE (pumpUntil ([&] { return devices.main.blocksSoFar() > blocks + 8; })) << "the device stopped playing";
 }
 
 // A card whose open blocks (its plug-in writes into a FIFO that nobody reads): the window goes
@@ -618,7 +614,7 @@ TEST_F (DeviceSelectionJackTest, APickOfTheEntryShownInPlaceOfAMissingDeviceIsSa
     EXPECT_EQ (tezmo::test::savedDevice()["out"].toString(), "system");
     EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
 
-    auto* cableClient = server.jack->openClient ("jcdev");
+    auto cableClient = server.jack->openClient ("jcdev");
     ASSERT_NE (cableClient, nullptr);
     JackLoop cable (cableClient, 0.0f);
     refresh();

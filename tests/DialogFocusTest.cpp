@@ -45,8 +45,7 @@ namespace
             {
                 takeTurn();
                 jack = std::make_unique<tezmo::test::e2e::JackServer> (jackLog(), 44100, tezmo::test::processJackServerName());
-                if (auto* probe = jack->openClient ("probe"))
-                    jack_client_close (probe);
+                jack->openClient ("probe");
             }
         }
 

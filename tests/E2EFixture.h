@@ -16,7 +16,8 @@
 #include "ExitWatchdog.h"
 #include "MachineWideTurn.h"
 #include "PumpUntil.h"
-#include "Audio/DeviceThread.h"
+#include "Platform/JackClients.h"
+#include "Platform/JackLibraryMessages.h"
 
 #include <atomic>
 #include <cerrno>
@@ -241,8 +242,7 @@ public:
         : name (std::move (serverName))
     {
         // Connection attempts before the server is up are expected to fail: keep them quiet.
-        jack_set_error_function ([] (const char*) {});
-        jack_set_info_function ([] (const char*) {});
+        tezmo::platform::quietJackLibrary();
 
         ChildProcess::Options options;
         // Not real-time and with a long client time-out: on a busy test machine the server must
@@ -260,15 +260,6 @@ public:
     {
         process.stop();
         removeClientFutexes();
-        // The program's clients in this process hear that their server went away before the test
-        // opens another client here: the JACK library frees the clients it told at that open.
-        if (juce::MessageManager::existsAndIsCurrentThread())
-        {
-            auto letGo = std::make_shared<std::atomic<bool>> (false);
-            tezmo::DeviceWorker::whenJackClientsMayOpen ([letGo] { letGo->store (true); });
-            tezmo::test::pumpUntil ([letGo] { return letGo->load(); }, 10000);
-            tezmo::test::deliverPosted();
-        }
     }
 
     const std::string& getName() const noexcept { return name; }
@@ -276,15 +267,14 @@ public:
 
     /** A client of this server, once the server accepts one; null when it ended or never did
         within the time-out. No readiness event exists, so connection attempts are retried, but
-        the wait ends at once if the server exits. */
-    jack_client_t* openClient (const char* clientName, int timeoutMs = 20000)
+        the wait ends at once if the server exits. Opened, as every client of the process, through
+        the program's client table: the JACK library's clients are the whole process's. */
+    std::shared_ptr<tezmo::platform::jack::Client> openClient (const char* clientName, int timeoutMs = 20000)
     {
         const auto deadline = nowMs() + (juce::uint32) timeoutMs;
         while (started && process.isRunning())
         {
-            jack_status_t status {};
-            const auto options = (jack_options_t) (JackNoStartServer | JackServerName);
-            if (auto* client = jack_client_open (clientName, options, &status, name.c_str()))
+            if (auto client = tezmo::platform::jack::Client::open ({ clientName, name, {}, {} }))
                 return client;
             const int left = remainingMs (deadline);
             if (left == 0)
@@ -333,17 +323,20 @@ private:
 class JackLoop
 {
 public:
+    using ClientPtr = std::shared_ptr<tezmo::platform::jack::Client>;
+    using Use = tezmo::platform::jack::Client::Use;
+
     static constexpr int tableLength = 1 << 16;
     static constexpr size_t capacity = 44100 * 90;
 
-    JackLoop (jack_client_t* c, float amplitude)
-        : JackLoop (c, [random = juce::Random (4242), amplitude] (int, int) mutable
+    JackLoop (ClientPtr c, float amplitude)
+        : JackLoop (std::move (c), [random = juce::Random (4242), amplitude] (int, int) mutable
                        { return (random.nextFloat() * 2.0f - 1.0f) * amplitude; })
     {
     }
 
     /** Plays signal (channel, frame) over frames 0..tableLength-1, repeated. */
-    JackLoop (jack_client_t* c, std::function<float (int, int)> signal) : client (c)
+    JackLoop (ClientPtr c, std::function<float (int, int)> signal) : client (std::move (c))
     {
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -356,30 +349,41 @@ public:
             r.assign (capacity, 0.0f);
 
         cycleFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
-        feeds[0] = jack_port_register (client, "feed_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        feeds[1] = jack_port_register (client, "feed_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        inputs[0] = jack_port_register (client, "rec_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        inputs[1] = jack_port_register (client, "rec_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback (client, processCallback, this);
-        jack_set_port_registration_callback (client, registrationCallback, this);
-        jack_set_port_connect_callback (client, connectCallback, this);
-        jack_set_graph_order_callback (client, graphCallback, this);
-        active = jack_activate (client) == 0;
+        if (client == nullptr)
+            return;
+        const Use use (*client);
+        if (! use)
+            return;
+        feeds[0] = jack_port_register (use.get(), "feed_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        feeds[1] = jack_port_register (use.get(), "feed_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        inputs[0] = jack_port_register (use.get(), "rec_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        inputs[1] = jack_port_register (use.get(), "rec_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (use.get(), processCallback, this);
+        jack_set_port_registration_callback (use.get(), registrationCallback, this);
+        jack_set_port_connect_callback (use.get(), connectCallback, this);
+        jack_set_graph_order_callback (use.get(), graphCallback, this);
+        active = jack_activate (use.get()) == 0;
     }
 
     ~JackLoop()
     {
+        // Ends the library's threads that call this before anything they reach goes.
         if (client != nullptr)
-        {
-            jack_deactivate (client);
-            jack_client_close (client);
-        }
+            client->close();
         if (cycleFd >= 0)
             ::close (cycleFd);
     }
 
     bool isActive() const noexcept { return active; }
-    std::string portName (int index, bool feed) const { return jack_port_name (feed ? feeds[index] : inputs[index]); }
+
+    /** The client, for the test's own calls into the library: null once closed. */
+    tezmo::platform::jack::Client& getClient() const noexcept { return *client; }
+
+    std::string portName (int index, bool feed) const
+    {
+        const Use use (*client);
+        return use ? jack_port_name (feed ? feeds[index] : inputs[index]) : std::string();
+    }
 
     /** Waits on the server's graph notifications until the condition holds. */
     bool waitForGraph (const std::function<bool()>& condition, int timeoutMs, int alsoWakeOnFd = -1)
@@ -407,7 +411,10 @@ public:
     std::string findPort (const char* pattern, unsigned long flags) const
     {
         std::string found;
-        if (const char** ports = jack_get_ports (client, pattern, JACK_DEFAULT_AUDIO_TYPE, flags))
+        const Use use (*client);
+        if (! use)
+            return found;
+        if (const char** ports = jack_get_ports (use.get(), pattern, JACK_DEFAULT_AUDIO_TYPE, flags))
         {
             if (ports[0] != nullptr)
                 found = ports[0];
@@ -418,14 +425,24 @@ public:
 
     bool areConnected (const std::string& from, const std::string& to) const
     {
-        auto* port = jack_port_by_name (client, from.c_str());
+        const Use use (*client);
+        if (! use)
+            return false;
+        auto* port = jack_port_by_name (use.get(), from.c_str());
         return port != nullptr && jack_port_connected_to (port, to.c_str());
     }
 
     bool connect (const std::string& from, const std::string& to)
     {
-        const int r = jack_connect (client, from.c_str(), to.c_str());
+        const Use use (*client);
+        const int r = use ? jack_connect (use.get(), from.c_str(), to.c_str()) : -1;
         return r == 0 || r == EEXIST;
+    }
+
+    bool disconnect (const std::string& from, const std::string& to)
+    {
+        const Use use (*client);
+        return use && jack_disconnect (use.get(), from.c_str(), to.c_str()) == 0;
     }
 
     size_t framesRecorded() const noexcept { return recordedFrames.load (std::memory_order_acquire); }
@@ -459,6 +476,7 @@ public:
 private:
     static int processCallback (jack_nframes_t n, void* arg)
     {
+        const tezmo::platform::jack::LibraryThreadCall call;
         auto& self = *static_cast<JackLoop*> (arg);
         const size_t start = self.recordedFrames.load (std::memory_order_relaxed);
         for (int ch = 0; ch < 2; ++ch)
@@ -486,15 +504,24 @@ private:
         graphChanged.notify_all();
     }
 
-    static void registrationCallback (jack_port_id_t, int, void* arg) { static_cast<JackLoop*> (arg)->notifyGraph(); }
-    static void connectCallback (jack_port_id_t, jack_port_id_t, int, void* arg) { static_cast<JackLoop*> (arg)->notifyGraph(); }
+    static void registrationCallback (jack_port_id_t, int, void* arg)
+    {
+        const tezmo::platform::jack::LibraryThreadCall call;
+        static_cast<JackLoop*> (arg)->notifyGraph();
+    }
+    static void connectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)
+    {
+        const tezmo::platform::jack::LibraryThreadCall call;
+        static_cast<JackLoop*> (arg)->notifyGraph();
+    }
     static int graphCallback (void* arg)
     {
+        const tezmo::platform::jack::LibraryThreadCall call;
         static_cast<JackLoop*> (arg)->notifyGraph();
         return 0;
     }
 
-    jack_client_t* client = nullptr;
+    ClientPtr client;
     bool active = false;
     jack_port_t* feeds[2] {};
     jack_port_t* inputs[2] {};

@@ -118,7 +118,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgra
 
     // A headset's client joins the server after the start: it plays (an input for tezmo) and
     // listens (an output), so it belongs in all three lists.
-    auto* headsetClient = server.jack->openClient ("late-headset");
+    auto headsetClient = server.jack->openClient ("late-headset");
     ASSERT_NE (headsetClient, nullptr);
     tezmo::test::e2e::JackLoop headset (headsetClient, 0.0f);
     ASSERT_TRUE (headset.isActive());
@@ -154,7 +154,7 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesListsAClientStartedAfterTheProgra
 TEST_F (DeviceSelectionJackTest, AJackDeviceThatCannotOpenIsToldWithTheLibrarysReasonsInTheLog)
 {
     ASSERT_TRUE (server.start());
-    auto* headsetClient = server.jack->openClient ("late-headset");
+    auto headsetClient = server.jack->openClient ("late-headset");
     ASSERT_NE (headsetClient, nullptr);
     auto headset = std::make_unique<tezmo::test::e2e::JackLoop> (headsetClient, 0.0f);
     start();
@@ -253,9 +253,8 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
     const std::string name = server.jack->getName();
     server.jack.reset();
     server.jack = std::make_unique<tezmo::test::e2e::JackServer> (work.folder.getChildFile ("jackd-again.log"), 44100, name);
-    auto* probe = server.jack->openClient ("probe");
+    auto probe = server.jack->openClient ("probe");
     ASSERT_NE (probe, nullptr);
-    jack_client_close (probe);
     refresh();
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (deviceManager.getCurrentAudioDevice()->isPlaying());
@@ -291,7 +290,7 @@ TEST_F (DeviceSelectionJackTest, TheSavedChoiceOutlivesAStartAndARefreshWithoutI
 
     // The server and the cable are back: one refresh gives the user's output again.
     ASSERT_TRUE (server.start());
-    auto* cableClient = server.jack->openClient ("jcdev");
+    auto cableClient = server.jack->openClient ("jcdev");
     ASSERT_NE (cableClient, nullptr);
     tezmo::test::e2e::JackLoop cable (cableClient, 0.0f);
     ASSERT_TRUE (cable.isActive());
@@ -312,7 +311,7 @@ TEST_F (DeviceSelectionJackTest, TheSavedChoiceOutlivesAStartAndARefreshWithoutI
 TEST_F (DeviceSelectionJackTest, TheMonitorsFallbackIsNeverAnotherProgramButTheUserMayPickOne)
 {
     ASSERT_TRUE (server.start());
-    auto* meterClient = server.jack->openClient ("level-meter");
+    auto meterClient = server.jack->openClient ("level-meter");
     ASSERT_NE (meterClient, nullptr);
     tezmo::test::e2e::JackLoop meter (meterClient, 0.0f);
     ASSERT_TRUE (meter.isActive());
@@ -350,8 +349,8 @@ TEST_F (DeviceSelectionJackTest, AServerThatGoesIsToldAndARefreshAfterItsReturnB
     std::unique_ptr<tezmo::test::e2e::JackLoop> headset, browser;
     const auto startClients = [&]
     {
-        auto* headsetClient = server.jack->openClient ("headset");
-        auto* browserClient = server.jack->openClient ("browser");
+        auto headsetClient = server.jack->openClient ("headset");
+        auto browserClient = server.jack->openClient ("browser");
         ASSERT_TRUE (headsetClient != nullptr && browserClient != nullptr);
         headset = std::make_unique<tezmo::test::e2e::JackLoop> (headsetClient, 0.0f);
         browser = std::make_unique<tezmo::test::e2e::JackLoop> (browserClient, 0.5f);

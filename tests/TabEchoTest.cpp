@@ -112,8 +112,8 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
 {
     // The server runs under the name the process's environment gives the program's clients.
     jack = std::make_unique<JackServer> (root.getChildFile ("jackd.log"), 44100, tezmo::test::processJackServerName());
-    auto* micClient = jack->openClient ("usb-mic");
-    auto* loopClient = jack->openClient ("speakers-loopback");
+    auto micClient = jack->openClient ("usb-mic");
+    auto loopClient = jack->openClient ("speakers-loopback");
     ASSERT_NE (loopClient, nullptr) << root.getChildFile ("jackd.log").loadFileAsString();
     auto mic = std::make_unique<JackLoop> (micClient, 0.0f);
     auto loop = std::make_unique<JackLoop> (loopClient, 0.4f);
@@ -196,16 +196,18 @@ TEST_F (TabEcho, MonitorPlaysPushedFramesOnAJackClientAtItsVolume)
     for (const int rate : { 44100, 48000 })
     {
         JackServer jack (root.getChildFile ("jackd-" + juce::String (rate) + ".log"), rate, tezmo::test::processJackServerName());
-        auto* client = jack.openClient ("headphones");
+        auto client = jack.openClient ("headphones");
         ASSERT_NE (client, nullptr) << root.getChildFile ("jackd-" + juce::String (rate) + ".log").loadFileAsString();
         JackLoop ears (client, 0.0f);
         ASSERT_TRUE (ears.isActive());
 
+        // A program that is not there is played into once it is: the device opens for it, and
+        // says it is not there.
         auto& path = devices.monitor;
-        path.open ({ "JACK", {}, "no such device" });
+        path.open ({ "JACK", {}, "not started yet" });
         ASSERT_TRUE (settled (path));
-        EXPECT_FALSE (path.getState().isOpen());
-        EXPECT_EQ (path.getState().phase, tezmo::DevicePath::State::Phase::failed);
+        EXPECT_TRUE (path.getState().isOpen());
+        EXPECT_TRUE (path.getState().routes.known && ! path.getState().routes.outputPresent);
 
         monitor.volume = 0.5f;
         path.open ({ "JACK", {}, "headphones" });

@@ -45,18 +45,14 @@ struct DevicePath::Core final : DeviceWorker::Device,
     /** Once the core is shared: its JACK devices tell it their news through it. */
     void addDeviceTypes()
     {
-        // The JACK library's thread: handled on the device thread, one job for any amount of news.
+        // The JACK library's thread, or the thread opening another client: handled on the device
+        // thread, one job for any amount of news.
         const auto handleNews = [weak = weak_from_this()]
         {
             if (auto self = weak.lock())
-                self->worker->post ([self]
-                {
-                    const DeviceWorker::Step step (*self->worker, DeviceWorker::Waits::jackServer);
-                    platform::handleJackDeviceNews (self->manager);
-                    self->tell();
-                }, &self->newsKey, 0, false);
+                self->worker->post ([self] { self->newsJob(); }, &self->newsKey, 0, false);
         };
-        platform::addDeviceTypes (manager, { handleNews, handleNews });
+        platform::addDeviceTypes (manager, { handleNews, handleNews }, worker->graph(), options.channels);
         // No device yet: the consumer hears of the first one as it starts.
         manager.addAudioCallback (this);
     }
@@ -74,6 +70,7 @@ struct DevicePath::Core final : DeviceWorker::Device,
 
     // What the window hears: results, with the request each one answers.
     std::function<void (const State&, int openAnswered)> tellWindow;
+    std::function<void (int asked, const platform::DeviceScan&, const platform::JackServerAnswer&)> tellScan;
     std::weak_ptr<const void> window;
 
     // The device thread's.
@@ -81,12 +78,11 @@ struct DevicePath::Core final : DeviceWorker::Device,
     int bufferSize = 0;
     bool opening = false;
     juce::String error;
-    Target letGoOf;                                   // a told device let go of: it stopped there
     platform::JackGraph::Routes routes;               // of the device open now
-    std::map<juce::String, double> comingBack;        // clients back whose routes are tried until then
+    std::map<juce::String, double> comingBack;        // clients or ports back, whose routes are tried until then
     State lastTold;
     std::uint32_t opens = 0;
-    const char openKey = 0, tellKey = 0, newsKey = 0;
+    const char openKey = 0, tellKey = 0, newsKey = 0, scanKey = 0;
 
     //==========================================================================
     // Forwarding to the consumer: any device thread.
@@ -121,7 +117,7 @@ struct DevicePath::Core final : DeviceWorker::Device,
     bool isJack() { return device() != nullptr && device()->getTypeName() == "JACK"; }
 
     /** True when the device should be calling back: it plays and, under JACK, has a port
-        connected (the framework's JACK device calls back only then). */
+        connected (a JACK device calls back only then). */
     bool expectsBlocks()
     {
         auto* d = device();
@@ -148,6 +144,9 @@ struct DevicePath::Core final : DeviceWorker::Device,
         return false;
     }
 
+    /** The device open now plays on the target and calls back. */
+    bool playsOn (const Target& target) { return deviceTarget() == target && device()->isPlaying() && callsBack(); }
+
     State current()
     {
         State s;
@@ -156,7 +155,7 @@ struct DevicePath::Core final : DeviceWorker::Device,
         auto* d = device();
         if (opening)
             s.phase = State::Phase::opening;
-        else if (d != nullptr || ! letGoOf.isEmpty())
+        else if (d != nullptr)
             s.phase = State::Phase::open;
         else if (error.isNotEmpty())
             s.phase = State::Phase::failed;
@@ -170,11 +169,6 @@ struct DevicePath::Core final : DeviceWorker::Device,
             s.bufferSize = d->getCurrentBufferSizeSamples();
             if (isJack() && ! s.stopped)
                 s.routes = worker->graph().routesOf (routes);
-        }
-        else if (! letGoOf.isEmpty())
-        {
-            s.device = letGoOf;
-            s.stopped = true;
         }
         s.opens = opens;
         return s;
@@ -198,28 +192,21 @@ struct DevicePath::Core final : DeviceWorker::Device,
         manager.closeAudioDevice();
     }
 
+    /** Tries the job again in a moment, up to platform::deviceOpenAttempts in all; false once
+        that many were made. A server that listed a device moments ago can refuse a client for a
+        passing reason. */
+    bool tryAgain (int attempt, const void* key, const juce::String& what, std::function<void (int)> job)
+    {
+        if (attempt + 1 >= platform::deviceOpenAttempts)
+            return false;
+        juce::Logger::writeToLog (what + ", trying again");
+        worker->post ([job = std::move (job), attempt] { job (attempt + 1); }, key, platform::deviceOpenRetryMs);
+        return true;
+    }
+
     //==========================================================================
     // DeviceWorker::Device
-    JackClient jackClient() override
-    {
-        switch (platform::jackClientStateOf (manager))
-        {
-            case platform::JackClientState::open: return JackClient::open;
-            case platform::JackClientState::told: return JackClient::told;
-            case platform::JackClientState::none: break;
-        }
-        return JackClient::none;
-    }
-
-    void letGoOfToldClient() override
-    {
-        // The framework has let go of the client: closing touches no server.
-        letGoOf = deviceTarget();
-        closeDevice();
-        tell();
-    }
-
-    void graphChanged (const juce::StringArray& arrivals) override
+    void graphChanged (const platform::JackGraph::Arrivals& arrivals) override
     {
         if (! isJack() || routes.ownClient.isEmpty())
         {
@@ -227,20 +214,30 @@ struct DevicePath::Core final : DeviceWorker::Device,
             return;
         }
 
-        // A program the device plays into or listens to came back: its routes are put back, and
-        // only its own. A connection the user removed in a patchbay stays removed.
+        // A program the device plays into or listens to came back (it started again): its routes
+        // are put back, and only its own. A port of it that registered again: the route of that
+        // port. A connection the user removed in a patchbay otherwise stays removed.
         const auto now = nowMs();
-        for (const auto& client : arrivals)
+        for (const auto& client : arrivals.clients)
             if (routes.names (client))
                 comingBack[client] = now + comebackWindowMs;
+        for (const auto& port : arrivals.ports)
+            if (routes.names (port.upToFirstOccurrenceOf (":", false, false)))
+                comingBack[port] = now + comebackWindowMs;
 
         auto& graph = worker->graph();
         for (auto it = comingBack.begin(); it != comingBack.end();)
         {
-            const auto state = graph.routesOf (routes, it->first);
-            const bool complete = it->first == routes.inputClient ? state.inputPresent && state.inputReached
-                                                                  : state.outputPresent && state.outputReached;
-            if (complete || now >= it->second)
+            const auto& back = it->first;
+            const bool wholeClient = ! back.containsChar (':');
+            platform::JackChosenRoutes chosen;
+            graph.routesOf (routes, [&] (const juce::String& theirPort)
+            {
+                return wholeClient ? theirPort.upToFirstOccurrenceOf (":", false, false) == back : theirPort == back;
+            }, &chosen);
+            // Tried until every route of it is there (its ports take connections only once it is
+            // active, a moment after they appear), for a while at most.
+            if (chosen.allLinked() || now >= it->second)
                 it = comingBack.erase (it);
             else
                 ++it;
@@ -257,6 +254,25 @@ struct DevicePath::Core final : DeviceWorker::Device,
     }
 
     //==========================================================================
+    /** What the JACK device told of, on the device thread. */
+    void newsJob()
+    {
+        const DeviceWorker::Step step (*worker, DeviceWorker::Waits::jackServer);
+        const auto end = platform::handleJackDeviceNews (manager);
+        // Its client was closed to let another client open, not because its server went away:
+        // the device opens again where it was asked to, once the server answers.
+        if (end == platform::JackDeviceEnd::taken && ! wanted.isEmpty() && ! opening)
+        {
+            juce::Logger::writeToLog (options.name + ": its JACK client was closed to let another open");
+            if (worker->askJackServer().kind == platform::JackServerAnswer::Kind::answers)
+            {
+                openJob (wanted, 0, 0);
+                return;
+            }
+        }
+        tell();
+    }
+
     juce::String openOnce (const Target& target)
     {
         switch (options.direction)
@@ -284,28 +300,24 @@ struct DevicePath::Core final : DeviceWorker::Device,
         routes.channels = options.channels;
     }
 
+    void putBackEveryRoute()
+    {
+        if (isJack())
+            worker->graph().routesOf (routes, [] (const juce::String&) { return true; });
+    }
+
+    /** The job of an open (id: the window's request, 0 for the path's own): closes for an empty
+        target; otherwise keeps a device already playing there, or opens it afresh. */
     void openJob (Target target, int id, int attempt)
     {
         DeviceWorker::Step step (*worker, DeviceWorker::waitsFor (target.typeName));
         if (target.isEmpty())
         {
-            wanted = target;
+            wanted = {};
             opening = false;
             error.clear();
-            letGoOf = {};
             closeDevice();
             tell (id);
-            return;
-        }
-
-        // A scan (of an unnamed type) or an open of JACK opens a client.
-        if ((target.typeName.isEmpty() || target.typeName == "JACK") && ! worker->mayOpenJackClient())
-        {
-            wanted = target;
-            opening = true;
-            tell();
-            worker->post ([self = shared_from_this(), target, id, attempt] { self->openJob (target, id, attempt); },
-                          &openKey, platform::deviceOpenRetryMs);
             return;
         }
         if (target.typeName.isEmpty())
@@ -320,45 +332,41 @@ struct DevicePath::Core final : DeviceWorker::Device,
         wanted = target;
         if (target.typeName.isEmpty())
         {
-            opening = false;
-            error = "no JACK server or sound card was found";
-            closeDevice();
-            tell (id);
+            fail ("no JACK server or sound card was found", target, id);
             return;
         }
-        const bool jack = target.typeName == "JACK";
-        if (jack && ! worker->graph().isWatching())
+        if (target.typeName == "JACK" && ! worker->graph().isWatching())
             worker->askJackServer();
 
         // A device already playing there, and calling back now, is left as it is: a refresh does
         // not interrupt it. It gets back the connections it lacks.
-        if (deviceTarget() == target && device()->isPlaying() && callsBack())
+        if (playsOn (target))
         {
             opening = false;
             error.clear();
-            if (isJack())
-                worker->graph().routesOf (routes, "*");
+            putBackEveryRoute();
             tell (id);
             return;
         }
+        openAfresh (target, id, attempt);
+    }
 
+    void openAfresh (const Target& target, int id, int attempt)
+    {
         opening = true;
-        letGoOf = {};
         closeDevice();
         tell();
 
         const auto started = nowMs();
         juce::String failure;
         const auto jackSaid = platform::collectJackMessages ([&] { failure = openOnce (target); });
-
         if (failure.isEmpty() && device() != nullptr)
         {
             ++opens;
             opening = false;
             error.clear();
             rememberRoutes (target);
-            if (isJack())
-                worker->graph().routesOf (routes, "*");
+            putBackEveryRoute();
             tell (id);
             return;
         }
@@ -366,42 +374,39 @@ struct DevicePath::Core final : DeviceWorker::Device,
             failure = "No such device: " + (target.outputName.isNotEmpty() ? target.outputName : target.inputName);
         manager.closeAudioDevice();
 
-        // Without a server there is nobody to refuse for a moment: an open of JACK fails at once.
-        const bool mayRetry = ! jack || worker->jackAnswer.kind == platform::JackServerAnswer::Kind::answers;
-        if (mayRetry && attempt + 1 < platform::deviceOpenAttempts && nowMs() - started <= longAttemptMs)
-        {
-            // A server that listed the device moments ago can refuse a client for a passing reason.
-            juce::Logger::writeToLog (options.name + " failed (" + failure.upToFirstOccurrenceOf ("\n", false, false)
-                                      + "), trying again");
-            worker->post ([self = shared_from_this(), target, id, attempt] { self->openJob (target, id, attempt + 1); },
-                          &openKey, platform::deviceOpenRetryMs);
+        // Without a server there is nobody to refuse for a moment: an open of JACK fails at
+        // once; an attempt that took long was no refusal of a moment either.
+        const bool mayRetry = (target.typeName != "JACK" || worker->jackAnswer.kind == platform::JackServerAnswer::Kind::answers)
+                              && nowMs() - started <= longAttemptMs;
+        const auto what = options.name + " failed (" + failure.upToFirstOccurrenceOf ("\n", false, false) + ")";
+        if (mayRetry && tryAgain (attempt, &openKey, what, [self = shared_from_this(), target, id] (int next)
+                                  { self->openJob (target, id, next); }))
             return;
-        }
 
+        // The JACK library's own reasons, kept off the terminal until now, go to the log.
+        for (const auto& line : jackSaid)
+            juce::Logger::writeToLog ("JACK: " + line);
+        fail (failure, target, id);
+    }
+
+    void fail (const juce::String& failure, const Target& target, int id)
+    {
         opening = false;
         error = failure;
-        // The JACK library's own reasons, kept off the terminal until now, go to the log.
+        closeDevice();
         juce::Logger::writeToLog (options.direction == Direction::both
                                       ? "Device error: " + failure
                                       : options.name + ": " + (target.outputName.isNotEmpty() ? target.outputName : target.inputName)
                                             + " did not open: " + failure);
-        for (const auto& line : jackSaid)
-            juce::Logger::writeToLog ("JACK: " + line);
         tell (id);
     }
 
-    void scanJob (juce::String typeName, int attempt, std::function<void (const platform::DeviceScan&, const platform::JackServerAnswer&)> done)
+    void scanJob (juce::String typeName, int asked, int attempt)
     {
         DeviceWorker::Step step (*worker, DeviceWorker::Waits::jackServer);
-        if (! worker->mayOpenJackClient())
-        {
-            worker->post ([self = shared_from_this(), typeName, attempt, done] { self->scanJob (typeName, attempt, done); },
-                          nullptr, platform::deviceOpenRetryMs);
-            return;
-        }
         const auto answer = worker->askJackServer();
 
-        auto scan = platform::scanDevices (manager, &worker->graph(),
+        auto scan = platform::scanDevices (manager, worker->graph(),
                                            [&step] (const juce::String& type) { step.now (DeviceWorker::waitsFor (type)); });
         if (typeName.isNotEmpty() && typeName != scan.typeName)
         {
@@ -414,13 +419,9 @@ struct DevicePath::Core final : DeviceWorker::Device,
         const bool refused = answer.kind == platform::JackServerAnswer::Kind::answers
                              && (typeName.isEmpty() ? scan.typeName != "JACK"
                                                     : typeName == "JACK" && scan.lists.inputs.isEmpty() && scan.lists.outputs.isEmpty());
-        if (refused && attempt + 1 < platform::deviceOpenAttempts)
-        {
-            juce::Logger::writeToLog (options.name + "'s list failed (the JACK server did not list its devices), trying again");
-            worker->post ([self = shared_from_this(), typeName, attempt, done] { self->scanJob (typeName, attempt + 1, done); },
-                          nullptr, platform::deviceOpenRetryMs);
+        if (refused && tryAgain (attempt, &scanKey, options.name + "'s list failed (the JACK server did not list its devices)",
+                                 [self = shared_from_this(), typeName, asked] (int next) { self->scanJob (typeName, asked, next); }))
             return;
-        }
 
         // A card's list leaves out a device that is busy, as the one open here may be: a device
         // that runs stays listed. (Under JACK a client that is not listed is gone.)
@@ -436,7 +437,8 @@ struct DevicePath::Core final : DeviceWorker::Device,
             }
         }
 
-        worker->deliver (window, [done, scan, answer] { done (scan, answer); });
+        if (tellScan != nullptr)
+            worker->deliver (window, [fn = tellScan, asked, scan, answer] { fn (asked, scan, answer); });
         tell();
     }
 
@@ -464,6 +466,10 @@ DevicePath::DevicePath (DeviceThread& thread, Options opts, juce::AudioIODeviceC
     core->addDeviceTypes();
     core->window = lifeline;
     core->tellWindow = [this] (const State& s, int openAnswered) { told (s, openAnswered); };
+    core->tellScan = [this] (int asked, const platform::DeviceScan& scan, const platform::JackServerAnswer& answer)
+    {
+        scanned (asked, scan, answer);
+    };
     worker.add (core);
 }
 
@@ -499,15 +505,30 @@ void DevicePath::open (const Target& target)
 
 void DevicePath::scan (const juce::String& typeName, std::weak_ptr<const void> receiver, ScanDone done)
 {
-    ++scansOut;
-    auto answered = [this, receiver, done = std::move (done)] (const platform::DeviceScan& scan, const platform::JackServerAnswer& answer)
+    const int asked = ++scansAsked;
+    scanWaiters.push_back ({ asked, std::move (receiver), std::move (done) });
+    // A newer scan replaces one not started yet, and answers every request made before it.
+    worker.post ([c = core, typeName, asked] { c->scanJob (typeName, asked, 0); }, &core->scanKey);
+}
+
+void DevicePath::scanned (int asked, const platform::DeviceScan& scan, const platform::JackServerAnswer& answer)
+{
+    std::vector<ScanWaiter> answered;
+    for (auto it = scanWaiters.begin(); it != scanWaiters.end();)
     {
-        --scansOut;
-        if (receiver.lock() != nullptr)
-            done (scan, answer);
-    };
-    // A newer scan replaces one not started: the one replaced is answered by the newer one's result.
-    worker.post ([c = core, typeName, answered] { c->scanJob (typeName, 0, answered); }, nullptr);
+        if (it->asked <= asked)
+        {
+            answered.push_back (std::move (*it));
+            it = scanWaiters.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    for (auto& waiter : answered)
+        if (waiter.receiver.lock() != nullptr)
+            waiter.done (scan, answer);
 }
 
 void DevicePath::setBufferSize (int size, std::weak_ptr<const void> receiver,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Audio/DeviceThread.h"
 #include "Platform/AudioDeviceSetup.h"
@@ -112,7 +113,7 @@ public:
         bool expectsBlocks = false;        // it plays and (under JACK) has a port connected
         double sampleRate = 0.0;
         int bufferSize = 0;
-        platform::JackGraph::RouteState routes;
+        platform::JackRouteState routes;
         std::uint32_t opens = 0;           // devices opened so far: a new one starts with a clean slate
 
         bool isOpen() const noexcept { return phase == Phase::open; }
@@ -152,7 +153,7 @@ public:
     std::function<void()> onStateChanged;
 
     /** True while a request (an open, a scan, a buffer size) has not been answered yet. */
-    bool isBusy() const noexcept { return openAnswer < openAsked || scansOut > 0 || buffersOut > 0; }
+    bool isBusy() const noexcept { return openAnswer < openAsked || ! scanWaiters.empty() || buffersOut > 0; }
 
     /** The blocks the device has called back with. */
     std::uint32_t blocksSoFar() const noexcept;
@@ -174,11 +175,20 @@ private:
     Options options;
     State state;
     StallWatch stall;
-    int openAsked = 0, openAnswer = 0, scansOut = 0, buffersOut = 0;
+    int openAsked = 0, openAnswer = 0, scansAsked = 0, buffersOut = 0;
+
+    struct ScanWaiter
+    {
+        int asked;
+        std::weak_ptr<const void> receiver;
+        ScanDone done;
+    };
+    std::vector<ScanWaiter> scanWaiters;
     // Lives as long as this object: results that arrive after it went are dropped.
     std::shared_ptr<const int> lifeline = std::make_shared<const int> (0);
 
     void told (const State& newState, int openAnswered);
+    void scanned (int asked, const platform::DeviceScan& scan, const platform::JackServerAnswer& answer);
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (DevicePath)

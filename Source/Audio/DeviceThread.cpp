@@ -13,16 +13,7 @@ namespace
 
     std::atomic<bool> closingLeftBehind { false };
 
-    // How long the clients of a server that went away are given to hear it, each time, and in all
-    // before an open goes ahead without the last of them.
-    constexpr double toldWaitMs = 1000.0;
-    constexpr double toldGiveUpMs = 5000.0;
-
     const char graphJobKey = 0;
-
-    // Every device thread of the process.
-    std::mutex liveLock;
-    std::vector<std::weak_ptr<DeviceWorker>> liveWorkers;
 }
 
 DeviceWorker::DeviceWorker()
@@ -35,40 +26,6 @@ DeviceWorker::~DeviceWorker() = default;
 bool DeviceWorker::anyLeftBehind() noexcept
 {
     return closingLeftBehind.load();
-}
-
-void DeviceWorker::askUntilJackClientsMayOpen (DeviceWorker& worker, std::function<void()> done)
-{
-    if (worker.mayOpenJackClient())
-        done();
-    else
-        worker.post ([w = &worker, done] { askUntilJackClientsMayOpen (*w, done); }, nullptr, platform::deviceOpenRetryMs, false);
-}
-
-void DeviceWorker::whenJackClientsMayOpen (std::function<void()> done)
-{
-    std::vector<std::shared_ptr<DeviceWorker>> workers;
-    {
-        const std::lock_guard<std::mutex> guard (liveLock);
-        for (auto& weak : liveWorkers)
-            if (auto worker = weak.lock())
-                workers.push_back (worker);
-    }
-    auto left = std::make_shared<std::atomic<int>> ((int) workers.size() + 1);
-    const auto oneDone = [left, done] { if (--*left == 0) done(); };
-    for (auto& worker : workers)
-    {
-        const std::lock_guard<std::mutex> guard (worker->lock);
-        if (worker->finishing || ! worker->started)
-        {
-            oneDone();
-            continue;
-        }
-        worker->queue.push_back ({ [w = worker.get(), oneDone] { askUntilJackClientsMayOpen (*w, oneDone); }, nullptr, nowMs(),
-                                   false, worker->nextOrder++ });
-        worker->wake.notify_all();
-    }
-    oneDone();
 }
 
 DeviceWorker::Waits DeviceWorker::waitsFor (const juce::String& typeName)
@@ -227,62 +184,6 @@ const platform::JackServerAnswer& DeviceWorker::askJackServer()
     return jackAnswer;
 }
 
-bool DeviceWorker::allToldOrNoneOpen()
-{
-    if (jackGraph->isWatching())
-        return false;
-    std::vector<std::shared_ptr<Device>> known;
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        known = devices;
-    }
-    for (auto& device : known)
-        if (device->jackClient() == Device::JackClient::open)
-            return false;
-    return true;
-}
-
-bool DeviceWorker::mayOpenJackClient()
-{
-    std::vector<std::shared_ptr<Device>> known;
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        known = devices;
-    }
-    bool anyTold = jackGraph->wasToldServerGone();
-    for (auto& device : known)
-        anyTold = anyTold || device->jackClient() == Device::JackClient::told;
-    if (! anyTold)
-    {
-        toldSinceMs = -1.0;
-        return true;
-    }
-
-    const Step step (*this, Waits::jackServer);
-    if (toldSinceMs < 0.0)
-        toldSinceMs = nowMs();
-    const auto until = nowMs() + toldWaitMs;
-    while (! allToldOrNoneOpen() && nowMs() < until)
-        juce::Thread::sleep (2);
-
-    if (! allToldOrNoneOpen())
-    {
-        if (nowMs() - toldSinceMs < toldGiveUpMs)
-        {
-            juce::Logger::writeToLog ("JACK: the server went away, and the JACK library has not told each of tezmo's clients yet");
-            return false;
-        }
-        juce::Logger::writeToLog ("JACK: going on without every client told that the server went away");
-    }
-
-    for (auto& device : known)
-        if (device->jackClient() == Device::JackClient::told)
-            device->letGoOfToldClient();
-    jackGraph->letGoOfToldClient();
-    toldSinceMs = -1.0;
-    return true;
-}
-
 void DeviceWorker::add (std::shared_ptr<Device> device)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -373,10 +274,6 @@ bool DeviceWorker::finish (int maxMs, int stuckMs)
 //==============================================================================
 DeviceThread::DeviceThread() : shared (new DeviceWorker())
 {
-    const std::lock_guard<std::mutex> guard (liveLock);
-    liveWorkers.erase (std::remove_if (liveWorkers.begin(), liveWorkers.end(), [] (auto& w) { return w.expired(); }),
-                       liveWorkers.end());
-    liveWorkers.push_back (shared);
 }
 
 DeviceThread::~DeviceThread()

@@ -33,18 +33,12 @@ public:
     /** What a step running on the thread waits on. */
     enum class Waits { nothing, jackServer, soundCard };
 
-    /** One of the program's devices, as the thread sees it (device thread only, unless said). */
+    /** One of the program's devices, as the thread sees it (device thread). */
     struct Device
     {
         virtual ~Device() = default;
-        /** Whether it holds a JACK client, and whether the JACK library told that client that its
-            server went away. */
-        enum class JackClient { none, open, told };
-        virtual JackClient jackClient() = 0;
-        /** Drops a told client's device without touching the gone server. */
-        virtual void letGoOfToldClient() = 0;
-        /** The graph changed; `arrivals` are the clients that came since the last call. */
-        virtual void graphChanged (const juce::StringArray& arrivals) = 0;
+        /** The graph changed; `arrivals` tells what came since the last call. */
+        virtual void graphChanged (const platform::JackGraph::Arrivals& arrivals) = 0;
         /** Closes the device (the window closes, or the device's owner went). */
         virtual void closeForGood() = 0;
     };
@@ -101,23 +95,16 @@ public:
     /** Device thread: asks the JACK server and, when it answers, watches its graph. */
     const platform::JackServerAnswer& askJackServer();
 
-    /** Device thread: call before anything opens a JACK client. Once the JACK server went away,
-        the JACK library frees, at the next client open, every client it told so: each of the
-        program's clients must have heard it by then (a device leaves its client alone only once
-        told, and closing a freed one crashes). This waits for that (up to a second), then lets go
-        of the told clients; false when one has not heard yet: the caller tries again in a moment.
-        After some seconds of that, the open goes ahead. */
-    bool mayOpenJackClient();
-
     /** Any thread: the devices the thread keeps in mind (see Device). */
     void add (std::shared_ptr<Device> device);
     /** Message thread: the device's owner goes; it is closed on the thread, then dropped. */
     void retire (std::shared_ptr<Device> device);
 
     /** Message thread, as the window closes: nothing more is run but the closing of every device
-        and of the graph's client. Waits up to maxMs for that, or until a server or a card has
-        held the thread's step for stuckMs; false when one still holds it then (the thread ends
-        on its own once let go, and closes the devices then). */
+        and of the graph's client. Waits for that while the server or the card answers: up to
+        maxMs in all, and until a single step has waited stuckMs on one that does not; false when
+        one still holds it then (the thread ends on its own once let go, and closes the devices
+        then). */
     bool finish (int maxMs, int stuckMs);
 
     /** True once the thread has closed everything and ended (or never ran). */
@@ -125,11 +112,6 @@ public:
 
     /** True once the closing was not waited for to its end: a server or a card held a device. */
     static bool anyLeftBehind() noexcept;
-
-    /** Any thread, for whoever else opens a JACK client in the process (a test beside the
-        program): `done` is called (on a device thread) once every device thread may open one
-        (see mayOpenJackClient), or at once when no device thread runs. */
-    static void whenJackClientsMayOpen (std::function<void()> done);
 
 private:
     friend class DeviceThread;
@@ -154,12 +136,9 @@ private:
     std::atomic<double> stepSinceMs { 0.0 };
     std::vector<std::shared_ptr<Device>> devices;
     std::unique_ptr<platform::JackGraph> jackGraph;
-    double toldSinceMs = -1.0;
 
     void run();
     void graphChanged();
-    static void askUntilJackClientsMayOpen (DeviceWorker& worker, std::function<void()> done);
-    bool allToldOrNoneOpen();
     void closeEverything();
 
     JUCE_DECLARE_NON_COPYABLE (DeviceWorker)
@@ -174,10 +153,11 @@ public:
         quitWaitMs. */
     ~DeviceThread();
 
-    /** How long the window's close waits for the devices to close, and how long a server or
-        a card may hold a step meanwhile before it is not waited for (closing a device takes a
-        server a few milliseconds). */
-    static constexpr int quitWaitMs = 1000, quitStuckMs = 50;
+    /** How long the window's close waits for the devices to close at most, and how long a
+        server or a card may hold a single step meanwhile before it counts as not answering.
+        Closing a JACK client takes a server that runs a cycle or two (about 190 ms at periods of
+        4096 frames); one that does not answer for a second is stopped or hung. */
+    static constexpr int quitWaitMs = 10000, quitStuckMs = 1000;
     /** How long the owner's going waits when nobody closed the devices first. */
     static constexpr int patientWaitMs = 10000;
 

@@ -115,9 +115,14 @@ juce::StringArray listDeviceNames (juce::AudioIODeviceType& type, bool inputs)
     return names;
 }
 
-void addDeviceTypes (juce::AudioDeviceManager& manager, const JackDeviceNews& jackNews)
+void addDeviceTypes (juce::AudioDeviceManager& manager, const JackDeviceNews& jackNews, JackGraph& graph, int channels)
 {
-    manager.addAudioDeviceType (createJackDeviceType (jackNews));
+    // A scan lists the clients through the graph's own client: none other is opened for it.
+    manager.addAudioDeviceType (createJackDeviceType (jackNews, [&graph]
+    {
+        graph.watch();
+        return graph.clientsWithPorts();
+    }, channels));
     manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
 }
 
@@ -135,7 +140,7 @@ DeviceNameLists listDevicesOfType (juce::AudioDeviceManager& manager, const juce
     return { listDeviceNames (*type, true), listDeviceNames (*type, false) };
 }
 
-DeviceScan scanDevices (juce::AudioDeviceManager& manager, JackGraph* graph, const BeforeScanOf& beforeScanOf)
+DeviceScan scanDevices (juce::AudioDeviceManager& manager, JackGraph& graph, const BeforeScanOf& beforeScanOf)
 {
     DeviceScan scan;
     scan.typeName = chooseDefaultDeviceType (manager, beforeScanOf);
@@ -155,12 +160,6 @@ DeviceScan scanDevices (juce::AudioDeviceManager& manager, JackGraph* graph, con
                 scan.soundDeviceOutputs.add (name);
     }
     return scan;
-}
-
-bool hasStoppedDevice (juce::AudioDeviceManager& manager)
-{
-    auto* device = manager.getCurrentAudioDevice();
-    return device != nullptr && ! device->isPlaying();
 }
 
 juce::String describeStoppedDevice (const juce::String& typeName)
@@ -204,15 +203,7 @@ juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::Stri
     setup.useDefaultOutputChannels = true;
 
     relistIfMissing (manager, typeName, { inputName, outputName });
-    return manager.setAudioDeviceSetup (setup, true);
-}
-
-juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs,
-                                         const BeforeScanOf& beforeScanOf)
-{
-    const auto scannedDefault = chooseDefaultDeviceType (manager, beforeScanOf);
-    const auto lists = listDevicesOfType (manager, typeName.isNotEmpty() ? typeName : scannedDefault);
-    return inputs ? lists.inputs : lists.outputs;
+    return withJackNamesListed (manager, { inputName, outputName }, [&] { return manager.setAudioDeviceSetup (setup, true); });
 }
 
 juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
@@ -230,7 +221,10 @@ juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::St
     relistIfMissing (manager, type, { deviceName });
     // No fall-back to the framework's own default device: a monitor that cannot open its device
     // stays closed rather than playing somewhere the user did not choose.
-    auto error = manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
+    auto error = withJackNamesListed (manager, { deviceName }, [&]
+    {
+        return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
+    });
     if (error.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
         error = "No such device: " + deviceName;
     return error;

@@ -15,11 +15,11 @@ constexpr double deviceSampleRate = engineSampleRate;
 
 struct JackDeviceNews;
 
-/** Gives a device manager the device types this program opens: JACK (see createJackDeviceType,
-    whose devices tell `jackNews`) and ALSA. Called before anything else uses the manager: the
-    manager then never creates or scans the framework's own types by itself (a scan can wait on a
-    server). */
-void addDeviceTypes (juce::AudioDeviceManager& manager, const JackDeviceNews& jackNews);
+/** Gives a device manager the device types this program opens: JACK (see createJackDeviceType:
+    its devices tell `jackNews`, have `channels` ports a direction, and its scans read the graph's
+    clients) and ALSA. Called before anything else uses the manager: the manager then never
+    creates or scans the framework's own types by itself (a scan can wait on a server). */
+void addDeviceTypes (juce::AudioDeviceManager& manager, const JackDeviceNews& jackNews, JackGraph& graph, int channels);
 
 /** Called before each device type is scanned, with its name: a scan of JACK waits on the server,
     one of ALSA on the cards. */
@@ -76,9 +76,9 @@ struct DeviceScan
 
 /** Reads what is there, and only reads: every device type of the manager is scanned afresh (a
     JACK client started later, a sound server's new sink, a card plugged in where none was), then
-    the type chooseDefaultDeviceType would pick is taken. Nothing is opened or closed. The graph,
-    when it watches, tells which JACK clients are sound devices without another client. */
-DeviceScan scanDevices (juce::AudioDeviceManager& manager, JackGraph* graph = nullptr, const BeforeScanOf& beforeScanOf = {});
+    the type chooseDefaultDeviceType would pick is taken. No device is opened or closed. The graph
+    tells which JACK clients are sound devices. */
+DeviceScan scanDevices (juce::AudioDeviceManager& manager, JackGraph& graph, const BeforeScanOf& beforeScanOf = {});
 
 /** The names of a type the manager has (from its last scan); empty lists for an unknown type. */
 DeviceNameLists listDevicesOfType (juce::AudioDeviceManager& manager, const juce::String& typeName);
@@ -99,10 +99,6 @@ constexpr int mainDeviceChannels = 2;
 juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
                              const juce::String& inputName, const juce::String& outputName, int bufferSize = 0);
 
-/** True while the manager holds a device that has stopped on its own: its JACK server went
-    away, or its card was unplugged. The framework keeps such a device as the current one. */
-bool hasStoppedDevice (juce::AudioDeviceManager& manager);
-
 /** The words for a stopped device of this type: why it stopped and what to do. */
 juce::String describeStoppedDevice (const juce::String& typeName);
 
@@ -118,10 +114,5 @@ juce::String describeStalledDevice (const juce::String& typeName);
     framework's error text, empty on success. No fall-back to another device. */
 juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
                                const juce::String& deviceName, bool asInput, int numChannels, int bufferSize);
-
-/** What a one-way device's list shows: the input or output names of typeName (empty: the type a
-    start would open), every type scanned afresh first. */
-juce::StringArray scanOneWayDeviceNames (juce::AudioDeviceManager& manager, const juce::String& typeName, bool inputs,
-                                         const BeforeScanOf& beforeScanOf = {});
 
 } // namespace tezmo::platform

@@ -7,6 +7,8 @@
 #include <JuceHeader.h>
 #include <jack/jack.h>
 
+#include "Platform/JackRoutes.h"
+
 namespace tezmo::platform::jack
 {
 
@@ -37,6 +39,7 @@ struct Api
     decltype (&::jack_on_shutdown) onShutdown = nullptr;
     decltype (&::jack_port_by_id) portById = nullptr;
     decltype (&::jack_port_name) portName = nullptr;
+    decltype (&::jack_get_uuid_for_client_name) getUuidForClientName = nullptr;
 };
 
 /** Every function above, or null where the library or one of them is missing. */
@@ -52,6 +55,13 @@ inline juce::String clientOfPort (const juce::String& portName)
 {
     return portName.upToFirstOccurrenceOf (":", false, false);
 }
+
+/** How much of the routes the graph has, reading (and connecting) through `client`, any client on
+    the server: the missing routes whose other port `connect` chooses are connected first. Reading
+    a port can wait for the server's next cycle while a change is pending: never on the message
+    thread. */
+JackRouteState linkRoutes (jack_client_t* client, const JackRoutes& routes, const JackPortChoice& connect,
+                           JackChosenRoutes* chosen = nullptr);
 
 /** The library's status bits of a failed open, in words. */
 juce::String describeOpenFailure (int status);

@@ -2,6 +2,7 @@
 
 #include "Platform/JackLibraryMessages.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 
 namespace tezmo::platform::jack
@@ -47,6 +48,7 @@ const Api* api()
         find (table.onShutdown, "jack_on_shutdown");
         find (table.portById, "jack_port_by_id");
         find (table.portName, "jack_port_name");
+        find (table.getUuidForClientName, "jack_get_uuid_for_client_name");
         return complete ? &table : nullptr;
     }();
     return resolved;
@@ -70,6 +72,51 @@ juce::StringArray portNames (jack_client_t* client, unsigned long flags, const j
         jack->freeMemory (ports);
     }
     return names;
+}
+
+JackRouteState linkRoutes (jack_client_t* client, const JackRoutes& r, const JackPortChoice& connect, JackChosenRoutes* chosen)
+{
+    JackRouteState state;
+    const auto* jack = api();
+    if (jack == nullptr || client == nullptr || r.ownClient.isEmpty())
+        return state;
+    state.known = true;
+
+    const auto link = [&] (const juce::String& other, bool intoDevice, bool& present, bool& reached)
+    {
+        if (other.isEmpty())
+            return;
+        const auto theirs = portNames (client, intoDevice ? JackPortIsOutput : JackPortIsInput, other);
+        present = ! theirs.isEmpty();
+        int linked = 0;
+        for (int k = 0; k < juce::jmin (r.channels, theirs.size()); ++k)
+        {
+            const auto ours = r.ownClient + (intoDevice ? ":in_" : ":out_") + juce::String (k + 1);
+            auto* ourPort = jack->portByName (client, ours.toRawUTF8());
+            if (ourPort == nullptr)
+                continue;
+            const bool isChosen = connect != nullptr && connect (theirs[k]);
+            if (isChosen && chosen != nullptr)
+                ++chosen->chosen;
+            bool isLinked = jack->portConnectedTo (ourPort, theirs[k].toRawUTF8()) != 0;
+            if (! isLinked && isChosen)
+            {
+                const int error = intoDevice ? jack->connect (client, theirs[k].toRawUTF8(), ours.toRawUTF8())
+                                             : jack->connect (client, ours.toRawUTF8(), theirs[k].toRawUTF8());
+                // Refused while the other program is not active yet: its activation tells again.
+                isLinked = error == 0 || error == EEXIST;
+            }
+            if (isLinked)
+                ++linked;
+            if (isLinked && isChosen && chosen != nullptr)
+                ++chosen->linked;
+        }
+        reached = linked > 0;
+    };
+
+    link (r.inputClient, true, state.inputPresent, state.inputReached);
+    link (r.outputClient, false, state.outputPresent, state.outputReached);
+    return state;
 }
 
 juce::String describeOpenFailure (int status)

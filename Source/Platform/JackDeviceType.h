@@ -4,45 +4,56 @@
 #include <functional>
 #include <memory>
 
+#include "Platform/JackServer.h"
+
 namespace tezmo::platform
 {
 
-/** What a JACK device has news of, called on the JACK library's own thread: the receiver must not
-    wait there (the server may be waiting for that thread), only note it and handle it on the
-    device thread (see handleJackDeviceNews). */
+/** What a JACK device has news of. The receiver must not wait there (the JACK library's thread
+    may be holding up the server, the opening thread holds the turn of every client of the
+    process): only note it and handle it on the device thread (see handleJackDeviceNews). */
 struct JackDeviceNews
 {
-    std::function<void()> connectionsChanged, serverWentAway;
+    /** The library's thread: a connection of the device's ports was made or removed. */
+    std::function<void()> connectionsChanged;
+    /** The device's client ended: its server went away (the library's thread), or it was closed
+        to let another client open (the opening thread; see jack::Client). */
+    std::function<void()> clientEnded;
 };
 
-/** The program's JACK device type. The framework's JACK type lists the devices (the clients with
-    ports); the devices themselves are the program's own, on the same JACK library, and differ from
-    the framework's in what they leave to the message thread: nothing. The framework's device reads
-    which of its ports are connected on the message thread whenever a connection changes, and the
-    JACK library makes such a read wait for the server's next cycle while a change is pending: with
-    a server that stopped running, each read holds the window. Here the device only tells `news`;
-    its owner reads the connections on the device thread (handleJackDeviceNews).
+/** What the JACK type lists at a scan (device thread): the clients with ports. */
+using JackLister = std::function<JackGraph::ClientLists()>;
 
-    Like the framework's device, one opens a client named JUCE_JACK_CLIENT_NAME (the server renames
-    later ones "-NN"), registers a port for every channel of the clients it plays into and listens
-    to, connects them in order when opened, and calls back with the channels whose ports are
-    connected. */
-std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType (JackDeviceNews news);
+/** The program's JACK device type. The devices themselves are the program's own, and differ from
+    the framework's in what they leave to the message thread (nothing: the framework's device reads
+    which of its ports are connected there whenever a connection changes, and the JACK library
+    makes such a read wait for the server's next cycle while a change is pending) and in their
+    ports, which are their own whatever the other side has: `channels` inputs ("in_1"...) when a
+    client is listened to and `channels` outputs ("out_1"...) when one is played into, connected
+    to that client's first ports in order, now or once it is there. A device can be opened for a
+    client that is away (see withJackNamesListed). It calls back with the channels whose ports are
+    connected. One client each, named JUCE_JACK_CLIENT_NAME (the server renames later ones "-NN"),
+    opened and closed through the process's client table (jack::Client). */
+std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType (JackDeviceNews news, JackLister lister, int channels);
 
-/** Device thread: what a JACK device of the manager told of. A device whose server went away is
-    stopped (its callback hears audioDeviceStopped; the client is left to the JACK library, which
-    frees it at its next client open); otherwise the device reads which of its ports are connected
-    again, and restarts its callback when that changed. Nothing when the manager holds no JACK
-    device. */
-void handleJackDeviceNews (juce::AudioDeviceManager& manager);
-
-/** Whether the manager's device holds a JACK client, and whether the JACK library told that client
-    that its server went away. */
-enum class JackClientState { none, open, told };
-JackClientState jackClientStateOf (juce::AudioDeviceManager& manager);
+/** What the news of the manager's JACK device came to (device thread). */
+enum class JackDeviceEnd
+{
+    none,             // it plays on (its connections are read again, and its callback restarted
+                      // with the connected channels when they changed), or it is no JACK device
+    serverWentAway,   // its client was told that its server went away: the device stopped
+    taken             // its client was closed to let another client open: the device stopped,
+                      // and its server may well run
+};
+JackDeviceEnd handleJackDeviceNews (juce::AudioDeviceManager& manager);
 
 /** The JACK client name of the manager's device (the server's, after any rename); empty when it
     holds no JACK device. */
 juce::String jackClientNameOf (juce::AudioDeviceManager& manager);
+
+/** Runs the attempt (an open of the manager's JACK type) with the type listing these names too:
+    a program picked while it is away, or gone since the last scan, is a device all the same. */
+juce::String withJackNamesListed (juce::AudioDeviceManager& manager, const juce::StringArray& names,
+                                  const std::function<juce::String()>& attempt);
 
 } // namespace tezmo::platform

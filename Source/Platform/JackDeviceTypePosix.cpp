@@ -1,8 +1,7 @@
 #include "Platform/JackDeviceType.h"
 
 #include "Platform/JackApi.h"
-#include "Platform/JackCallbackRelay.h"
-#include "Platform/JackLibraryMessages.h"
+#include "Platform/JackClients.h"
 
 #include <atomic>
 #include <thread>
@@ -19,42 +18,40 @@ namespace
     class JackDevice final : public juce::AudioIODevice
     {
     public:
-        JackDevice (const juce::String& inName, const juce::String& outName, JackDeviceNews newsToTell)
+        JackDevice (const juce::String& inName, const juce::String& outName, JackDeviceNews newsToTell, int channelsWanted)
             : AudioIODevice (outName.isEmpty() ? inName : outName, "JACK"), inputName (inName), outputName (outName),
-              news (std::move (newsToTell)), jack (jack::api())
+              news (std::move (newsToTell)), jack (jack::api()), channels (juce::jlimit (1, maxChannels, channelsWanted))
         {
             if (jack == nullptr)
+            {
+                lastError = "The JACK library is not installed";
                 return;
-            quietJackLibrary();
-            jack_status_t status {};
-            client = jack->clientOpen (JUCE_JACK_CLIENT_NAME, JackNoStartServer, &status);
+            }
+            int status = 0;
+            client = jack::Client::open ({ JUCE_JACK_CLIENT_NAME, {}, [this] { tellEnded(); }, [this] { tellEnded(); } }, &status);
             if (client == nullptr)
+            {
+                lastError = "The JACK server did not take tezmo's client: " + jack::describeOpenFailure (status);
                 return;
-            if (const char* name = jack->getClientName (client))
-                clientName = juce::String::fromUTF8 (name);
-
-            // A port of its own for every channel of the clients it listens to and plays into.
-            theirOutputs = jack::portNames (client, JackPortIsOutput, inputName);
-            theirInputs = jack::portNames (client, JackPortIsInput, outputName);
-            if (inputName.isEmpty())
-                theirOutputs.clear();
-            if (outputName.isEmpty())
-                theirInputs.clear();
-            theirOutputs.removeRange (maxChannels, theirOutputs.size());
-            theirInputs.removeRange (maxChannels, theirInputs.size());
-
-            for (int i = 0; i < theirOutputs.size(); ++i)
-            {
-                inputChannelNames.add (theirOutputs[i].fromFirstOccurrenceOf (":", false, false));
-                inputPorts.push_back (jack->portRegister (client, ("in_" + juce::String (i + 1)).toRawUTF8(),
-                                                          JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
             }
-            for (int i = 0; i < theirInputs.size(); ++i)
+
+            // Ports of its own, whatever the other side has now: a program that is away, or that
+            // comes back with other ports, is connected once it is there.
+            const jack::Client::Use use (*client);
+            const auto registerPorts = [&] (std::vector<jack_port_t*>& ports, juce::StringArray& names, bool input)
             {
-                outputChannelNames.add (theirInputs[i].fromFirstOccurrenceOf (":", false, false));
-                outputPorts.push_back (jack->portRegister (client, ("out_" + juce::String (i + 1)).toRawUTF8(),
-                                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
-            }
+                for (int i = 0; i < channels; ++i)
+                {
+                    const auto name = juce::String (input ? "in_" : "out_") + juce::String (i + 1);
+                    names.add (name);
+                    ports.push_back (jack->portRegister (use.get(), name.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                         input ? JackPortIsInput : JackPortIsOutput, 0));
+                }
+            };
+            if (inputName.isNotEmpty())
+                registerPorts (inputPorts, inputChannelNames, true);
+            if (outputName.isNotEmpty())
+                registerPorts (outputPorts, outputChannelNames, false);
             inChans.calloc (inputPorts.size() + 1);
             outChans.calloc (outputPorts.size() + 1);
         }
@@ -62,23 +59,14 @@ namespace
         ~JackDevice() override
         {
             close();
-            // A client told that its server went away is the JACK library's to free, at its next
-            // client open: closing it would reach the gone server's memory.
-            const bool closing = client != nullptr && ! told.load();
-            if (closing)
-                jack->clientClose (client);
-            Relay::letGo (std::move (relay), closing || client == nullptr);
+            // Ends the library's threads for it before anything they reach goes.
+            if (client != nullptr)
+                client->close();
         }
 
         const juce::String inputName, outputName;
-        juce::String clientName;
 
-        JackClientState clientState() const noexcept
-        {
-            if (client == nullptr)
-                return JackClientState::none;
-            return told.load() ? JackClientState::told : JackClientState::open;
-        }
+        juce::String clientName() const { return client != nullptr ? client->getName() : juce::String(); }
 
         //==========================================================================
         juce::StringArray getOutputChannelNames() override { return outputChannelNames; }
@@ -97,8 +85,19 @@ namespace
         }
 
         int getDefaultBufferSize() override { return getCurrentBufferSizeSamples(); }
-        int getCurrentBufferSizeSamples() override { return isLive() ? (int) jack->getBufferSize (client) : 0; }
-        double getCurrentSampleRate() override { return isLive() ? (double) jack->getSampleRate (client) : 0.0; }
+
+        int getCurrentBufferSizeSamples() override
+        {
+            const auto use = live();
+            return use != nullptr ? (int) jack->getBufferSize (use->get()) : 0;
+        }
+
+        double getCurrentSampleRate() override
+        {
+            const auto use = live();
+            return use != nullptr ? (double) jack->getSampleRate (use->get()) : 0.0;
+        }
+
         int getCurrentBitDepth() override { return 32; }
         juce::String getLastError() override { return lastError; }
         int getXRunCount() const noexcept override { return xruns.load (std::memory_order_relaxed); }
@@ -110,37 +109,38 @@ namespace
         int getInputLatencyInSamples() override { return latencyOf (inputPorts, JackCaptureLatency); }
 
         // The server ignores the rate and the buffer size asked for: it runs at its own.
-        juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double, int) override
+        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
         {
-            if (! isLive())
-            {
-                lastError = "No JACK client running";
-                return lastError;
-            }
-            lastError.clear();
             close();
-
-            xruns.store (0, std::memory_order_relaxed);
-            jack->setProcessCallback (client, processCallback, relay.get());
-            jack->setPortConnectCallback (client, portConnectCallback, relay.get());
-            jack->onShutdown (client, shutdownCallback, relay.get());
-            jack->setXrunCallback (client, xrunCallback, relay.get());
-            if (jack->activate (client) != 0)
             {
-                lastError = "The JACK server did not start tezmo's client";
-                return lastError;
+                const auto use = live();
+                if (use == nullptr)
+                {
+                    lastError = "No JACK client running";
+                    return lastError;
+                }
+                lastError.clear();
+
+                xruns.store (0, std::memory_order_relaxed);
+                jack->setProcessCallback (use->get(), processCallback, this);
+                jack->setPortConnectCallback (use->get(), portConnectCallback, this);
+                jack->setXrunCallback (use->get(), xrunCallback, this);
+                if (jack->activate (use->get()) != 0)
+                {
+                    lastError = "The JACK server did not start tezmo's client";
+                    return lastError;
+                }
+                deviceIsOpen = true;
+
+                // Connected in order to the first ports of the clients played into and listened
+                // to, as many as are there now; the rest once they are.
+                JackRoutes routes;
+                routes.ownClient = client->getName();
+                routes.inputClient = inputName;
+                routes.outputClient = outputName;
+                routes.channels = channels;
+                jack::linkRoutes (use->get(), routes, [] (const juce::String&) { return true; });
             }
-            deviceIsOpen = true;
-
-            // Connected in order, as many as asked for: the first channels of the client played
-            // into and listened to.
-            for (int i = 0; i < (int) inputPorts.size(); ++i)
-                if (inputChannels[i] && inputPorts[(size_t) i] != nullptr)
-                    jack->connect (client, theirOutputs[i].toRawUTF8(), jack->portName (inputPorts[(size_t) i]));
-            for (int i = 0; i < (int) outputPorts.size(); ++i)
-                if (outputChannels[i] && outputPorts[(size_t) i] != nullptr)
-                    jack->connect (client, jack->portName (outputPorts[(size_t) i]), theirInputs[i].toRawUTF8());
-
             readConnections();
             return lastError;
         }
@@ -148,15 +148,16 @@ namespace
         void close() override
         {
             stop();
-            if (deviceIsOpen && client != nullptr && ! told.load())
-                jack->deactivate (client);
+            if (deviceIsOpen)
+                if (const auto use = live())
+                    jack->deactivate (use->get());
             deviceIsOpen = false;
             activeInputs.store (0);
             activeOutputs.store (0);
         }
 
-        bool isOpen() override { return deviceIsOpen && ! told.load(); }
-        bool isPlaying() override { return callback.load() != nullptr; }
+        bool isOpen() override { return deviceIsOpen && isLive(); }
+        bool isPlaying() override { return callback.load() != nullptr && isLive(); }
 
         void start (juce::AudioIODeviceCallback* newCallback) override
         {
@@ -172,41 +173,61 @@ namespace
                 old->audioDeviceStopped();
         }
 
-        void stop() override { start (nullptr); }
+        void stop() override
+        {
+            // Also once the client ended: the callback hears that it stopped.
+            auto* old = callback.exchange (nullptr);
+            while (inProcess.load())
+                std::this_thread::yield();
+            if (old != nullptr)
+                old->audioDeviceStopped();
+        }
 
         //==========================================================================
-        /** The device thread's side of the news: stops a device whose server went away, else
-            reads which ports are connected and restarts the callback when that changed (it calls
-            back with the connected channels only). */
-        void handleNews()
+        /** The device thread's side of the news. */
+        JackDeviceEnd handleNews()
         {
-            if (told.load())
+            if (client == nullptr || client->isOpen())
             {
-                stop();
-                return;
+                readConnections();
+                return JackDeviceEnd::none;
             }
-            readConnections();
+            stop();
+            return client->wasTold() ? JackDeviceEnd::serverWentAway : JackDeviceEnd::taken;
         }
 
     private:
-        using Relay = jack::CallbackRelay<JackDevice>;
-
         JackDeviceNews news;
         const jack::Api* jack;
-        std::unique_ptr<Relay> relay = std::make_unique<Relay> (*this);
-        jack_client_t* client = nullptr;
-        juce::StringArray theirOutputs, theirInputs, inputChannelNames, outputChannelNames;
+        const int channels;
+        std::shared_ptr<jack::Client> client;
         std::vector<jack_port_t*> inputPorts, outputPorts;
+        juce::StringArray inputChannelNames, outputChannelNames;
         juce::HeapBlock<float*> inChans, outChans;
         juce::String lastError;
         bool deviceIsOpen = false;
 
         std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
-        std::atomic<bool> inProcess { false }, told { false };
+        std::atomic<bool> inProcess { false };
         std::atomic<juce::uint32> activeInputs { 0 }, activeOutputs { 0 };
         std::atomic<int> xruns { 0 };
 
-        bool isLive() const noexcept { return client != nullptr && ! told.load(); }
+        bool isLive() const noexcept { return client != nullptr && client->isOpen(); }
+
+        /** The client, reached while it is open and was not told that its server went away. */
+        std::unique_ptr<jack::Client::Use> live()
+        {
+            if (! isLive())
+                return nullptr;
+            auto use = std::make_unique<jack::Client::Use> (*client);
+            return *use ? std::move (use) : nullptr;
+        }
+
+        void tellEnded()
+        {
+            if (news.clientEnded != nullptr)
+                news.clientEnded();
+        }
 
         static juce::BigInteger bits (juce::uint32 mask)
         {
@@ -220,7 +241,8 @@ namespace
         int latencyOf (const std::vector<jack_port_t*>& ports, jack_latency_callback_mode_t mode)
         {
             int latency = 0;
-            if (! isLive())
+            const auto use = live();
+            if (use == nullptr)
                 return latency;
             for (auto* port : ports)
             {
@@ -234,7 +256,7 @@ namespace
 
         void readConnections()
         {
-            if (! deviceIsOpen || ! isLive())
+            if (! deviceIsOpen)
                 return;
             // Reading a port can wait for the server's next cycle while a change is pending: this
             // runs on the device thread, never on the message thread.
@@ -246,7 +268,15 @@ namespace
                         mask |= 1u << i;
                 return mask;
             };
-            const auto ins = connected (inputPorts), outs = connected (outputPorts);
+            juce::uint32 ins = 0, outs = 0;
+            {
+                // Not held across the restart below: the callback's start asks the device again.
+                const auto use = live();
+                if (use == nullptr)
+                    return;
+                ins = connected (inputPorts);
+                outs = connected (outputPorts);
+            }
             if (ins == activeInputs.load() && outs == activeOutputs.load())
                 return;
 
@@ -271,9 +301,13 @@ namespace
                     if (auto* buffer = static_cast<float*> (jack->portGetBuffer (inputPorts[i], n)))
                         inChans[numIns++] = buffer;
             for (size_t i = 0; i < outputPorts.size(); ++i)
-                if ((outs >> i) & 1u)
-                    if (auto* buffer = static_cast<float*> (jack->portGetBuffer (outputPorts[i], n)))
+                if (auto* buffer = static_cast<float*> (jack->portGetBuffer (outputPorts[i], n)))
+                {
+                    if ((outs >> i) & 1u)
                         outChans[numOuts++] = buffer;
+                    else
+                        juce::FloatVectorOperations::clear (buffer, (int) n);
+                }
 
             if (current != nullptr && numIns + numOuts > 0)
                 current->audioDeviceIOCallbackWithContext (inChans.getData(), numIns, outChans.getData(), numOuts, (int) n, {});
@@ -285,34 +319,25 @@ namespace
 
         static int processCallback (jack_nframes_t n, void* arg)
         {
-            static_cast<Relay*> (arg)->call ([n] (JackDevice& self) { self.process (n); });
+            const jack::LibraryThreadCall call;
+            static_cast<JackDevice*> (arg)->process (n);
             return 0;
         }
 
         static int xrunCallback (void* arg)
         {
-            static_cast<Relay*> (arg)->call ([] (JackDevice& self) { self.xruns.fetch_add (1, std::memory_order_relaxed); });
+            const jack::LibraryThreadCall call;
+            static_cast<JackDevice*> (arg)->xruns.fetch_add (1, std::memory_order_relaxed);
             return 0;
         }
 
         // The JACK library's notification thread: told on, handled on the device thread.
         static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)
         {
-            static_cast<Relay*> (arg)->call ([] (JackDevice& self)
-            {
-                if (self.news.connectionsChanged != nullptr)
-                    self.news.connectionsChanged();
-            });
-        }
-
-        static void shutdownCallback (void* arg)
-        {
-            static_cast<Relay*> (arg)->call ([] (JackDevice& self)
-            {
-                self.told.store (true);
-                if (self.news.serverWentAway != nullptr)
-                    self.news.serverWentAway();
-            });
+            const jack::LibraryThreadCall call;
+            auto& self = *static_cast<JackDevice*> (arg);
+            if (self.news.connectionsChanged != nullptr)
+                self.news.connectionsChanged();
         }
 
         JUCE_DECLARE_NON_COPYABLE (JackDevice)
@@ -321,21 +346,23 @@ namespace
     class JackType final : public juce::AudioIODeviceType
     {
     public:
-        explicit JackType (JackDeviceNews newsToTell)
-            : AudioIODeviceType ("JACK"), lister (juce::AudioIODeviceType::createAudioIODeviceType_JACK()),
-              news (std::move (newsToTell))
+        JackType (JackDeviceNews newsToTell, JackLister listerToUse, int channelsPerDirection)
+            : AudioIODeviceType ("JACK"), news (std::move (newsToTell)), lister (std::move (listerToUse)),
+              channels (channelsPerDirection)
         {
         }
 
         void scanForDevices() override
         {
-            if (lister != nullptr)
-                lister->scanForDevices();
+            lists = lister != nullptr ? lister() : JackGraph::ClientLists();
         }
 
         juce::StringArray getDeviceNames (bool wantInputNames) const override
         {
-            return lister != nullptr ? lister->getDeviceNames (wantInputNames) : juce::StringArray();
+            auto names = wantInputNames ? lists.inputs : lists.outputs;
+            for (const auto& name : alsoListed)
+                names.addIfNotAlreadyThere (name);
+            return names;
         }
 
         int getDefaultDeviceIndex (bool) const override { return 0; }
@@ -351,41 +378,60 @@ namespace
 
         juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override
         {
-            if (getDeviceNames (true).contains (inputDeviceName) || getDeviceNames (false).contains (outputDeviceName))
-                return new JackDevice (inputDeviceName, outputDeviceName, news);
-            return nullptr;
+            if (inputDeviceName.isEmpty() && outputDeviceName.isEmpty())
+                return nullptr;
+            return new JackDevice (inputDeviceName, outputDeviceName, news, channels);
         }
 
+        juce::StringArray alsoListed;
+
     private:
-        // The framework's type, which lists the clients.
-        std::unique_ptr<juce::AudioIODeviceType> lister;
         JackDeviceNews news;
+        JackLister lister;
+        const int channels;
+        JackGraph::ClientLists lists;
     };
+
+    JackType* jackTypeOf (juce::AudioDeviceManager& manager)
+    {
+        for (auto* type : manager.getAvailableDeviceTypes())
+            if (auto* jack = dynamic_cast<JackType*> (type))
+                return jack;
+        return nullptr;
+    }
 }
 
-std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType (JackDeviceNews news)
+std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType (JackDeviceNews news, JackLister lister, int channels)
 {
-    return std::make_unique<JackType> (std::move (news));
+    return std::make_unique<JackType> (std::move (news), std::move (lister), channels);
 }
 
-void handleJackDeviceNews (juce::AudioDeviceManager& manager)
+JackDeviceEnd handleJackDeviceNews (juce::AudioDeviceManager& manager)
 {
     if (auto* device = dynamic_cast<JackDevice*> (manager.getCurrentAudioDevice()))
-        device->handleNews();
-}
-
-JackClientState jackClientStateOf (juce::AudioDeviceManager& manager)
-{
-    if (auto* device = dynamic_cast<JackDevice*> (manager.getCurrentAudioDevice()))
-        return device->clientState();
-    return JackClientState::none;
+        return device->handleNews();
+    return JackDeviceEnd::none;
 }
 
 juce::String jackClientNameOf (juce::AudioDeviceManager& manager)
 {
     if (auto* device = dynamic_cast<JackDevice*> (manager.getCurrentAudioDevice()))
-        return device->clientName;
+        return device->clientName();
     return {};
+}
+
+juce::String withJackNamesListed (juce::AudioDeviceManager& manager, const juce::StringArray& names,
+                                  const std::function<juce::String()>& attempt)
+{
+    auto* type = jackTypeOf (manager);
+    if (type != nullptr)
+        for (const auto& name : names)
+            if (name.isNotEmpty())
+                type->alsoListed.add (name);
+    const auto result = attempt();
+    if (type != nullptr)
+        type->alsoListed.clear();
+    return result;
 }
 
 } // namespace tezmo::platform

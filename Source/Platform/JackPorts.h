@@ -7,12 +7,10 @@ namespace tezmo::platform
 
 class JackGraph;
 
-/** The JACK clients, on the server the framework's JACK devices reach, that have physical ports
-    of one direction: sound devices (the server's own playback or capture, a sound server's sinks
-    and sources), as opposed to other programs. playback: ports that take sound (outputs for
-    tezmo); otherwise ports that give it. Empty when no server answers or the JACK library is not
-    installed. Reads through the graph's client when it watches, else opens a short-lived client
-    of its own. Device thread only. */
-juce::StringArray listPhysicalJackClients (bool playback, JackGraph* graph = nullptr);
+/** The JACK clients that have physical ports of one direction: sound devices (the server's own
+    playback or capture, a sound server's sinks and sources), as opposed to other programs.
+    playback: ports that take sound (outputs for tezmo); otherwise ports that give it. Empty when
+    no server answers or the JACK library is not installed. Device thread only. */
+juce::StringArray listPhysicalJackClients (bool playback, JackGraph& graph);
 
 } // namespace tezmo::platform

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "Platform/JackRoutes.h"
+
 namespace tezmo::platform
 {
 
@@ -33,70 +35,50 @@ JackServerAnswer answerToFailedJackOpen (int status);
 
 /** The program's view of the JACK graph: a client of its own without ports that the server tells
     of every client and port that comes or goes and of every connection made or removed, and that
-    puts back the connections the program's devices need (the framework connects a device's ports
-    only when it opens).
+    puts back the connections the program's devices need.
 
     Every call here can wait on the server: the device thread only. `onChange` is called on the
-    JACK library's own thread after every change and when the server goes away. */
+    JACK library's own thread after every change and when the server goes away, and on the device
+    thread when the watching client was closed to let another open. */
 class JackGraph
 {
 public:
     explicit JackGraph (std::function<void()> onChange);
     ~JackGraph();
 
-    /** Opens the watching client when there is none or its server went away. False when no
-        server takes it (or the JACK library is not installed). */
+    /** Opens the watching client when there is none or it ended. False when no server takes it
+        (or the JACK library is not installed). */
     bool watch();
 
-    /** True while the watching client is connected to a server. */
+    /** True while the watching client is open and was not told that its server went away. */
     bool isWatching() const;
-
-    /** True when the watching client heard that its server went away. */
-    bool wasToldServerGone() const;
-
-    /** A client whose server went away is dropped without a close: the JACK library let go of it
-        already, and its next client open frees it. */
-    void letGoOfToldClient();
 
     /** The clients with physical ports of one direction (see listPhysicalJackClients). */
     juce::StringArray physicalClients (bool playback);
 
-    /** What one of the program's devices connects: its own client, the client it takes sound from
-        and the one it gives sound to (empty: none), the first `channels` ports of each connected
-        in order, as the framework connects them when it opens the device. */
-    struct Routes
+    /** The clients with ports, as device names: those with outputs can be listened to (inputs),
+        those with inputs played into (outputs). The program's own "tezmo" is left out. Empty
+        when not watching. */
+    struct ClientLists
     {
-        juce::String ownClient, inputClient, outputClient;
-        int channels = 2;
-
-        bool names (const juce::String& client) const { return client.isNotEmpty() && (client == inputClient || client == outputClient); }
+        juce::StringArray inputs, outputs;
     };
+    ClientLists clientsWithPorts();
 
-    /** How much of a device's routes the graph has. */
-    struct RouteState
+    using Routes = JackRoutes;
+    using RouteState = JackRouteState;
+
+    /** How much of these routes the graph has; the missing routes whose other port `connect`
+        chooses are connected first (how many it chose, and of those are connected, in `chosen`). */
+    RouteState routesOf (const Routes& routes, const JackPortChoice& connect = {}, JackChosenRoutes* chosen = nullptr);
+
+    /** What came since the last call: clients that registered (started), and ports (full names)
+        that registered. */
+    struct Arrivals
     {
-        bool known = false;                               // the device's own client is known
-        bool inputPresent = true, outputPresent = true;   // the clients are there (true when none is asked for)
-        bool inputReached = true, outputReached = true;   // at least one route of each side is connected
-
-        bool isComplete() const noexcept
-        {
-            return ! known || ((! inputPresent || inputReached) && (! outputPresent || outputReached));
-        }
-        bool operator== (const RouteState& o) const noexcept
-        {
-            return known == o.known && inputPresent == o.inputPresent && outputPresent == o.outputPresent
-                   && inputReached == o.inputReached && outputReached == o.outputReached;
-        }
+        juce::StringArray clients, ports;
     };
-
-    /** How much of these routes the graph has. With `connectTo`, the routes to that client that
-        are missing are connected first (every connection that is there is left alone); with
-        `connectTo` "*", the missing routes to every client. */
-    RouteState routesOf (const Routes& routes, const juce::String& connectTo = {});
-
-    /** The clients that came (a client, or a port of one, was registered) since the last call. */
-    juce::StringArray takeArrivals();
+    Arrivals takeArrivals();
 
 private:
     struct Watcher;
@@ -104,10 +86,9 @@ private:
     std::function<void()> onChange;
 
     std::mutex arrivalsLock;
-    juce::StringArray arrivals;
+    Arrivals arrivals;
 
-    void arrived (const juce::String& client);
-    void* watchingClient() const;
+    void arrived (const juce::String& client, const juce::String& port);
 
     JUCE_DECLARE_NON_COPYABLE (JackGraph)
 };

@@ -2,31 +2,31 @@
 
 #include "Platform/AudioDeviceSetup.h"
 #include "Platform/JackApi.h"
-#include "Platform/JackCallbackRelay.h"
+#include "Platform/JackClients.h"
 #include "Platform/JackLibraryMessages.h"
 
-#include <atomic>
-#include <cerrno>
 #include <unistd.h>
 
 namespace tezmo::platform
 {
 
+namespace
+{
+    // Names of this process's own: the library names a client's socket after the client and the
+    // user only, so two programs asking two servers under one name at once would break each other.
+    juce::String ownName (const char* role)
+    {
+        return juce::String (JUCE_JACK_CLIENT_NAME) + "-" + role + "-" + juce::String ((int) ::getpid());
+    }
+}
+
 JackServerAnswer askJackServer()
 {
-    quietJackLibrary();
-    const auto* jack = jack::api();
-    if (jack == nullptr)
-        return {};
-
-    // A name of this process's own: the library names a client's socket after the client and the
-    // user only, so two programs asking two servers under one name at once would break each other.
-    const auto name = juce::String (JUCE_JACK_CLIENT_NAME) + "-check-" + juce::String ((int) ::getpid());
-    jack_status_t status {};
-    auto* client = jack->clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
-    if (client == nullptr)
-        return answerToFailedJackOpen ((int) status);
-    jack->clientClose (client);
+    int status = 0;
+    auto check = jack::Client::open ({ ownName ("check"), {}, {}, {} }, &status);
+    if (check == nullptr)
+        return answerToFailedJackOpen (status);
+    check->close();
     return { JackServerAnswer::Kind::answers, {} };
 }
 
@@ -43,90 +43,65 @@ struct JackGraph::Watcher
 {
     explicit Watcher (JackGraph& graphToTell) : graph (graphToTell) {}
 
+    // Closing ends the library's threads that call the functions below.
     ~Watcher()
     {
-        // Closing ends the library's thread that calls the functions below. A client whose server
-        // went away is left as the framework leaves its own: the library has let go of its
-        // connection already, and closing it then reaches memory the library has freed.
-        const bool closing = client != nullptr && ! serverGone.load();
-        if (closing)
-            jack::api()->clientClose (client);
-        Relay::letGo (std::move (relay), closing || client == nullptr);
+        if (client != nullptr)
+            client->close();
     }
 
     bool open()
     {
-        const auto* jack = jack::api();
-        if (jack == nullptr)
-            return false;
-        jack_status_t status {};
-        // A name of this process's own, as the check's: two programs on two servers under one
-        // name would take each other's socket.
-        const auto name = juce::String (JUCE_JACK_CLIENT_NAME) + "-graph-" + juce::String ((int) ::getpid());
-        client = jack->clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
+        client = jack::Client::open ({ ownName ("graph"), {}, [this] { changed(); }, [this] { changed(); } });
         if (client == nullptr)
             return false;
-        jack->setClientRegistrationCallback (client, clientCameOrWent, relay.get());
-        jack->setPortRegistrationCallback (client, portCameOrWent, relay.get());
-        jack->setPortConnectCallback (client, portsConnected, relay.get());
+        const jack::Client::Use use (*client);
+        handle = use.get();
+        const auto* jack = jack::api();
+        jack->setClientRegistrationCallback (use.get(), clientCameOrWent, this);
+        jack->setPortRegistrationCallback (use.get(), portCameOrWent, this);
+        jack->setPortConnectCallback (use.get(), portsConnected, this);
         // A client's ports take connections only once it is active, which only the graph's order tells.
-        jack->setGraphOrderCallback (client, graphReordered, relay.get());
-        jack->onShutdown (client, serverWentAway, relay.get());
-        if (jack->activate (client) != 0)
-        {
-            jack->clientClose (client);
-            client = nullptr;
-            return false;
-        }
-        return true;
+        jack->setGraphOrderCallback (use.get(), graphReordered, this);
+        return jack->activate (use.get()) == 0;
     }
 
-    using Relay = jack::CallbackRelay<Watcher>;
+    bool isWatching() const { return client != nullptr && client->isOpen(); }
 
     // The library's notification thread.
     static void clientCameOrWent (const char* name, int isNew, void* arg)
     {
-        static_cast<Relay*> (arg)->call ([&] (Watcher& self)
-        {
-            if (isNew != 0 && name != nullptr)
-                self.graph.arrived (juce::String::fromUTF8 (name));
-            self.changed();
-        });
+        const jack::LibraryThreadCall call;
+        auto& self = *static_cast<Watcher*> (arg);
+        if (isNew != 0 && name != nullptr)
+            self.graph.arrived (juce::String::fromUTF8 (name), {});
+        self.changed();
     }
 
     static void portCameOrWent (jack_port_id_t id, int isNew, void* arg)
     {
-        static_cast<Relay*> (arg)->call ([&] (Watcher& self)
-        {
-            if (isNew != 0)
-            {
-                const auto* jack = jack::api();
-                if (auto* port = jack->portById (self.client, id))
-                    if (const char* name = jack->portName (port))
-                        self.graph.arrived (jack::clientOfPort (juce::String::fromUTF8 (name)));
-            }
-            self.changed();
-        });
+        const jack::LibraryThreadCall call;
+        auto& self = *static_cast<Watcher*> (arg);
+        // The client is open while its notification thread runs: no Use needed (nor possible: a
+        // close waits for this call).
+        if (isNew != 0)
+            if (auto* port = jack::api()->portById (self.handle, id))
+                if (const char* name = jack::api()->portName (port))
+                    self.graph.arrived ({}, juce::String::fromUTF8 (name));
+        self.changed();
     }
 
     static void portsConnected (jack_port_id_t, jack_port_id_t, int, void* arg)
     {
-        static_cast<Relay*> (arg)->call ([] (Watcher& self) { self.changed(); });
+        const jack::LibraryThreadCall call;
+        static_cast<Watcher*> (arg)->changed();
     }
 
     static int graphReordered (void* arg)
     {
-        static_cast<Relay*> (arg)->call ([] (Watcher& self) { self.changed(); });
+        const jack::LibraryThreadCall call;
+        static_cast<Watcher*> (arg)->changed();
         return 0;
-    }
-
-    static void serverWentAway (void* arg)
-    {
-        static_cast<Relay*> (arg)->call ([] (Watcher& self)
-        {
-            self.serverGone.store (true);
-            self.changed();
-        });
     }
 
     void changed()
@@ -136,9 +111,8 @@ struct JackGraph::Watcher
     }
 
     JackGraph& graph;
-    jack_client_t* client = nullptr;
-    std::atomic<bool> serverGone { false };
-    std::unique_ptr<Relay> relay = std::make_unique<Relay> (*this);
+    std::shared_ptr<jack::Client> client;
+    jack_client_t* handle = nullptr;
 };
 
 JackGraph::JackGraph (std::function<void()> onChangeToCall) : onChange (std::move (onChangeToCall)) {}
@@ -149,34 +123,16 @@ JackGraph::~JackGraph()
     watcher.reset();
 }
 
-void* JackGraph::watchingClient() const
-{
-    return watcher != nullptr ? watcher->client : nullptr;
-}
-
 bool JackGraph::isWatching() const
 {
-    return watcher != nullptr && ! watcher->serverGone.load();
-}
-
-bool JackGraph::wasToldServerGone() const
-{
-    return watcher != nullptr && watcher->client != nullptr && watcher->serverGone.load();
-}
-
-void JackGraph::letGoOfToldClient()
-{
-    if (wasToldServerGone())
-        watcher.reset();
+    return watcher != nullptr && watcher->isWatching();
 }
 
 bool JackGraph::watch()
 {
     if (isWatching())
         return true;
-    // A client whose server went away is dropped before a new one is opened.
     watcher.reset();
-    quietJackLibrary();
     auto fresh = std::make_unique<Watcher> (*this);
     if (! fresh->open())
         return false;
@@ -184,63 +140,58 @@ bool JackGraph::watch()
     return true;
 }
 
-void JackGraph::arrived (const juce::String& client)
+void JackGraph::arrived (const juce::String& client, const juce::String& port)
 {
     const std::lock_guard<std::mutex> lock (arrivalsLock);
-    arrivals.addIfNotAlreadyThere (client);
+    if (client.isNotEmpty())
+        arrivals.clients.addIfNotAlreadyThere (client);
+    if (port.isNotEmpty())
+        arrivals.ports.addIfNotAlreadyThere (port);
 }
 
-juce::StringArray JackGraph::takeArrivals()
+JackGraph::Arrivals JackGraph::takeArrivals()
 {
     const std::lock_guard<std::mutex> lock (arrivalsLock);
     return std::exchange (arrivals, {});
 }
 
-JackGraph::RouteState JackGraph::routesOf (const Routes& r, const juce::String& connectTo)
+JackGraph::RouteState JackGraph::routesOf (const Routes& r, const JackPortChoice& connect, JackChosenRoutes* chosen)
 {
-    RouteState state;
-    if (r.ownClient.isEmpty() || ! isWatching())
-        return state;
-    state.known = true;
+    if (! isWatching())
+        return {};
+    const jack::Client::Use use (*watcher->client);
+    return jack::linkRoutes (use.get(), r, connect, chosen);
+}
 
-    const auto* jack = jack::api();
-    auto* client = watcher->client;
-
-    // Connects the first channels of `other` to (or from) the device's own ports, in order, as the
-    // framework does when it opens the device.
-    const auto link = [&] (const juce::String& other, bool intoDevice, bool& present, bool& reached)
+JackGraph::ClientLists JackGraph::clientsWithPorts()
+{
+    ClientLists lists;
+    if (! isWatching())
+        return lists;
+    const jack::Client::Use use (*watcher->client);
+    const auto add = [&] (juce::StringArray& names, unsigned long flags)
     {
-        if (other.isEmpty())
-            return;
-        const bool connect = connectTo == "*" || connectTo == other;
-        const auto theirs = jack::portNames (client, intoDevice ? JackPortIsOutput : JackPortIsInput, other);
-        present = ! theirs.isEmpty();
-        int linked = 0;
-        for (int k = 0; k < juce::jmin (r.channels, theirs.size()); ++k)
+        for (const auto& port : jack::portNames (use.get(), flags))
         {
-            const auto ours = r.ownClient + (intoDevice ? ":in_" : ":out_") + juce::String (k + 1);
-            auto* ourPort = jack->portByName (client, ours.toRawUTF8());
-            if (ourPort == nullptr)
-                continue;
-            if (jack->portConnectedTo (ourPort, theirs[k].toRawUTF8()) != 0)
-            {
-                ++linked;
-                continue;
-            }
-            if (! connect)
-                continue;
-            const int error = intoDevice ? jack->connect (client, theirs[k].toRawUTF8(), ours.toRawUTF8())
-                                         : jack->connect (client, ours.toRawUTF8(), theirs[k].toRawUTF8());
-            // Refused while the other program is not active yet: its activation tells again.
-            if (error == 0 || error == EEXIST)
-                ++linked;
+            const auto client = jack::clientOfPort (port);
+            if (client != JUCE_JACK_CLIENT_NAME)
+                names.addIfNotAlreadyThere (client);
         }
-        reached = linked > 0;
     };
+    add (lists.inputs, JackPortIsOutput);
+    add (lists.outputs, JackPortIsInput);
+    return lists;
+}
 
-    link (r.inputClient, true, state.inputPresent, state.inputReached);
-    link (r.outputClient, false, state.outputPresent, state.outputReached);
-    return state;
+juce::StringArray JackGraph::physicalClients (bool playback)
+{
+    juce::StringArray clients;
+    if (! isWatching())
+        return clients;
+    const jack::Client::Use use (*watcher->client);
+    for (const auto& port : jack::portNames (use.get(), JackPortIsPhysical | (playback ? JackPortIsInput : JackPortIsOutput)))
+        clients.addIfNotAlreadyThere (jack::clientOfPort (port));
+    return clients;
 }
 
 } // namespace tezmo::platform

@@ -1,0 +1,204 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "DeviceSelectionRig.h"
+#include "JackCutOff.h"
+#include "MessageLoopWatch.h"
+#include "Platform/JackClients.h"
+
+// The program's devices follow the user's picks and the programs behind them whatever the moment,
+// leave a user's patchbay alone, and survive the JACK library's belief that the server went away,
+// on servers of the test's own.
+
+using DeviceSelectionJackTest = tezmo::test::DeviceSelectionRig;
+using tezmo::platform::jack::Client;
+using tezmo::test::e2e::JackLoop;
+using tezmo::test::pumpUntil;
+
+namespace
+{
+    /** Plays a steady tone into every output, as the program's own callback plays the voice;
+        registered with a device manager for as long as it lives. */
+    struct Tone : juce::AudioIODeviceCallback
+    {
+        static constexpr float level = 0.3f;
+
+        explicit Tone (juce::AudioDeviceManager& m) : manager (m) { manager.addAudioCallback (this); }
+        ~Tone() override { manager.removeAudioCallback (this); }
+
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto v = level * (float) std::sin (phase);
+                phase += juce::MathConstants<double>::twoPi * 441.0 / 44100.0;
+                for (int c = 0; c < numOutputs; ++c)
+                    if (outputs[c] != nullptr)
+                        outputs[c][i] = v;
+            }
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+
+        juce::AudioDeviceManager& manager;
+        double phase = 0.0;
+    };
+
+    /** The loudest sample the loop records on a channel over the next half second. */
+    float peakOfNextFrames (JackLoop& loop, int channel)
+    {
+        const auto from = loop.framesRecorded();
+        if (! pumpUntil ([&] { return loop.framesRecorded() >= from + 22050; }, 20000))
+            return -1.0f;
+        float peak = 0.0f;
+        for (size_t i = from; i < from + 22050; ++i)
+            peak = std::max (peak, std::abs (loop.recording (channel)[i]));
+        return peak;
+    }
+
+    /** A program with playback ports only (as a chat program's microphone input), whose ports
+        the test adds and takes away. */
+    struct PortsOnly
+    {
+        std::shared_ptr<Client> client;
+
+        jack_port_t* add (const char* name)
+        {
+            const Client::Use use (*client);
+            return use ? jack_port_register (use.get(), name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0) : nullptr;
+        }
+
+        void remove (jack_port_t* port)
+        {
+            const Client::Use use (*client);
+            if (use && port != nullptr)
+                jack_port_unregister (use.get(), port);
+        }
+
+        bool activate()
+        {
+            const Client::Use use (*client);
+            return use && jack_activate (use.get()) == 0;
+        }
+
+        bool connected (const std::string& from, const std::string& to)
+        {
+            const Client::Use use (*client);
+            auto* port = use ? jack_port_by_name (use.get(), from.c_str()) : nullptr;
+            return port != nullptr && jack_port_connected_to (port, to.c_str());
+        }
+
+        bool disconnect (const std::string& from, const std::string& to)
+        {
+            const Client::Use use (*client);
+            return use && jack_disconnect (use.get(), from.c_str(), to.c_str()) == 0;
+        }
+    };
+
+    int opensOf (const tezmo::DevicePath& path) { return (int) path.getState().opens; }
+}
+
+// The user picks, in the Output list, a chat program that has just quit (the list still shows
+// it): the voice goes there as soon as it is back, without a press. A Refresh then keeps it.
+TEST_F (DeviceSelectionJackTest, ACablePickedWhileItsProgramIsAwayIsFedOnceItIsBack)
+{
+    ASSERT_TRUE (server.start());
+    auto cable = std::make_unique<JackLoop> (server.jack->openClient ("jcdev2"), 0.0f);
+    ASSERT_TRUE (cable->isActive());
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "system", "mon": "" })"));
+    Tone tone (deviceManager);
+    start();
+    ASSERT_GT (tezmo::test::itemIdOf (outputCombo, "jcdev2"), 0);
+
+    cable.reset();
+    outputCombo.setSelectedId (tezmo::test::itemIdOf (outputCombo, "jcdev2"), juce::sendNotificationSync);
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev2 (not there now)"; })) << statusLabel.getText();
+
+    cable = std::make_unique<JackLoop> (server.jack->openClient ("jcdev2"), 0.0f);
+    ASSERT_TRUE (cable->isActive());
+    const auto fed = [&] { return cable->areConnected ("tezmo:out_1", cable->portName (0, false)) && cable->areConnected ("tezmo:out_2", cable->portName (1, false)); };
+    EXPECT_TRUE (pumpUntil (fed)) << "the cable picked while away is not fed: " << statusLabel.getText();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev2"; })) << statusLabel.getText();
+    EXPECT_NEAR (peakOfNextFrames (*cable, 1), Tone::level, 0.02f);
+
+    refresh();
+    EXPECT_TRUE (fed());
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: jcdev2");
+}
+
+// The user takes the voice off a cable in a patchbay; then the cable's program adds a port (a
+// recorder adding a track): the connections stay removed. The cable's own port that is registered
+// again gets its connection back, and only that one.
+TEST_F (DeviceSelectionJackTest, ARemovedConnectionStaysRemovedWhenItsCableAddsAPortAndComesBackWithItsOwnPort)
+{
+    ASSERT_TRUE (server.start());
+    PortsOnly cable { server.jack->openClient ("jcdev") };
+    ASSERT_NE (cable.client, nullptr);
+    auto* first = cable.add ("playback_1");
+    ASSERT_TRUE (first != nullptr && cable.add ("playback_2") != nullptr && cable.activate());
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
+    start();
+    const auto connected = [&] (int k) { return cable.connected ("tezmo:out_" + std::to_string (k), "jcdev:playback_" + std::to_string (k)); };
+    ASSERT_TRUE (pumpUntil ([&] { return connected (1) && connected (2); })) << statusLabel.getText();
+
+    for (int k = 1; k <= 2; ++k)
+        ASSERT_TRUE (cable.disconnect ("tezmo:out_" + std::to_string (k), "jcdev:playback_" + std::to_string (k)));
+    ASSERT_NE (cable.add ("playback_3"), nullptr);
+    // The microphone is taken off next: once the status line tells that, the program has heard
+    // of everything before it, the new port included.
+    for (int k = 1; k <= 2; ++k)
+        ASSERT_TRUE (cable.disconnect ("system:capture_" + std::to_string (k), "tezmo:in_" + std::to_string (k)));
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system (not connected)\nOut: jcdev (not connected)"; }))
+        << statusLabel.getText();
+    EXPECT_FALSE (connected (1) || connected (2)) << "a new port of the cable undid the user's change";
+
+    cable.remove (first);
+    ASSERT_NE (cable.add ("playback_1"), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return connected (1); })) << "the port that came back was not connected again";
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system (not connected)\nOut: jcdev"; })) << statusLabel.getText();
+    EXPECT_FALSE (connected (2));
+}
+
+// A client of the process hears that its server went away while the server runs on (the server
+// dropped it; the half-made client of a refused open does the same): the JACK library then
+// believes the server gone, and would free every client of the process at the next open. The
+// next open (a Refresh) closes the program's clients first: nothing crashes, and the voice goes
+// on through devices opened again.
+TEST_F (DeviceSelectionJackTest, AClientToldItsServerWentAwayWhileItRunsCostsNoCrashAndTheVoiceComesBack)
+{
+    ASSERT_TRUE (server.start());
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "system" })"));
+    auto cable = std::make_unique<JackLoop> (server.jack->openClient ("jcdev"), 0.0f);
+    ASSERT_TRUE (cable->isActive());
+    Tone tone (deviceManager);
+    start();
+    ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: jcdev");
+    ASSERT_NEAR (peakOfNextFrames (*cable, 0), Tone::level, 0.02f);
+    const auto opened = std::make_pair (opensOf (devices.main), opensOf (devices.monitor));
+
+    std::shared_ptr<Client> dropped;
+    ASSERT_TRUE (tezmo::test::openAndCutOff ([&]
+    {
+        dropped = server.jack->openClient ("dropped");
+        return dropped != nullptr;
+    }, [&] { return dropped->wasTold(); }));
+
+    refresh();
+    // Every client of the process was closed, the test's own cable too: it starts again, and the
+    // next Refresh finds it.
+    EXPECT_FALSE (cable->getClient().isOpen());
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system (jcdev not found)");
+    cable = std::make_unique<JackLoop> (server.jack->openClient ("jcdev"), 0.0f);
+    ASSERT_TRUE (cable->isActive());
+    refresh();
+    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: jcdev");
+    EXPECT_NEAR (peakOfNextFrames (*cable, 0), Tone::level, 0.02f) << "the voice did not come back";
+    EXPECT_GT (opensOf (devices.main), opened.first);
+    EXPECT_GT (opensOf (devices.monitor), opened.second);
+    EXPECT_TRUE (devices.monitor.getState().playsOn ({ "JACK", {}, "system" }));
+}
