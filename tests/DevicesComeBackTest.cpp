@@ -551,9 +551,7 @@ TEST_F (DeviceSelectionJackTest, AQuitWhileTheServerIsStoppedEndsAtOnce)
 
     // The quit, as the window does it.
     const auto quitStarted = juce::Time::getMillisecondCounterHiRes();
-    std::cerr << "before quit " << watch.longestBlockedMs() << "\n";
     selection.reset();
-    std::cerr << "after reset " << juce::Time::getMillisecondCounterHiRes() - quitStarted << "\n";
     devices.shutdown();
     const auto quitMs = juce::Time::getMillisecondCounterHiRes() - quitStarted;
     EXPECT_LT (quitMs, 100.0) << "the quit waited on the stopped server";
