@@ -120,6 +120,8 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));
     Tone tone;
     deviceManager.addAudioCallback (&tone);
+    // However the test ends: a tone left registered outlives its stack frame and is played from.
+    const juce::ScopeGuard removeTone { [&] { deviceManager.removeAudioCallback (&tone); } };
     tezmo::test::TabEchoRig echo (capture, devices);
     auto& tabEcho = echo.panel;
     followedBy (echo);
@@ -186,7 +188,6 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     ASSERT_TRUE (tezmo::test::deliverPosted());
     EXPECT_EQ (opens.count(), opensAtStart) << "a refresh opened a device that was running";
     EXPECT_TRUE (allConnected());
-    deviceManager.removeAudioCallback (&tone);
 }
 
 // The user picks the cable in the Output list while tezmo runs (it started on the speakers). The
@@ -201,6 +202,8 @@ TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsA
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "system", "mon": "" })"));
     Tone tone;
     deviceManager.addAudioCallback (&tone);
+    // However the test ends: a tone left registered outlives its stack frame and is played from.
+    const juce::ScopeGuard removeTone { [&] { deviceManager.removeAudioCallback (&tone); } };
     start();
     ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
 
@@ -231,7 +234,6 @@ TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsA
     refresh();
     EXPECT_TRUE (pumpUntil (fed)) << "Refresh Devices did not connect the picked cable: " << statusLabel.getText();
     EXPECT_NEAR (peakOfNextFrames (*cable, 1), Tone::level, 0.02f);
-    deviceManager.removeAudioCallback (&tone);
 }
 
 // The user takes the voice off the cable in a patchbay: that stays so, and the status line says

@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 #include <jack/jack.h>
 
+#include "EndChild.h"
 #include "ExitWatchdog.h"
 #include "MachineWideTurn.h"
 #include "PumpUntil.h"
@@ -155,43 +156,20 @@ public:
     /** Readable once the process has ended. */
     int getExitEventFd() const noexcept { return pidFd; }
 
-    bool isRunning()
-    {
-        reap();
-        return pid > 0 && ! exitCode;
-    }
+    bool isRunning() { return pid > 0 && ! waitForExit (0); }
 
     /** The exit code (128 + signal for a process ended by a signal); nothing on a time-out. */
     std::optional<int> waitForExit (int timeoutMs)
     {
-        const auto deadline = nowMs() + (juce::uint32) timeoutMs;
-        while (pid > 0 && ! exitCode)
-        {
-            if (reap())
-                break;
-            const int left = remainingMs (deadline);
-            if (left == 0)
-                break;
-            waitForAny ({ pidFd }, pidFd >= 0 ? left : juce::jmin (left, 10));
-        }
+        if (pid > 0 && ! exitCode)
+            exitCode = waitForChild (pid, timeoutMs);
         return exitCode;
     }
 
     void stop()
     {
         if (pid > 0 && ! exitCode)
-        {
-            // A child a test stopped (SIGSTOP) hears SIGTERM only once it runs again: a JACK server
-            // killed instead would leave its entry in the machine's server registry for good.
-            ::kill (pid, SIGTERM);
-            ::kill (pid, SIGCONT);
-            if (! waitForExit (10000))
-            {
-                // A process not gone even after SIGKILL is stuck in the kernel: left, not waited for.
-                ::kill (pid, SIGKILL);
-                waitForExit (5000);
-            }
-        }
+            exitCode = stopChild (pid, 10000, 5000);
         if (pidFd >= 0)
             ::close (pidFd);
         pidFd = -1;
@@ -200,19 +178,6 @@ public:
     pid_t getPid() const noexcept { return pid; }
 
 private:
-    bool reap()
-    {
-        if (pid <= 0 || exitCode)
-            return exitCode.has_value();
-        int status = 0;
-        const pid_t r = ::waitpid (pid, &status, WNOHANG);
-        if (r != pid)
-            return false;
-        exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        exitWatchdog::childEnded (pid);
-        return true;
-    }
-
     pid_t pid = -1;
     int pidFd = -1;
     std::optional<int> exitCode;

@@ -62,18 +62,25 @@ inline std::optional<int> waitForChild (pid_t pid, int timeoutMs)
     return code;
 }
 
-/** Ends the child: SIGTERM, up to graceMs for it to go, then SIGKILL and up to killWaitMs more.
-    False when it is still there after that. */
+/** Stops the child and reaps it: SIGTERM, up to graceMs for it to go, then SIGKILL and up to
+    killWaitMs more. Its exit code as waitForChild gives it, or nothing when it is still there
+    after that (stuck in the kernel: left, not waited for). */
+inline std::optional<int> stopChild (pid_t pid, int graceMs, int killWaitMs)
+{
+    // A child a test stopped (SIGSTOP) hears SIGTERM only once it runs again: a JACK server
+    // killed instead would leave its entry in the machine's server registry for good.
+    ::kill (pid, SIGTERM);
+    ::kill (pid, SIGCONT);
+    if (const auto code = waitForChild (pid, graceMs))
+        return code;
+    ::kill (pid, SIGKILL);
+    return waitForChild (pid, killWaitMs);
+}
+
+/** Ends the child as stopChild does. False when it is still there after that. */
 inline bool endChild (pid_t pid, int graceMs = 5000, int killWaitMs = 5000)
 {
-    if (pid <= 0)
-        return true;
-    ::kill (pid, SIGTERM);
-    ::kill (pid, SIGCONT);   // a stopped child hears SIGTERM only once it runs again
-    if (waitForChild (pid, graceMs))
-        return true;
-    ::kill (pid, SIGKILL);
-    return waitForChild (pid, killWaitMs).has_value();
+    return pid <= 0 || stopChild (pid, graceMs, killWaitMs).has_value();
 }
 
 } // namespace tezmo::test

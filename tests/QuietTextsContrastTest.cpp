@@ -103,19 +103,30 @@ TEST_F (QuietTexts, FileChooserRowsReadSelectedOrNotInEveryTheme)
     browser.setSize (640, 300);
     auto* list = dynamic_cast<juce::FileListComponent*> (browser.getDisplayComponent());
     ASSERT_NE (list, nullptr);
-    // The folder is read on the browser's own thread, and its rows made when that is told.
-    ASSERT_TRUE (tezmo::test::pumpUntil ([&] { return list->getComponentForRowNumber (0) != nullptr; }));
 
     // The framework's columns: the name up to 70% of the row, the size to 80%, the date after.
-    auto* item = list->getComponentForRowNumber (0);
-    const auto row = browser.getLocalArea (item, item->getLocalBounds());
-    ASSERT_GT (row.getWidth(), 450) << "too narrow for the size and date columns";
-    const int sizeX = juce::roundToInt ((float) row.getWidth() * 0.7f), dateX = juce::roundToInt ((float) row.getWidth() * 0.8f);
-    const auto name = row.withTrimmedLeft (32).withWidth (sizeX - 32);
-    const auto size = row.withTrimmedLeft (sizeX).withWidth (dateX - sizeX);
-    const auto date = row.withTrimmedLeft (dateX);
-
     const auto shown = browser.getLocalArea (list, list->getLocalBounds());
+    juce::Rectangle<int> row, name, size, date;
+    const auto rowShowsItsFile = [&]
+    {
+        auto* item = list->getComponentForRowNumber (0);
+        if (item == nullptr)
+            return false;
+        row = browser.getLocalArea (item, item->getLocalBounds());
+        const int sizeX = juce::roundToInt ((float) row.getWidth() * 0.7f), dateX = juce::roundToInt ((float) row.getWidth() * 0.8f);
+        name = row.withTrimmedLeft (32).withWidth (sizeX - 32);
+        size = row.withTrimmedLeft (sizeX).withWidth (dateX - sizeX);
+        date = row.withTrimmedLeft (dateX);
+        const auto image = render (browser, shown);
+        return readCaption (image, name).found && readCaption (image, size).found && readCaption (image, date).found;
+    };
+    // The folder is read on the browser's own thread, and the list learns of it through the
+    // message loop, or at its first paint when the reading ended before the list listened: its
+    // first row is there, empty, before that. So the row is waited for as it is read below, the
+    // whole list painted, until it shows its file.
+    ASSERT_TRUE (tezmo::test::pumpUntil (rowShowsItsFile)) << "the row never showed Horn.wav's name, size and date";
+    ASSERT_GT (row.getWidth(), 450) << "too narrow for the size and date columns";
+
     inEveryTheme ([&] (const juce::String& theme)
     {
         for (const bool selected : { false, true })

@@ -222,6 +222,8 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
 
     BlockCounter counter;
     deviceManager.addAudioCallback (&counter);
+    // However the test ends: a counter left registered outlives its stack frame and is called.
+    const juce::ScopeGuard removeCounter { [&] { deviceManager.removeAudioCallback (&counter); } };
     start();
     ASSERT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
     ASSERT_EQ (statusLabel.getText(), tezmo::DeviceSelection::noAudioDeviceText);
@@ -259,7 +261,6 @@ TEST_F (DeviceSelectionJackTest, RefreshDevicesOpensAServerStartedAfterAStartWit
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (deviceManager.getCurrentAudioDevice()->isPlaying());
     EXPECT_TRUE (counter.waitForBlocks (4)) << "no audio after the server started again";
-    deviceManager.removeAudioCallback (&counter);
 }
 
 // The user chose a cable client as the output. Started before the JACK server, refreshed while a
