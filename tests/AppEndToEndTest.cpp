@@ -641,3 +641,39 @@ TEST_F (AppEndToEnd, AQuitWhileTheJackServerIsStoppedEndsWithinTwoSeconds)
     EXPECT_TRUE (app.logText().contains ("is not waited for")) << app.logText();
     EXPECT_EQ (*exitCode, 0) << app.logText();
 }
+
+namespace
+{
+    class AppQuitOnAServer : public AppEndToEnd,
+                             public ::testing::WithParamInterface<int>
+    {
+    };
+}
+
+// The user closes the window while the JACK server runs, at the shortest and the longest period a
+// desktop runs: the program closes every device of its own before it ends (the server, which
+// tells in its log the clients it had to drop, drops none) and says nothing of a closing left
+// behind. A client's close waits a cycle or two of the server, up to about 200 ms here.
+TEST_P (AppQuitOnAServer, AQuitWithAServerThatAnswersClosesEveryDeviceFirst)
+{
+    const auto period = GetParam();
+    const auto jackLog = app.root.getParentDirectory().getChildFile ("jackd-" + std::to_string (period) + ".log");
+    JackServer jack (jackLog, 44100, JackServer::uniqueName(), 10000, period, true);
+    auto client = jack.openClient ("e2e");
+    ASSERT_NE (client, nullptr) << jackLog.loadFileAsString();
+    JackLoop loop (client, 0.0f);
+    ASSERT_NO_FATAL_FAILURE (startAndWaitForMainWindow (jack.getName()));
+    ASSERT_TRUE (loop.waitForGraph ([&]
+    {
+        const auto out = loop.findPort ("^tezmo[^:]*:out_1$", JackPortIsOutput);
+        return ! out.empty() && loop.areConnected (out, "system:playback_1");
+    }, 20000, app.process.getExitEventFd())) << app.logText();
+
+    ASSERT_NO_FATAL_FAILURE (closeMainWindowAndExpectCleanExit());
+    EXPECT_FALSE (app.logText().contains ("not waited for")) << app.logText();
+    EXPECT_TRUE (jackLog.loadFileAsString().contains ("JackEngine::ClientExternalClose"));
+    EXPECT_FALSE (jackLog.loadFileAsString().contains ("JackEngine::ClientKill")) << "the server had to drop a client of the program";
+}
+
+INSTANTIATE_TEST_SUITE_P (Periods, AppQuitOnAServer, ::testing::Values (256, 4096),
+                          [] (const auto& info) { return "Period" + std::to_string (info.param); });

@@ -186,8 +186,8 @@ private:
 };
 
 //==============================================================================
-/** A JACK server of its own (dummy driver, 44100 Hz unless asked otherwise, periods of 512, two
-    ins and two outs), named uniquely so it never meets the machine's default server or another
+/** A JACK server of its own (dummy driver, 44100 Hz and periods of 512 unless asked otherwise,
+    two ins and two outs), named uniquely so it never meets the machine's default server or another
     test's. */
 class JackServer
 {
@@ -203,7 +203,7 @@ public:
     /** clientTimeoutMs: how long the server waits for a late client's cycle before it drops the
         client, and for each client of a process that ended while the server was stopped. */
     explicit JackServer (const juce::File& logFile, int sampleRate = 44100, std::string serverName = uniqueName(),
-                         int clientTimeoutMs = 10000)
+                         int clientTimeoutMs = 10000, int period = 512, bool verbose = false)
         : name (std::move (serverName))
     {
         // Connection attempts before the server is up are expected to fail: keep them quiet.
@@ -214,8 +214,13 @@ public:
         // neither starve the program nor drop it for a late cycle.
         // Ended with the test process, also one that crashed: a server left running counts
         // against the machine's few.
-        options.args = { "setpriv", "--pdeathsig", "KILL", "--", "jackd", "--no-realtime", "--timeout", std::to_string (clientTimeoutMs), "-n", name,
-                         "-d", "dummy", "-r", std::to_string (sampleRate), "-p", "512", "-C", "2", "-P", "2" };
+        options.args = { "setpriv", "--pdeathsig", "KILL", "--", "jackd", "--no-realtime", "--timeout", std::to_string (clientTimeoutMs), "-n", name };
+        // Verbose: the log tells each client the server closed from one it dropped.
+        if (verbose)
+            options.args.push_back ("--verbose");
+        for (const auto& arg : { std::string ("-d"), std::string ("dummy"), std::string ("-r"), std::to_string (sampleRate), std::string ("-p"),
+                                 std::to_string (period), std::string ("-C"), std::string ("2"), std::string ("-P"), std::string ("2") })
+            options.args.push_back (arg);
         options.workingFolder = logFile.getParentDirectory();
         options.logFile = logFile;
         started = process.start (options);
