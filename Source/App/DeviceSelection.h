@@ -99,6 +99,8 @@ private:
     void listsRead (const platform::DeviceScan& scan, const platform::JackServerAnswer& answer);
     void openMonitor();
     void showStatus();
+    /** The device thread was asked something: the status line follows it until it answers. */
+    void watchDevices();
     std::vector<ui::StatusLines::Line> deviceLines() const;
     void timerCallback() override;
 };
