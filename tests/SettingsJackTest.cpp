@@ -15,6 +15,7 @@
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "Platform/AudioDeviceSetup.h"
+#include "UI/CaptionFonts.h"
 #include "DeviceSelectionRig.h"
 #include "E2EFixture.h"
 
@@ -84,14 +85,17 @@ TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
     EXPECT_EQ (saved["mon"].toString(), "system");
     EXPECT_EQ (access->settings().bufferStatusLabel.getText(), "Buffer: driver default");
 
-    // JACK only offers its period: the status says what is in force.
+    // JACK only offers its period: the status says what is in force, and that the server sets it
+    // (else 512 after a choice of 128 reads as a choice that did not take), on one line.
     for (auto& section : access->settings().settingsSections)
         for (auto& row : section->rows)
             if (row->label.getText() == "Audio Buffer Size")
                 row->combo.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_EQ (access->performance().bufferSizeIndex, 2);
-    EXPECT_TRUE (tezmo::test::pumpUntil ([this] { return access->settings().bufferStatusLabel.getText() == "Buffer: 512 samples"; }))
-        << access->settings().bufferStatusLabel.getText();
+    const auto& bufferLine = access->settings().bufferStatusLabel;
+    const juce::String serverSets = "Buffer: 512 samples: the JACK server sets the size.";
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return bufferLine.getText() == serverSets; })) << bufferLine.getText();
+    EXPECT_LE (tezmo::ui::labelFont (bufferLine).getStringWidthFloat (serverSets), (float) bufferLine.getWidth());
     ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return access->devicesSettled(); }));
     ASSERT_NE (access->deviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (access->deviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);

@@ -93,7 +93,7 @@ void ExperimentalAndPerformanceSettings::applyBufferSize (int index)
     targets.mainDevice.setBufferSize (size, lifeline, [this, size] (const platform::BufferSizeResult& result)
     {
         if (page != nullptr)
-            page->showBufferStatus (result.error, size, result.sizeInForce);
+            page->showBufferStatus (result.error, size, result.sizeInForce, targets.mainDevice.getState().device.typeName);
     });
 }
 
