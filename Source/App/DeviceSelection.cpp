@@ -14,7 +14,12 @@ using ui::TextRole;
 DeviceSelection::DeviceSelection (DevicePath& main, DevicePath& monitor, SaveStore& storeToUse, Controls controlsToUse)
     : mainDevice (main), monitorDevice (monitor), store (storeToUse), controls (controlsToUse)
 {
-    mainDevice.onStateChanged = [this] { showStatus(); };
+    mainDevice.onStateChanged = [this]
+    {
+        showStatus();
+        if (onMainDeviceChanged)
+            onMainDeviceChanged();
+    };
     monitorDevice.onStateChanged = [this] { showStatus(); };
 }
 

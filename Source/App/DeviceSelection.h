@@ -69,6 +69,9 @@ public:
     /** Called after every refresh of the lists, for the program's other device lists. */
     std::function<void()> onListsRefreshed;
 
+    /** Called after every change of the main device's state, for the settings that show it. */
+    std::function<void()> onMainDeviceChanged;
+
     /** True while a scan or an open has not been answered. */
     bool isBusy() const;
 
