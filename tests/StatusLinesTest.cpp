@@ -199,14 +199,20 @@ TEST (StatusLines, DeviceBoxesShowALongNameOnOneLineShortenedInItsMiddleAndWhole
         EXPECT_GE (columns.getStart(), label->getX() + label->getBorderSize().getLeft() - 1) << "the text touches the outline";
     }
 
-    // A name that fits is left whole, with no tooltip of its own.
-    sidebar.microphoneCombo.changeItemText (1, "system");
-    sidebar.microphoneCombo.setSelectedId (0, juce::dontSendNotification);
-    sidebar.microphoneCombo.setSelectedId (1, juce::dontSendNotification);
-    auto* micLabel = dynamic_cast<juce::Label*> (sidebar.microphoneCombo.getChildComponent (0));
+    // A name that fits is left whole, with no tooltip of its own; also after a theme change
+    // while the box had no room (the framework makes its text label anew then).
+    auto& mic = sidebar.microphoneCombo;
+    mic.changeItemText (1, "system");
+    mic.setSelectedId (0, juce::dontSendNotification);
+    mic.setSelectedId (1, juce::dontSendNotification);
+    const auto micBounds = mic.getBounds();
+    mic.setSize (0, micBounds.getHeight());
+    laidOut.window.sendLookAndFeelChange();
+    mic.setBounds (micBounds);
+    auto* micLabel = dynamic_cast<juce::Label*> (mic.getChildComponent (0));
     ASSERT_NE (micLabel, nullptr);
-    EXPECT_EQ (tezmo::ui::comboBoxText (sidebar.microphoneCombo, *micLabel).shown, "system");
-    EXPECT_TRUE (micLabel->getTooltip().isEmpty());
+    EXPECT_EQ (tezmo::ui::comboBoxText (mic, *micLabel).shown, "system");
+    EXPECT_TRUE (micLabel->getTooltip().isEmpty()) << micLabel->getTooltip();
 
     tabEcho.setLookAndFeel (nullptr);
     laidOut.window.setLookAndFeel (nullptr);

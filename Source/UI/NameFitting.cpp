@@ -108,10 +108,12 @@ ComboBoxText comboBoxText (const juce::ComboBox& box, const juce::Label& textLab
 
 juce::String ComboBoxTextLabel::getTooltip()
 {
-    const auto own = juce::Label::getTooltip();
-    const auto* box = dynamic_cast<const juce::ComboBox*> (getParentComponent());
+    auto* box = dynamic_cast<juce::ComboBox*> (getParentComponent());
     if (box == nullptr)
-        return own;
+        return juce::Label::getTooltip();
+    // The box's own tooltip: the framework copies a text label's tooltip into the one that
+    // replaces it at a look-and-feel change, which would keep a whole text shown then for good.
+    const auto own = box->juce::SettableTooltipClient::getTooltip();
     const auto text = comboBoxText (*box, *this);
     if (text.shown == text.whole)
         return own;

@@ -30,7 +30,7 @@ ComboBoxText comboBoxText (const juce::ComboBox& box, const juce::Label& textLab
 juce::Rectangle<int> comboBoxTextArea (const juce::Label& textLabel);
 
 /** The text label of every combo box (the look-and-feel makes it): its tooltip is the box's whole
-    text while the box shows it shortened, before any tooltip of its own. */
+    text while the box shows it shortened, before the box's own tooltip. */
 class ComboBoxTextLabel : public juce::Label
 {
 public:
