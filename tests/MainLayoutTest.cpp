@@ -426,7 +426,14 @@ TEST (ToastStack, AShortenedNoticeIsWholeInItsTooltipAndARightClickLeavesItUp)
     ASSERT_FALSE (tezmo::ui::Toast::linesFor (text, shortened.getWidth()).joinIntoString (" ").contains (themes.listFile().getFullPathName()))
         << "the test's premise: the notice shortens the list file's path";
 
-    EXPECT_EQ (shortened.getTooltip(), wholeText);
+    // Whole, its paths broken after their slashes where the tooltip's lines would cut them.
+    const auto tooltip = shortened.getTooltip();
+    EXPECT_EQ (tooltip.removeCharacters ("\n"), wholeText);
+    juce::StringArray tooltipWords;
+    tooltipWords.addTokens (tooltip.replace ("\n", " "), " ", {});
+    for (const auto& word : tooltipWords)
+        EXPECT_LE (juce::Font (tezmo::ui::Toast::tooltipFontHeight, juce::Font::bold).getStringWidthFloat (word),
+                   (float) tezmo::ui::Toast::tooltipWidth) << word;
     EXPECT_EQ (shortened.getWholeText(), wholeText);
     EXPECT_TRUE (whole.getTooltip().isEmpty());
     EXPECT_EQ (tezmo::ui::Toast::pathsIn (text).joinIntoString ("|"), themesFolder.getFullPathName() + "|" + themes.listFile().getFullPathName());

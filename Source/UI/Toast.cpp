@@ -438,7 +438,35 @@ juce::String Toast::getTooltip()
         return juce::Label::getTooltip();
     const auto visible = [] (const juce::String& s) { return s.removeCharacters (juce::String (" \n\r") + juce::String::charToString ((juce::juce_wchar) 0xa0)); };
     const auto lines = linesFor (getText(), getWidth());
-    return visible (lines.joinIntoString ({})) == visible (getText()) ? juce::String() : getWholeText();
+    if (visible (lines.joinIntoString ({})) == visible (getText()))
+        return {};
+
+    // The framework's tooltip breaks its lines between words only, at most tooltipWidth wide, and
+    // is cut to the window: a path wider than that is broken after its slashes.
+    const juce::Font font (tooltipFontHeight, juce::Font::bold);
+    juce::StringArray words;
+    words.addTokens (getWholeText(), " ", {});
+    for (auto& word : words)
+    {
+        if (! word.containsChar ('/') || font.getStringWidthFloat (word) <= (float) tooltipWidth)
+            continue;
+        juce::String broken, line;
+        for (int from = 0; from < word.length();)
+        {
+            const int slash = word.indexOfChar (from, '/');
+            const int end = slash < 0 ? word.length() : slash + 1;
+            const auto piece = word.substring (from, end);
+            if (line.isNotEmpty() && font.getStringWidthFloat (line + piece) > (float) tooltipWidth)
+            {
+                broken << line << "\n";
+                line.clear();
+            }
+            line << piece;
+            from = end;
+        }
+        word = broken + line;
+    }
+    return words.joinIntoString (" ");
 }
 
 juce::StringArray Toast::pathsIn (const juce::String& text)

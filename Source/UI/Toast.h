@@ -34,8 +34,13 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     /** A notice whose lines do not show all of its text (a path shortened in its middle, a text
-        cut at its end) has the whole text as its tooltip. */
+        cut at its end) has the whole text as its tooltip, a path wider than the tooltip broken
+        after its slashes. */
     juce::String getTooltip() override;
+
+    /** The framework's tooltip: its font's height (bold) and its widest line. */
+    static constexpr float tooltipFontHeight = 13.0f;
+    static constexpr int tooltipWidth = 400;
 
     /** What a right click on a notice offers: to copy its whole text, and to open each folder
         it names (a file's folder), that is there. */
