@@ -18,6 +18,7 @@
 #include "Platform/JackServer.h"
 #include "Platform/ProcessSignals.h"
 #include "UI/LookAndFeel.h"
+#include "UI/NameFitting.h"
 #include "DeviceSelectionRig.h"
 #include "MessageLoopWatch.h"
 
@@ -236,23 +237,46 @@ TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsA
     EXPECT_NEAR (peakOfNextFrames (*cable, 1), Tone::level, 0.02f);
 }
 
-// The user takes the voice off the cable in a patchbay: that stays so, and the status line says
-// nothing reaches the cable; other programs that start meanwhile change nothing. Refresh Devices
-// gives the device the connections it lacks.
+// The user takes the voice off the cable, the monitor's headset and Tab Echo's source in a
+// patchbay: that stays so, and the status line and Tab Echo say nothing reaches them; other
+// programs that start meanwhile change nothing. Refresh Devices gives the devices the
+// connections they lack.
 TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedWhenOtherProgramsStartUntilARefresh)
 {
     ASSERT_TRUE (server.start());
     auto cableClient = server.jack->openClient ("jcdev");
-    ASSERT_NE (cableClient, nullptr);
+    auto headsetClient = server.jack->openClient ("headset");
+    auto browserClient = server.jack->openClient ("browser");
+    ASSERT_TRUE (cableClient != nullptr && headsetClient != nullptr && browserClient != nullptr);
     JackLoop cable (cableClient, 0.0f);
-    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
+    JackLoop headset (headsetClient, 0.0f);
+    JackLoop browser (browserClient, 0.5f);
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));
+    tezmo::test::TabEchoRig echo (capture, devices);
+    auto& echoStatus = echo.panel.statusLabel;
+    followedBy (echo);
     start();
+    echo.enableOn ("browser");
+    settle();
     const auto connected = [&] (int k) { return cable.areConnected ("tezmo:out_" + std::to_string (k), cable.portName (k - 1, false)); };
-    ASSERT_TRUE (pumpUntil ([&] { return connected (1) && connected (2); }));
+    const auto othersConnected = [&] { return ownPortConnectedTo (headset, 0, true) && ownPortConnectedTo (browser, 0, false); };
+    ASSERT_TRUE (pumpUntil ([&] { return connected (1) && connected (2) && othersConnected(); }));
+    const auto echoing = echoStatus.getText();
+    ASSERT_TRUE (echoing.startsWith ("Active, but \"browser\"")) << echoing;
 
     for (int k = 1; k <= 2; ++k)
         ASSERT_TRUE (cable.disconnect (("tezmo:out_" + std::to_string (k)), cable.portName (k - 1, false)));
-    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev (not connected)"; })) << statusLabel.getText();
+    // Every connection of the headset's inputs and of the browser's outputs: silence at both.
+    for (auto [loop, feed] : { std::make_pair (&headset, false), std::make_pair (&browser, true) })
+        for (int k = 0; k < 2; ++k)
+            ASSERT_TRUE (loop->disconnectPort (k, feed));
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        return statusLabel.getText() == "Mic: system\nOut: jcdev (not connected)\nMonitor: headset (not connected)";
+    })) << statusLabel.getText();
+    EXPECT_TRUE (isDanger (statusLabel, 2));
+    EXPECT_TRUE (pumpUntil ([&] { return echoStatus.getText().startsWith ("\"browser\" is not connected"); })) << echoStatus.getText();
+    EXPECT_EQ (echoStatus.getRole (0), tezmo::ui::TextRole::danger);
 
     // An unrelated program starts, with ports of its own: the removed connection stays removed.
     // The microphone is taken off next, and the status line tells that only once the program
@@ -262,13 +286,17 @@ TEST_F (DeviceSelectionJackTest, AConnectionTheUserRemovedStaysRemovedWhenOtherP
     JackLoop other (otherClient, 0.1f);
     for (int k = 1; k <= 2; ++k)
         ASSERT_TRUE (cable.disconnect (("system:capture_" + std::to_string (k)), ("tezmo:in_" + std::to_string (k))));
-    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system (not connected)\nOut: jcdev (not connected)"; }))
-        << statusLabel.getText();
-    EXPECT_FALSE (connected (1) || connected (2)) << "the program undid the user's change";
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        return statusLabel.getText() == "Mic: system (not connected)\nOut: jcdev (not connected)\nMonitor: headset (not connected)";
+    })) << statusLabel.getText();
+    EXPECT_FALSE (connected (1) || connected (2) || ownPortConnectedTo (headset, 0, true) || ownPortConnectedTo (browser, 0, false))
+        << "the program undid the user's change";
 
     refresh();
-    EXPECT_TRUE (pumpUntil ([&] { return connected (1) && connected (2); }));
+    EXPECT_TRUE (pumpUntil ([&] { return connected (1) && connected (2) && othersConnected(); }));
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev"; })) << statusLabel.getText();
+    EXPECT_TRUE (pumpUntil ([&] { return echoStatus.getText() == echoing; })) << echoStatus.getText();
 }
 
 namespace
@@ -481,20 +509,29 @@ namespace
 
 // The JACK server stops running (a stopped process) just as the program it plays into restarts
 // and other ports come and go: the window never waits on it, not while the graph's news is
-// handled, not at a Refresh. The status line says the server does not answer, and once it runs
-// again the refresh finishes with the devices that were open, untouched.
+// handled, not at a Refresh, not at a pick in a list. The status line says the server does not
+// answer, as Tab Echo does of its source, and once it runs again the refresh finishes with the
+// devices that were open, untouched, and a pick plays where it was asked to.
 TEST_F (DeviceSelectionJackTest, AServerThatStopsAnsweringHoldsNoTurnOfTheWindowAndIsTold)
 {
     ASSERT_TRUE (server.start());
     auto cableClient = server.jack->openClient ("jcdev");
-    ASSERT_NE (cableClient, nullptr);
+    auto browserClient = server.jack->openClient ("browser");
+    ASSERT_TRUE (cableClient != nullptr && browserClient != nullptr);
     auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
+    JackLoop browser (browserClient, 0.5f);
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
+    tezmo::test::TabEchoRig echo (capture, devices);
+    followedBy (echo);
     start();
+    echo.enableOn ("browser");
+    settle();
     ASSERT_TRUE (devices.main.getState().isOpen());
+    ASSERT_TRUE (capture.active.load()) << echo.panel.statusLabel.getText();
     const auto opened = opensOf (devices.main);
     const pid_t serverPid = server.jack->getPid();
     const juce::ScopeGuard resume { [&] { ::kill (serverPid, SIGCONT); } };
+    const juce::String serverSilent = "The JACK server does not answer.\nThe devices open once it does.";
 
     // The test's own client waits on the server while it restarts: the window is watched from
     // the moment the server stops.
@@ -505,16 +542,32 @@ TEST_F (DeviceSelectionJackTest, AServerThatStopsAnsweringHoldsNoTurnOfTheWindow
 
     selection->refreshDeviceLists();
     EXPECT_TRUE (selection->isBusy());
-    // The window goes on meanwhile (this loop runs it), and is told after a few seconds.
-    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "The JACK server does not answer.\nThe devices open once it does."; }))
-        << statusLabel.getText();
+    // The window goes on meanwhile (this loop runs it), and is told after a few seconds. Tab Echo
+    // says its server does not answer, not that it went away.
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == serverSilent; })) << statusLabel.getText();
     EXPECT_TRUE (isDanger (statusLabel, 0));
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        return echo.panel.statusLabel.getText() == tezmo::ui::TabEchoPanel::describeStop ("browser", "JACK", false);
+    })) << echo.panel.statusLabel.getText();
     EXPECT_LT (watch.longestBlockedMs(), 100.0) << "the window waited on the stopped server";
 
     ASSERT_EQ (::kill (serverPid, SIGCONT), 0);
     settle();
     EXPECT_EQ (opensOf (devices.main), opened) << "the device that played was opened again";
     EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText().startsWith ("Mic: system\nOut: jcdev"); })) << statusLabel.getText();
+    EXPECT_LT (watch.longestBlockedMs(), 100.0);
+
+    // A pick while the server is stopped tells what it waits on as a Refresh does, without a
+    // word of the device it leaves; it plays once the server runs again.
+    ASSERT_EQ (::kill (serverPid, SIGSTOP), 0);
+    outputCombo.setSelectedId (tezmo::test::itemIdOf (outputCombo, "system"), juce::sendNotificationSync);
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == serverSilent; })) << statusLabel.getText();
+    EXPECT_TRUE (isDanger (statusLabel, 0));
+    ASSERT_EQ (::kill (serverPid, SIGCONT), 0);
+    settle();
+    EXPECT_TRUE (devices.main.getState().playsOn ({ "JACK", "system", "system" })) << statusLabel.getText();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: system"; })) << statusLabel.getText();
     EXPECT_LT (watch.longestBlockedMs(), 100.0);
 }
 
@@ -600,21 +653,36 @@ TEST_F (DeviceSelectionJackTest, ACardWhoseOpenBlocksHoldsNoWindow)
     settle();
 }
 
-// The list shows the first entry in place of a saved device that is missing; the user picks that
-// very entry: it is the user's choice now, saved, and kept when the old device comes back.
+// Each list whose saved device is missing shows the entry in its place, if one plays there, and
+// names the missing device: the Microphone and Output lists their first entry, the Monitor list
+// nothing (no second sound device). The user picks that very entry: it is the user's choice now,
+// saved, and kept when the old device comes back.
 TEST_F (DeviceSelectionJackTest, APickOfTheEntryShownInPlaceOfAMissingDeviceIsSaved)
 {
     ASSERT_TRUE (server.start());
-    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "" })"));
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "gone-mic", "out": "jcdev", "mon": "headset" })"));
     start();
     ASSERT_EQ (outputCombo.getText(), "system");
-    ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: system (jcdev not found)");
+    ASSERT_EQ (statusLabel.getText(), "Mic: system (gone-mic not found)\nOut: system (jcdev not found)\nMonitor: headset not found");
     EXPECT_TRUE (isDanger (statusLabel, 1)) << "the stand-in is taken for the user's choice";
+    const auto boxText = [] (juce::ComboBox& box)
+    {
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        return label != nullptr ? tezmo::ui::comboBoxText (box, *label).whole : juce::String ("(no text label)");
+    };
+    const struct { juce::ComboBox& box; const char* shows; } lists[] = {
+        { microphoneCombo, "system (gone-mic not found)" },
+        { outputCombo, "system (jcdev not found)" },
+        { monitorCombo, "headset (not found)" },
+    };
+    for (const auto& list : lists)
+        EXPECT_EQ (boxText (list.box), list.shows);
 
     outputCombo.chooseFromList (outputCombo.getSelectedId());
     settle();
     EXPECT_EQ (tezmo::test::savedDevice()["out"].toString(), "system");
-    EXPECT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
+    EXPECT_EQ (statusLabel.getText(), "Mic: system (gone-mic not found)\nOut: system\nMonitor: headset not found");
+    EXPECT_EQ (boxText (outputCombo), "system");
 
     auto cableClient = server.jack->openClient ("jcdev");
     ASSERT_NE (cableClient, nullptr);
@@ -622,6 +690,7 @@ TEST_F (DeviceSelectionJackTest, APickOfTheEntryShownInPlaceOfAMissingDeviceIsSa
     refresh();
     EXPECT_EQ (outputCombo.getText(), "system");
     EXPECT_EQ (deviceManager.getAudioDeviceSetup().outputDeviceName, "system");
+    EXPECT_EQ (boxText (outputCombo), "system");
 }
 
 // What the JACK library's status bits of a failed open say: no server, or a server that refused.

@@ -415,6 +415,13 @@ public:
         return use && jack_disconnect (use.get(), from.c_str(), to.c_str()) == 0;
     }
 
+    /** Takes away every connection of one of its ports (a feed or a recording input). */
+    bool disconnectPort (int index, bool feed)
+    {
+        const Use use (*client);
+        return use && jack_port_disconnect (use.get(), feed ? feeds[index] : inputs[index]) == 0;
+    }
+
     size_t framesRecorded() const noexcept { return recordedFrames.load (std::memory_order_acquire); }
 
     /** Waits until at least `frames` frames have been recorded; false on time-out or when the

@@ -10,6 +10,7 @@
 #include "App/QuickPresets.h"
 #include "App/SaveStore.h"
 #include "Themes/RefusedFiles.h"
+#include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "PumpUntil.h"
 
@@ -394,6 +395,63 @@ TEST (ToastStack, NoticesShowEveryLineBelowACentredDialogAndCountOnlyOnScreen)
     ASSERT_EQ (stack.shown.size(), 1u);
     EXPECT_EQ (stack.shown[0]->getBottom(), bottomBefore);
     EXPECT_EQ (owner.getNumChildComponents(), 1);
+}
+
+// A notice that shortens the paths it names (refused themes in a folder with a long name, listed
+// in a file in the working folder) has its whole text as its tooltip; a right click, which offers
+// to copy the text or open the folders it names, leaves it up. A notice shown whole needs no
+// tooltip.
+TEST (ToastStack, AShortenedNoticeIsWholeInItsTooltipAndARightClickLeavesItUp)
+{
+    const tezmo::test::FreshWorkingDirectory work;
+    NoticeWindow window;
+    auto& stack = window.stack;
+    // The working folder, where the list file is written, has a long path too.
+    const auto workFolder = work.folder.getChildFile (juce::String::repeatedString ("a_rather_long_folder_name/", 6) + "tezmo");
+    ASSERT_TRUE (workFolder.createDirectory() && workFolder.setAsCurrentWorkingDirectory());
+    const auto themesFolder = workFolder.getChildFile (juce::String::repeatedString ("another_long_folder_name/", 8) + "themes");
+    ASSERT_TRUE (themesFolder.createDirectory());
+    std::vector<tezmo::RefusedFiles::Refused> refused;
+    for (int i = 1; i <= 40; ++i)
+        refused.push_back ({ themesFolder.getChildFile ("Neon Night " + juce::String (i) + ".theme.json"), tezmo::JsonRefusal::tooLarge });
+    const tezmo::RefusedFiles themes ("Theme", "Themes", "tezmo_refused_themes.txt");
+    const auto text = themes.notice (refused);
+    ASSERT_TRUE (themes.listFile().replaceWithText ("listed"));
+    stack.showNotice (text, 560, 4000);
+    stack.showNotice ("Not saved.", 560, 4000);
+    ASSERT_EQ (stack.shown.size(), 2u);
+    auto& shortened = *stack.shown[0];
+    auto& whole = *stack.shown[1];
+    const auto wholeText = text.replaceCharacter ((juce::juce_wchar) 0xa0, ' ');
+    ASSERT_FALSE (tezmo::ui::Toast::linesFor (text, shortened.getWidth()).joinIntoString (" ").contains (themes.listFile().getFullPathName()))
+        << "the test's premise: the notice shortens the list file's path";
+
+    // Whole, its paths broken after their slashes where the tooltip's lines would cut them.
+    const auto tooltip = shortened.getTooltip();
+    EXPECT_EQ (tooltip.removeCharacters ("\n"), wholeText);
+    juce::StringArray tooltipWords;
+    tooltipWords.addTokens (tooltip.replace ("\n", " "), " ", {});
+    for (const auto& word : tooltipWords)
+        EXPECT_LE (juce::Font (tezmo::ui::Toast::tooltipFontHeight, juce::Font::bold).getStringWidthFloat (word),
+                   (float) tezmo::ui::Toast::tooltipWidth) << word;
+    EXPECT_EQ (shortened.getWholeText(), wholeText);
+    EXPECT_TRUE (whole.getTooltip().isEmpty());
+    EXPECT_EQ (tezmo::ui::Toast::pathsIn (text).joinIntoString ("|"), themesFolder.getFullPathName() + "|" + themes.listFile().getFullPathName());
+
+    // Copy the text, open the themes' folder, open the list file's folder.
+    juce::StringArray offered;
+    const auto menu = shortened.getMenu();
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        offered.add (item.getItem().text);
+    EXPECT_EQ (offered.joinIntoString ("|"), juce::StringArray ("Copy the whole text", "Open the folder " + themesFolder.getFullPathName(),
+                                           "Open the folder " + workFolder.getFullPathName()).joinIntoString ("|"));
+
+    window.paint();
+    const juce::MouseEvent rightClick (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::rightButtonModifier,
+                                       0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &shortened, &shortened, juce::Time::getCurrentTime(), {},
+                                       juce::Time::getCurrentTime(), 1, false);
+    shortened.mouseUp (rightClick);
+    EXPECT_EQ (stack.shown.size(), 2u) << "a right click put the notice away";
 }
 
 TEST (ToastStack, NoticesToldAgainAreCountedAndAFewShowAtOnceBelowTheTop)

@@ -15,6 +15,7 @@
 #include "FreshWorkingDirectory.h"
 #include "MainComponentTestAccess.h"
 #include "Platform/AudioDeviceSetup.h"
+#include "UI/CaptionFonts.h"
 #include "DeviceSelectionRig.h"
 #include "E2EFixture.h"
 
@@ -64,6 +65,11 @@ TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
     ASSERT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("tezmo_ui_prefs.json").replaceWithText (
         juce::String (tezmo::SaveStore::headerLine) + "\n"
         + R"({ "device": { "mic": "system", "out": "system", "mon": "system" } })"));
+    // 256 samples chosen before.
+    {
+        tezmo::SaveStore store;
+        tezmo::saveSettingsGroup (store, tezmo::PerformanceSettings { 3, false, 1 });
+    }
 
     startMain();
     auto* device = access->deviceManager().getCurrentAudioDevice();
@@ -82,16 +88,23 @@ TEST_F (SettingsJackTest, SavedDevicesStayAndTheBufferShowsTheServersPeriod)
     EXPECT_EQ (saved["mic"].toString(), "system");
     EXPECT_EQ (saved["out"].toString(), "system");
     EXPECT_EQ (saved["mon"].toString(), "system");
-    EXPECT_EQ (access->settings().bufferStatusLabel.getText(), "Buffer: driver default");
-
-    // JACK only offers its period: the status says what is in force.
-    for (auto& section : access->settings().settingsSections)
-        for (auto& row : section->rows)
-            if (row->label.getText() == "Audio Buffer Size")
-                row->combo.setSelectedItemIndex (2, juce::sendNotificationSync);
-    EXPECT_EQ (access->performance().bufferSizeIndex, 2);
-    EXPECT_TRUE (tezmo::test::pumpUntil ([this] { return access->settings().bufferStatusLabel.getText() == "Buffer: 512 samples"; }))
-        << access->settings().bufferStatusLabel.getText();
+    // JACK only offers its period: the status says what is in force, and that the server sets it
+    // (else 512 after a choice of 256 reads as a choice that did not take), on one line: at start,
+    // where the size is asked for before the device opens, and after a choice.
+    const auto& bufferLine = access->settings().bufferStatusLabel;
+    const juce::String serverSets = "Buffer: 512 samples: the JACK server sets the size.";
+    EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return bufferLine.getText() == serverSets; })) << bufferLine.getText();
+    EXPECT_LE (tezmo::ui::labelFont (bufferLine).getStringWidthFloat (serverSets), (float) bufferLine.getWidth());
+    for (const auto& [index, text] : { std::make_pair (0, juce::String ("Buffer: driver default")), std::make_pair (2, serverSets) })
+    {
+        const auto shows = text;
+        for (auto& section : access->settings().settingsSections)
+            for (auto& row : section->rows)
+                if (row->label.getText() == "Audio Buffer Size")
+                    row->combo.setSelectedItemIndex (index, juce::sendNotificationSync);
+        EXPECT_EQ (access->performance().bufferSizeIndex, index);
+        EXPECT_TRUE (tezmo::test::pumpUntil ([&] { return bufferLine.getText() == shows; })) << bufferLine.getText();
+    }
     ASSERT_TRUE (tezmo::test::pumpUntil ([this] { return access->devicesSettled(); }));
     ASSERT_NE (access->deviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (access->deviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);

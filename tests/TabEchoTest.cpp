@@ -27,15 +27,9 @@ namespace
 {
     bool pump (const std::function<bool()>& condition) { return tezmo::test::pumpUntil (condition); }
 
-    juce::Colour statusColour (tezmo::ui::TabEchoPanel& panel)
-    {
-        return tezmo::ui::labelTextColour (panel.statusLabel);
-    }
+    using tezmo::ui::TextRole;
 
-    juce::Colour palette (juce::uint32 tezmo::ThemePalette::*colour)
-    {
-        return juce::Colour (tezmo::ThemePalette::getCurrent().*colour);
-    }
+    TextRole statusRole (tezmo::ui::TabEchoPanel& panel) { return panel.statusLabel.getRole (0); }
 
     /** Per test: the machine-wide turn (the framework's JACK client names are fixed), a working
         folder for the server's log, and the window's devices on their thread. */
@@ -100,7 +94,7 @@ TEST_F (TabEcho, PanelLayoutHelpAndEnablingWithoutDevices)
     panel.enabledToggle.setToggleState (true, juce::dontSendNotification);
     panel.enabledToggle.onClick();
     EXPECT_EQ (panel.statusLabel.getText(), "Pick a device from the list below first.");
-    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
+    EXPECT_EQ (statusRole (panel), TextRole::danger);
     EXPECT_FALSE (panel.enabledToggle.getToggleState());
     EXPECT_FALSE (capture.active.load());
 
@@ -133,7 +127,7 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
     panel.enabledToggle.onClick();
     ASSERT_TRUE (pump ([&] { return capture.active.load(); })) << panel.statusLabel.getText();
     EXPECT_EQ (panel.statusLabel.getText(), "Echoing system audio into your mic.");
-    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::textDim));
+    EXPECT_EQ (statusRole (panel), TextRole::textDim);
 
     // The source's sound arrives in the ring, and mixInto hands it on.
     ASSERT_TRUE (pump ([&] { return capture.getRing().getNumQueued() >= 4096; }));
@@ -166,7 +160,7 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
     EXPECT_TRUE (capture.active.load());
     EXPECT_EQ (panel.statusLabel.getText(), "Active, but \"usb-mic\" doesn't look like a loopback/monitor device, "
                                             "it may just be a mic and capture silence.");
-    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
+    EXPECT_EQ (statusRole (panel), TextRole::danger);
 
     // The sources and the server go away; Refresh finds nothing while the echo is on: the
     // capture is closed, and the echo stays on, saying that it waits for its device.
@@ -182,7 +176,7 @@ TEST_F (TabEcho, CapturesTheChosenJackSourceAndClosesWhenTheDevicesGo)
     EXPECT_EQ (panel.deviceCombo.getText(), "usb-mic");
     EXPECT_EQ (panel.statusLabel.getText(),
                "Waiting for \"usb-mic\", which is not there now. Refresh Devices once it is back.");
-    EXPECT_EQ (statusColour (panel), palette (&tezmo::ThemePalette::danger));
+    EXPECT_EQ (statusRole (panel), TextRole::danger);
 
     // Switched off by the user, it says so and stays closed.
     panel.enabledToggle.setToggleState (false, juce::sendNotificationSync);

@@ -3,6 +3,7 @@
 #include "App/SaveStore.h"
 #include "App/ShellSettings.h"
 #include "Audio/DspConstants.h"
+#include "UI/NameFitting.h"
 
 namespace tezmo
 {
@@ -13,7 +14,12 @@ using ui::TextRole;
 DeviceSelection::DeviceSelection (DevicePath& main, DevicePath& monitor, SaveStore& storeToUse, Controls controlsToUse)
     : mainDevice (main), monitorDevice (monitor), store (storeToUse), controls (controlsToUse)
 {
-    mainDevice.onStateChanged = [this] { showStatus(); };
+    mainDevice.onStateChanged = [this]
+    {
+        showStatus();
+        if (onMainDeviceChanged)
+            onMainDeviceChanged();
+    };
     monitorDevice.onStateChanged = [this] { showStatus(); };
 }
 
@@ -43,22 +49,33 @@ void DeviceSelection::wire()
     controls.microphone.onChange = [this]
     {
         savedMicName = controls.microphone.getText();
+        ui::setMissingChoice (controls.microphone, {});
         applyDeviceSelection();
         save();
     };
     controls.output.onChange = [this]
     {
         savedOutputName = controls.output.getText();
+        ui::setMissingChoice (controls.output, {});
         applyDeviceSelection();
         save();
     };
     controls.monitor.onChange = [this]
     {
         savedMonitorName = controls.monitor.getText();
+        ui::setMissingChoice (controls.monitor, {});
         openMonitor();
         save();
-        showStatus();
+        watchDevices();
     };
+}
+
+void DeviceSelection::watchDevices()
+{
+    // Whatever the device thread was asked, the status line tells what it waits on, once it has
+    // waited long enough, and then that it does not answer.
+    startTimer (250);
+    showStatus();
 }
 
 bool DeviceSelection::isBusy() const
@@ -74,8 +91,7 @@ void DeviceSelection::refreshDeviceLists()
         --scansOut;
         listsRead (scan, answer);
     });
-    startTimer (250);
-    showStatus();
+    watchDevices();
 }
 
 void DeviceSelection::listsRead (const platform::DeviceScan& scan, const platform::JackServerAnswer& answer)
@@ -125,19 +141,19 @@ void DeviceSelection::listsRead (const platform::DeviceScan& scan, const platfor
     select (monitorCombo, outputNames, savedMonitorName,
             scan.soundDeviceOutputs.size() >= 2 ? scan.soundDeviceOutputs[1] : juce::String());
 
-    // An empty list says so; a monitor whose saved device is away names it, as the other lists
-    // show the device in use in its place.
-    for (auto* combo : { &microphoneCombo, &outputCombo, &monitorCombo })
+    // A saved device that is away is named in its list: beside the entry shown in its place, or
+    // alone where none is. An empty list says so.
+    const auto showMissing = [] (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& saved)
     {
-        combo->setTextWhenNoChoicesAvailable (noDeviceText);
-        combo->setTextWhenNothingSelected (combo->getNumItems() == 0 ? noDeviceText : juce::String());
-    }
-    if (savedMonitorName.isNotEmpty() && monitorCombo.getSelectedId() == 0)
-    {
-        const auto missing = savedMonitorName + " (not found)";
-        monitorCombo.setTextWhenNothingSelected (missing);
-        monitorCombo.setTextWhenNoChoicesAvailable (missing);
-    }
+        const bool missing = saved.isNotEmpty() && ! names.contains (saved);
+        ui::setMissingChoice (combo, missing ? saved : juce::String());
+        const auto none = missing ? saved + " (not found)" : juce::String (noDeviceText);
+        combo.setTextWhenNoChoicesAvailable (none);
+        combo.setTextWhenNothingSelected (missing || combo.getNumItems() == 0 ? none : juce::String());
+    };
+    showMissing (microphoneCombo, inputNames, savedMicName);
+    showMissing (outputCombo, outputNames, savedOutputName);
+    showMissing (monitorCombo, outputNames, savedMonitorName);
 
     // Play there: the main device, then the monitor, through the type listed. With nothing
     // listed, a device that stopped is let go, so the lists and the audio agree.
@@ -161,7 +177,7 @@ void DeviceSelection::applyDeviceSelection()
     if (type.isEmpty())
         return;
     mainDevice.open ({ type, micName.isNotEmpty() ? micName : playing.inputName, outName.isNotEmpty() ? outName : playing.outputName });
-    showStatus();
+    watchDevices();
 }
 
 void DeviceSelection::openMonitor()
@@ -201,7 +217,10 @@ std::vector<Line> DeviceSelection::deviceLines() const
         return { { platform::describeStoppedDevice (typeName), {}, TextRole::danger } };
     if (main.isOpen() && main.stalled)
         return { { platform::describeStalledDevice (typeName), {}, TextRole::danger } };
-    if (main.phase == DevicePath::State::Phase::opening || (mainDevice.isBusy() && ! main.isOpen()))
+    // An open on its way: also one that replaces a device still playing (a pick), whose lines
+    // would be stale.
+    const bool pickOnItsWay = mainDevice.isBusy() && main.isOpen() && ! main.asked.isEmpty() && main.asked != main.device;
+    if (main.phase == DevicePath::State::Phase::opening || (mainDevice.isBusy() && ! main.isOpen()) || pickOnItsWay)
         return { { openingText, {}, TextRole::textDim } };
     if (main.phase == DevicePath::State::Phase::failed)
     {
@@ -247,7 +266,12 @@ std::vector<Line> DeviceSelection::deviceLines() const
     using Phase = DevicePath::State::Phase;
     Line m { {}, { monitorName }, TextRole::danger };
     if (savedMonitorName.isNotEmpty() && monitorName != savedMonitorName)
-        m = { savedMonitorName + " not found", { savedMonitorName }, TextRole::danger };
+    {
+        // As the Out line: the device in its place, when one plays there.
+        m = monitorName.isEmpty() ? Line { savedMonitorName + " not found", { savedMonitorName }, TextRole::danger }
+                                  : Line { monitorName + " (" + savedMonitorName + " not found)",
+                                           { monitorName, savedMonitorName }, TextRole::danger };
+    }
     else if (monitorName.isEmpty())
         m.text.clear();
     else if (monitor.phase == Phase::opening || (monitorDevice.isBusy() && ! monitor.isOpen()))
@@ -258,6 +282,8 @@ std::vector<Line> DeviceSelection::deviceLines() const
         m.text = monitorName + " stopped";
     else if (monitor.isOpen() && monitor.routes.known && ! monitor.routes.outputPresent)
         m.text = monitorName + " (not there now)";
+    else if (monitor.isOpen() && monitor.routes.known && ! monitor.routes.outputReached)
+        m.text = monitorName + " (not connected)";
     if (m.text.isNotEmpty())
     {
         m.text = "Monitor: " + m.text;

@@ -69,6 +69,9 @@ public:
     /** Called after every refresh of the lists, for the program's other device lists. */
     std::function<void()> onListsRefreshed;
 
+    /** Called after every change of the main device's state, for the settings that show it. */
+    std::function<void()> onMainDeviceChanged;
+
     /** True while a scan or an open has not been answered. */
     bool isBusy() const;
 
@@ -99,6 +102,8 @@ private:
     void listsRead (const platform::DeviceScan& scan, const platform::JackServerAnswer& answer);
     void openMonitor();
     void showStatus();
+    /** The device thread was asked something: the status line follows it until it answers. */
+    void watchDevices();
     std::vector<ui::StatusLines::Line> deviceLines() const;
     void timerCallback() override;
 };

@@ -92,9 +92,22 @@ void ExperimentalAndPerformanceSettings::applyBufferSize (int index)
     const int size = PerformanceSettings::bufferSizeFor (index);
     targets.mainDevice.setBufferSize (size, lifeline, [this, size] (const platform::BufferSizeResult& result)
     {
+        bufferSizeAwaitingDevice = result.error.isEmpty() && result.sizeInForce <= 0 ? size : 0;
         if (page != nullptr)
-            page->showBufferStatus (result.error, size, result.sizeInForce);
+            page->showBufferStatus (result.error, size, result.sizeInForce, targets.mainDevice.getState().device.typeName);
+        mainDeviceChanged();
     });
+}
+
+void ExperimentalAndPerformanceSettings::mainDeviceChanged()
+{
+    // The device opens later with the size asked for, or the one it offers instead.
+    const auto& state = targets.mainDevice.getState();
+    if (bufferSizeAwaitingDevice <= 0 || ! state.isOpen() || state.bufferSize <= 0)
+        return;
+    if (page != nullptr)
+        page->showBufferStatus ({}, bufferSizeAwaitingDevice, state.bufferSize, state.device.typeName);
+    bufferSizeAwaitingDevice = 0;
 }
 
 void ExperimentalAndPerformanceSettings::applyPerformance()

@@ -58,6 +58,10 @@ public:
         asked last too. */
     void applyBufferSize (int index);
 
+    /** The main device told a new state: a buffer size asked for before any device was open
+        (as at start, before the lists are read) is shown as the device opened with it. */
+    void mainDeviceChanged();
+
     /** The colour-cycling rate: 15 Hz with reduced effects, 144 Hz uncapped, else 60 Hz. */
     void applyRgbFrameRate();
 
@@ -78,6 +82,9 @@ private:
     SaveStore& store;
     Targets targets;
     ui::SettingsPage* page = nullptr;
+    // A size asked for while no device was open: the buffer line shows the size in force once
+    // one is. 0 while none waits.
+    int bufferSizeAwaitingDevice = 0;
     // The device's answers that come after this went are dropped.
     std::shared_ptr<const int> lifeline = std::make_shared<const int> (0);
 };

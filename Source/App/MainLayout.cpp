@@ -55,6 +55,8 @@ void MainComponent::buildFrame()
         [this] (float volume) { monitorOutput.volume.store (volume); } },
         tezmo::ui::SynthPage::getSongNames (songManager.get()));
     deviceSelection.wire();
+    // The buffer line shows the size the main device opened with.
+    deviceSelection.onMainDeviceChanged = [this] { experimentalAndPerformance.mainDeviceChanged(); };
 
     header.build (*this, [this] (int tab) { selectTab (tab); });
 }

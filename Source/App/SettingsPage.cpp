@@ -369,7 +369,7 @@ void SettingsPage::showLowLatencyFailure (const juce::String& error)
         lowLatencyToggle->setToggleState (false, juce::dontSendNotification);
 }
 
-void SettingsPage::showBufferStatus (const juce::String& error, int requestedSize, int sizeInForce)
+void SettingsPage::showBufferStatus (const juce::String& error, int requestedSize, int sizeInForce, const juce::String& deviceType)
 {
     if (error.isNotEmpty())
     {
@@ -381,9 +381,11 @@ void SettingsPage::showBufferStatus (const juce::String& error, int requestedSiz
     // The size the device really runs at: the framework falls back to a size the device offers.
     // Without an open device, the size it will be asked for.
     const int shown = sizeInForce > 0 ? sizeInForce : requestedSize;
-    bufferStatusLabel.setText (requestedSize <= 0 ? juce::String ("Buffer: driver default")
-                                                  : "Buffer: " + juce::String (shown) + " samples",
-                               juce::dontSendNotification);
+    juce::String text = requestedSize <= 0 ? juce::String ("Buffer: driver default") : "Buffer: " + juce::String (shown) + " samples";
+    // Another size than the one chosen would read as a choice that did not take.
+    if (requestedSize > 0 && sizeInForce > 0 && sizeInForce != requestedSize)
+        text << (deviceType == "JACK" ? ": the JACK server sets the size." : ": the nearest size the device offers.");
+    bufferStatusLabel.setText (text, juce::dontSendNotification);
     setTextRole (bufferStatusLabel, TextRole::textDim);
 }
 

@@ -110,8 +110,9 @@ public:
     void showLowLatencyFailure (const juce::String& error);
 
     /** The buffer status line: the failure, else the size in force ("driver default" when that
-        was asked for). */
-    void showBufferStatus (const juce::String& error, int requestedSize, int sizeInForce);
+        was asked for), and why, when it is not the size asked for: a JACK server sets its own, and
+        other devices offer only some sizes. */
+    void showBufferStatus (const juce::String& error, int requestedSize, int sizeInForce, const juce::String& deviceType);
 
     /** The "Set Record Hotkey" click: a single tap starts the binding, a second tap within
         400 ms removes the record hotkey. */

@@ -13,8 +13,7 @@ TabEchoPanel::TabEchoPanel (FxParams& p, SystemAudioCapture& c, DevicePath& capt
     setTextRole (titleLabel, TextRole::text);
     volumeLabel.setFont (juce::Font (12.0f, juce::Font::plain));
     setTextRole (volumeLabel, TextRole::textDim);
-    statusLabel.setFont (juce::Font (11.0f, juce::Font::plain));
-    setTextRole (statusLabel, TextRole::textDim);
+    statusLabel.setFontHeight (11.0f);
 
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setRange (0.0, 1.5);
@@ -243,18 +242,31 @@ void TabEchoPanel::updateStatus()
     else if (! on || ! state.isOpen())
         setStatus ("Off, pick a loopback/monitor device and enable it to echo.", TextRole::textDim);
     else if (state.stopped || state.stalled)
-        setStatus ("Stopped: \"" + name + "\" went away"
-                       + juce::String (state.device.typeName == "JACK" ? " with its JACK server" : "")
-                       + ". Start it again, then Refresh Devices.",
-                   TextRole::danger);
+        setStatus (describeStop (name, state.device.typeName, state.stopped), TextRole::danger);
     else if (state.routes.known && ! state.routes.inputPresent)
         setStatus ("\"" + name + "\" is not there now. The echo goes on once it is back.", TextRole::danger);
+    else if (state.routes.known && ! state.routes.inputReached)
+        setStatus ("\"" + name + "\" is not connected: the echo hears nothing. Refresh Devices connects it.",
+                   TextRole::danger);
     else if (looksLikeLoopback (name))
         setStatus ("Echoing system audio into your mic.", TextRole::textDim);
     else
         setStatus ("Active, but \"" + name
                        + "\" doesn't look like a loopback/monitor device, it may just be a mic and capture silence.",
                    TextRole::danger);
+}
+
+juce::String TabEchoPanel::describeStop (const juce::String& name, const juce::String& typeName, bool stopped)
+{
+    // What the main status line says of its device (platform::describeStoppedDevice and
+    // describeStalledDevice), on the panel's one line: a JACK server that went away is started
+    // again, one that does not answer is waited for; a card that went away is plugged in again.
+    const auto device = "\"" + name + "\"";
+    if (typeName != "JACK")
+        return "Stopped: " + device + " went away with its sound card. Plug it in again, then Refresh Devices.";
+    if (stopped)
+        return "Stopped: " + device + " went away with its JACK server. Start it again, then Refresh Devices.";
+    return "Stopped: the JACK server of " + device + " does not answer. The echo comes back once it runs again.";
 }
 
 void TabEchoPanel::refreshFromState()
@@ -266,8 +278,8 @@ void TabEchoPanel::refreshFromState()
 
 void TabEchoPanel::setStatus (const juce::String& text, TextRole role)
 {
-    statusLabel.setText (text, juce::dontSendNotification);
-    setTextRole (statusLabel, role);
+    // One line, whose device names give way in their middles where it does not fit.
+    statusLabel.setLines ({ { text.replaceCharacters ("\r\n", "  "), { deviceCombo.getText(), awaitedDevice }, role } });
 }
 
 void TabEchoPanel::paint (juce::Graphics& g)

@@ -7,6 +7,7 @@
 #include "Audio/FxParams.h"
 #include "Audio/SystemAudioCapture.h"
 #include "UI/LookAndFeel.h"
+#include "UI/StatusLines.h"
 
 namespace tezmo::ui
 {
@@ -57,6 +58,10 @@ public:
     /** The help button's text. */
     static juce::String helpText();
 
+    /** The status of an echo whose device stopped (its server went away, or its card) or
+        stalled (its JACK server does not answer), as the main status line tells its own. */
+    static juce::String describeStop (const juce::String& name, const juce::String& typeName, bool stopped);
+
     /** True when a device name looks like a loopback or monitor source. */
     static bool looksLikeLoopback (const juce::String& name);
 
@@ -73,7 +78,8 @@ public:
     juce::TextButton refreshButton { "Refresh" };
     juce::Label volumeLabel { {}, "Vol" };
     juce::Slider volumeSlider;
-    juce::Label statusLabel;
+    // One line; a device name too long for it is shortened in its middle, the whole line its tooltip.
+    StatusLines statusLabel;
 
 private:
     DevicePath& device;

@@ -4,6 +4,7 @@
 #include "UI/Compositor/DirectPixels.h"
 #include "UI/Compositor/KeptImages.h"
 #include "UI/Compositor/WindowBackdrop.h"
+#include "UI/NameFitting.h"
 #include "UI/Pictures/PictureReader.h"
 #include "UI/TextOnFill.h"
 #include "UI/TextOverPicture.h"
@@ -519,12 +520,14 @@ void LookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::
 {
     // Dim, so that it reads as a hint and not as a choice, yet at the contrast of a thin font.
     g.setColour (dimTextOn ({ comboBodyFill (ThemePalette::getCurrent()) }, ThemePalette::getCurrent(), plainTextContrast));
-    const auto font = labelFont (label);
-    g.setFont (font);
-    // Where a chosen item's name shows (drawLabel draws it over the whole label).
-    const auto area = label.getBounds();
-    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
-                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+    g.setFont (labelFont (label));
+    // Where a chosen item's name shows, on one line as it does.
+    g.drawText (comboBoxText (box, label).shown, comboBoxTextArea (label) + label.getPosition(), label.getJustificationType(), true);
+}
+
+juce::Label* LookAndFeel::createComboBoxTextBox (juce::ComboBox&)
+{
+    return new ComboBoxTextLabel();
 }
 
 void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&, const juce::String& filename,
@@ -594,6 +597,19 @@ juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::Comb
 void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto font = labelFont (label);
+
+    // A combo box shows one choice: on one line, inside the box's outline, a name too long for
+    // it shortened in its middle, where two names of one device maker differ.
+    if (auto* box = dynamic_cast<juce::ComboBox*> (label.getParentComponent()))
+    {
+        // Nothing chosen: the box draws its hint (drawComboBoxTextWhenNothingSelected).
+        if (label.getText().isEmpty())
+            return;
+        g.setFont (font);
+        drawFittedTextOverPicture (g, label, comboBoxText (*box, label).shown, comboBoxTextArea (label),
+                                   label.getJustificationType(), 1, 1.0f, labelTextColour (label));
+        return;
+    }
 
     // A label given room for more than one line (help texts, warnings) wraps inside it, at full
     // width, rather than squeezing or cutting its text to an ellipsis; a one-line label stays on

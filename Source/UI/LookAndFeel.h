@@ -94,6 +94,9 @@ public:
     /** An empty box's hint ("Load FX Preset...") in the theme's dim text where that reads on the
         box's body: the framework's own is its text at half opacity, which a light body swallows. */
     void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
+    /** A combo box's text label: its tooltip is the box's whole text while the box shortens it
+        (ComboBoxTextLabel). */
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
     /** A file chooser's row as the framework lays it out, its size and date in a dim colour that
         reads on the row (the framework's own is a fixed dark grey, lost on a dark list and on a
         selection). */

@@ -1,22 +1,10 @@
 #include "UI/StatusLines.h"
 
+#include "UI/NameFitting.h"
 #include "UI/TextOverPicture.h"
 
 namespace tezmo::ui
 {
-
-namespace
-{
-    const juce::String ellipsis = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-
-    juce::String shortenedName (const juce::String& name, int keep)
-    {
-        if (keep >= name.length())
-            return name;
-        const int head = (keep + 1) / 2;
-        return name.substring (0, head) + ellipsis + name.substring (name.length() - (keep - head));
-    }
-}
 
 StatusLines::StatusLines()
 {
@@ -101,39 +89,7 @@ juce::String StatusLines::getShownTooltip (int index) const
 
 juce::String StatusLines::fitted (const Line& line, const juce::Font& font, float width)
 {
-    if (font.getStringWidthFloat (line.text) <= width || line.names.isEmpty())
-        return line.text;
-
-    std::vector<int> keep;
-    for (const auto& name : line.names)
-        keep.push_back (name.length());
-
-    const auto build = [&]
-    {
-        juce::String text;
-        int from = 0;
-        for (int i = 0; i < line.names.size(); ++i)
-        {
-            const int at = line.text.indexOf (from, line.names[i]);
-            if (at < 0)
-                continue;
-            text << line.text.substring (from, at) << shortenedName (line.names[i], keep[(size_t) i]);
-            from = at + line.names[i].length();
-        }
-        return text + line.text.substring (from);
-    };
-
-    for (;;)
-    {
-        const auto text = build();
-        if (font.getStringWidthFloat (text) <= width)
-            return text;
-        // The longest name gives a character; a name keeps two at least, around its ellipsis.
-        auto longest = std::max_element (keep.begin(), keep.end());
-        if (longest == keep.end() || *longest <= 2)
-            return text;
-        --*longest;
-    }
+    return fitByShorteningNames (line.text, line.names, font, width);
 }
 
 void StatusLines::resized()

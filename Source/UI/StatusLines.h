@@ -46,8 +46,9 @@ public:
     /** The height at which maxLines lines show. */
     int getHeightForLines (int lines = maxLines) const;
 
-    /** The text shortened until it fits `width` in `font`: the longest name loses a character
-        from its middle at a time ("Long-Na…1234"). Unchanged when it fits, or has no name. */
+    /** The text shortened until it fits `width` in `font`, as every device name is
+        (fitByShorteningNames): the longest name loses a character from its middle at a time
+        ("Long-Na…1234"). Unchanged when it fits, or has no name. */
     static juce::String fitted (const Line& line, const juce::Font& font, float width);
 
     void resized() override;

@@ -1,6 +1,8 @@
 #include "UI/Toast.h"
 
+#include "UI/DesktopOpener.h"
 #include "UI/TextOnFill.h"
+#include "UI/ToastHost.h"
 #include "UI/ThemePalette.h"
 
 #include <vector>
@@ -392,10 +394,93 @@ void Toast::leaveOnceSeen()
         startTimer (juce::jmax (1, durationMs - seenMs()));
 }
 
-void Toast::mouseUp (const juce::MouseEvent&)
+void Toast::mouseUp (const juce::MouseEvent& e)
 {
-    if (countdown == Countdown::fromFirstPaint)
+    if (countdown != Countdown::fromFirstPaint)
+        return;
+    if (! e.mods.isPopupMenu())
+    {
         timerCallback();
+        return;
+    }
+
+    if (isShowing())
+        getMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+juce::PopupMenu Toast::getMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Copy the whole text", [text = getWholeText()] { juce::SystemClipboard::copyTextToClipboard (text); });
+    juce::Array<juce::File> folders;
+    for (const auto& path : pathsIn (getWholeText()))
+    {
+        const juce::File named (path);
+        const auto folder = named.isDirectory() ? named : named.getParentDirectory();
+        if (folder.isDirectory() && folders.addIfNotAlreadyThere (folder))
+            menu.addItem ("Open the folder " + folder.getFullPathName(), [folder]
+            {
+                openFolder (folder, [] (const juce::String& message) { showFailureToast (message); });
+            });
+    }
+    return menu;
+}
+
+juce::String Toast::getWholeText() const
+{
+    // Its no-break spaces keep a path on one line of the notice; elsewhere they are spaces.
+    return getText().replaceCharacter ((juce::juce_wchar) 0xa0, ' ');
+}
+
+juce::String Toast::getTooltip()
+{
+    if (countdown != Countdown::fromFirstPaint)
+        return juce::Label::getTooltip();
+    const auto visible = [] (const juce::String& s) { return s.removeCharacters (juce::String (" \n\r") + juce::String::charToString ((juce::juce_wchar) 0xa0)); };
+    const auto lines = linesFor (getText(), getWidth());
+    if (visible (lines.joinIntoString ({})) == visible (getText()))
+        return {};
+
+    // The framework's tooltip breaks its lines between words only, at most tooltipWidth wide, and
+    // is cut to the window: a path wider than that is broken after its slashes.
+    const juce::Font font (tooltipFontHeight, juce::Font::bold);
+    juce::StringArray words;
+    words.addTokens (getWholeText(), " ", {});
+    for (auto& word : words)
+    {
+        if (! word.containsChar ('/') || font.getStringWidthFloat (word) <= (float) tooltipWidth)
+            continue;
+        juce::String broken, line;
+        for (int from = 0; from < word.length();)
+        {
+            const int slash = word.indexOfChar (from, '/');
+            const int end = slash < 0 ? word.length() : slash + 1;
+            const auto piece = word.substring (from, end);
+            if (line.isNotEmpty() && font.getStringWidthFloat (line + piece) > (float) tooltipWidth)
+            {
+                broken << line << "\n";
+                line.clear();
+            }
+            line << piece;
+            from = end;
+        }
+        word = broken + line;
+    }
+    return words.joinIntoString (" ");
+}
+
+juce::StringArray Toast::pathsIn (const juce::String& text)
+{
+    juce::StringArray paths;
+    juce::StringArray words;
+    words.addTokens (text.replaceCharacters ("\n\r\t", "   "), " ", {});
+    for (const auto& word : words)
+    {
+        const auto path = word.replaceCharacter ((juce::juce_wchar) 0xa0, ' ').trimCharactersAtEnd (".,;:)");
+        if (juce::File::isAbsolutePath (path))
+            paths.addIfNotAlreadyThere (path);
+    }
+    return paths;
 }
 
 void Toast::timerCallback()

@@ -29,7 +29,29 @@ public:
     using juce::Timer::getTimerInterval;
 
     void paint (juce::Graphics&) override;
+    // A click puts a notice away; a right click offers to copy its whole text, or open the
+    // folders it names, and leaves it up.
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** A notice whose lines do not show all of its text (a path shortened in its middle, a text
+        cut at its end) has the whole text as its tooltip, a path wider than the tooltip broken
+        after its slashes. */
+    juce::String getTooltip() override;
+
+    /** The framework's tooltip: its font's height (bold) and its widest line. */
+    static constexpr float tooltipFontHeight = 13.0f;
+    static constexpr int tooltipWidth = 400;
+
+    /** What a right click on a notice offers: to copy its whole text, and to open each folder
+        it names (a file's folder), that is there. */
+    juce::PopupMenu getMenu() const;
+
+    /** The notice's whole text, as its tooltip and its copy give it. */
+    juce::String getWholeText() const;
+
+    /** The files and folders the text names by their full paths (read up to a space, without the
+        punctuation after them), each once. */
+    static juce::StringArray pathsIn (const juce::String& text);
 
     // The lines a notice of the given width shows of the text, at most maxLines: broken between
     // words, never inside one, nor between a number and its unit ("4 MB"), nor inside a count of
