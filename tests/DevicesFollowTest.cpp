@@ -202,3 +202,58 @@ TEST_F (DeviceSelectionJackTest, AClientToldItsServerWentAwayWhileItRunsCostsNoC
     EXPECT_GT (opensOf (devices.monitor), opened.second);
     EXPECT_TRUE (devices.monitor.getState().playsOn ({ "JACK", {}, "system" }));
 }
+
+// The steps that once crashed the program when its stopped server ran again: the voice goes from
+// the microphone into a cable, a monitor plays on a headset and Tab Echo listens to a browser,
+// each another program; a program registers and takes away a port again and again. The server
+// stops; two more programs try to open meanwhile; the user presses Refresh Devices and then picks
+// another cable. The window answers every turn at once throughout, the status line says the
+// server does not answer, and once it runs again the voice goes to the picked cable, the monitor
+// and Tab Echo play on, and nothing crashed.
+TEST_F (DeviceSelectionJackTest, AStoppedServerWithPortsChurningOpensARefreshAndAPickHoldsNoTurnOfTheWindow)
+{
+    ASSERT_TRUE (server.start());
+    const auto name = server.jack->getName();
+    tezmo::test::e2e::JackPeer cable, otherCable, headset, browser, churner, late1, late2;
+    ASSERT_TRUE (cable.start (name, "jcdev", "sink", work.folder));
+    ASSERT_TRUE (otherCable.start (name, "jcdev2", "sink", work.folder));
+    ASSERT_TRUE (headset.start (name, "headset", "sink", work.folder));
+    ASSERT_TRUE (browser.start (name, "browser", "source", work.folder));
+    ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));
+    Tone tone (deviceManager);
+    tezmo::test::TabEchoRig echo (capture, devices);
+    followedBy (echo);
+    start();
+    echo.enableOn ("browser");
+    settle();
+    const auto reached = [] (const tezmo::DevicePath& path, bool output)
+    {
+        const auto& r = path.getState().routes;
+        return path.getState().isOpen() && ! path.getState().stopped && r.known && (output ? r.outputReached : r.inputReached);
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return reached (devices.main, true) && reached (devices.monitor, true) && reached (devices.capture, false); }))
+        << statusLabel.getText();
+    ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: jcdev");
+    ASSERT_TRUE (churner.start (name, "churner", "churn", work.folder));
+
+    tezmo::test::MessageLoopWatch watch;
+    const pid_t serverPid = server.jack->getPid();
+    ASSERT_EQ (::kill (serverPid, SIGSTOP), 0);
+    const juce::ScopeGuard resume { [&] { ::kill (serverPid, SIGCONT); } };
+    ASSERT_TRUE (late1.start (name, "late-1", "hold", work.folder, false));
+    ASSERT_TRUE (late2.start (name, "late-2", "hold", work.folder, false));
+
+    selection->refreshDeviceLists();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == tezmo::DeviceSelection::serverSilentText; })) << statusLabel.getText();
+    outputCombo.setSelectedId (tezmo::test::itemIdOf (outputCombo, "jcdev2"), juce::sendNotificationSync);
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == tezmo::DeviceSelection::serverSilentText; })) << statusLabel.getText();
+    EXPECT_LT (watch.longestBlockedMs(), 100.0) << "the window waited on the stopped server";
+
+    ASSERT_EQ (::kill (serverPid, SIGCONT), 0);
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return statusLabel.getText() == "Mic: system\nOut: jcdev2"; })) << statusLabel.getText();
+    EXPECT_TRUE (pumpUntil ([&] { return reached (devices.main, true) && reached (devices.monitor, true) && reached (devices.capture, false); }))
+        << statusLabel.getText();
+    EXPECT_EQ (devices.main.getState().device.outputName, "jcdev2");
+    EXPECT_LT (watch.longestBlockedMs(), 100.0);
+}

@@ -17,6 +17,7 @@
 #include "ExitWatchdog.h"
 #include "MachineWideTurn.h"
 #include "PumpUntil.h"
+#include "TestPaths.h"
 #include "Platform/JackClients.h"
 #include "Platform/JackLibraryMessages.h"
 
@@ -283,6 +284,42 @@ private:
     std::string name;
     ChildProcess process;
     bool started = false;
+};
+
+//==============================================================================
+/** Another program on a test's JACK server, in a process of its own (tests/tools/jack_peer.c): it
+    shares nothing with the test process's JACK library, as a real program's client does not. */
+class JackPeer
+{
+public:
+    /** mode: "sink" (inputs playback_1, playback_2), "source" (outputs capture_1, capture_2,
+        playing a tone), "churn" (a port registered and taken away every 10 ms) or "hold". With
+        `waitReady`, returns once its client is active (false when it ended first). */
+    bool start (const std::string& serverName, const std::string& name, const std::string& mode, const juce::File& folder,
+                bool waitReady = true)
+    {
+        log = folder.getChildFile ("peer-" + juce::String (name) + ".log");
+        ChildProcess::Options options;
+        options.args = { "setpriv", "--pdeathsig", "KILL", "--", tezmo::test::paths::jackPeer(), serverName, name, mode };
+        options.workingFolder = folder;
+        options.logFile = log;
+        if (! process.start (options))
+            return false;
+        if (! waitReady)
+            return true;
+        const auto deadline = nowMs() + 20000;
+        while (! log.loadFileAsString().contains ("ready"))
+        {
+            const int left = remainingMs (deadline);
+            if (left == 0 || ! process.isRunning())
+                return false;
+            waitForAny ({ process.getExitEventFd() }, juce::jmin (left, 10));
+        }
+        return true;
+    }
+
+    ChildProcess process;
+    juce::File log;
 };
 
 //==============================================================================

@@ -8,6 +8,7 @@
 namespace tezmo::test::paths
 {
 const char* app();          // the tezmo program
+const char* jackPeer();     // another program on a JACK server (tools/jack_peer.c)
 const char* sourceDir();    // the checkout
 const char* testModsDir();  // the test mods, built from tests/mods
 } // namespace tezmo::test::paths
