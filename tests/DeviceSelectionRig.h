@@ -184,9 +184,16 @@ struct TabEchoRig
 {
     TabEchoRig (tezmo::SystemAudioCapture& c, tezmo::AudioDevices& devices) : capture (c), panel (params, c, devices.capture) {}
 
+    ~TabEchoRig()
+    {
+        if (unhook != nullptr)
+            unhook();
+    }
+
     tezmo::FxParams params;
     tezmo::SystemAudioCapture& capture;
     tezmo::ui::TabEchoPanel panel;
+    std::function<void()> unhook;
 
     /** The user picks a listed device and switches the echo on. */
     void enableOn (const juce::String& name)
@@ -271,8 +278,18 @@ protected:
     void followedBy (TabEchoRig& echo)
     {
         makeSelection();
-        selection->onListsRefreshed = [this, &echo] { echo.panel.followMainDevices (selection->getListedDeviceType()); };
+        selection->onListsRefreshed = [this, &echo]
+        {
+            echo.panel.followMainDevices (selection->getListedDeviceType(), selection->getListedInputs());
+        };
         alsoBusy = [&echo] { return echo.panel.isBusy(); };
+        // The rig is a test's own: it goes before the fixture does.
+        echo.unhook = [this]
+        {
+            if (selection != nullptr)
+                selection->onListsRefreshed = nullptr;
+            alsoBusy = nullptr;
+        };
     }
 
     /** The devices opened so far by each path: a refresh that leaves a device alone opens none. */

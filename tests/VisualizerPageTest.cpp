@@ -243,9 +243,8 @@ namespace
         void SetUp() override
         {
             MainComponentFixture::SetUp();
-            // Ticks and audio blocks come from the test alone.
+            // Ticks come from the test alone, and so do audio blocks: the fixture has no device.
             main->setUiRefreshRate (0);
-            main->shutdownAudio();
         }
 
         void processBlock (int n, float value)

@@ -99,6 +99,7 @@ void DeviceSelection::listsRead (const platform::DeviceScan& scan, const platfor
     scanned = true;
     jackAnswer = answer;
     listedType = scan.typeName;
+    listedInputs = scan.lists.inputs;
     const auto& inputNames = scan.lists.inputs;
     const auto& outputNames = scan.lists.outputs;
 
@@ -297,10 +298,10 @@ void DeviceSelection::showStatus()
     // The device thread waits on a server or a card for something asked here: the lines of the
     // devices would be stale, and what is waited on is told instead.
     const auto waiting = mainDevice.getWorker().waiting();
-    if (isBusy() && waiting.on != DeviceWorker::Waits::nothing && waiting.forMs >= waitShownMs)
+    if (isBusy() && waiting.isShown())
     {
-        const bool jack = waiting.on == DeviceWorker::Waits::jackServer;
-        if (waiting.forMs >= silentMs)
+        const bool jack = waiting.onJackServer();
+        if (waiting.isSilent())
             controls.status.setLines ({ { jack ? serverSilentText : cardSilentText, {}, TextRole::danger } });
         else
             controls.status.setLines ({ { jack ? waitingForServerText : waitingForCardText, {}, TextRole::textDim } });

@@ -47,9 +47,6 @@ public:
     static constexpr const char* waitingForCardText = "Waiting for the sound card to answer...";
     static constexpr const char* serverSilentText = "The JACK server does not answer.\nThe devices open once it does.";
     static constexpr const char* cardSilentText = "The sound card does not answer.\nThe devices open once it does.";
-    /** How long the device thread may wait on a server or a card before the status line says it
-        does not answer, and before it says it is waited for at all. */
-    static constexpr double silentMs = 3000.0, waitShownMs = 500.0;
 
     /** Reads the devices chosen last; the lists select them when they still exist. */
     void load();
@@ -77,6 +74,8 @@ public:
 
     /** The device type the lists show (empty when no device was found). */
     const juce::String& getListedDeviceType() const noexcept { return listedType; }
+    /** The input names of that type, as last read (an empty entry where one is the program's own). */
+    const juce::StringArray& getListedInputs() const noexcept { return listedInputs; }
 
     /** Has the main device play on the microphone and output the lists show, through the type
         they come from. An empty list keeps the current name for that direction. Saves nothing. */
@@ -93,6 +92,7 @@ private:
 
     juce::String savedMicName, savedOutputName, savedMonitorName;
     juce::String listedType;
+    juce::StringArray listedInputs;
     platform::JackServerAnswer jackAnswer;
     int scansOut = 0;
     bool scanned = false;

@@ -174,7 +174,6 @@ MainComponent::~MainComponent()
     // No device calls back from here on, and each is closed unless a server holds it.
     devices.shutdown();
     voicePlayer.setSource (nullptr);
-    shutdownAudio();
     // The App Mods go while everything their shutdown might reach (queries, dialogs) still exists.
     mods.shutdown();
     board->shutdown();

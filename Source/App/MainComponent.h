@@ -88,7 +88,8 @@ namespace tezmo::ui { class BoardPage; class ModderView; class SettingsPage; cla
       engine and the startup sound, the focus, the support popup, the presence thread and the
       jellyfish, then a "Reload All Mods" an App Mod asked for while it loaded; the application
       then starts the mod scan. */
-class MainComponent : public juce::AudioAppComponent,
+class MainComponent : public juce::Component,
+                      public juce::AudioSource,
                       public tezmo::ui::ToastHost
 {
 public:

@@ -54,7 +54,10 @@ void MainComponent::buildTabEchoPanel()
     boardPage->addAndMakeVisible (*tabEchoPanel);
     boardPage->tabEchoPanel = tabEchoPanel.get();
     // Its list is read through the main lists' type whenever those are read.
-    deviceSelection.onListsRefreshed = [this] { tabEchoPanel->followMainDevices (deviceSelection.getListedDeviceType()); };
+    deviceSelection.onListsRefreshed = [this]
+    {
+        tabEchoPanel->followMainDevices (deviceSelection.getListedDeviceType(), deviceSelection.getListedInputs());
+    };
 }
 
 void MainComponent::buildSynthPage()

@@ -63,6 +63,13 @@ public:
     {
         Waits on = Waits::nothing;
         double forMs = 0.0;
+
+        /** How long a wait lasts before the window says what is waited on, and before it says
+            the server or the card does not answer. */
+        static constexpr double shownMs = 500.0, silentMs = 3000.0;
+        bool isShown() const noexcept { return on != Waits::nothing && forMs >= shownMs; }
+        bool isSilent() const noexcept { return on != Waits::nothing && forMs >= silentMs; }
+        bool onJackServer() const noexcept { return on == Waits::jackServer; }
     };
     Waiting waiting() const noexcept;
 

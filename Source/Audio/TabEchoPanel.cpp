@@ -111,13 +111,8 @@ juce::String TabEchoPanel::fillList (const juce::StringArray& names)
 
 void TabEchoPanel::refreshDevices()
 {
-    // The panel's own Refresh: what a refresh of the main lists does, through the same type.
-    followMainDevices (deviceType);
-}
-
-void TabEchoPanel::followMainDevices (const juce::String& typeName)
-{
-    deviceType = typeName;
+    // The panel's own Refresh: the lists read afresh through the main lists' type, then followed
+    // as a refresh of the main lists is.
     ++listsOut;
     startTimer (250);
     device.scan (deviceType, lifeline, [this] (const platform::DeviceScan& scan, const platform::JackServerAnswer&)
@@ -125,6 +120,13 @@ void TabEchoPanel::followMainDevices (const juce::String& typeName)
         --listsOut;
         follow (scan.lists.inputs);
     });
+}
+
+void TabEchoPanel::followMainDevices (const juce::String& typeName, const juce::StringArray& inputs)
+{
+    deviceType = typeName;
+    startTimer (250);
+    follow (inputs);
 }
 
 void TabEchoPanel::follow (const juce::StringArray& names)
@@ -228,10 +230,10 @@ void TabEchoPanel::updateStatus()
         setStatus ("\"" + name + "\" did not open (" + state.error.upToFirstOccurrenceOf ("\n", false, false)
                        + "). Still on: Refresh Devices to try again.",
                    TextRole::danger);
-    else if (on && isBusy() && waiting.on != DeviceWorker::Waits::nothing && waiting.forMs >= 500.0)
+    else if (on && isBusy() && waiting.isShown())
     {
-        const bool silent = waiting.forMs >= 3000.0;
-        const bool jack = waiting.on == DeviceWorker::Waits::jackServer;
+        const bool silent = waiting.isSilent();
+        const bool jack = waiting.onJackServer();
         setStatus (silent ? (jack ? "The JACK server does not answer. The echo starts once it does."
                                   : "The sound card does not answer. The echo starts once it does.")
                           : (jack ? "Waiting for the JACK server to answer..." : "Waiting for the sound card to answer..."),

@@ -33,12 +33,12 @@ public:
     void refreshDevices();
 
     /** Follows the main device lists after they were read again ("Refresh Devices" or the
-        start): the capture lists and opens through their type; the list is read again. An echo
-        that is on and capturing from its device is left running (its lost connections are put
-        back); one whose device stopped, or that is not open, is opened again, once, tried again
-        while it is refused. While the echo's device is not listed, or cannot be opened, the echo
-        stays on and its status says so. */
-    void followMainDevices (const juce::String& deviceType);
+        start): the capture opens through their type, and lists their inputs (`inputs`, the names
+        just read: nothing is scanned again). An echo that is on and capturing from its device is
+        left running (its lost connections are put back); one whose device stopped, or that is
+        not open, is opened again, once, tried again while it is refused. While the echo's device
+        is not listed, or cannot be opened, the echo stays on and its status says so. */
+    void followMainDevices (const juce::String& deviceType, const juce::StringArray& inputs);
 
     /** Opens the chosen device when enabled (a user's pick: a failure that outlasts the retries
         switches the echo off), closes the capture otherwise, and reports. */
