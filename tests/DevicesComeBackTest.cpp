@@ -600,10 +600,10 @@ TEST_F (DeviceSelectionJackTest, AQuitWhileTheServerIsStoppedEndsAtOnce)
     // it for as long as a server that runs never takes.
     const auto quitStarted = juce::Time::getMillisecondCounterHiRes();
     selection.reset();
-    devices.shutdown();
+    const bool closedWhole = devices.shutdown();
     const auto quitMs = juce::Time::getMillisecondCounterHiRes() - quitStarted;
     EXPECT_LT (quitMs, tezmo::DeviceThread::quitStuckMs + 1000.0) << "the quit waited on the stopped server";
-    EXPECT_TRUE (tezmo::DeviceWorker::anyLeftBehind());
+    EXPECT_FALSE (closedWhole);
 
     // Once the server runs again, the thread closes the devices and ends.
     ASSERT_EQ (::kill (serverPid, SIGCONT), 0);

@@ -2,14 +2,12 @@
 
 #include "App/MainComponent.h"
 #include "App/SaveStore.h"
-#include "Audio/DeviceThread.h"
 #include "Platform/ProcessSignals.h"
 #include "Platform/WindowPaint.h"
 #include "Platform/WindowState.h"
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
 
-#include <cstdlib>
 
 #include <limits>
 #include <utility>
@@ -266,11 +264,7 @@ void TezmoApplication::shutdown()
     splashWindow.reset();
     // The main component has stopped its scans; each ends at its next file.
     tezmo::waitForModScanThreads();
-
-    // A JACK server or a card that held a device as the window closed keeps the device thread
-    // waiting inside its library, maybe for good: the process ends here, everything of its own
-    // closed, rather than take the library down under that thread. The server drops the
-    // program's clients once it runs again.
-    if (tezmo::DeviceWorker::anyLeftBehind())
-        std::_Exit (0);
+    // A JACK server or a card that held a device as the window closed (it does not answer)
+    // keeps the device thread waiting inside its library: the process ends without it, and the
+    // server drops the program's clients once it runs again.
 }

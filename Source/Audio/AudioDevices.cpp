@@ -13,11 +13,11 @@ AudioDevices::AudioDevices (juce::AudioIODeviceCallback& voice, MonitorOutput& m
 {
 }
 
-void AudioDevices::shutdown()
+bool AudioDevices::shutdown()
 {
     for (auto* path : { &main, &monitor, &capture })
         path->detach();
-    thread.finish();
+    return thread.finish();
 }
 
 } // namespace tezmo

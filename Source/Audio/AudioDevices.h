@@ -22,10 +22,11 @@ struct AudioDevices
     DevicePath main, monitor, capture;
 
     /** As the window closes: no device calls the voice, the monitor or the capture any more, and
-        every device is closed, waited for only while no server or card holds the closing (see
-        DeviceThread::quitWaitMs; a server cleans up the clients of a program that ended, also
-        one that did not answer, once it runs again). */
-    void shutdown();
+        every device is closed, waited for while the server or the card answers (see
+        DeviceThread::quitStuckMs; a server cleans up the clients of a program that ended, also
+        one that did not answer, once it runs again). False when the closing was not waited for
+        to its end. */
+    bool shutdown();
 };
 
 } // namespace tezmo

@@ -11,8 +11,6 @@ namespace
 {
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-    std::atomic<bool> closingLeftBehind { false };
-
     const char graphJobKey = 0;
 }
 
@@ -22,11 +20,6 @@ DeviceWorker::DeviceWorker()
 }
 
 DeviceWorker::~DeviceWorker() = default;
-
-bool DeviceWorker::anyLeftBehind() noexcept
-{
-    return closingLeftBehind.load();
-}
 
 DeviceWorker::Waits DeviceWorker::waitsFor (const juce::String& typeName)
 {
@@ -261,7 +254,6 @@ bool DeviceWorker::finish (int maxMs, int stuckMs)
         const auto held = waiting();
         if (left <= 0.0 || (held.on != Waits::nothing && held.forMs >= stuckMs))
         {
-            closingLeftBehind.store (true);
             guard.unlock();
             juce::Logger::writeToLog ("Devices: closing waits on a sound server or card, and is not waited for");
             return false;

@@ -117,9 +117,6 @@ public:
     /** True once the thread has closed everything and ended (or never ran). */
     bool hasFinished() const;
 
-    /** True once the closing was not waited for to its end: a server or a card held a device. */
-    static bool anyLeftBehind() noexcept;
-
 private:
     friend class DeviceThread;
     DeviceWorker();
