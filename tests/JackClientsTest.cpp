@@ -62,8 +62,12 @@ TEST_F (JackClients, AnOpenAfterAClientHeardItsServerWentAwayClosesEveryClientFi
     EXPECT_EQ (dropped->getEnd(), Client::End::told);
     EXPECT_EQ (Client::openCount(), 2);
 
+    const auto opening = juce::Time::getMillisecondCounterHiRes();
     auto next = Client::open ({ "next", server->getName(), {}, {} });
     ASSERT_NE (next, nullptr);
+    // A server left counting on a client whose threads ended waits out its time-out (a minute
+    // here) before it takes another client.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - opening, 30000.0) << "the server waited for a client closed under it";
     EXPECT_EQ (taken.load(), 1);
     EXPECT_EQ (playing->getClient().getEnd(), Client::End::taken);
     EXPECT_FALSE (Client::Use (playing->getClient())) << "the holder still reaches a closed client";
