@@ -67,6 +67,47 @@ inline int itemIdOf (const juce::ComboBox& combo, const juce::String& name)
     return 0;
 }
 
+/** Plays a steady tone into every output of a device manager's device, as the program's own
+    callback plays the voice; registered for as long as it lives, however the test ends. */
+struct Tone : juce::AudioIODeviceCallback
+{
+    static constexpr float level = 0.3f;
+
+    explicit Tone (juce::AudioDeviceManager& m) : manager (m) { manager.addAudioCallback (this); }
+    ~Tone() override { manager.removeAudioCallback (this); }
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto v = level * (float) std::sin (phase);
+            phase += juce::MathConstants<double>::twoPi * 441.0 / 44100.0;
+            for (int c = 0; c < numOutputs; ++c)
+                if (outputs[c] != nullptr)
+                    outputs[c][i] = v;
+        }
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    juce::AudioDeviceManager& manager;
+    double phase = 0.0;
+};
+
+/** The loudest sample of what `loop` records on a channel over the next half second. A tone that
+    arrives peaks at its level however many blocks a loaded machine drops. */
+inline float peakOfNextFrames (e2e::JackLoop& loop, int channel)
+{
+    const auto from = loop.framesRecorded();
+    if (! pumpUntil ([&] { return loop.framesRecorded() >= from + 22050; }, 20000))
+        return -1.0f;
+    float peak = 0.0f;
+    for (size_t i = from; i < from + 22050; ++i)
+        peak = std::max (peak, std::abs (loop.recording (channel)[i]));
+    return peak;
+}
+
 /** The test's server, once it accepts clients; the program's clients go to it. It runs under the
     name the test process's environment gives them from the start (see TestEnvironment.h), which
     never changes under the program's threads; once it is gone they find no server again. */

@@ -30,46 +30,11 @@
 using DeviceSelectionJackTest = tezmo::test::DeviceSelectionRig;
 using tezmo::test::e2e::JackLoop;
 using tezmo::test::pumpUntil;
+using tezmo::test::peakOfNextFrames;
+using tezmo::test::Tone;
 
 namespace
 {
-    /** Plays a steady tone into every output, as the program's own callback plays the voice. */
-    struct Tone : juce::AudioIODeviceCallback
-    {
-        static constexpr float level = 0.3f;
-        double phase = 0.0;
-
-        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
-                                               const juce::AudioIODeviceCallbackContext&) override
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const auto v = level * (float) std::sin (phase);
-                phase += juce::MathConstants<double>::twoPi * 441.0 / 44100.0;
-                for (int c = 0; c < numOutputs; ++c)
-                    if (outputs[c] != nullptr)
-                        outputs[c][i] = v;
-            }
-        }
-        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-        void audioDeviceStopped() override {}
-    };
-
-    /** The loudest sample of what `loop` records on a channel over the next half second. A tone
-        that arrives peaks at its level however many blocks a loaded machine drops. The message
-        loop runs meanwhile: the framework's device learns there which of its ports are connected
-        (a port it takes for unconnected is not fed). */
-    float peakOfNextFrames (JackLoop& loop, int channel)
-    {
-        const auto from = loop.framesRecorded();
-        if (! pumpUntil ([&] { return loop.framesRecorded() >= from + 22050; }, 20000))
-            return -1.0f;
-        float peak = 0.0f;
-        for (size_t i = from; i < from + 22050; ++i)
-            peak = std::max (peak, std::abs (loop.recording (channel)[i]));
-        return peak;
-    }
-
     /** True when a port of the program's own (a client named "tezmo" or "tezmo-NN") is connected
         to this port of the loop: the loop's input ("rec") when the program plays into it, its
         output ("feed") when the program listens to it. */
@@ -119,10 +84,7 @@ TEST_F (DeviceSelectionJackTest, ProgramsThatRestartAreConnectedAgainAndARefresh
     ASSERT_TRUE (opens.isActive());
 
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "jcdev", "mon": "headset" })"));
-    Tone tone;
-    deviceManager.addAudioCallback (&tone);
-    // However the test ends: a tone left registered outlives its stack frame and is played from.
-    const juce::ScopeGuard removeTone { [&] { deviceManager.removeAudioCallback (&tone); } };
+    Tone tone (deviceManager);
     tezmo::test::TabEchoRig echo (capture, devices);
     auto& tabEcho = echo.panel;
     followedBy (echo);
@@ -201,10 +163,7 @@ TEST_F (DeviceSelectionJackTest, ACablePickedInTheListIsFedAgainAfterItRestartsA
     ASSERT_NE (cableClient, nullptr);
     auto cable = std::make_unique<JackLoop> (cableClient, 0.0f);
     ASSERT_TRUE (tezmo::test::saveDevices (R"({ "mic": "system", "out": "system", "mon": "" })"));
-    Tone tone;
-    deviceManager.addAudioCallback (&tone);
-    // However the test ends: a tone left registered outlives its stack frame and is played from.
-    const juce::ScopeGuard removeTone { [&] { deviceManager.removeAudioCallback (&tone); } };
+    Tone tone (deviceManager);
     start();
     ASSERT_EQ (statusLabel.getText(), "Mic: system\nOut: system");
 

@@ -17,49 +17,11 @@ using DeviceSelectionJackTest = tezmo::test::DeviceSelectionRig;
 using tezmo::platform::jack::Client;
 using tezmo::test::e2e::JackLoop;
 using tezmo::test::pumpUntil;
+using tezmo::test::peakOfNextFrames;
+using tezmo::test::Tone;
 
 namespace
 {
-    /** Plays a steady tone into every output, as the program's own callback plays the voice;
-        registered with a device manager for as long as it lives. */
-    struct Tone : juce::AudioIODeviceCallback
-    {
-        static constexpr float level = 0.3f;
-
-        explicit Tone (juce::AudioDeviceManager& m) : manager (m) { manager.addAudioCallback (this); }
-        ~Tone() override { manager.removeAudioCallback (this); }
-
-        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
-                                               const juce::AudioIODeviceCallbackContext&) override
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const auto v = level * (float) std::sin (phase);
-                phase += juce::MathConstants<double>::twoPi * 441.0 / 44100.0;
-                for (int c = 0; c < numOutputs; ++c)
-                    if (outputs[c] != nullptr)
-                        outputs[c][i] = v;
-            }
-        }
-        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-        void audioDeviceStopped() override {}
-
-        juce::AudioDeviceManager& manager;
-        double phase = 0.0;
-    };
-
-    /** The loudest sample the loop records on a channel over the next half second. */
-    float peakOfNextFrames (JackLoop& loop, int channel)
-    {
-        const auto from = loop.framesRecorded();
-        if (! pumpUntil ([&] { return loop.framesRecorded() >= from + 22050; }, 20000))
-            return -1.0f;
-        float peak = 0.0f;
-        for (size_t i = from; i < from + 22050; ++i)
-            peak = std::max (peak, std::abs (loop.recording (channel)[i]));
-        return peak;
-    }
-
     /** A program with playback ports only (as a chat program's microphone input), whose ports
         the test adds and takes away. */
     struct PortsOnly
