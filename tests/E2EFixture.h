@@ -30,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -224,6 +225,7 @@ public:
             options.args.push_back (arg);
         options.workingFolder = logFile.getParentDirectory();
         options.logFile = logFile;
+        freeSlotsOfEndedServers (logFile.getParentDirectory());
         started = process.start (options);
     }
 
@@ -268,6 +270,63 @@ public:
     }
 
 private:
+    /** The machine's JACK servers register in a table of eight slots, and a server that ended
+        without unregistering (killed, or ended with a test process that crashed) keeps its slot
+        until a server of its name starts again: a machine where that happened eight times starts
+        no server at all ("Too many servers already active"). So a server of the name of each such
+        slot of this user's is started and stopped, which frees it. The table is the library's
+        own shared memory, read here only. */
+    static constexpr int serverSlots = 8, slotBytes = 264, tableHeaderBytes = 24;
+
+    /** The table's slots: (pid, registered name). */
+    static std::vector<std::pair<pid_t, std::string>> serverSlotsNow()
+    {
+        std::vector<std::pair<pid_t, std::string>> slots;
+        std::ifstream registry ("/dev/shm/jack-shm-registry", std::ios::binary);
+        std::vector<char> bytes (tableHeaderBytes + serverSlots * slotBytes);
+        if (! registry.read (bytes.data(), (std::streamsize) bytes.size()))
+            return slots;
+        for (int slot = 0; slot < serverSlots; ++slot)
+        {
+            const char* entry = bytes.data() + tableHeaderBytes + slot * slotBytes;
+            pid_t pid = 0;
+            std::memcpy (&pid, entry, sizeof (pid));
+            slots.emplace_back (pid, std::string (entry + 4, ::strnlen (entry + 4, slotBytes - 4)));
+        }
+        return slots;
+    }
+
+    static void freeSlotsOfEndedServers (const juce::File& folder)
+    {
+        const auto prefix = "jack-" + std::to_string (::getuid()) + ":";
+        for (const auto& [pid, registered] : serverSlotsNow())
+        {
+            if (pid <= 0 || ::kill (pid, 0) == 0 || errno != ESRCH || registered.rfind (prefix, 0) != 0 || registered.back() != ':')
+                continue;
+            const auto name = registered.substr (prefix.size(), registered.size() - prefix.size() - 1);
+            ChildProcess reclaimer;
+            ChildProcess::Options options;
+            options.args = { "setpriv", "--pdeathsig", "KILL", "--", "jackd", "--no-realtime", "-n", name, "-d", "dummy" };
+            options.workingFolder = folder;
+            options.logFile = folder.getChildFile ("jackd-reclaim.log");
+            if (! reclaimer.start (options))
+                continue;
+            // Stopped once it holds a slot of its own, as a server asked to stop, which frees it.
+            const auto registeredItself = [&]
+            {
+                for (const auto& slot : serverSlotsNow())
+                    if (slot.first == reclaimer.getPid())
+                        return true;
+                return false;
+            };
+            const auto deadline = nowMs() + 5000;
+            while (! registeredItself() && remainingMs (deadline) > 0 && reclaimer.isRunning())
+                waitForAny ({ reclaimer.getExitEventFd() }, 10);
+            reclaimer.stop();
+            options.logFile.deleteFile();
+        }
+    }
+
     /** The server keeps each client's wake-up futex in a shared memory file named after the user,
         the server and the client, and removes it when the client closes; a client still open
         when the server stops (as when a test takes the devices away) leaves its file behind.
