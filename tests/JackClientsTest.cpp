@@ -41,15 +41,16 @@ namespace
 // A client that heard its server went away (the server dropped it, and runs on): the next open
 // closes every client of the process first, the told one included, and tells the holders of the
 // others that their client was taken. Their holders' own close afterwards touches nothing. The
-// server, which the library can no longer reach, was made to drop them first: it does not wait out
-// its client time-out for them.
+// server, which the library can no longer reach, was made to drop them first (also the one its
+// holder closed meanwhile): it does not wait out its client time-out for them.
 TEST_F (JackClients, AnOpenAfterAClientHeardItsServerWentAwayClosesEveryClientFirst)
 {
     // Longer than every wait of the test.
     ASSERT_NO_FATAL_FAILURE (startServer (60000));
     std::atomic<int> taken { 0 };
     auto playing = player ("playing", taken);
-    ASSERT_TRUE (playing != nullptr && playing->isActive());
+    auto closedMeanwhile = player ("closed-meanwhile", taken);
+    ASSERT_TRUE (playing != nullptr && playing->isActive() && closedMeanwhile != nullptr && closedMeanwhile->isActive());
     ASSERT_TRUE (playing->waitForFrames (4096, 20000));
 
     std::shared_ptr<Client> dropped;
@@ -60,7 +61,8 @@ TEST_F (JackClients, AnOpenAfterAClientHeardItsServerWentAwayClosesEveryClientFi
         return dropped != nullptr;
     }, [&] { return told.load(); }));
     EXPECT_EQ (dropped->getEnd(), Client::End::told);
-    EXPECT_EQ (Client::openCount(), 2);
+    EXPECT_EQ (Client::openCount(), 3);
+    closedMeanwhile.reset();
 
     const auto opening = juce::Time::getMillisecondCounterHiRes();
     auto next = Client::open ({ "next", server->getName(), {}, {} });

@@ -96,7 +96,7 @@ struct ClientTable
     bool libraryBelievesServerGone = false;
     /** Some client was told that its server went away (set on the library's threads). */
     std::atomic<bool> anyTold { false };
-    /** Tells the settling thread that a client was told. */
+    /** Wakes a thread waiting for the server to drop clients when one of them hears of it. */
     std::mutex toldLock;
     std::condition_variable toldSignal;
 
@@ -303,6 +303,8 @@ void Client::close()
     auto& table = ClientTable::get();
     const std::lock_guard<std::mutex> turn (table.turn);
     table.remove (*this);
+    if (handle != nullptr && (table.anyTold.load() || table.libraryBelievesServerGone))
+        table.dropThroughServer ({ this });
     ClientTable::end (*this, End::closed, false);
 }
 
