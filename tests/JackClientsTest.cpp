@@ -1,6 +1,10 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+
 #include "E2EFixture.h"
 #include "JackCutOff.h"
 #include "Platform/JackClients.h"
@@ -114,4 +118,48 @@ TEST_F (JackClients, AnOpenThatFindsTheLibraryFreedItsClientsMarksThemGone)
     playing.reset();
     JackLoop again (next, 0.1f);
     EXPECT_TRUE (again.waitForFrames (4096, 20000));
+}
+
+// The library ends a client's threads by cancelling them at whatever instruction they are, and
+// waits for them. A cancel that comes while the program's code runs on such a thread waits for
+// the code to return, then ends the thread there: never the process (a close while a callback
+// ran once ended the program).
+TEST (LibraryThreadCall, ACancelDuringTheCallEndsTheThreadOnceTheCallReturns)
+{
+    struct Steps
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inCall = false, cancelled = false;
+        std::atomic<bool> pastCall { false };
+    } steps;
+
+    const auto body = [] (void* arg) -> void*
+    {
+        auto& s = *static_cast<Steps*> (arg);
+        ::pthread_setcanceltype (PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);   // as the library's threads
+        {
+            const tezmo::platform::jack::LibraryThreadCall call;
+            std::unique_lock<std::mutex> lock (s.mutex);
+            s.inCall = true;
+            s.changed.notify_all();
+            s.changed.wait (lock, [&s] { return s.cancelled; });
+        }
+        s.pastCall = true;
+        return nullptr;
+    };
+
+    pthread_t thread;
+    ASSERT_EQ (::pthread_create (&thread, nullptr, body, &steps), 0);
+    {
+        std::unique_lock<std::mutex> lock (steps.mutex);
+        steps.changed.wait (lock, [&] { return steps.inCall; });
+        ASSERT_EQ (::pthread_cancel (thread), 0);
+        steps.cancelled = true;
+        steps.changed.notify_all();
+    }
+    // (The C library leaves the thread's result unset for a cancel that acts as cancelling is let
+    // in again: that it ended without going on is what tells.)
+    ASSERT_EQ (::pthread_join (thread, nullptr), 0);
+    EXPECT_FALSE (steps.pastCall.load()) << "the thread went on past the cancel";
 }

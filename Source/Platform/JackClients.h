@@ -15,12 +15,16 @@ namespace tezmo::platform::jack
     notification threads). Closing a client ends those threads by cancelling them asynchronously,
     at whatever instruction they are: inside the program's code that could leave a lock held, a
     count unbalanced or the allocator half way. Cancellation is held off for the call's length and
-    takes effect once it returns. No lock, no allocation: the real-time thread holds one too. */
+    takes effect once it returns. No lock, no allocation: the real-time thread holds one too.
+
+    A cancel that came meanwhile acts in the destructor, as the thread's cancellation is let in
+    again: the thread unwinds from there, so the destructor may throw (a noexcept one ends the
+    process instead), and so may the library's callback that holds the call. */
 class LibraryThreadCall
 {
 public:
     LibraryThreadCall() noexcept;
-    ~LibraryThreadCall();
+    ~LibraryThreadCall() noexcept (false);
 
 private:
     int previous = 0;

@@ -24,7 +24,7 @@ LibraryThreadCall::LibraryThreadCall() noexcept
     ::pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &previous);
 }
 
-LibraryThreadCall::~LibraryThreadCall()
+LibraryThreadCall::~LibraryThreadCall() noexcept (false)
 {
     ::pthread_setcancelstate (previous, nullptr);
 }
