@@ -442,7 +442,7 @@ public:
 
     bool isActive() const noexcept { return active; }
 
-    /** The client, for the test's own calls into the library: null once closed. */
+    /** The client, for the test's own calls into the library (a Use of it is null once closed). */
     tezmo::platform::jack::Client& getClient() const noexcept { return *client; }
 
     std::string portName (int index, bool feed) const

@@ -8,7 +8,6 @@
 #include "UI/SplashScreen.h"
 #include "UI/ThemePalette.h"
 
-
 #include <limits>
 #include <utility>
 

@@ -69,27 +69,29 @@ namespace
 
 namespace
 {
-    /** Lists a type's names again when its last scan lacks one of these: a server busy with
-        another client for a moment can refuse the scan's client, which then lists nothing, and
-        the framework opens only listed names. */
-    void relistIfMissing (juce::AudioDeviceManager& manager, const juce::String& typeName, const juce::StringArray& names)
+    /** Runs an open of these names of a type: the framework opens only listed names. A type's
+        names are listed again when its last scan lacks one (a server busy with another client for
+        a moment can refuse the scan's client, which then lists nothing), and under JACK a program
+        picked while it is away, or gone since, is listed all the same. */
+    juce::String openListed (juce::AudioDeviceManager& manager, const juce::String& typeName, const juce::StringArray& names,
+                             const std::function<juce::String()>& open)
     {
-        auto* type = findDeviceType (manager, typeName);
-        if (type == nullptr)
-            return;
-        for (const auto& name : names)
+        if (auto* type = findDeviceType (manager, typeName))
         {
-            if (name.isEmpty() || type->getDeviceNames (true).contains (name) || type->getDeviceNames (false).contains (name))
-                continue;
-            quietJackLibrary();
-            if (typeName == "ALSA")
-                renewAlsaType (manager);
-            else
-                type->scanForDevices();
-            return;
+            for (const auto& name : names)
+            {
+                if (name.isEmpty() || type->getDeviceNames (true).contains (name) || type->getDeviceNames (false).contains (name))
+                    continue;
+                quietJackLibrary();
+                if (typeName == "ALSA")
+                    renewAlsaType (manager);
+                else
+                    type->scanForDevices();
+                break;
+            }
         }
+        return withJackNamesListed (manager, names, open);
     }
-
 }
 
 bool isOwnDevice (const juce::String& typeName, const juce::String& deviceName)
@@ -202,8 +204,7 @@ juce::String openMainDevice (juce::AudioDeviceManager& manager, const juce::Stri
     setup.useDefaultInputChannels = true;
     setup.useDefaultOutputChannels = true;
 
-    relistIfMissing (manager, typeName, { inputName, outputName });
-    return withJackNamesListed (manager, { inputName, outputName }, [&] { return manager.setAudioDeviceSetup (setup, true); });
+    return openListed (manager, typeName, { inputName, outputName }, [&] { return manager.setAudioDeviceSetup (setup, true); });
 }
 
 juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::String& typeName,
@@ -218,10 +219,9 @@ juce::String openOneWayDevice (juce::AudioDeviceManager& manager, const juce::St
     if (bufferSize > 0)
         state.setAttribute ("audioDeviceBufferSize", bufferSize);
 
-    relistIfMissing (manager, type, { deviceName });
     // No fall-back to the framework's own default device: a monitor that cannot open its device
     // stays closed rather than playing somewhere the user did not choose.
-    auto error = withJackNamesListed (manager, { deviceName }, [&]
+    auto error = openListed (manager, type, { deviceName }, [&]
     {
         return manager.initialise (asInput ? numChannels : 0, asInput ? 0 : numChannels, &state, false);
     });

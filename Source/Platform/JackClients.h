@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 typedef struct _jack_client jack_client_t;
 
@@ -131,5 +132,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Client)
 };
+
+/** The process's open sockets now (the library does not tell which connection is a client's:
+    the one an open added is found by comparing). */
+std::vector<int> openSockets();
 
 } // namespace tezmo::platform::jack

@@ -29,6 +29,24 @@ LibraryThreadCall::~LibraryThreadCall() noexcept (false)
     ::pthread_setcancelstate (previous, nullptr);
 }
 
+std::vector<int> openSockets()
+{
+    std::vector<int> sockets;
+    if (auto* dir = ::opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = ::readdir (dir))
+        {
+            char* end = nullptr;
+            const long fd = std::strtol (entry->d_name, &end, 10);
+            struct stat st {};
+            if (end != entry->d_name && *end == 0 && ::fstat ((int) fd, &st) == 0 && S_ISSOCK (st.st_mode))
+                sockets.push_back ((int) fd);
+        }
+        ::closedir (dir);
+    }
+    return sockets;
+}
+
 namespace
 {
     bool saidAny (const juce::StringArray& messages, const char* text)
@@ -37,25 +55,6 @@ namespace
             if (m.contains (text))
                 return true;
         return false;
-    }
-
-    /** The process's sockets now. */
-    std::vector<int> openSockets()
-    {
-        std::vector<int> sockets;
-        if (auto* dir = ::opendir ("/proc/self/fd"))
-        {
-            while (auto* entry = ::readdir (dir))
-            {
-                char* end = nullptr;
-                const long fd = std::strtol (entry->d_name, &end, 10);
-                struct stat st {};
-                if (end != entry->d_name && *end == 0 && ::fstat ((int) fd, &st) == 0 && S_ISSOCK (st.st_mode))
-                    sockets.push_back ((int) fd);
-            }
-            ::closedir (dir);
-        }
-        return sockets;
     }
 
     /** Of the sockets not in `before`, the one connected to a JACK server's request socket (which
@@ -136,15 +135,25 @@ struct ClientTable
         freed; their holders hear of it. */
     void settleBeforeOpen()
     {
-        if (! anyTold.load() && ! libraryBelievesServerGone)
-            return;
+        if (anyTold.load() || libraryBelievesServerGone)
+            endAll (false);
+    }
+
+    /** Ends every client, closing each unless the library freed them all already (having the
+        server drop first those it may still serve), and tells their holders. */
+    void endAll (bool libraryFreedThem)
+    {
         auto ended = std::exchange (clients, {});
-        dropThroughServer (ended);
+        if (! libraryFreedThem)
+            dropThroughServer (ended);
         for (auto* c : ended)
-            end (*c, c->wasTold() ? Client::End::told : Client::End::taken, false);
+            end (*c, c->wasTold() ? Client::End::told : Client::End::taken, libraryFreedThem);
         anyTold.store (false);
         libraryBelievesServerGone = false;
-        if (! ended.empty())
+        if (libraryFreedThem)
+            juce::Logger::writeToLog ("JACK: the library freed " + juce::String ((int) ended.size())
+                                      + " of tezmo's clients at an open");
+        else if (! ended.empty())
             juce::Logger::writeToLog ("JACK: the library believes the server gone; tezmo closed its "
                                       + juce::String ((int) ended.size()) + " clients before opening another");
         for (auto* c : ended)
@@ -195,22 +204,6 @@ struct ClientTable
             libraryBelievesServerGone = libraryBelievesServerGone || saidAny (said, "Server is not running");
             return;
         }
-    }
-
-    /** After an open that found clients still held where the library believed the server gone:
-        it closed and freed them all, which settling should have left nothing for. */
-    void freedByLibrary()
-    {
-        auto ended = std::exchange (clients, {});
-        for (auto* c : ended)
-            end (*c, c->wasTold() ? Client::End::told : Client::End::taken, true);
-        anyTold.store (false);
-        libraryBelievesServerGone = false;
-        juce::Logger::writeToLog ("JACK: the library freed " + juce::String ((int) ended.size())
-                                  + " of tezmo's clients at an open");
-        for (auto* c : ended)
-            if (c->options.taken != nullptr)
-                c->options.taken();
     }
 };
 
@@ -278,8 +271,9 @@ std::shared_ptr<Client> Client::open (Options options, int* status)
     *status = (int) opened;
 
     // The library's own words when an open finds clients left where it believed the server gone.
+    // It closed and freed them all, which settling should have left nothing for.
     if (saidAny (said, "clients are still allocated"))
-        table.freedByLibrary();
+        table.endAll (true);
 
     if (handle == nullptr)
     {

@@ -165,23 +165,11 @@ namespace
                 return;
             if (newCallback != nullptr)
                 newCallback->audioDeviceAboutToStart (this);
-            auto* old = callback.exchange (newCallback);
-            // The old callback hears that it stopped only once no block is in it any more.
-            while (inProcess.load())
-                std::this_thread::yield();
-            if (old != nullptr)
-                old->audioDeviceStopped();
+            swapCallback (newCallback);
         }
 
-        void stop() override
-        {
-            // Also once the client ended: the callback hears that it stopped.
-            auto* old = callback.exchange (nullptr);
-            while (inProcess.load())
-                std::this_thread::yield();
-            if (old != nullptr)
-                old->audioDeviceStopped();
-        }
+        // Also once the client ended: the callback hears that it stopped.
+        void stop() override { swapCallback (nullptr); }
 
         //==========================================================================
         /** The device thread's side of the news. */
@@ -221,6 +209,16 @@ namespace
                 return nullptr;
             auto use = std::make_unique<jack::Client::Use> (*client);
             return *use ? std::move (use) : nullptr;
+        }
+
+        void swapCallback (juce::AudioIODeviceCallback* newCallback)
+        {
+            auto* old = callback.exchange (newCallback);
+            // The old callback hears that it stopped only once no block is in it any more.
+            while (inProcess.load())
+                std::this_thread::yield();
+            if (old != nullptr)
+                old->audioDeviceStopped();
         }
 
         void tellEnded()

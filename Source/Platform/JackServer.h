@@ -89,6 +89,8 @@ private:
     Arrivals arrivals;
 
     void arrived (const juce::String& client, const juce::String& port);
+    /** The clients with ports of these flags, in the server's order. */
+    juce::StringArray clientsOfPorts (unsigned long flags, bool leaveOutOwn);
 
     JUCE_DECLARE_NON_COPYABLE (JackGraph)
 };

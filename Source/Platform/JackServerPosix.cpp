@@ -163,35 +163,29 @@ JackGraph::RouteState JackGraph::routesOf (const Routes& r, const JackPortChoice
     return jack::linkRoutes (use.get(), r, connect, chosen);
 }
 
-JackGraph::ClientLists JackGraph::clientsWithPorts()
-{
-    ClientLists lists;
-    if (! isWatching())
-        return lists;
-    const jack::Client::Use use (*watcher->client);
-    const auto add = [&] (juce::StringArray& names, unsigned long flags)
-    {
-        for (const auto& port : jack::portNames (use.get(), flags))
-        {
-            const auto client = jack::clientOfPort (port);
-            if (client != JUCE_JACK_CLIENT_NAME)
-                names.addIfNotAlreadyThere (client);
-        }
-    };
-    add (lists.inputs, JackPortIsOutput);
-    add (lists.outputs, JackPortIsInput);
-    return lists;
-}
-
-juce::StringArray JackGraph::physicalClients (bool playback)
+juce::StringArray JackGraph::clientsOfPorts (unsigned long flags, bool leaveOutOwn)
 {
     juce::StringArray clients;
     if (! isWatching())
         return clients;
     const jack::Client::Use use (*watcher->client);
-    for (const auto& port : jack::portNames (use.get(), JackPortIsPhysical | (playback ? JackPortIsInput : JackPortIsOutput)))
-        clients.addIfNotAlreadyThere (jack::clientOfPort (port));
+    for (const auto& port : jack::portNames (use.get(), flags))
+    {
+        const auto client = jack::clientOfPort (port);
+        if (! leaveOutOwn || client != JUCE_JACK_CLIENT_NAME)
+            clients.addIfNotAlreadyThere (client);
+    }
     return clients;
+}
+
+JackGraph::ClientLists JackGraph::clientsWithPorts()
+{
+    return { clientsOfPorts (JackPortIsOutput, true), clientsOfPorts (JackPortIsInput, true) };
+}
+
+juce::StringArray JackGraph::physicalClients (bool playback)
+{
+    return clientsOfPorts (JackPortIsPhysical | (playback ? JackPortIsInput : JackPortIsOutput), false);
 }
 
 } // namespace tezmo::platform
